@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building and testing cofrix needs.
+# Runs apt-get only when something is missing; uses sudo when not root.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev googletest
+  libcrypto++-dev libicu-dev zlib1g-dev
+  libwxgtk3.2-dev
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev libmng-dev libraw-dev libwmf-dev
+  libexiv2-dev libexempi-dev libexpat1-dev
+  libcpprest-dev libjsoncpp-dev libcurl4-openssl-dev libssl-dev openssl
+  binutils-mingw-w64-x86-64 cpp
+  tango-icon-theme
+  xvfb xauth x11-apps xdotool imagemagick
+)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(7zip libvips-tools hyperfine)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
