@@ -2,10 +2,18 @@ find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
-# cofrix_library(NAME DIR dir [DEPS ...]): a static library of every .cpp in dir (not recursive).
+# cofrix_library(NAME DIR dir [DIRS more...] [DEPS ...]): a static library of every .cpp and .c in the folders
+# (not recursive). Nothing is defined while the folders hold no source yet.
 function(cofrix_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "DIR" "DIRS;DEPS" ${ARGN})
+  set(sources "")
+  foreach(d ${ARG_DIR} ${ARG_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
