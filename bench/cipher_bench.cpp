@@ -1,0 +1,88 @@
+// Cipher throughput on 16 KiB clusters, one thread, beside memcpy and a bare Crypto++ XTS loop.
+// Usage: cipher_bench [MiB per row, default 512]
+#include <crypto++/aes.h>
+#include <crypto++/xts.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/ArchiveCipher.h"
+#include "engine/libaesxts/cryptaesxts.h"
+
+namespace {
+
+constexpr size_t kClustersInBuffer = 64;
+
+double Measure(uint64_t totalBytes, const std::function<void(uint8_t*, uint32_t)>& perCluster,
+               std::vector<uint8_t>& buffer) {
+  const uint64_t clusters = totalBytes / kClusterSize;
+  auto start = std::chrono::steady_clock::now();
+  for (uint64_t i = 0; i < clusters; ++i) {
+    perCluster(buffer.data() + (i % kClustersInBuffer) * kClusterSize, static_cast<uint32_t>(2 + i));
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<double>(clusters * kClusterSize) / (1024.0 * 1024.0) / seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("usage: cipher_bench [MiB per row]\n"
+                "Prints MB/s (MiB/s) of each archive cipher mode on 16 KiB clusters beside memcpy.\n");
+    return 0;
+  }
+  const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 512;
+  const uint64_t total = (mib ? mib : 512) << 20;
+  std::vector<uint8_t> buffer(kClustersInBuffer * kClusterSize);
+  std::mt19937 rng(42);
+  for (auto& b : buffer) b = static_cast<uint8_t>(rng());
+  std::vector<uint8_t> other(kClusterSize);
+
+  struct Row { std::string name; double mbs; };
+  std::vector<Row> rows;
+  rows.push_back({"memcpy", Measure(total, [&](uint8_t* p, uint32_t) { std::memcpy(other.data(), p, kClusterSize); }, buffer)});
+
+  const struct { int32_t mode; const char* name; } modes[] = {
+      {kCipherAes256Cfb, "AES-256-CFB"}, {kCipherBlowfish64, "Blowfish-64"}, {kCipherAes256Xts, "AES-256-XTS"}};
+  for (const auto& m : modes) {
+    ArchiveCipher cipher;
+    cipher.mode = m.mode;
+    cipher.key = "correct horse battery staple";
+    cipher.iv = std::string(16, '\x5A');
+    rows.push_back({std::string(m.name) + " encrypt", Measure(total, [&](uint8_t* p, uint32_t s) {
+                      cipher.EncryptInto(p, kClusterSize, s, p);
+                    }, buffer)});
+    rows.push_back({std::string(m.name) + " decrypt", Measure(total, [&](uint8_t* p, uint32_t s) {
+                      cipher.DecryptInto(p, kClusterSize, s, p);
+                    }, buffer)});
+    if (m.mode == kCipherAes256Xts) {
+      rows.push_back({"AES-256-XTS encrypt (new buffer)", Measure(total, [&](uint8_t* p, uint32_t s) {
+                        CipherBuffer out = cipher.Encrypt(p, kClusterSize, s);
+                        std::memcpy(p, out.get(), 16);
+                      }, buffer)});
+    }
+  }
+
+  // The bare library loop: one keyed XTS object, a new tweak per cluster.
+  const std::string key = DeriveXtsKey("correct horse battery staple", std::string(16, '\x5A'));
+  CryptoPP::XTS_Mode<CryptoPP::AES>::Encryption bare;
+  const std::string zero(16, '\0');
+  bare.SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(),
+                    reinterpret_cast<const CryptoPP::byte*>(zero.data()), 16);
+  rows.push_back({"Crypto++ XTS loop encrypt", Measure(total, [&](uint8_t* p, uint32_t s) {
+                    const std::string tweak = XtsTweak(s);
+                    bare.Resynchronize(reinterpret_cast<const CryptoPP::byte*>(tweak.data()), 16);
+                    bare.ProcessData(p, p, kClusterSize);
+                  }, buffer)});
+
+  std::printf("%-34s %10s\n", "16 KiB clusters, one thread", "MiB/s");
+  for (const auto& r : rows) std::printf("%-34s %10.1f\n", r.name.c_str(), r.mbs);
+  return 0;
+}
