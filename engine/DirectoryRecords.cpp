@@ -1,0 +1,149 @@
+#include "engine/DirectoryRecords.h"
+
+#include "engine/LastError.h"
+#include "engine/ArchiveLayout.h"
+
+#include <cstring>
+#include <exception>
+
+namespace {
+
+constexpr size_t kMarkerOffset = 46;
+
+}  // namespace
+
+char16_t LongNameRecord::Unit(size_t index) const { return static_cast<char16_t>(ReadLe16(&bytes[2 + 2 * index])); }
+
+DirectoryEntryRecord::DirectoryEntryRecord() { WriteLe16(&bytes[kMarkerOffset], kEntryMarker); }
+uint64_t DirectoryEntryRecord::Size() const { return ReadLe64(&bytes[2]); }
+void DirectoryEntryRecord::SetSize(uint64_t size) { WriteLe64(&bytes[2], size); }
+uint64_t DirectoryEntryRecord::CreationTime() const { return ReadLe64(&bytes[10]); }
+uint64_t DirectoryEntryRecord::LastAccessTime() const { return ReadLe64(&bytes[18]); }
+uint64_t DirectoryEntryRecord::LastWriteTime() const { return ReadLe64(&bytes[26]); }
+uint32_t DirectoryEntryRecord::FirstCluster() const {
+  return (static_cast<uint32_t>(ReadLe16(&bytes[36])) << 16) | ReadLe16(&bytes[34]);
+}
+void DirectoryEntryRecord::SetFirstCluster(uint32_t cluster) {
+  WriteLe16(&bytes[34], static_cast<uint16_t>(cluster));
+  WriteLe16(&bytes[36], static_cast<uint16_t>(cluster >> 16));
+}
+uint16_t DirectoryEntryRecord::Marker() const { return ReadLe16(&bytes[kMarkerOffset]); }
+
+void DirectoryEntrySet::SetCreationTime(uint64_t t) {
+  WriteLe64(&main.bytes[10], t);
+  creation = t;
+}
+void DirectoryEntrySet::SetLastAccessTime(uint64_t t) {
+  WriteLe64(&main.bytes[18], t);
+  lastAccess = t;
+}
+void DirectoryEntrySet::SetLastWriteTime(uint64_t t) {
+  WriteLe64(&main.bytes[26], t);
+  lastWrite = t;
+}
+
+void DirectoryEntrySet::SetName(std::u16string_view name) {
+  const size_t length = name.size();
+  if (length >= kNameLimit) throw std::bad_exception();
+  const size_t count = (length + 1 + kNameUnitsPerRecord - 1) / kNameUnitsPerRecord;
+  std::vector<LongNameRecord> records(count);
+  for (size_t k = count; k >= 1; --k) {
+    LongNameRecord& record = records[count - k];
+    record.bytes[0] = static_cast<uint8_t>(k | 0x40);
+    record.bytes[1] = 0x0F;
+    WriteLe16(&record.bytes[kMarkerOffset], kLongNameMarker);
+    const size_t start = (k - 1) * kNameUnitsPerRecord;
+    for (size_t j = 0; j < kNameUnitsPerRecord; ++j) {
+      const size_t i = start + j;
+      // A name that fills its last record exactly gets a record of its own: one 0 unit, then 0xFFFF padding.
+      const char16_t unit = i < length ? name[i] : i == length ? 0 : (length % kNameUnitsPerRecord == 0 ? 0xFFFF : 0);
+      WriteLe16(&record.bytes[2 + 2 * j], unit);
+    }
+  }
+  longNames = std::move(records);
+}
+
+std::u16string DirectoryEntrySet::Name() const {
+  std::u16string name;
+  name.reserve(longNames.size() * kNameUnitsPerRecord);
+  for (auto it = longNames.rbegin(); it != longNames.rend(); ++it) {
+    for (size_t j = 0; j < kNameUnitsPerRecord; ++j) {
+      const char16_t unit = it->Unit(j);
+      if (unit == 0) return name;
+      name.push_back(unit);
+    }
+  }
+  return name;
+}
+
+void DirectoryEntrySet::Flatten(uint8_t* out) const {
+  for (const LongNameRecord& record : longNames) {
+    std::memcpy(out, record.bytes.data(), kDirectoryRecordSize);
+    out += kDirectoryRecordSize;
+  }
+  std::memcpy(out, main.bytes.data(), kDirectoryRecordSize);
+}
+
+bool ParseDirectory(const uint8_t* data, size_t size, EntryMap& map) {
+  map.clear();
+  SetLastErrorId(0);
+  auto fail = [&map] {
+    map.clear();
+    SetLastErrorId(kIdsInvalidFolderEntry);
+    return false;
+  };
+  size_t pos = 0;
+  while (true) {
+    if (pos >= size) return fail();  // no closing 0 byte
+    const uint8_t lead = data[pos];
+    if (lead == 0) return true;
+    if ((lead & 0x40) == 0) return fail();
+    const size_t remaining = size - pos;
+    if (remaining < kDirectoryRecordSize) return fail();
+    size_t nameRecords = 0;
+    if (data[pos + 1] == 0x0F && (lead & 0x3F) != 0) nameRecords = lead & 0x3F;
+    if (remaining / kDirectoryRecordSize < nameRecords + 1) return fail();
+    DirectoryEntrySet set;
+    set.longNames.resize(nameRecords);
+    for (size_t r = 0; r < nameRecords; ++r) {
+      const uint8_t* record = data + pos + r * kDirectoryRecordSize;
+      if (ReadLe16(record + kMarkerOffset) != kLongNameMarker) return fail();
+      std::memcpy(set.longNames[r].bytes.data(), record, kDirectoryRecordSize);
+    }
+    const uint8_t* mainRecord = data + pos + nameRecords * kDirectoryRecordSize;
+    if (ReadLe16(mainRecord + kMarkerOffset) != kEntryMarker) return fail();
+    std::memcpy(set.main.bytes.data(), mainRecord, kDirectoryRecordSize);
+    set.creation = set.main.CreationTime();
+    set.lastAccess = set.main.LastAccessTime();
+    set.lastWrite = set.main.LastWriteTime();
+    std::u16string name = set.Name();
+    // No path can name a nameless child, and keeping it would write a bogus record back.
+    if (name.empty()) return fail();
+    // Listings are stored in order, so appending at the end keeps the parse linear.
+    if (map.empty() || NoCaseLess()(map.rbegin()->first, name)) {
+      map.emplace_hint(map.end(), std::move(name), std::move(set));
+    } else {
+      // A later child of the same name replaces the earlier one, key text included.
+      map.erase(name);
+      map.emplace(std::move(name), std::move(set));
+    }
+    pos += (nameRecords + 1) * kDirectoryRecordSize;
+  }
+}
+
+size_t ListingSize(const EntryMap& map) {
+  size_t size = 1;
+  for (const auto& [name, set] : map) size += set.FlatSize();
+  return size;
+}
+
+std::vector<uint8_t> BuildListing(const EntryMap& map) {
+  std::vector<uint8_t> image(ListingSize(map));
+  uint8_t* out = image.data();
+  for (const auto& [name, set] : map) {
+    set.Flatten(out);
+    out += set.FlatSize();
+  }
+  *out = 0;
+  return image;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The directory records of a folder listing: per child its long-name records (last name chunk first) and its
+// main record, 48 bytes each, children in the archive's name order, closed by one 0 byte.
+#include "engine/ArchiveLayout.h"
+#include "engine/WideString.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr size_t kDirectoryRecordSize = 48;
+inline constexpr size_t kNameUnitsPerRecord = 20;
+// Names of this many UTF-16 units or more are refused; 1259 is the longest name stored.
+inline constexpr size_t kNameLimit = 1260;
+inline constexpr uint8_t kFolderAttribute = 0x10;
+inline constexpr uint32_t kIdsNameTooLong = 544;
+inline constexpr uint32_t kIdsInvalidFolderEntry = 550;
+
+struct LongNameRecord {
+  std::array<uint8_t, kDirectoryRecordSize> bytes{};
+
+  uint8_t Sequence() const { return bytes[0] & 0x3F; }
+  char16_t Unit(size_t index) const;  // index < 20
+};
+
+struct DirectoryEntryRecord {
+  std::array<uint8_t, kDirectoryRecordSize> bytes{};
+
+  DirectoryEntryRecord();
+  uint8_t Attributes() const { return bytes[1]; }
+  void SetAttributes(uint8_t attributes) { bytes[1] = attributes; }
+  uint64_t Size() const;
+  void SetSize(uint64_t size);
+  uint64_t CreationTime() const;
+  uint64_t LastAccessTime() const;
+  uint64_t LastWriteTime() const;
+  uint32_t FirstCluster() const;
+  void SetFirstCluster(uint32_t cluster);
+  uint16_t Marker() const;
+};
+
+// One child's records in memory. The three times mirror the main record; the setters keep both in step.
+struct DirectoryEntrySet {
+  std::vector<LongNameRecord> longNames;  // in disk order
+  DirectoryEntryRecord main;
+  uint64_t creation = 0;
+  uint64_t lastAccess = 0;
+  uint64_t lastWrite = 0;
+
+  void Assign(const DirectoryEntrySet& other) { *this = other; }
+
+  // Throws std::bad_exception for a name of kNameLimit units or more and then leaves the set unchanged;
+  // callers check the length first and report kIdsNameTooLong.
+  void SetName(std::u16string_view name);
+  std::u16string Name() const;
+
+  size_t FlatSize() const { return (longNames.size() + 1) * kDirectoryRecordSize; }
+  void Flatten(uint8_t* out) const;  // FlatSize() bytes
+
+  uint8_t Attributes() const { return main.Attributes(); }
+  bool IsFolder() const { return (main.Attributes() & kFolderAttribute) != 0; }
+  uint32_t FirstCluster() const { return main.FirstCluster(); }
+  uint64_t Size() const { return main.Size(); }
+  void SetCreationTime(uint64_t t);
+  void SetLastAccessTime(uint64_t t);
+  void SetLastWriteTime(uint64_t t);
+};
+
+// One listing in memory, keyed by child name in the archive's order; names differing only in case are one key.
+using EntryMap = std::map<std::u16string, DirectoryEntrySet, NoCaseLess>;
+
+// Fills `map` from a listing image. False with last error kIdsInvalidFolderEntry (and an empty map) when the
+// image is damaged: a wrong marker, a child that runs past the image, a stray byte where a child should start,
+// a nameless child, or no closing 0 byte.
+bool ParseDirectory(const uint8_t* data, size_t size, EntryMap& map);
+
+// Bytes of the listing image of `map`, closing 0 byte included.
+size_t ListingSize(const EntryMap& map);
+std::vector<uint8_t> BuildListing(const EntryMap& map);

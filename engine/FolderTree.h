@@ -1,0 +1,106 @@
+#pragma once
+// The open archive's folders and deposits mirrored in memory. Every walk here is iterative, so deep nesting
+// cannot exhaust the stack; a child lookup is one ordered-map search.
+#include "engine/ArchiveLayout.h"
+#include "engine/DirectoryRecords.h"
+#include "engine/WideString.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+inline constexpr int32_t kFolderKind = 0;
+inline constexpr int32_t kDepositKind = 1;
+inline constexpr char16_t kItemDetailDepositName[] = u"pelio_item_detail.deposit";
+
+// A node of kind kFolderKind is always a KoFolder: only the two subclasses construct nodes.
+struct FolderItemNode {
+  int32_t kind;
+  std::u16string name;
+  DirectoryEntrySet entries;
+
+  virtual ~FolderItemNode() = default;
+
+ protected:
+  FolderItemNode(int32_t kind, std::u16string name, const DirectoryEntrySet& entries)
+      : kind(kind), name(std::move(name)), entries(entries) {}
+};
+
+struct Deposit : FolderItemNode {
+  Deposit(std::u16string name, const DirectoryEntrySet& entries)
+      : FolderItemNode(kDepositKind, std::move(name), entries) {}
+};
+
+using ChildMap = std::map<std::u16string, std::unique_ptr<FolderItemNode>, NoCaseLess>;
+
+struct KoFolder : FolderItemNode {
+  ChildMap children;
+  // Set when the folder's listing could not be read: its children are unknown, so its listing is never
+  // rewritten from the (empty) tree.
+  bool damaged = false;
+
+  KoFolder(std::u16string name, const DirectoryEntrySet& entries)
+      : FolderItemNode(kFolderKind, std::move(name), entries) {}
+  ~KoFolder() override;  // tears the subtree down without recursion
+
+  bool HasChild(std::u16string_view name) const { return children.find(name) != children.end(); }
+};
+
+inline KoFolder* AsFolder(FolderItemNode* node) {
+  return node && node->kind == kFolderKind ? static_cast<KoFolder*>(node) : nullptr;
+}
+inline const KoFolder* AsFolder(const FolderItemNode* node) {
+  return node && node->kind == kFolderKind ? static_cast<const KoFolder*>(node) : nullptr;
+}
+
+// The tree is held in a slot: the root folder, or null.
+using FolderTree = std::unique_ptr<KoFolder>;
+
+// Components of an archive, tag or category path: cut at every "\", empty pieces dropped; "/" is no separator.
+std::vector<std::u16string> SplitPath(std::u16string_view path);
+
+// The node at `path`, the root for a path without components; null when a component is missing or a deposit
+// stands before the last component.
+const FolderItemNode* FindNode(const KoFolder* root, std::u16string_view path);
+FolderItemNode* FindNode(KoFolder* root, std::u16string_view path);
+
+bool NodeExists(const KoFolder* root, std::u16string_view path);
+bool FolderPathExists(const KoFolder* root, std::u16string_view path);
+bool DepositNodeExists(const KoFolder* root, std::u16string_view path);
+bool GetNodeEntries(const KoFolder* root, std::u16string_view path, DirectoryEntrySet& out);
+bool GetEntryByPath(const KoFolder* root, std::u16string_view path, DirectoryEntrySet& out);
+bool ListChildren(const KoFolder* root, std::u16string_view path, EntryMap& out);
+int64_t ChildCount(const KoFolder* root, std::u16string_view path);
+int64_t CountDeposits(const KoFolder* root, std::u16string_view path);
+int64_t CountFolders(const KoFolder* root, std::u16string_view path);
+int64_t TotalDepositSize(const KoFolder* root, std::u16string_view path);
+
+// A root "\" of attribute 0x10 and first cluster 2.
+void MakeRootFolder(FolderTree& tree);
+void DeleteFolderTree(FolderTree& tree);
+void ClearFolderTree(KoFolder* root);
+void DeleteFolderNode(std::unique_ptr<FolderItemNode>& node);
+
+std::pair<KoFolder*, std::u16string> SplitToParent(KoFolder* root, std::u16string_view path);
+bool AddFolderNode(KoFolder* root, std::u16string_view path, const DirectoryEntrySet& entries);
+// Mode 1 refuses an existing name; any other mode replaces the existing node.
+bool AddDepositNode(KoFolder* root, std::u16string_view path, const DirectoryEntrySet& entries, int mode);
+// Refuses a destination inside the moved folder's own subtree, and a name SetName refuses.
+bool MoveNode(KoFolder* root, std::u16string_view source, std::u16string_view destination);
+std::unique_ptr<FolderItemNode> CloneNode(const FolderItemNode* node);
+std::unique_ptr<KoFolder> CloneFolder(const KoFolder& folder);
+
+using PathEntryMap = std::map<std::u16string, DirectoryEntrySet, NoCaseLess>;
+bool CollectTree(const KoFolder* root, PathEntryMap& out);
+bool CollectTreeUnordered(const KoFolder* root, std::unordered_map<uint32_t, EntryMap>& out);
+bool CollectFolders(const KoFolder* root, PathEntryMap& out);
+uint32_t RootFirstCluster(const KoFolder* root);
+uint32_t FolderDetailCluster(const KoFolder* root, std::u16string_view folderPath);
+
+// Full path of a child below the folder at `parentPath` ("\" for the root).
+std::u16string ChildPath(std::u16string_view parentPath, std::u16string_view name);

@@ -1,0 +1,191 @@
+#include "engine/ItemDetails.h"
+
+#include "engine/LastError.h"
+#include "engine/ArchiveLayout.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kNameOffset = 0;
+constexpr size_t kSizeOffset = 520;
+constexpr size_t kCreationOffset = 529;
+constexpr size_t kLastWriteOffset = 537;
+constexpr size_t kLastAccessOffset = 545;
+constexpr size_t kThumbnailLengthOffset = 553;
+constexpr size_t kIconLengthOffset = 557;
+constexpr size_t kTypeNameOffset = 561;
+constexpr size_t kRecordMarkerOffset = 766;
+constexpr size_t kHeaderMarkerOffset = 30;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// At most `limit` units of `text`, one fewer when the cut would split a surrogate pair.
+std::u16string_view CutAtCodePoint(std::u16string_view text, size_t limit) {
+  if (text.size() <= limit) return text;
+  if (limit > 0 && IsHighSurrogate(text[limit - 1])) --limit;
+  return text.substr(0, limit);
+}
+
+std::u16string ReadUnits(const uint8_t* field, size_t units) {
+  std::u16string text;
+  for (size_t i = 0; i < units; ++i) {
+    const char16_t unit = static_cast<char16_t>(ReadLe16(field + 2 * i));
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
+}
+
+// Writes the text terminated and zero-padded over the whole field, cut to leave room for the terminator.
+void WriteUnits(uint8_t* field, size_t units, std::u16string_view text) {
+  std::memset(field, 0, 2 * units);
+  std::u16string_view cut = CutAtCodePoint(text, units - 1);
+  for (size_t i = 0; i < cut.size(); ++i) WriteLe16(field + 2 * i, cut[i]);
+}
+
+}  // namespace
+
+FolderDetailHeader::FolderDetailHeader() {
+  SetVersion(kDetailVersion);
+  WriteLe16(&bytes[kHeaderMarkerOffset], kFolderDetailMarker);
+}
+uint32_t FolderDetailHeader::Count() const { return ReadLe32(&bytes[0]); }
+void FolderDetailHeader::SetCount(uint32_t count) { WriteLe32(&bytes[0], count); }
+uint32_t FolderDetailHeader::Format() const { return ReadLe32(&bytes[4]); }
+void FolderDetailHeader::SetFormat(uint32_t format) { WriteLe32(&bytes[4], format); }
+uint16_t FolderDetailHeader::Version() const { return ReadLe16(&bytes[8]); }
+void FolderDetailHeader::SetVersion(uint16_t version) { WriteLe16(&bytes[8], version); }
+uint16_t FolderDetailHeader::Marker() const { return ReadLe16(&bytes[kHeaderMarkerOffset]); }
+
+ItemDetailRecord::ItemDetailRecord() { WriteLe16(&image[kRecordMarkerOffset], kItemDetailMarker); }
+std::u16string ItemDetailRecord::Name() const { return ReadUnits(&image[kNameOffset], kDetailNameUnits); }
+void ItemDetailRecord::SetName(std::u16string_view name) { WriteUnits(&image[kNameOffset], kDetailNameUnits, name); }
+std::u16string ItemDetailRecord::TypeName() const { return ReadUnits(&image[kTypeNameOffset], kDetailTypeNameUnits); }
+void ItemDetailRecord::SetTypeName(std::u16string_view typeName) {
+  WriteUnits(&image[kTypeNameOffset], kDetailTypeNameUnits, typeName);
+}
+uint64_t ItemDetailRecord::Size() const { return ReadLe64(&image[kSizeOffset]); }
+void ItemDetailRecord::SetSize(uint64_t size) { WriteLe64(&image[kSizeOffset], size); }
+uint64_t ItemDetailRecord::CreationTime() const { return ReadLe64(&image[kCreationOffset]); }
+void ItemDetailRecord::SetCreationTime(uint64_t t) { WriteLe64(&image[kCreationOffset], t); }
+uint64_t ItemDetailRecord::LastWriteTime() const { return ReadLe64(&image[kLastWriteOffset]); }
+void ItemDetailRecord::SetLastWriteTime(uint64_t t) { WriteLe64(&image[kLastWriteOffset], t); }
+uint64_t ItemDetailRecord::LastAccessTime() const { return ReadLe64(&image[kLastAccessOffset]); }
+void ItemDetailRecord::SetLastAccessTime(uint64_t t) { WriteLe64(&image[kLastAccessOffset], t); }
+uint32_t ItemDetailRecord::ThumbnailLength() const { return ReadLe32(&image[kThumbnailLengthOffset]); }
+uint32_t ItemDetailRecord::IconLength() const { return ReadLe32(&image[kIconLengthOffset]); }
+uint16_t ItemDetailRecord::Marker() const { return ReadLe16(&image[kRecordMarkerOffset]); }
+
+void ItemDetailRecord::SetThumbnail(const uint8_t* data, uint32_t length) {
+  if (!data) length = 0;
+  thumbnail.assign(data, data + length);
+  WriteLe32(&image[kThumbnailLengthOffset], length);
+}
+
+void ItemDetailRecord::SetIcon(const uint8_t* data, uint32_t length) {
+  if (!data) length = 0;
+  icon.assign(data, data + length);
+  WriteLe32(&image[kIconLengthOffset], length);
+}
+
+std::u16string ItemDetailKey(std::u16string_view name) {
+  return std::u16string(CutAtCodePoint(name, kDetailNameUnits - 1));
+}
+
+void FreeItemDetails(ItemDetailMap& map, const std::u16string* keep) {
+  for (auto it = map.begin(); it != map.end();) {
+    if (keep && CompareNoCase(it->first, *keep) == 0) {
+      ++it;
+    } else {
+      it = map.erase(it);
+    }
+  }
+}
+
+bool RemoveItemDetail(std::u16string_view name, ItemDetailMap* map) {
+  if (!map) return true;
+  auto it = map->find(name);
+  if (it == map->end()) return false;
+  map->erase(it);
+  return true;
+}
+
+uint64_t FolderDetailsSize(const ItemDetailCacheEntry& entry) {
+  uint64_t size = kFolderDetailHeaderSize + entry.records.size() * uint64_t{kItemDetailRecordSize};
+  for (const auto& [name, record] : entry.records) size += record.thumbnail.size() + record.icon.size();
+  return size;
+}
+
+std::vector<uint8_t> BuildFolderDetails(const ItemDetailCacheEntry& entry) {
+  std::vector<uint8_t> image(FolderDetailsSize(entry));
+  FolderDetailHeader header = entry.header;
+  header.SetCount(static_cast<uint32_t>(entry.records.size()));
+  uint8_t* out = image.data();
+  std::memcpy(out, header.bytes.data(), kFolderDetailHeaderSize);
+  out += kFolderDetailHeaderSize;
+  for (const auto& [name, record] : entry.records) {
+    std::memcpy(out, record.image.data(), kItemDetailRecordSize);
+    out += kItemDetailRecordSize;
+  }
+  for (const auto& [name, record] : entry.records) {
+    if (!record.thumbnail.empty()) std::memcpy(out, record.thumbnail.data(), record.thumbnail.size());
+    out += record.thumbnail.size();
+  }
+  for (const auto& [name, record] : entry.records) {
+    if (!record.icon.empty()) std::memcpy(out, record.icon.data(), record.icon.size());
+    out += record.icon.size();
+  }
+  return image;
+}
+
+bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& out) {
+  SetLastErrorId(0);
+  out.records.clear();
+  auto fail = [&out] {
+    out.records.clear();
+    out.header.SetCount(0);
+    SetLastErrorId(kIdsInvalidThumb);
+    return false;
+  };
+  if (size < kFolderDetailHeaderSize || ReadLe16(data + kHeaderMarkerOffset) != kFolderDetailMarker) return fail();
+  std::memcpy(out.header.bytes.data(), data, kFolderDetailHeaderSize);
+  const uint64_t count = out.header.Count();
+  uint64_t pos = kFolderDetailHeaderSize;
+  if (count > (size - pos) / kItemDetailRecordSize) return fail();
+  const uint8_t* records = data + pos;
+  pos += count * kItemDetailRecordSize;
+
+  // Every length is checked against what is left before anything is copied.
+  uint64_t extra = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* image = records + i * kItemDetailRecordSize;
+    if (ReadLe16(image + kRecordMarkerOffset) != kItemDetailMarker) return fail();
+    extra += uint64_t{ReadLe32(image + kThumbnailLengthOffset)} + ReadLe32(image + kIconLengthOffset);
+  }
+  if (extra > size - pos) return fail();
+
+  const uint8_t* thumbnails = data + pos;
+  const uint8_t* icons = thumbnails;
+  for (uint64_t i = 0; i < count; ++i) icons += ReadLe32(records + i * kItemDetailRecordSize + kThumbnailLengthOffset);
+  for (uint64_t i = 0; i < count; ++i) {
+    ItemDetailRecord record;
+    std::memcpy(record.image.data(), records + i * kItemDetailRecordSize, kItemDetailRecordSize);
+    const uint32_t thumbnailLength = record.ThumbnailLength();
+    const uint32_t iconLength = record.IconLength();
+    record.thumbnail.assign(thumbnails, thumbnails + thumbnailLength);
+    record.icon.assign(icons, icons + iconLength);
+    thumbnails += thumbnailLength;
+    icons += iconLength;
+    std::u16string key = ItemDetailKey(record.Name());
+    // A later record of the same name replaces an earlier one.
+    if (out.records.empty() || NoCaseLess()(out.records.rbegin()->first, key)) {
+      out.records.emplace_hint(out.records.end(), std::move(key), std::move(record));
+    } else {
+      out.records.erase(key);
+      out.records.emplace(std::move(key), std::move(record));
+    }
+  }
+  out.header.SetCount(static_cast<uint32_t>(out.records.size()));
+  return true;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The item details of a folder's children, kept in the folder's hidden deposit "pelio_item_detail.deposit":
+// a 32-byte header, one 768-byte record per child in name order, then all thumbnails, then all icons.
+#include "engine/ArchiveLayout.h"
+#include "engine/WideString.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr size_t kFolderDetailHeaderSize = 32;
+inline constexpr size_t kItemDetailRecordSize = 768;
+inline constexpr uint16_t kDetailVersion = 0x0100;
+inline constexpr size_t kDetailNameUnits = 260;      // terminator included
+inline constexpr size_t kDetailTypeNameUnits = 80;   // terminator included
+inline constexpr uint8_t kDetailDepositAttributes = 0x22;
+inline constexpr uint32_t kIdsInvalidThumb = 551;
+
+enum ThumbnailFormat : int32_t { kThumbnailJpeg = 1, kThumbnailPng = 2 };
+
+struct FolderDetailHeader {
+  std::array<uint8_t, kFolderDetailHeaderSize> bytes{};
+
+  FolderDetailHeader();
+  uint32_t Count() const;
+  void SetCount(uint32_t count);
+  uint32_t Format() const;
+  void SetFormat(uint32_t format);
+  uint16_t Version() const;
+  void SetVersion(uint16_t version);
+  uint16_t Marker() const;
+};
+
+// One child's details: its 768-byte image plus the thumbnail and icon it owns. The image's two length fields
+// always equal the sizes of the buffers.
+struct ItemDetailRecord {
+  std::vector<uint8_t> thumbnail;
+  std::vector<uint8_t> icon;
+  std::array<uint8_t, kItemDetailRecordSize> image{};
+
+  ItemDetailRecord();
+  std::u16string Name() const;
+  // Names over 259 units are cut at a code-point boundary (see ItemDetailKey).
+  void SetName(std::u16string_view name);
+  std::u16string TypeName() const;
+  void SetTypeName(std::u16string_view typeName);  // cut to 79 units likewise
+  uint64_t Size() const;
+  void SetSize(uint64_t size);
+  uint8_t Attributes() const { return image[528]; }
+  void SetAttributes(uint8_t attributes) { image[528] = attributes; }
+  uint64_t CreationTime() const;
+  void SetCreationTime(uint64_t t);
+  uint64_t LastWriteTime() const;
+  void SetLastWriteTime(uint64_t t);
+  uint64_t LastAccessTime() const;
+  void SetLastAccessTime(uint64_t t);
+  uint32_t ThumbnailLength() const;
+  uint32_t IconLength() const;
+  void SetThumbnail(const uint8_t* data, uint32_t length);
+  void SetIcon(const uint8_t* data, uint32_t length);
+  uint16_t Marker() const;
+};
+
+// Records keyed by their stored name (ItemDetailKey of the child's name), in the archive's name order.
+using ItemDetailMap = std::map<std::u16string, ItemDetailRecord, NoCaseLess>;
+
+// The name under which a child's record is stored and looked up: at most 259 units, cut so that no surrogate
+// pair is split.
+std::u16string ItemDetailKey(std::u16string_view name);
+
+// The description of one file to be stored, filled by the shell or the engine. The three buffers stay the
+// filler's; the engine copies what it keeps.
+struct DepositInfo {
+  const uint8_t* data = nullptr;
+  const uint8_t* icon = nullptr;
+  uint32_t iconLength = 0;
+  const uint8_t* thumbnail = nullptr;
+  uint32_t thumbnailLength = 0;
+  std::u16string name;
+  std::u16string path;
+  std::u16string typeName;
+  uint8_t attributes = 0;
+  uint64_t size = 0;
+  uint64_t creation = 0;
+  uint64_t lastAccess = 0;
+  uint64_t lastWrite = 0;
+};
+
+// One folder's details in the engine's cache, keyed by the first cluster of its item-detail deposit.
+struct ItemDetailCacheEntry {
+  FolderDetailHeader header;
+  ItemDetailMap records;  // header.Count() == records.size()
+  uint32_t cluster = 0;
+  bool modified = false;
+  bool pinned = false;
+};
+
+// Releases every record but the one named `keep` (compared without case), which stays in the map.
+void FreeItemDetails(ItemDetailMap& map, const std::u16string* keep = nullptr);
+// True when removed or when there is no map; false when the name is absent.
+bool RemoveItemDetail(std::u16string_view name, ItemDetailMap* map);
+
+// Bytes of the deposit image of `entry`.
+uint64_t FolderDetailsSize(const ItemDetailCacheEntry& entry);
+std::vector<uint8_t> BuildFolderDetails(const ItemDetailCacheEntry& entry);
+// Reads a deposit image into `out` (header and records; cluster and flags untouched). False with last error
+// kIdsInvalidThumb, and no records, for a wrong marker or a record, thumbnail or icon that runs past the image.
+bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& out);
