@@ -1,0 +1,160 @@
+#include "engine/ItemDetails.h"
+#include "engine/LastError.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+ItemDetailRecord Record(std::u16string_view name, size_t thumbnail, size_t icon) {
+  ItemDetailRecord record;
+  record.SetName(name);
+  record.SetSize(0x1122334455667788ull);
+  record.SetAttributes(0x20);
+  record.SetCreationTime(1);
+  record.SetLastWriteTime(2);
+  record.SetLastAccessTime(3);
+  record.SetTypeName(u"JPEG image");
+  const std::vector<uint8_t> t(thumbnail, 0xA1), i(icon, 0xB2);
+  record.SetThumbnail(t.data(), static_cast<uint32_t>(t.size()));
+  record.SetIcon(i.data(), static_cast<uint32_t>(i.size()));
+  return record;
+}
+
+ItemDetailCacheEntry Entry(std::initializer_list<ItemDetailRecord> records) {
+  ItemDetailCacheEntry entry;
+  entry.header.SetFormat(kThumbnailPng);
+  for (const ItemDetailRecord& r : records) entry.records.emplace(ItemDetailKey(r.Name()), r);
+  entry.header.SetCount(static_cast<uint32_t>(entry.records.size()));
+  return entry;
+}
+
+}  // namespace
+
+TEST(ItemDetails, EmptyFolderIsItsHeader) {
+  const std::vector<uint8_t> image = BuildFolderDetails(Entry({}));
+  const std::vector<uint8_t> expected = {0, 0, 0, 0, 2, 0, 0, 0, 0x00, 0x01, 0, 0, 0, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0, 0, 0, 0, 0x06, 0xFF};
+  EXPECT_EQ(image, expected);
+}
+
+TEST(ItemDetails, RecordLayoutAndDepositSize) {
+  const ItemDetailCacheEntry entry = Entry({Record(u"b", 10, 5), Record(u"A", 0, 7), Record(u"c", 0, 0)});
+  const std::vector<uint8_t> image = BuildFolderDetails(entry);
+  ASSERT_EQ(image.size(), 32u + 3 * 768 + 10 + 12);
+  EXPECT_EQ(image[0], 3);
+  // Records in the archive's name order whatever the insertion order.
+  const uint8_t* first = &image[32];
+  EXPECT_EQ(first[0], 'A');
+  EXPECT_EQ(image[32 + 768], 'b');
+  EXPECT_EQ(image[32 + 2 * 768], 'c');
+  const uint8_t* b = &image[32 + 768];
+  EXPECT_EQ(b[2], 0);  // terminated
+  EXPECT_EQ(b[520], 0x88);
+  EXPECT_EQ(b[527], 0x11);
+  EXPECT_EQ(b[528], 0x20);
+  EXPECT_EQ(b[529], 1);  // creation
+  EXPECT_EQ(b[537], 2);  // last write before last access
+  EXPECT_EQ(b[545], 3);
+  EXPECT_EQ(b[553], 10);
+  EXPECT_EQ(b[557], 5);
+  EXPECT_EQ(b[561], 'J');
+  EXPECT_EQ(b[766], 0x07);
+  EXPECT_EQ(b[767], 0xFF);
+  // Thumbnails of all records, then icons, in record order: A's icon (7) comes before b's (5).
+  const size_t blobs = 32 + 3 * 768;
+  EXPECT_EQ(image[blobs], 0xA1);
+  EXPECT_EQ(image[blobs + 9], 0xA1);
+  EXPECT_EQ(image[blobs + 10], 0xB2);
+
+  ItemDetailCacheEntry parsed;
+  ASSERT_TRUE(ParseFolderDetails(image.data(), image.size(), parsed));
+  EXPECT_EQ(parsed.header.Count(), 3u);
+  EXPECT_EQ(parsed.header.Format(), uint32_t{kThumbnailPng});
+  ASSERT_EQ(parsed.records.size(), 3u);
+  EXPECT_EQ(parsed.records.at(u"a").icon.size(), 7u);
+  EXPECT_EQ(parsed.records.at(u"B").thumbnail.size(), 10u);
+  EXPECT_EQ(parsed.records.at(u"B").TypeName(), u"JPEG image");
+  EXPECT_EQ(BuildFolderDetails(parsed), image);
+
+  // The worked example: thumbnails of 10 and 0 bytes, icons of 5 and 7.
+  EXPECT_EQ(BuildFolderDetails(Entry({Record(u"x", 10, 5), Record(u"y", 0, 7)})).size(), 1590u);
+}
+
+TEST(ItemDetails, LongNamesAreCutAtCodePoints) {
+  const std::u16string plain(300, u'n');
+  ItemDetailRecord record;
+  record.SetName(plain);
+  EXPECT_EQ(record.Name(), plain.substr(0, 259));
+  EXPECT_EQ(ItemDetailKey(plain), record.Name());
+  // A surrogate pair across the cut is left out whole.
+  std::u16string pair(258, u'p');
+  pair += u"\U0001F600tail";
+  record.SetName(pair);
+  EXPECT_EQ(record.Name(), pair.substr(0, 258));
+  EXPECT_EQ(ItemDetailKey(pair), pair.substr(0, 258));
+  record.SetTypeName(std::u16string(100, u't'));
+  EXPECT_EQ(record.TypeName().size(), 79u);
+  EXPECT_EQ(record.Marker(), kItemDetailMarker);
+}
+
+TEST(ItemDetails, MapHelpers) {
+  ItemDetailMap map = Entry({Record(u"a", 1, 1), Record(u"b", 0, 0), Record(u"c", 0, 0)}).records;
+  EXPECT_TRUE(RemoveItemDetail(u"B", &map));
+  EXPECT_FALSE(RemoveItemDetail(u"b", &map));
+  EXPECT_TRUE(RemoveItemDetail(u"b", nullptr));
+  const std::u16string keep = u"A";
+  FreeItemDetails(map, &keep);
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.begin()->second.thumbnail.size(), 1u);
+  FreeItemDetails(map);
+  EXPECT_TRUE(map.empty());
+}
+
+TEST(ItemDetails, DamagedDepositsAreRefused) {
+  const std::vector<uint8_t> valid = BuildFolderDetails(Entry({Record(u"a", 4, 2)}));
+  struct Case { const char* what; size_t offset; uint8_t value; };
+  const Case cases[] = {
+      {"header marker", 31, 0},
+      {"record marker", 32 + 766, 0},
+      {"count past the end", 0, 2},
+      {"huge count", 3, 0xFF},
+      {"thumbnail past the end", 32 + 553, 5},
+      {"icon length overflowing 32 bits", 32 + 560, 0xFF},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> image = valid;
+    image[c.offset] = c.value;
+    ItemDetailCacheEntry out = Entry({Record(u"old", 0, 0)});
+    EXPECT_FALSE(ParseFolderDetails(image.data(), image.size(), out)) << c.what;
+    EXPECT_EQ(GetLastErrorId(), kIdsInvalidThumb) << c.what;
+    EXPECT_TRUE(out.records.empty()) << c.what;
+  }
+}
+
+TEST(ItemDetails, TruncationsAndMutationsNeverOverRead) {
+  const std::vector<uint8_t> valid =
+      BuildFolderDetails(Entry({Record(u"a", 40, 9), Record(u"b", 0, 3), Record(u"c", 17, 0)}));
+  ItemDetailCacheEntry out;
+  for (size_t size = 0; size < valid.size(); ++size) {
+    std::vector<uint8_t> prefix(valid.begin(), valid.begin() + size);
+    EXPECT_FALSE(ParseFolderDetails(prefix.data(), prefix.size(), out)) << size;
+    EXPECT_EQ(GetLastErrorId(), kIdsInvalidThumb);
+  }
+  std::mt19937 random(7);
+  // Mutations aimed at the header and the records' length and marker fields, where damage matters.
+  const size_t hot[] = {0, 1, 2, 3, 30, 31, 32 + 553, 32 + 556, 32 + 557, 32 + 560, 32 + 766, 800 + 553, 800 + 557};
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> image = valid;
+    for (int k = 1 + round % 3; k > 0; --k) {
+      const size_t at = round % 2 ? hot[random() % std::size(hot)] : random() % image.size();
+      image[at] = static_cast<uint8_t>(random());
+    }
+    const bool ok = ParseFolderDetails(image.data(), image.size(), out);
+    EXPECT_EQ(GetLastErrorId(), ok ? 0u : kIdsInvalidThumb);
+    if (ok) {
+      EXPECT_LE(FolderDetailsSize(out), image.size());
+    }
+  }
+}
