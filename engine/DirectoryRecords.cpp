@@ -89,7 +89,7 @@ bool ParseDirectory(const uint8_t* data, size_t size, EntryMap& map) {
   SetLastErrorId(0);
   auto fail = [&map] {
     map.clear();
-    SetLastErrorId(kIdsInvalidFolderEntry);
+    SetLastErrorId(550);  // invalid folder entry
     return false;
   };
   size_t pos = 0;

@@ -17,8 +17,6 @@ inline constexpr size_t kNameUnitsPerRecord = 20;
 // Names of this many UTF-16 units or more are refused; 1259 is the longest name stored.
 inline constexpr size_t kNameLimit = 1260;
 inline constexpr uint8_t kFolderAttribute = 0x10;
-inline constexpr uint32_t kIdsNameTooLong = 544;
-inline constexpr uint32_t kIdsInvalidFolderEntry = 550;
 
 struct LongNameRecord {
   std::array<uint8_t, kDirectoryRecordSize> bytes{};
@@ -54,7 +52,7 @@ struct DirectoryEntrySet {
   void Assign(const DirectoryEntrySet& other) { *this = other; }
 
   // Throws std::bad_exception for a name of kNameLimit units or more and then leaves the set unchanged;
-  // callers check the length first and report kIdsNameTooLong.
+  // callers check the length first and report error 544.
   void SetName(std::u16string_view name);
   std::u16string Name() const;
 
@@ -73,7 +71,7 @@ struct DirectoryEntrySet {
 // One listing in memory, keyed by child name in the archive's order; names differing only in case are one key.
 using EntryMap = std::map<std::u16string, DirectoryEntrySet, NoCaseLess>;
 
-// Fills `map` from a listing image. False with last error kIdsInvalidFolderEntry (and an empty map) when the
+// Fills `map` from a listing image. False with last error 550 (and an empty map) when the
 // image is damaged: a wrong marker, a child that runs past the image, a stray byte where a child should start,
 // a nameless child, or no closing 0 byte.
 bool ParseDirectory(const uint8_t* data, size_t size, EntryMap& map);

@@ -145,7 +145,7 @@ bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& 
   auto fail = [&out] {
     out.records.clear();
     out.header.SetCount(0);
-    SetLastErrorId(kIdsInvalidThumb);
+    SetLastErrorId(551);  // invalid thumb
     return false;
   };
   if (size < kFolderDetailHeaderSize || ReadLe16(data + kHeaderMarkerOffset) != kFolderDetailMarker) return fail();

@@ -18,7 +18,6 @@ inline constexpr uint16_t kDetailVersion = 0x0100;
 inline constexpr size_t kDetailNameUnits = 260;      // terminator included
 inline constexpr size_t kDetailTypeNameUnits = 80;   // terminator included
 inline constexpr uint8_t kDetailDepositAttributes = 0x22;
-inline constexpr uint32_t kIdsInvalidThumb = 551;
 
 enum ThumbnailFormat : int32_t { kThumbnailJpeg = 1, kThumbnailPng = 2 };
 
@@ -108,5 +107,5 @@ bool RemoveItemDetail(std::u16string_view name, ItemDetailMap* map);
 uint64_t FolderDetailsSize(const ItemDetailCacheEntry& entry);
 std::vector<uint8_t> BuildFolderDetails(const ItemDetailCacheEntry& entry);
 // Reads a deposit image into `out` (header and records; cluster and flags untouched). False with last error
-// kIdsInvalidThumb, and no records, for a wrong marker or a record, thumbnail or icon that runs past the image.
+// 551, and no records, for a wrong marker or a record, thumbnail or icon that runs past the image.
 bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& out);

@@ -158,7 +158,7 @@ TEST(DirectoryRecords, DamagedListingsAreRefused) {
     EntryMap map = one;
     SetLastErrorId(0);
     EXPECT_FALSE(ParseDirectory(image.data(), image.size(), map)) << c.what;
-    EXPECT_EQ(GetLastErrorId(), kIdsInvalidFolderEntry) << c.what;
+    EXPECT_EQ(GetLastErrorId(), 550u) << c.what;
     EXPECT_TRUE(map.empty()) << c.what;
   }
   // A main record standing alone with bit 0x40 set has no name.
@@ -175,14 +175,14 @@ TEST(DirectoryRecords, TruncationsAndMutationsNeverOverRead) {
     // Each prefix in its own allocation, so the sanitizer sees any read past it.
     std::vector<uint8_t> prefix(valid.begin(), valid.begin() + size);
     EXPECT_FALSE(ParseDirectory(prefix.data(), prefix.size(), map)) << size;
-    EXPECT_EQ(GetLastErrorId(), kIdsInvalidFolderEntry);
+    EXPECT_EQ(GetLastErrorId(), 550u);
   }
   std::mt19937 random(4);
   for (int round = 0; round < 3000; ++round) {
     std::vector<uint8_t> image = valid;
     for (int k = 1 + round % 4; k > 0; --k) image[random() % image.size()] = static_cast<uint8_t>(random());
     const bool ok = ParseDirectory(image.data(), image.size(), map);
-    EXPECT_EQ(GetLastErrorId(), ok ? 0u : kIdsInvalidFolderEntry);
+    EXPECT_EQ(GetLastErrorId(), ok ? 0u : 550u);
     if (ok) {
       EXPECT_LE(ListingSize(map), image.size());
     }

@@ -128,7 +128,7 @@ TEST(ItemDetails, DamagedDepositsAreRefused) {
     image[c.offset] = c.value;
     ItemDetailCacheEntry out = Entry({Record(u"old", 0, 0)});
     EXPECT_FALSE(ParseFolderDetails(image.data(), image.size(), out)) << c.what;
-    EXPECT_EQ(GetLastErrorId(), kIdsInvalidThumb) << c.what;
+    EXPECT_EQ(GetLastErrorId(), 551u) << c.what;
     EXPECT_TRUE(out.records.empty()) << c.what;
   }
 }
@@ -140,7 +140,7 @@ TEST(ItemDetails, TruncationsAndMutationsNeverOverRead) {
   for (size_t size = 0; size < valid.size(); ++size) {
     std::vector<uint8_t> prefix(valid.begin(), valid.begin() + size);
     EXPECT_FALSE(ParseFolderDetails(prefix.data(), prefix.size(), out)) << size;
-    EXPECT_EQ(GetLastErrorId(), kIdsInvalidThumb);
+    EXPECT_EQ(GetLastErrorId(), 551u);
   }
   std::mt19937 random(7);
   // Mutations aimed at the header and the records' length and marker fields, where damage matters.
@@ -152,7 +152,7 @@ TEST(ItemDetails, TruncationsAndMutationsNeverOverRead) {
       image[at] = static_cast<uint8_t>(random());
     }
     const bool ok = ParseFolderDetails(image.data(), image.size(), out);
-    EXPECT_EQ(GetLastErrorId(), ok ? 0u : kIdsInvalidThumb);
+    EXPECT_EQ(GetLastErrorId(), ok ? 0u : 551u);
     if (ok) {
       EXPECT_LE(FolderDetailsSize(out), image.size());
     }
