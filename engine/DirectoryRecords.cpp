@@ -84,25 +84,30 @@ void DirectoryEntrySet::Flatten(uint8_t* out) const {
   std::memcpy(out, main.bytes.data(), kDirectoryRecordSize);
 }
 
-bool ParseDirectory(const uint8_t* data, size_t size, EntryMap& map) {
+bool ParseDirectory(const uint8_t* data, size_t size, EntryMap& map, bool* ranPastEnd) {
   map.clear();
   SetLastErrorId(0);
+  if (ranPastEnd) *ranPastEnd = false;
   auto fail = [&map] {
     map.clear();
     SetLastErrorId(550);  // invalid folder entry
     return false;
   };
+  auto endsTooSoon = [&] {
+    if (ranPastEnd) *ranPastEnd = true;
+    return fail();
+  };
   size_t pos = 0;
   while (true) {
-    if (pos >= size) return fail();  // no closing 0 byte
+    if (pos >= size) return endsTooSoon();  // no closing 0 byte
     const uint8_t lead = data[pos];
     if (lead == 0) return true;
     if ((lead & 0x40) == 0) return fail();
     const size_t remaining = size - pos;
-    if (remaining < kDirectoryRecordSize) return fail();
+    if (remaining < kDirectoryRecordSize) return endsTooSoon();
     size_t nameRecords = 0;
     if (data[pos + 1] == 0x0F && (lead & 0x3F) != 0) nameRecords = lead & 0x3F;
-    if (remaining / kDirectoryRecordSize < nameRecords + 1) return fail();
+    if (remaining / kDirectoryRecordSize < nameRecords + 1) return endsTooSoon();
     DirectoryEntrySet set;
     set.longNames.resize(nameRecords);
     for (size_t r = 0; r < nameRecords; ++r) {

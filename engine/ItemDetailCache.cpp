@@ -70,7 +70,9 @@ bool ItemDetailCache::Copy(uint32_t cluster, ItemDetailCacheEntry& out) {
 bool ItemDetailCache::Replace(uint32_t cluster, const ItemDetailCacheEntry& replacement) {
   ItemDetailCacheEntry* entry = Present(cluster);
   if (!entry) return false;
-  entry->records = replacement.records;
+  // Records are stored under their cut names, whatever keys the caller used.
+  entry->records.clear();
+  for (const auto& [name, record] : replacement.records) entry->records.insert_or_assign(ItemDetailKey(name), record);
   entry->header = replacement.header;
   entry->header.SetCount(static_cast<uint32_t>(entry->records.size()));
   entry->modified = true;

@@ -111,6 +111,10 @@ bool RemoveItemDetail(std::u16string_view name, ItemDetailMap* map) {
   return true;
 }
 
+uint64_t ClaimedBlobBytes(const uint8_t* recordImage) {
+  return uint64_t{ReadLe32(recordImage + kThumbnailLengthOffset)} + ReadLe32(recordImage + kIconLengthOffset);
+}
+
 uint64_t FolderDetailsSize(const ItemDetailCacheEntry& entry) {
   uint64_t size = kFolderDetailHeaderSize + entry.records.size() * uint64_t{kItemDetailRecordSize};
   for (const auto& [name, record] : entry.records) size += record.thumbnail.size() + record.icon.size();
@@ -161,7 +165,7 @@ bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& 
   for (uint64_t i = 0; i < count; ++i) {
     const uint8_t* image = records + i * kItemDetailRecordSize;
     if (ReadLe16(image + kRecordMarkerOffset) != kItemDetailMarker) return fail();
-    extra += uint64_t{ReadLe32(image + kThumbnailLengthOffset)} + ReadLe32(image + kIconLengthOffset);
+    extra += ClaimedBlobBytes(image);
   }
   if (extra > size - pos) return fail();
 

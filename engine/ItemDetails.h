@@ -103,6 +103,9 @@ void FreeItemDetails(ItemDetailMap& map, const std::u16string* keep = nullptr);
 // True when removed or when there is no map; false when the name is absent.
 bool RemoveItemDetail(std::u16string_view name, ItemDetailMap* map);
 
+// Thumbnail plus icon bytes that a 768-byte record image claims.
+uint64_t ClaimedBlobBytes(const uint8_t* recordImage);
+
 // Bytes of the deposit image of `entry`.
 uint64_t FolderDetailsSize(const ItemDetailCacheEntry& entry);
 std::vector<uint8_t> BuildFolderDetails(const ItemDetailCacheEntry& entry);
