@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+// HMAC-SHA256 of text under key as 64 lower-case hex digits; empty when it cannot be computed.
+std::string HmacSha256Hex(const std::string& key, const std::string& text);

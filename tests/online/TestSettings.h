@@ -1,0 +1,21 @@
+#pragma once
+
+#include "online/ServiceSettings.h"
+
+#include <memory>
+#include <string>
+
+// Settings for clients of a fake service: short time-outs, so a silent service costs about a second.
+inline std::shared_ptr<DefaultServiceSettings> MakeTestSettings(const std::string& onlineLock = "",
+                                                                const std::string& webService = "")
+{
+    auto settings = std::make_shared<DefaultServiceSettings>();
+    settings->onlineLockAddress = onlineLock;
+    settings->webServiceAddress = webService;
+    settings->webServiceApiKey = std::string(64, 'K');
+    settings->webServiceSigningSecret = "s3cret-" + std::string(57, 'x');
+    settings->productName = "cofrix";
+    settings->connectTimeout = std::chrono::milliseconds(1000);
+    settings->requestTimeout = std::chrono::milliseconds(1200);
+    return settings;
+}
