@@ -22,7 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kPingPath[] = "/wp-json/cfx/v2/ping";
 constexpr char kVersionCheckPath[] = "/wp-json/cfx/v2/version/check";
-constexpr size_t kMaxJsonNesting = 32;
 
 std::string MakeNonce()
 {
@@ -53,33 +52,6 @@ std::optional<T> WaitUntil(pplx::task<T> task, Clock::time_point deadline)
     if (future.wait_until(deadline) != std::future_status::ready)
         return std::nullopt;
     return future.get();
-}
-
-// The JSON parser recurses once per level; a reply nested deeper than any the service sends is refused
-// before it is parsed.
-bool NestingWithin(const std::string& text, size_t limit)
-{
-    size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
 }
 
 bool GetString(const web::json::object& object, const char* name, std::string& value)
@@ -198,6 +170,7 @@ WebServiceResult WebServiceClient::Exchange(const std::string& path, const std::
     }
     concurrency::streams::container_buffer<std::string> sink;
     concurrency::streams::istream in = response->body();
+    size_t received = 0;  // the sink's container may hold more than was written into it
     for (;;) {
         std::optional<size_t> got = WaitUntil(in.read(sink, 4096), deadline);
         if (!got) {
@@ -207,13 +180,14 @@ WebServiceResult WebServiceClient::Exchange(const std::string& path, const std::
         }
         if (*got == 0)
             break;
-        if (sink.collection().size() > kWebServiceMaxReply) {
+        received += *got;
+        if (received > kWebServiceMaxReply) {
             cancel.cancel();
             result.error = "the reply of the web service is too large";
             return result;
         }
     }
-    result.body = sink.collection();
+    result.body = sink.collection().substr(0, received);
     result.ok = result.status >= 200 && result.status <= 299;
     if (!result.ok)
         result.error = "HTTP " + std::to_string(result.status) + ": " + result.body;
@@ -239,7 +213,7 @@ bool WebServiceClient::CheckVersion(bool& newer)
         request["softname"] = web::json::value::string(m_settings->ProductName());
         request["softver"] = web::json::value::string(COFRIX_VERSION_STRING);
         WebServiceResult result = PostSigned(kVersionCheckPath, request.serialize());
-        if (!result.ok || !NestingWithin(result.body, kMaxJsonNesting))
+        if (!result.ok)
             return false;
 
         std::error_code error;
