@@ -114,6 +114,7 @@ struct HeaderList {
 
 struct CW3Client::Session {
     CURL* handle = nullptr;
+    bool configured = false;
     Session()
     {
         InitCurlOnce();
@@ -266,7 +267,7 @@ unsigned CW3Client::BuildFormBody(char* buffer, unsigned capacity) const
 
 bool CW3Client::SendGet(const std::u16string& path, const std::u16string& referer)
 {
-    return Send("GET", path, referer, nullptr, nullptr);
+    return Send(path, referer, nullptr, nullptr);
 }
 
 bool CW3Client::SendFormPost(const std::u16string& path, const std::u16string& referer)
@@ -274,7 +275,7 @@ bool CW3Client::SendFormPost(const std::u16string& path, const std::u16string& r
     std::vector<char> text(GetFormBodyLength() + size_t{1}, '\0');
     unsigned length = BuildFormBody(text.data(), static_cast<unsigned>(text.size()));
     std::vector<uint8_t> body(text.begin(), text.begin() + length);
-    return Send("POST", path, referer, &body, "application/x-www-form-urlencoded");
+    return Send(path, referer, &body, "application/x-www-form-urlencoded");
 }
 
 bool CW3Client::SendMultipartPost(const std::u16string& path, const std::u16string& referer)
@@ -282,7 +283,7 @@ bool CW3Client::SendMultipartPost(const std::u16string& path, const std::u16stri
     std::vector<uint8_t> body;
     BuildMultipartBody(body);
     bool sent =
-        Send("POST", path, referer, &body, (std::string("multipart/form-data; boundary=") + kW3MultipartBoundary).c_str());
+        Send(path, referer, &body, (std::string("multipart/form-data; boundary=") + kW3MultipartBoundary).c_str());
     FreeMultipartBody(body);
     return sent;
 }
@@ -328,7 +329,7 @@ void CW3Client::FreeMultipartBody(std::vector<uint8_t>& body)
     std::vector<uint8_t>().swap(body);
 }
 
-bool CW3Client::Send(const char* verb, const std::u16string& path, const std::u16string& referer,
+bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
                      const std::vector<uint8_t>* body, const char* contentType)
 {
     if (!m_pSession || !m_pConnection)
@@ -340,54 +341,6 @@ bool CW3Client::Send(const char* verb, const std::u16string& path, const std::u1
         return Fail(W3Failure::BadPath);
 
     CURL* curl = m_pSession->handle;
-    // The handle keeps its connections and cookies across a reset; only the options go.
-    curl_easy_reset(curl);
-    HeaderList headers;
-    bool ok = headers.Add("Accept: */*") && headers.Add("Expect:");
-    if (contentType != nullptr)
-        ok = ok && headers.Add(std::string("Content-Type: ") + contentType);
-    if (!ok)
-        return Fail(W3Failure::Transport);
-
-    std::vector<uint8_t> replyBody;
-    ReplySink sink{&replyBody};
-    std::string url = m_pConnection->origin + target;
-    std::string caFile = m_settings->TrustedCaFile();
-    long connectMs = static_cast<long>(m_settings->ConnectTimeout().count());
-    long totalMs = static_cast<long>(m_settings->RequestTimeout().count());
-
-    CURLcode code = CURLE_OK;
-    auto set = [&code](CURLcode result) {
-        if (code == CURLE_OK)
-            code = result;
-    };
-    set(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
-    set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
-    set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(connectMs, 1L)));
-    set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(totalMs, 1L)));
-    set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
-    set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
-    if (!caFile.empty())
-        set(curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str()));
-    set(curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent));
-    set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list));
-    set(curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""));
-    set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReply));
-    set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink));
-    if (!refererText.empty())
-        set(curl_easy_setopt(curl, CURLOPT_REFERER, refererText.c_str()));
-    if (body != nullptr) {
-        set(curl_easy_setopt(curl, CURLOPT_POST, 1L));
-        set(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())));
-        set(curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->empty() ? "" : reinterpret_cast<const char*>(body->data())));
-    } else {
-        set(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
-    }
-    if (code != CURLE_OK)
-        return Fail(W3Failure::Transport);
-
     for (const W3Cookie& cookie : m_cookies) {
         std::string name;
         std::string value;
@@ -400,9 +353,62 @@ bool CW3Client::Send(const char* verb, const std::u16string& path, const std::u1
             return Fail(W3Failure::CookieRefused);
     }
 
+    HeaderList headers;
+    bool ok = headers.Add("Accept: */*") && headers.Add("Expect:");
+    if (contentType != nullptr)
+        ok = ok && headers.Add(std::string("Content-Type: ") + contentType);
+    if (!ok)
+        return Fail(W3Failure::Transport);
+
+    std::vector<uint8_t> replyBody;
+    ReplySink sink{&replyBody};
+    std::string url = m_pConnection->origin + target;
+    long connectMs = static_cast<long>(m_settings->ConnectTimeout().count());
+    long totalMs = static_cast<long>(m_settings->RequestTimeout().count());
+
+    // Every option a request depends on is set each time. The handle is never reset: it keeps its
+    // connections and cookies, and libcurl leaks the cookie engine's start-up list on a reset.
+    CURLcode code = CURLE_OK;
+    auto set = [&code](CURLcode result) {
+        if (code == CURLE_OK)
+            code = result;
+    };
+    if (!m_pSession->configured) {
+        set(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+        set(curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
+        set(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
+        set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
+        set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
+        std::string caFile = m_settings->TrustedCaFile();
+        if (!caFile.empty())
+            set(curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str()));
+        set(curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent));
+        set(curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""));
+        set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReply));
+        m_pSession->configured = code == CURLE_OK;
+    }
+    set(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
+    set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(connectMs, 1L)));
+    set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(totalMs, 1L)));
+    set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list));
+    set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink));
+    set(curl_easy_setopt(curl, CURLOPT_REFERER, refererText.empty() ? nullptr : refererText.c_str()));
+    if (body != nullptr) {
+        set(curl_easy_setopt(curl, CURLOPT_POST, 1L));
+        set(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())));
+        set(curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->empty() ? "" : reinterpret_cast<const char*>(body->data())));
+    } else {
+        set(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
+    }
+    if (code != CURLE_OK)
+        return Fail(W3Failure::Transport);
+
     code = curl_easy_perform(curl);
-    // The header list dies with this frame; the handle must not keep pointing at it.
+    // The header list, the body and the sink die with this frame; the handle must not point at them.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    if (body != nullptr)
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
     if (code != CURLE_OK) {
         switch (code) {
         case CURLE_OPERATION_TIMEDOUT:

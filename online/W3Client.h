@@ -109,7 +109,7 @@ protected:
     std::vector<W3Cookie> m_cookies;
 
 private:
-    bool Send(const char* verb, const std::u16string& path, const std::u16string& referer,
+    bool Send(const std::u16string& path, const std::u16string& referer,
               const std::vector<uint8_t>* body, const char* contentType);
     bool Fail(W3Failure failure);
 

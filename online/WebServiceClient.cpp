@@ -25,15 +25,9 @@ constexpr char kVersionCheckPath[] = "/wp-json/cfx/v2/version/check";
 
 std::string MakeNonce()
 {
-    static const char kHex[] = "0123456789abcdef";
     CryptoPP::byte bytes[16];
     CryptoPP::OS_GenerateRandomBlock(false, bytes, sizeof bytes);
-    std::string nonce;
-    for (CryptoPP::byte b : bytes) {
-        nonce.push_back(kHex[b >> 4]);
-        nonce.push_back(kHex[b & 15]);
-    }
-    return nonce;
+    return ToLowerHex(bytes, sizeof bytes);
 }
 
 // Waits for a task until the deadline; nullopt when it has not finished by then.

@@ -92,9 +92,11 @@ TEST(W3Client, FormPostWireBytesAndFieldsKeptForTheNextPost)
     EXPECT_EQ(ReadAll(client), "{\"ok\":1}");
     client.AddFormField("checkcode", "ab12");
     ASSERT_TRUE(client.Request(u"/software/authen.php", kW3Post));
+    client.ClearFormFields();
+    ASSERT_TRUE(client.Request(u"/software/authen.php", kW3Post));
 
     auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n";
     EXPECT_EQ(requests[0].raw, "POST /software/authen.php HTTP/1.1\r\n" + host +
                                    "User-Agent: cofrix\r\n"
@@ -105,6 +107,9 @@ TEST(W3Client, FormPostWireBytesAndFieldsKeptForTheNextPost)
                                    "action=checkconnect&softname=cofrix+2");
     EXPECT_EQ(requests[1].body, "action=checkconnect&softname=cofrix+2&checkcode=ab12");
     EXPECT_EQ(requests[1].HeaderCount("Accept"), 1u);
+    EXPECT_EQ(requests[2].body, "");
+    EXPECT_EQ(requests[2].Header("Content-Length"), "0");
+    EXPECT_EQ(requests[2].Header("Content-Type"), "application/x-www-form-urlencoded");
 }
 
 TEST(W3Client, GetWithQueryAndRefusedMethodOrPath)
