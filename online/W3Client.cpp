@@ -385,9 +385,13 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
         set(curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent));
         set(curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""));
         set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReply));
+        set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
+        set(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L));
         m_pSession->configured = code == CURLE_OK;
     }
     set(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
+    // Redirects are followed as the service's own, but an https service is never left for plain http.
+    set(curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, m_dwServiceType == kW3ServiceHttps ? "https" : "http,https"));
     set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(connectMs, 1L)));
     set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(totalMs, 1L)));
     set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list));

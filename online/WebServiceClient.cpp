@@ -68,11 +68,18 @@ bool GetBool(const web::json::object& object, const char* name, bool& value)
 
 }  // namespace
 
-WebServiceClient::WebServiceClient() : WebServiceClient(GetServiceSettings()) {}
+WebServiceClient::WebServiceClient() : WebServiceClient(nullptr) {}
 
 WebServiceClient::WebServiceClient(std::shared_ptr<const ServiceSettings> settings)
-    : m_settings(settings ? std::move(settings) : GetServiceSettings())
+    : m_settings(std::move(settings)), m_installedSettings(!m_settings)
 {
+    LoadSettings();
+}
+
+void WebServiceClient::LoadSettings()
+{
+    if (m_installedSettings)
+        m_settings = GetServiceSettings();
     m_baseUrl = m_settings->WebServiceAddress();
     m_apiKey = m_settings->WebServiceApiKey();
     m_signingSecret = m_settings->WebServiceSigningSecret();

@@ -19,8 +19,13 @@ struct WebServiceResult {
 // Client of the maker's web service: signed JSON POSTs for the ping and the version check.
 class WebServiceClient {
 public:
+    // The default client reads the settings installed with SetServiceSettings.
     WebServiceClient();
     explicit WebServiceClient(std::shared_ptr<const ServiceSettings> settings);
+
+    // Takes base address, API key and signing secret from the settings again (the constructor does it
+    // once); for a shell whose settings are loaded after the client was built.
+    void LoadSettings();
 
     // One signed POST of body (JSON text) to path below the base address. Never throws; nothing is sent
     // when the service is off (empty address) or the request cannot be signed.
@@ -47,4 +52,5 @@ private:
     WebServiceResult Exchange(const std::string& path, const std::string& body);
 
     std::shared_ptr<const ServiceSettings> m_settings;
+    bool m_installedSettings = false;
 };

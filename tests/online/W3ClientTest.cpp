@@ -135,6 +135,22 @@ TEST(W3Client, GetWithQueryAndRefusedMethodOrPath)
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+TEST(W3Client, RedirectIsFollowedOnTheService)
+{
+    FakeHttpServer server([](const RecordedRequest& request, size_t) {
+        return request.target == "/old" ? FakeHttpServer::Reply(302, "", "Location: /new\r\n")
+                                        : FakeHttpServer::Reply(200, "moved here");
+    });
+    SetServiceSettings(MakeTestSettings(server.Url()));
+    CW3Client client;  // reads the installed settings
+    SetServiceSettings(nullptr);
+    ASSERT_TRUE(client.Connect());
+    ASSERT_TRUE(client.Request(u"/old", kW3Get));
+    EXPECT_EQ(ReadAll(client), "moved here");
+    ASSERT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(server.Requests()[1].target, "/new");
+}
+
 TEST(W3Client, ErrorStatusBodyIsReadInChunksOfAtMost1024)
 {
     std::string page(2500, '\0');

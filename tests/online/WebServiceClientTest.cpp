@@ -176,6 +176,19 @@ TEST(WebService, NothingIsSentWhenOffOrUnsigned)
     EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST(WebService, DefaultClientReloadsTheInstalledSettings)
+{
+    FakeHttpServer server(Answer(200, "{}"));
+    SetServiceSettings(MakeTestSettings("", server.Url()));
+    WebServiceClient client;
+    EXPECT_TRUE(client.Ping());
+    SetServiceSettings(MakeTestSettings("", ""));
+    client.LoadSettings();
+    SetServiceSettings(nullptr);
+    EXPECT_FALSE(client.Ping());
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 TEST(WebService, HttpsVerifiesTheServerCertificate)
 {
     const TestAuthority& authority = TestAuthority::Get();
