@@ -1,0 +1,107 @@
+#include "LanguageLibraries.h"
+
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+std::string Text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(LanguageLibrary, IsAResourceOnlyPe32PlusDllWithoutExportsOrTimeStamp) {
+    for (const char* code : {"ENU", "DEU"}) {
+        std::vector<uint8_t> file = ReadFile(LanguageLibraryPath(code));
+        ASSERT_GT(file.size(), 0x200u) << code;
+        uint32_t pe = Le32(file, 0x3C);
+        ASSERT_LT(pe + 24 + 112 + 8, file.size());
+        EXPECT_EQ(Le32(file, pe), 0x4550u);
+        EXPECT_EQ(file[pe + 4] | (file[pe + 5] << 8), 0x8664) << "x64";
+        EXPECT_EQ(Le32(file, pe + 8), 0u) << "time stamp";
+        EXPECT_TRUE(file[pe + 23] & 0x20) << "DLL flag";  // characteristics bit 0x2000
+        size_t optional = pe + 24;
+        EXPECT_EQ(file[optional] | (file[optional + 1] << 8), 0x20B) << "PE32+";
+        EXPECT_EQ(Le32(file, optional + 16), 0u) << "entry point";
+        EXPECT_EQ(Le32(file, optional + 112), 0u) << "export directory";
+        EXPECT_EQ(Le32(file, optional + 112 + 4), 0u);
+    }
+}
+
+TEST(LanguageLibrary, EveryResourceCarriesTheLibraryLanguageExceptTheManifest) {
+    struct {
+        const CPeResourceReader& library;
+        uint16_t language;
+    } libraries[] = {{EnglishLibrary(), kEnglishLanguage}, {GermanLibrary(), kGermanLanguage}};
+    for (auto& [library, language] : libraries) {
+        ASSERT_FALSE(library.Entries().empty());
+        for (const PeResourceEntry& entry : library.Entries()) {
+            bool manifest = entry.type == ResourceId(kResourceManifest);
+            EXPECT_EQ(entry.language, manifest ? kEnglishLanguage : language)
+                << entry.type.ToString() << "/" << entry.name.ToString();
+        }
+        EXPECT_EQ(library.Names(kResourceManifest), std::vector<ResourceId>{ResourceId(IDR_LIBRARY_MANIFEST)});
+        EXPECT_TRUE(library.Names(kResourceVersion).empty()) << "no version block";
+    }
+}
+
+TEST(LanguageLibrary, ManifestAsksForInvokerLevelAndDpiAwareness) {
+    for (const CPeResourceReader* library : {&EnglishLibrary(), &GermanLibrary()}) {
+        std::string manifest = Text(library->Bytes(kResourceManifest, IDR_LIBRARY_MANIFEST, kEnglishLanguage));
+        EXPECT_NE(manifest.find(R"(level="asInvoker" uiAccess="false")"), std::string::npos);
+        EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
+    }
+    EXPECT_EQ(Text(EnglishLibrary().Bytes(kResourceManifest, 2)), Text(GermanLibrary().Bytes(kResourceManifest, 2)));
+}
+
+TEST(LanguageLibrary, BothLibrariesHoldTheSameResourceNumbers) {
+    auto inventory = [](const CPeResourceReader& library) {
+        std::set<std::pair<std::string, std::string>> out;
+        for (const PeResourceEntry& entry : library.Entries()) {
+            // Single icon and cursor images are numbered by the resource compiler.
+            if (entry.type == ResourceId(kResourceIcon) || entry.type == ResourceId(kResourceCursor)) continue;
+            out.emplace(entry.type.ToString(), entry.name.ToString());
+        }
+        return out;
+    };
+    EXPECT_EQ(inventory(EnglishLibrary()), inventory(GermanLibrary()));
+}
+
+TEST(LanguageLibrary, AcknowledgementsTextIsUtf8WithCrLfAndNoFinalLineEnd) {
+    for (const CPeResourceReader* library : {&EnglishLibrary(), &GermanLibrary()}) {
+        std::string text = Text(library->Bytes(u"TEXT", IDR_CREDITS_TEXT));
+        ASSERT_GT(text.size(), 100u);
+        EXPECT_NE(text.compare(0, 3, "\xEF\xBB\xBF"), 0) << "no byte-order mark";
+        EXPECT_NE(text.back(), '\n');
+        // Paragraphs: a title line and one acknowledgement line, separated by one empty line.
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1) {
+            ASSERT_GT(at, start);
+            ASSERT_EQ(text[at - 1], '\r') << "bare line feed";
+            lines.push_back(text.substr(start, at - 1 - start));
+        }
+        lines.push_back(text.substr(start));
+        EXPECT_EQ(text.find('\r', 0) , text.find("\r\n"));
+        ASSERT_EQ(lines.size() % 3, 2u);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].empty(), i % 3 == 2) << "line " << i;
+            EXPECT_EQ(lines[i].find('\r'), std::string::npos);
+        }
+        EXPECT_NE(text.find("wxWidgets"), std::string::npos);
+        EXPECT_NE(text.find("Crypto++"), std::string::npos);
+    }
+}
+
+}  // namespace
