@@ -1,0 +1,173 @@
+#include "imaging/JpegCodec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+// libjpeg reports errors through error_exit, which jumps back here by longjmp. The functions holding a setjmp
+// keep only trivially destructible locals; what they allocate is owned by their callers.
+
+namespace {
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void ExitByJump(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void EmitNothing(j_common_ptr, int) {}
+void OutputNothing(j_common_ptr) {}
+
+void InstallErrorHandler(JpegError& error) {
+  jpeg_std_error(&error.manager);
+  error.manager.error_exit = ExitByJump;
+  error.manager.emit_message = EmitNothing;
+  error.manager.output_message = OutputNothing;
+}
+
+// The largest power-of-two reduction (at most 8) that keeps both sides at or above the asked minimum.
+unsigned ChooseScaleDenominator(uint32_t width, uint32_t height, const DecodeOptions& options) {
+  if (options.minWidth == 0 && options.minHeight == 0) return 1;
+  const uint64_t needWidth = std::min<uint64_t>(width, options.minWidth);
+  const uint64_t needHeight = std::min<uint64_t>(height, options.minHeight);
+  unsigned denominator = 1;
+  for (unsigned d = 2; d <= 8; d *= 2) {
+    if ((width + d - 1) / d < needWidth || (height + d - 1) / d < needHeight) break;
+    denominator = d;
+  }
+  return denominator;
+}
+
+bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* data, size_t size, CPicture* picture,
+              const DecodeOptions* options, PictureSize* storedSize, std::vector<uint8_t>* cmykRow) {
+  if (setjmp(error->jump)) return false;
+  jpeg_create_decompress(info);
+  jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
+  const uint32_t width = info->image_width, height = info->image_height;
+  if (width == 0 || height == 0 || uint64_t(width) * height > options->maxPixels) return false;
+  if (storedSize != nullptr) *storedSize = PictureSize{width, height};
+
+  const bool gray = info->num_components == 1;
+  const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+  if (!gray && !cmyk && info->num_components != 3) return false;
+  info->out_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  info->scale_num = 1;
+  info->scale_denom = ChooseScaleDenominator(width, height, *options);
+  info->dct_method = JDCT_ISLOW;
+  jpeg_calc_output_dimensions(info);
+  if (!picture->Create(info->output_width, info->output_height, gray ? 8 : 24, options->maxPixels)) return false;
+
+  jpeg_start_decompress(info);
+  if (info->output_components != (gray ? 1 : cmyk ? 4 : 3)) return false;
+  if (cmyk) cmykRow->resize(size_t(info->output_width) * 4);
+  bool ok = true;
+  while (ok && info->output_scanline < info->output_height) {
+    const uint32_t y = info->output_scanline;
+    JSAMPROW row = cmyk ? cmykRow->data() : picture->GetRow(y);
+    if (jpeg_read_scanlines(info, &row, 1) != 1) {
+      ok = false;
+      break;
+    }
+    if (cmyk) {
+      // Adobe writes CMYK inverted; the product with K gives the visible colour.
+      uint8_t* out = picture->GetRow(y);
+      for (uint32_t x = 0; x < info->output_width; ++x) {
+        const unsigned k = (*cmykRow)[x * 4 + 3];
+        out[x * 3 + 0] = uint8_t((*cmykRow)[x * 4 + 2] * k / 255);
+        out[x * 3 + 1] = uint8_t((*cmykRow)[x * 4 + 1] * k / 255);
+        out[x * 3 + 2] = uint8_t((*cmykRow)[x * 4 + 0] * k / 255);
+      }
+    }
+  }
+  if (info->density_unit == 1) picture->SetResolution(info->X_density, info->Y_density);
+  if (info->density_unit == 2)
+    picture->SetResolution(uint32_t(info->X_density * 254 / 100), uint32_t(info->Y_density * 254 / 100));
+  return ok;
+}
+
+bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* picture, int quality,
+               unsigned char** buffer, unsigned long* length, std::vector<uint8_t>* rowBuffer) {
+  if (setjmp(error->jump)) return false;
+  jpeg_create_compress(info);
+  jpeg_mem_dest(info, buffer, length);
+  const uint32_t bpp = picture->GetBpp();
+  const bool gray = picture->IsGrayScale() && bpp == 8;
+  info->image_width = picture->GetWidth();
+  info->image_height = picture->GetHeight();
+  info->input_components = gray ? 1 : 3;
+  info->in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+  jpeg_set_defaults(info);
+  jpeg_set_quality(info, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
+  if (picture->GetXDpi() != 0 && picture->GetYDpi() != 0 && picture->GetXDpi() <= 65535 &&
+      picture->GetYDpi() <= 65535) {
+    info->density_unit = 1;
+    info->X_density = uint16_t(picture->GetXDpi());
+    info->Y_density = uint16_t(picture->GetYDpi());
+  }
+  jpeg_start_compress(info, TRUE);
+  const uint32_t width = picture->GetWidth();
+  for (uint32_t y = 0; y < picture->GetHeight(); ++y) {
+    JSAMPROW row = nullptr;
+    if (bpp == 24) {
+      row = const_cast<uint8_t*>(picture->GetRow(y));
+    } else if (gray) {
+      // Palette indices to grey levels.
+      for (uint32_t x = 0; x < width; ++x) (*rowBuffer)[x] = picture->Palette()[picture->GetRow(y)[x]].red;
+      row = rowBuffer->data();
+    } else {
+      for (uint32_t x = 0; x < width; ++x) {
+        const RgbQuad c = picture->GetPixelColor(x, y);
+        (*rowBuffer)[x * 3 + 0] = c.blue;
+        (*rowBuffer)[x * 3 + 1] = c.green;
+        (*rowBuffer)[x * 3 + 2] = c.red;
+      }
+      row = rowBuffer->data();
+    }
+    jpeg_write_scanlines(info, &row, 1);
+  }
+  jpeg_finish_compress(info);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
+                PictureSize* storedSize) {
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  jpeg_decompress_struct info{};
+  JpegError error{};
+  InstallErrorHandler(error);
+  info.err = &error.manager;
+  std::vector<uint8_t> cmykRow;
+  bool ok = false;
+  try {
+    ok = ReadJpeg(&info, &error, data, size, &picture, &options, storedSize, &cmykRow);
+  } catch (...) {
+    jpeg_destroy_decompress(&info);
+    throw;
+  }
+  jpeg_destroy_decompress(&info);
+  if (!ok) picture.Destroy();
+  return ok;
+}
+
+bool EncodeJpeg(const CPicture& picture, int quality, std::vector<uint8_t>& out) {
+  out.clear();
+  if (!picture.IsValid()) return false;
+  jpeg_compress_struct info{};
+  JpegError error{};
+  InstallErrorHandler(error);
+  info.err = &error.manager;
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  std::vector<uint8_t> rowBuffer(size_t(picture.GetWidth()) * 3);
+  const bool ok = WriteJpeg(&info, &error, &picture, quality, &buffer, &length, &rowBuffer);
+  jpeg_destroy_compress(&info);
+  if (ok && buffer != nullptr) out.assign(buffer, buffer + length);
+  std::free(buffer);
+  return ok && !out.empty();
+}

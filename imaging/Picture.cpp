@@ -1,0 +1,116 @@
+#include "imaging/Picture.h"
+
+size_t PictureStride(uint32_t width, uint32_t bpp) {
+  const uint64_t bits = uint64_t(width) * bpp;
+  const uint64_t bytes = ((bits + 31) / 32) * 4;
+  return bytes > SIZE_MAX / 2 ? 0 : size_t(bytes);
+}
+
+bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, uint64_t maxPixels) {
+  Destroy();
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
+  if (width == 0 || height == 0) return false;
+  if (uint64_t(width) * height > maxPixels || uint64_t(width) * height > kMaxPixels) return false;
+  const size_t stride = PictureStride(width, bpp);
+  m_bits.assign(stride * height, 0);
+  if (bpp <= 8) {
+    const uint32_t count = 1u << bpp;
+    m_palette.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t v = uint8_t(i * 255 / (count - 1));
+      m_palette[i] = RgbQuad{v, v, v, 255};
+    }
+  }
+  m_width = width;
+  m_height = height;
+  m_bpp = bpp;
+  m_stride = stride;
+  return true;
+}
+
+void CPicture::Destroy() {
+  m_width = m_height = m_bpp = 0;
+  m_stride = 0;
+  m_type = 0;
+  m_xDpi = m_yDpi = 0;
+  m_bits.clear();
+  m_bits.shrink_to_fit();
+  m_palette.clear();
+}
+
+bool CPicture::HasAlpha() const {
+  if (m_bpp == 32) return true;
+  for (const RgbQuad& entry : m_palette)
+    if (entry.alpha != 255) return true;
+  return false;
+}
+
+bool CPicture::IsGrayScale() const {
+  if (!IsIndexed()) return false;
+  for (const RgbQuad& entry : m_palette)
+    if (entry.red != entry.green || entry.green != entry.blue) return false;
+  return true;
+}
+
+uint8_t CPicture::GetPixelIndex(uint32_t x, uint32_t y) const {
+  const uint8_t* row = GetRow(y);
+  switch (m_bpp) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+    case 8: return row[x];
+    default: return 0;
+  }
+}
+
+void CPicture::SetPixelIndex(uint32_t x, uint32_t y, uint8_t index) {
+  uint8_t* row = GetRow(y);
+  switch (m_bpp) {
+    case 1: {
+      const uint8_t mask = uint8_t(0x80 >> (x & 7));
+      row[x >> 3] = (index & 1) ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask);
+      break;
+    }
+    case 4: {
+      const int shift = (x & 1) ? 0 : 4;
+      row[x >> 1] = uint8_t((row[x >> 1] & ~(15 << shift)) | ((index & 15) << shift));
+      break;
+    }
+    case 8: row[x] = index; break;
+    default: break;
+  }
+}
+
+RgbQuad CPicture::GetPixelColor(uint32_t x, uint32_t y) const {
+  if (IsIndexed()) return m_palette[GetPixelIndex(x, y)];
+  const uint8_t* p = GetRow(y) + size_t(x) * (m_bpp / 8);
+  return RgbQuad{p[0], p[1], p[2], m_bpp == 32 ? p[3] : uint8_t(255)};
+}
+
+void CPicture::SetPixelColor(uint32_t x, uint32_t y, RgbQuad color) {
+  if (IsIndexed()) {
+    SetPixelIndex(x, y, GetNearestIndex(color));
+    return;
+  }
+  uint8_t* p = GetRow(y) + size_t(x) * (m_bpp / 8);
+  p[0] = color.blue;
+  p[1] = color.green;
+  p[2] = color.red;
+  if (m_bpp == 32) p[3] = color.alpha;
+}
+
+uint8_t CPicture::GetNearestIndex(RgbQuad color) const {
+  uint8_t best = 0;
+  int bestDistance = -1;
+  for (size_t i = 0; i < m_palette.size(); ++i) {
+    const RgbQuad& e = m_palette[i];
+    const int db = e.blue - color.blue, dg = e.green - color.green, dr = e.red - color.red,
+              da = e.alpha - color.alpha;
+    const int distance = db * db + dg * dg + dr * dr + da * da;
+    if (bestDistance < 0 || distance < bestDistance) {
+      bestDistance = distance;
+      best = uint8_t(i);
+      if (distance == 0) break;
+    }
+  }
+  return best;
+}

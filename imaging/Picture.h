@@ -1,0 +1,84 @@
+#pragma once
+// The in-memory picture that every subsystem hands around: 1, 4, 8, 24 or 32 bits per pixel, rows top-down,
+// each row padded to 4 bytes. 24 bpp pixels are B, G, R; 32 bpp pixels are B, G, R, A. Pictures of 8 bpp or
+// fewer carry a palette of 2^bpp entries whose alpha bytes give their transparency; sub-byte pixels are packed
+// with the leftmost pixel in the high bits.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct RgbQuad {
+  uint8_t blue = 0;
+  uint8_t green = 0;
+  uint8_t red = 0;
+  uint8_t alpha = 255;
+
+  static constexpr RgbQuad FromRgb(uint32_t rgb) {  // 0xRRGGBB
+    return RgbQuad{uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255};
+  }
+  bool operator==(const RgbQuad&) const = default;
+};
+
+class CPicture {
+ public:
+  // Upper bound for width x height of any picture made or decoded; decoders check a declared size against it
+  // before they allocate.
+  static constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+
+  // Allocates a zeroed picture; pictures of 8 bpp or fewer get a grey ramp palette. False (and an empty
+  // picture) for a bpp other than 1, 4, 8, 24, 32, a zero side, or more than `maxPixels` pixels.
+  bool Create(uint32_t width, uint32_t height, uint32_t bpp, uint64_t maxPixels = kMaxPixels);
+  void Destroy();
+  bool IsValid() const { return m_width != 0; }
+
+  uint32_t GetWidth() const { return m_width; }
+  uint32_t GetHeight() const { return m_height; }
+  uint32_t GetBpp() const { return m_bpp; }
+  size_t GetStride() const { return m_stride; }
+  uint8_t* GetRow(uint32_t y) { return m_bits.data() + size_t(y) * m_stride; }
+  const uint8_t* GetRow(uint32_t y) const { return m_bits.data() + size_t(y) * m_stride; }
+  uint8_t* GetBits() { return m_bits.data(); }
+  const uint8_t* GetBits() const { return m_bits.data(); }
+  size_t GetBitsSize() const { return m_bits.size(); }
+
+  // Palette of 2^bpp entries for pictures of 8 bpp or fewer, empty otherwise.
+  std::vector<RgbQuad>& Palette() { return m_palette; }
+  const std::vector<RgbQuad>& Palette() const { return m_palette; }
+  bool IsIndexed() const { return m_bpp <= 8 && m_bpp != 0; }
+  // 32 bpp, or a palette entry that is not opaque.
+  bool HasAlpha() const;
+  // Indexed with a palette whose entries all have red = green = blue.
+  bool IsGrayScale() const;
+
+  // The format the picture was decoded from (PictureFormat), 0 when it was made in memory.
+  int GetType() const { return m_type; }
+  void SetType(int type) { m_type = type; }
+
+  // Resolution in dots per inch; 0 when unknown.
+  uint32_t GetXDpi() const { return m_xDpi; }
+  uint32_t GetYDpi() const { return m_yDpi; }
+  void SetResolution(uint32_t xDpi, uint32_t yDpi) { m_xDpi = xDpi; m_yDpi = yDpi; }
+
+  // Pixel access; coordinates must lie inside the picture.
+  uint8_t GetPixelIndex(uint32_t x, uint32_t y) const;
+  void SetPixelIndex(uint32_t x, uint32_t y, uint8_t index);
+  RgbQuad GetPixelColor(uint32_t x, uint32_t y) const;
+  // Indexed pictures take the nearest palette entry.
+  void SetPixelColor(uint32_t x, uint32_t y, RgbQuad color);
+  // The palette entry closest to `color` (squared distance over red, green, blue and alpha).
+  uint8_t GetNearestIndex(RgbQuad color) const;
+
+ private:
+  uint32_t m_width = 0;
+  uint32_t m_height = 0;
+  uint32_t m_bpp = 0;
+  size_t m_stride = 0;
+  int m_type = 0;
+  uint32_t m_xDpi = 0;
+  uint32_t m_yDpi = 0;
+  std::vector<uint8_t> m_bits;
+  std::vector<RgbQuad> m_palette;
+};
+
+// Bytes of one row of `width` pixels at `bpp`, padded to 4; 0 when that does not fit in memory sizes.
+size_t PictureStride(uint32_t width, uint32_t bpp);

@@ -1,0 +1,36 @@
+#pragma once
+// Decoding and encoding pictures held in memory, by format id (PictureFormat).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/Picture.h"
+
+struct DecodeOptions {
+  // A decoder that can shrink cheaply while decoding (JPEG) may deliver a smaller picture, but never narrower
+  // than min(width, minWidth) nor lower than min(height, minHeight). 0 asks for the full size.
+  uint32_t minWidth = 0;
+  uint32_t minHeight = 0;
+  // Declared sizes above this many pixels are refused before anything is allocated.
+  uint64_t maxPixels = CPicture::kMaxPixels;
+};
+
+struct EncodeOptions {
+  int jpegQuality = 90;  // 1..100
+};
+
+// The picture's size as stored, before any shrinking on decode.
+struct PictureSize {
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+bool CanDecodeFormat(int format);
+bool CanEncodeFormat(int format);
+
+// False, with `picture` empty, for an unknown format or bytes that are not a whole picture of it.
+bool DecodePicture(int format, const uint8_t* data, size_t size, CPicture& picture,
+                   const DecodeOptions& options = {}, PictureSize* storedSize = nullptr);
+// Replaces `out` with the encoded bytes; false (and `out` empty) when the format cannot be written.
+bool EncodePicture(const CPicture& picture, int format, std::vector<uint8_t>& out,
+                   const EncodeOptions& options = {});

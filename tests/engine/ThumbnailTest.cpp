@@ -1,0 +1,107 @@
+#include "engine/Thumbnail.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/DepositImage.h"
+#include "engine/PictureTypes.h"
+#include "imaging/PictureCodec.h"
+#include "imaging/PictureFormat.h"
+
+namespace {
+
+constexpr RgbQuad kRed{0, 0, 255, 255};
+constexpr RgbQuad kBackground{240, 240, 240, 255};
+
+std::vector<uint8_t> SolidPicture(uint32_t width, uint32_t height, int format, RgbQuad color = kRed) {
+  CPicture picture;
+  EXPECT_TRUE(picture.Create(width, height, 24));
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) picture.SetPixelColor(x, y, color);
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(EncodePicture(picture, format, bytes));
+  return bytes;
+}
+
+bool Near(RgbQuad a, RgbQuad b, int tolerance) {
+  return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+         std::abs(a.blue - b.blue) <= tolerance;
+}
+
+}  // namespace
+
+TEST(PictureTypes, WholeExtensionsOnly) {
+  const std::pair<const char16_t*, int> cases[] = {
+      {u"Photo.JPG", kFormatJpeg}, {u"a.b.JPEG", kFormatJpeg}, {u"\\dir.d\\pic.Png", kFormatPng},
+      {u"x.CR2", kFormatRaw},      {u"icon.cur", kFormatIco},  {u"scan.tiff", kFormatTiff},
+      {u"archive.tar.gz", 0},      {u"README", 0},             {u"a.c", 0},
+      {u"trailing.", 0},           {u"x.pbm", 0},              {u"C:\\my.png\\file", 0},
+      {u"x.jp", 0},                {u"x.jpgx", 0},             {u"", 0},
+  };
+  for (const auto& [name, type] : cases) EXPECT_EQ(ImageTypeFromExtension(name), type) << std::u16string_view(name).size();
+}
+
+TEST(Thumbnail, FitsAndCentresOnTheBackground) {
+  struct Case {
+    uint32_t width, height;
+    uint32_t left, top, contentWidth, contentHeight;
+  };
+  const Case cases[] = {
+      {640, 480, 0, 0, 320, 240},  {1000, 200, 0, 88, 320, 64}, {200, 1000, 136, 0, 48, 240},
+      {100, 50, 110, 95, 100, 50}, {5000, 2, 0, 119, 320, 1},   {3, 4000, 159, 0, 1, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    const std::vector<uint8_t> png = SolidPicture(c.width, c.height, kFormatPng);
+    std::vector<uint8_t> thumbnail;
+    ASSERT_TRUE(MakeThumbnail(png.data(), png.size(), kFormatPng, 2, thumbnail));
+    CPicture result;
+    ASSERT_TRUE(DecodePicture(kFormatPng, thumbnail.data(), thumbnail.size(), result));
+    ASSERT_EQ(result.GetWidth(), 320u);
+    ASSERT_EQ(result.GetHeight(), 240u);
+    for (uint32_t y = 0; y < 240; ++y) {
+      for (uint32_t x : {0u, c.left, c.left + c.contentWidth - 1, c.left + c.contentWidth, 319u}) {
+        if (x >= 320) continue;
+        const bool inside = x >= c.left && x < c.left + c.contentWidth && y >= c.top && y < c.top + c.contentHeight;
+        ASSERT_EQ(result.GetPixelColor(x, y), inside ? kRed : kBackground) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Thumbnail, JpegFormatAndFailures) {
+  // A large JPEG goes through the shrinking decoder and still fills the frame exactly.
+  const std::vector<uint8_t> jpeg = SolidPicture(1600, 1200, kFormatJpeg);
+  std::vector<uint8_t> thumbnail;
+  ASSERT_TRUE(MakeThumbnail(jpeg.data(), jpeg.size(), kFormatJpeg, 1, thumbnail));
+  CPicture result;
+  ASSERT_TRUE(DecodePicture(kFormatJpeg, thumbnail.data(), thumbnail.size(), result));
+  EXPECT_EQ(result.GetWidth(), 320u);
+  EXPECT_EQ(result.GetHeight(), 240u);
+  EXPECT_TRUE(Near(result.GetPixelColor(160, 120), kRed, 8));
+  EXPECT_TRUE(Near(result.GetPixelColor(0, 0), kRed, 8));
+
+  const std::vector<uint8_t> small = SolidPicture(20, 10, kFormatJpeg);
+  ASSERT_TRUE(MakeThumbnail(small.data(), small.size(), kFormatJpeg, 1, thumbnail));
+  ASSERT_TRUE(DecodePicture(kFormatJpeg, thumbnail.data(), thumbnail.size(), result));
+  EXPECT_TRUE(Near(result.GetPixelColor(5, 5), kBackground, 4));
+
+  const std::vector<uint8_t> garbage(1000, 0x55);
+  const std::tuple<const std::vector<uint8_t>*, int, uint32_t> failures[] = {
+      {&jpeg, kFormatPng, 2}, {&jpeg, 0, 2}, {&jpeg, kFormatJpeg, 3}, {&garbage, kFormatJpeg, 1}};
+  for (const auto& [bytes, type, format] : failures) {
+    thumbnail.assign(5, 1);
+    EXPECT_FALSE(MakeThumbnail(bytes->data(), bytes->size(), type, format, thumbnail));
+    EXPECT_TRUE(thumbnail.empty());
+  }
+}
+
+TEST(DepositImage, DecodesByTheDepositsExtension) {
+  const std::vector<uint8_t> png = SolidPicture(7, 3, kFormatPng);
+  std::unique_ptr<CPicture> picture = DecodeDepositImage(u"\\Photos\\shot.PNG", png.data(), png.size());
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetWidth(), 7u);
+  EXPECT_EQ(picture->GetType(), kFormatPng);
+  EXPECT_EQ(DecodeDepositImage(u"\\notes.txt", png.data(), png.size()), nullptr);
+  EXPECT_EQ(DecodeDepositImage(u"\\shot.jpg", png.data(), png.size()), nullptr);
+  EXPECT_EQ(DecodeDepositImage(u"\\shot.png", png.data(), 0), nullptr);
+}
