@@ -35,6 +35,8 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t count) {
 
 void FlushNothing(png_structp) {}
 void IgnoreWarning(png_structp, png_const_charp) {}
+// Bad pictures are outside input and expected: fail quietly.
+void FailQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 uint32_t DpiFromPixelsPerMetre(png_uint_32 ppm) { return uint32_t(std::lround(ppm * 0.0254)); }
 png_uint_32 PixelsPerMetreFromDpi(uint32_t dpi) { return png_uint_32(std::lround(dpi / 0.0254)); }
@@ -160,7 +162,7 @@ bool WritePng(png_structp png, png_infop info, const CPicture* picture, std::vec
 bool DecodePng(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
                PictureSize* storedSize) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, FailQuietly, IgnoreWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -184,7 +186,7 @@ bool DecodePng(const uint8_t* data, size_t size, CPicture& picture, const Decode
 bool EncodePng(const CPicture& picture, std::vector<uint8_t>& out) {
   out.clear();
   if (!picture.IsValid()) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, FailQuietly, IgnoreWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
