@@ -105,3 +105,20 @@ TEST(LanguageLibrary, AcknowledgementsTextIsUtf8WithCrLfAndNoFinalLineEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LanguageLibrary, ReaderRefusesEveryTruncatedCopyOfTheLibrary) {
+    std::vector<uint8_t> file = ReadFile(LanguageLibraryPath("ENU"));
+    ASSERT_GT(file.size(), 0x400u);
+    std::vector<size_t> sizes;
+    for (size_t size = 0; size <= 0x400; ++size) sizes.push_back(size);
+    for (size_t size = 0x400; size < file.size(); size += 509) sizes.push_back(size);
+    sizes.push_back(file.size() - 1);
+    for (size_t size : sizes) {
+        CPeResourceReader reader;
+        EXPECT_FALSE(reader.OpenBytes(std::vector<uint8_t>(file.begin(), file.begin() + size))) << size;
+    }
+}
+
+}  // namespace

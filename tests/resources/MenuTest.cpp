@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -79,6 +80,26 @@ TEST(Menus, BothLibrariesShareEveryMenuItsCommandsAndCheckMarks) {
     // The deposit menu's "New" ends with a separator, and two separators follow it.
     EXPECT_NE(Shape(Menu(EnglishLibrary(), IDR_DEPOSIT_POPUP)).find("-;[33102;-;];-;33104;"), std::string::npos);
     EXPECT_EQ(Menu(EnglishLibrary(), IDR_PICTURE_POPUP)[0].items.size(), 20u);
+}
+
+void CollectTexts(const std::vector<MenuTemplateItem>& items, std::vector<std::u16string>& texts) {
+    for (const MenuTemplateItem& item : items) {
+        texts.push_back(item.text);
+        CollectTexts(item.items, texts);
+    }
+}
+
+TEST(Menus, TextsAreInTheLibraryLanguage) {
+    for (const CPeResourceReader* library : {&EnglishLibrary(), &GermanLibrary()}) {
+        std::vector<std::u16string> texts;
+        for (uint16_t id : kMenus) CollectTexts(Menu(*library, id), texts);
+        for (const std::u16string& text : texts)
+            EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x2E80 && c <= 0xFFEF; }))
+                << ResourceTextToUtf8(text);
+    }
+    EXPECT_EQ(Menu(EnglishLibrary(), IDR_MAINFRAME)[2].items[0].items[0].text, u"<Placeholder>");
+    EXPECT_EQ(Menu(GermanLibrary(), IDR_MAINFRAME)[2].items[0].items[0].text, u"<Platzhalter>");
+    EXPECT_EQ(Menu(GermanLibrary(), IDR_MAINFRAME)[0].text, u"&Datei");
 }
 
 struct Key {

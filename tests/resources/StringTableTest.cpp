@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 namespace {
 
@@ -570,9 +571,38 @@ const ExpectedString kStrings[] = {
 
 std::string Utf8(const CPeResourceReader& library, uint32_t id) { return ResourceTextToUtf8(library.LoadString(id)); }
 
+// The inserts a formatter fills: "%1", typed "%1!d!", and the "%%" escape.
+std::vector<std::string> Placeholders(const std::string& text) {
+    static const std::regex insert(R"(%[0-9]+(![a-z]+!)?|%%)");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), insert); it != std::sregex_iterator(); ++it)
+        out.push_back(it->str());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 TEST(StringTable, EnglishLibraryHoldsEveryStringByteForByte) {
     const CPeResourceReader& english = EnglishLibrary();
     for (const ExpectedString& s : kStrings) EXPECT_EQ(Utf8(english, s.id), s.english) << "string " << s.id;
+}
+
+TEST(StringTable, GermanLibraryTranslatesEveryStringKeepingItsInserts) {
+    const CPeResourceReader& german = GermanLibrary();
+    size_t same = 0;
+    for (const ExpectedString& s : kStrings) {
+        std::string text = Utf8(german, s.id);
+        EXPECT_FALSE(text.empty()) << "string " << s.id;
+        EXPECT_EQ(Placeholders(text), Placeholders(s.english)) << "string " << s.id << ": " << text;
+        // A command prompt keeps its status text and tooltip apart.
+        if (s.id >= 32771) {
+            std::string english = s.english;
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(english.begin(), english.end(), '\n'))
+                << "string " << s.id;
+        }
+        same += text == s.english;
+    }
+    // Only names, abbreviations and words German shares with English stay as they are.
+    EXPECT_LT(same, std::size(kStrings) / 5);
 }
 
 TEST(StringTable, NoLibraryCarriesTextsOfAnotherScript) {
@@ -583,6 +613,23 @@ TEST(StringTable, NoLibraryCarriesTextsOfAnotherScript) {
             });
             EXPECT_FALSE(foreign) << "string " << id << ": " << ResourceTextToUtf8(text);
         }
+    }
+}
+
+TEST(StringTable, StatusBarPaneWidthsAreTheSameInBothLibraries) {
+    const uint32_t panes[] = {59142, 59143, 59144, 59145};
+    const size_t widths[] = {28, 28, 8, 28};
+    for (size_t i = 0; i < 4; ++i) {
+        for (const CPeResourceReader* library : {&EnglishLibrary(), &GermanLibrary()})
+            EXPECT_EQ(library->LoadString(panes[i]), std::u16string(widths[i], u' ')) << panes[i];
+    }
+}
+
+TEST(StringTable, DocumentStringsHaveTheirSevenFields) {
+    EXPECT_EQ(Utf8(GermanLibrary(), 129), "cofrix\n\ncofrix-Archiv\ncofrix-Archive (*.cxa)\n.cxa\nCofrix.Document\ncofrix-Archiv");
+    for (const CPeResourceReader* library : {&EnglishLibrary(), &GermanLibrary()}) {
+        std::string text = Utf8(*library, 129);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
     }
 }
 
