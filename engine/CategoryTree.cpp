@@ -4,6 +4,7 @@
 
 #include "engine/DepositStream.h"
 #include "engine/FolderRename.h"
+#include "engine/FolderTree.h"
 
 Category* g_categoryRoot = new Category(u"\\");
 bool g_categoryModified = false;
@@ -16,15 +17,6 @@ Category* AsCategory(CategoryItemNode* node) {
 
 CategoryDeposit* AsReference(CategoryItemNode* node) {
   return node != nullptr && node->kind == kCategoryDepositKind ? dynamic_cast<CategoryDeposit*>(node) : nullptr;
-}
-
-std::vector<std::u16string> Components(std::u16string_view path) {
-  std::vector<std::u16string> components;
-  for (size_t position = 0; position != kNoPosition;) {
-    std::u16string component = PathSegment(path, position);
-    if (!component.empty()) components.push_back(std::move(component));
-  }
-  return components;
 }
 
 // The node the path names (the root for no components), or null when the walk fails.
@@ -40,7 +32,7 @@ CategoryItemNode* Walk(const std::vector<std::u16string>& components) {
   return node;
 }
 
-CategoryItemNode* Walk(std::u16string_view path) { return Walk(Components(path)); }
+CategoryItemNode* Walk(std::u16string_view path) { return Walk(SplitPath(path)); }
 
 std::u16string ChildPath(const std::u16string& parent, const std::u16string& key) {
   return parent == u"\\" ? parent + key : parent + u"\\" + key;
@@ -155,7 +147,7 @@ bool GetCategoryDeposit(std::u16string_view path, CategoryDeposit& out) {
 }
 
 bool GetCategory(std::u16string_view path, Category& out) {
-  const std::vector<std::u16string> components = Components(path);
+  const std::vector<std::u16string> components = SplitPath(path);
   Category* category = components.empty() ? nullptr : AsCategory(Walk(components));
   if (category == nullptr) return false;
   out.kind = category->kind;
@@ -182,7 +174,7 @@ bool ListSubcategories(std::u16string_view path, std::vector<Category*>& out) {
 bool CopyCategorySubtree(std::u16string_view path, CategoryChildren& out) {
   Category* start = FindCategory(path);
   if (start == nullptr) return false;
-  const std::u16string startPath = Components(path).empty() ? u"\\" : StripTrailingSeparators(path);
+  const std::u16string startPath = SplitPath(path).empty() ? u"\\" : StripTrailingSeparators(path);
   std::deque<std::pair<Category*, std::u16string>> queue{{start, startPath}};
   out[startPath] = start;
   while (!queue.empty()) {
@@ -223,7 +215,7 @@ int64_t CategoryTotalSize(std::u16string_view path,
 }
 
 std::pair<Category*, std::u16string> ResolveCategoryParent(std::u16string_view path) {
-  std::vector<std::u16string> components = Components(path);
+  std::vector<std::u16string> components = SplitPath(path);
   if (components.empty()) return {g_categoryRoot, u"\\"};
   std::u16string leaf = std::move(components.back());
   components.pop_back();
@@ -234,7 +226,7 @@ std::pair<Category*, std::u16string> ResolveCategoryParent(std::u16string_view p
 
 bool AddCategory(std::u16string_view path) {
   if (CategoryExists(path)) return true;
-  const std::vector<std::u16string> components = Components(path);
+  const std::vector<std::u16string> components = SplitPath(path);
   if (components.size() > kMaxCategoryDepth || g_categoryRoot == nullptr) return false;
   Category* current = g_categoryRoot;
   for (const std::u16string& component : components) {
@@ -266,7 +258,7 @@ bool AddCategoryDeposit(std::u16string_view categoryPath, std::u16string_view ke
 }
 
 bool RemoveCategoryItem(std::u16string_view path) {
-  if (Components(path).empty()) return false;
+  if (SplitPath(path).empty()) return false;
   auto [parent, leaf] = ResolveCategoryParent(path);
   if (parent == nullptr) return false;
   auto found = parent->children.find(leaf);
@@ -279,7 +271,7 @@ bool RemoveCategoryItem(std::u16string_view path) {
 }
 
 bool RemoveCategory(std::u16string_view path) {
-  if (Components(path).empty()) return false;
+  if (SplitPath(path).empty()) return false;
   auto [parent, leaf] = ResolveCategoryParent(path);
   if (parent == nullptr) return false;
   auto found = parent->children.find(leaf);

@@ -4,6 +4,7 @@
 
 #include "engine/DepositStream.h"
 #include "engine/FolderRename.h"
+#include "engine/FolderTree.h"
 #include "engine/WideString.h"
 
 TagStore g_tagStore;
@@ -11,8 +12,8 @@ TagStore g_tagStore;
 namespace {
 
 std::u16string TagNameOf(std::u16string_view tagPath) {
-  size_t position = 0;
-  return PathSegment(tagPath, position);
+  std::vector<std::u16string> components = SplitPath(tagPath);
+  return components.empty() ? std::u16string() : std::move(components.front());
 }
 
 bool ReadTags(DepositReader& reader, std::vector<Tag>& tags) {
