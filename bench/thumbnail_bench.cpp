@@ -1,0 +1,109 @@
+// thumbnail_bench [count] [megapixels]: thumbnails per second for generated JPEG photos (default 8 pictures of
+// 12 megapixels, 4000 x 3000), made by the engine's MakeThumbnail from memory, beside ImageMagick
+// (/usr/bin/convert -thumbnail 320x240, one process per picture) and vipsthumbnail (one process for all) on
+// the same files in the same run. The external rows include reading the file and starting the process.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/Thumbnail.h"
+#include "imaging/PictureCodec.h"
+#include "imaging/PictureFormat.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A photo-like picture: smooth gradients with some grain, so the JPEG carries real detail.
+std::vector<uint8_t> MakePhoto(uint32_t width, uint32_t height, unsigned seed) {
+  CPicture picture;
+  if (!picture.Create(width, height, 24)) return {};
+  uint32_t noise = seed * 2654435761u + 1;
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = picture.GetRow(y);
+    for (uint32_t x = 0; x < width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int grain = int((noise >> 16) & 15) - 8;
+      const double fx = double(x) / width, fy = double(y) / height;
+      row[x * 3 + 0] = uint8_t(std::clamp(int(255 * fx) + grain, 0, 255));
+      row[x * 3 + 1] = uint8_t(std::clamp(int(128 + 120 * std::sin(fx * 9 + fy * 5 + seed)) + grain, 0, 255));
+      row[x * 3 + 2] = uint8_t(std::clamp(int(255 * fy) + grain, 0, 255));
+    }
+  }
+  std::vector<uint8_t> jpeg;
+  EncodePicture(picture, kFormatJpeg, jpeg);
+  return jpeg;
+}
+
+bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
+  const double megapixels = argc > 2 ? std::atof(argv[2]) : 12.0;
+  const uint32_t width = uint32_t(std::sqrt(megapixels * 1e6 * 4 / 3));
+  const uint32_t height = width * 3 / 4;
+
+  char folderTemplate[] = "/tmp/thumbnail_bench_XXXXXX";
+  if (mkdtemp(folderTemplate) == nullptr) return 1;
+  const std::string folder = folderTemplate;
+  std::vector<std::string> files;
+  std::string fileList;
+  for (int i = 0; i < count; ++i) {
+    const std::vector<uint8_t> jpeg = MakePhoto(width, height, unsigned(i));
+    files.push_back(folder + "/photo" + std::to_string(i) + ".jpg");
+    std::ofstream(files.back(), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    fileList += " '" + files.back() + "'";
+  }
+  std::printf("%d JPEG pictures of %u x %u (%.1f megapixels)\n", count, width, height, width * double(height) / 1e6);
+
+  auto start = std::chrono::steady_clock::now();
+  size_t bytes = 0;
+  for (const std::string& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
+    std::vector<uint8_t> thumbnail;
+    if (!MakeThumbnail(data.data(), data.size(), kFormatJpeg, 1, thumbnail)) {
+      std::fprintf(stderr, "MakeThumbnail failed on %s\n", file.c_str());
+      return 1;
+    }
+    bytes += thumbnail.size();
+  }
+  double seconds = Seconds(start);
+  std::printf("%-40s %8.1f thumbnails/s  (%.1f ms each)\n", "cofrix MakeThumbnail (JPEG q90)", count / seconds,
+              1000 * seconds / count);
+
+  start = std::chrono::steady_clock::now();
+  bool ok = true;
+  for (const std::string& file : files)
+    ok = ok && Run("/usr/bin/convert '" + file + "' -thumbnail 320x240 '" + file + ".im.jpg'");
+  seconds = Seconds(start);
+  if (ok)
+    std::printf("%-40s %8.1f thumbnails/s  (%.1f ms each)\n", "convert -thumbnail 320x240", count / seconds,
+                1000 * seconds / count);
+  else
+    std::printf("convert -thumbnail: not available\n");
+
+  start = std::chrono::steady_clock::now();
+  ok = Run("vipsthumbnail -s 320x240 -o '%s_vips.jpg'" + fileList + " 2>/dev/null");
+  seconds = Seconds(start);
+  if (ok)
+    std::printf("%-40s %8.1f thumbnails/s  (%.1f ms each)\n", "vipsthumbnail -s 320x240", count / seconds,
+                1000 * seconds / count);
+  else
+    std::printf("vipsthumbnail: not available (tools/install-deps.sh --bench)\n");
+
+  Run("rm -rf '" + folder + "'");
+  return 0;
+}
