@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -66,16 +67,24 @@ TEST(LanguageLibrary, ManifestAsksForInvokerLevelAndDpiAwareness) {
 }
 
 TEST(LanguageLibrary, BothLibrariesHoldTheSameResourceNumbers) {
-    auto inventory = [](const CPeResourceReader& library) {
-        std::set<std::pair<std::string, std::string>> out;
+    using Inventory = std::set<std::pair<std::string, std::string>>;
+    // Dialog layout records may cover other dialogs per language, and a language may lack some
+    // initialisation lists; everything else is numbered alike.
+    auto inventory = [](const CPeResourceReader& library, Inventory& dialogInit) {
+        Inventory out;
         for (const PeResourceEntry& entry : library.Entries()) {
             // Single icon and cursor images are numbered by the resource compiler.
-            if (entry.type == ResourceId(kResourceIcon) || entry.type == ResourceId(kResourceCursor)) continue;
-            out.emplace(entry.type.ToString(), entry.name.ToString());
+            if (entry.type == ResourceId(kResourceIcon) || entry.type == ResourceId(kResourceCursor) ||
+                entry.type == ResourceId(u"AFX_DIALOG_LAYOUT"))
+                continue;
+            (entry.type == ResourceId(kResourceDialogInit) ? dialogInit : out)
+                .emplace(entry.type.ToString(), entry.name.ToString());
         }
         return out;
     };
-    EXPECT_EQ(inventory(EnglishLibrary()), inventory(GermanLibrary()));
+    Inventory englishInit, germanInit;
+    EXPECT_EQ(inventory(EnglishLibrary(), englishInit), inventory(GermanLibrary(), germanInit));
+    EXPECT_TRUE(std::includes(englishInit.begin(), englishInit.end(), germanInit.begin(), germanInit.end()));
 }
 
 TEST(LanguageLibrary, AcknowledgementsTextIsUtf8WithCrLfAndNoFinalLineEnd) {
