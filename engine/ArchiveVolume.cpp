@@ -1,0 +1,868 @@
+#include "engine/ArchiveVolume.h"
+
+#include <crypto++/osrng.h>
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/LastError.h"
+
+namespace {
+
+constexpr uint32_t kBatchClusters = 128;  // 2 MiB per direct transfer
+constexpr size_t kSpareEntries = 64;
+
+bool IoFailed() {
+  SetLastErrorId(kIdsCannotCreateDeposit);
+  return false;
+}
+
+}  // namespace
+
+ArchiveVolume::ArchiveVolume()
+    : headerCipher(std::make_unique<ArchiveCipher>()),
+      dataCipher(std::make_unique<ArchiveCipher>()),
+      scratch_(kClusterSize) {}
+
+ArchiveVolume::~ArchiveVolume() {
+  CloseFile();  // an owner that forgot to close must not leave the lock behind
+  DeleteArchiveCipher(headerCipher.release());
+  DeleteArchiveCipher(dataCipher.release());
+}
+
+// ---- file ----
+
+bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
+  CloseFile();
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+  if (fd < 0) return false;
+  // Taken before truncating, so a refused second writer never damages the archive in use.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (create && ::ftruncate(fd, 0) != 0)) {
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return false;
+  }
+  file = fd;
+  isOpen = true;
+  return true;
+}
+
+void ArchiveVolume::CloseFile() {
+  if (file >= 0) ::close(file);
+  file = -1;
+  isOpen = false;
+}
+
+uint64_t ArchiveVolume::FileLength() const {
+  struct stat st {};
+  if (!isOpen || ::fstat(file, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool ArchiveVolume::Sync() {
+  if (!isOpen) return true;
+  return ::fsync(file) == 0 || IoFailed();
+}
+
+bool ArchiveVolume::ReadAt(uint64_t offset, uint8_t* out, uint64_t length) {
+  if (!isOpen) {
+    std::memset(out, 0, length);
+    return true;
+  }
+  uint64_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(file, out + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoFailed();
+    }
+    if (n == 0) break;  // past the end: zeros
+    done += static_cast<uint64_t>(n);
+  }
+  if (done < length) std::memset(out + done, 0, length - done);
+  return true;
+}
+
+bool ArchiveVolume::WriteAt(uint64_t offset, const uint8_t* in, uint64_t length) {
+  if (!isOpen) return true;
+  uint64_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pwrite(file, in + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return IoFailed();
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// ---- metadata ----
+
+void ArchiveVolume::ClearMetadata() {
+  header = ArchiveHeader();
+  superblock = ArchiveSuperblock();
+  volumeInfo = VolumeInfo();
+}
+
+void ArchiveVolume::GetHeader(ArchiveHeader& out) {
+  if (headerStale && isOpen) {
+    uint8_t raw[kHeaderSize];
+    if (ReadAt(0, raw, kHeaderSize)) header = ArchiveHeader::Parse(raw);
+    headerStale = false;
+  }
+  out = header;
+}
+
+std::array<uint8_t, kHeaderSize> ArchiveVolume::HeaderBytes() {
+  ArchiveHeader h;
+  GetHeader(h);
+  return h.Bytes();
+}
+
+void ArchiveVolume::SetHeader(const ArchiveHeader& in) {
+  ArchiveHeader ignored;
+  GetHeader(ignored);
+  header = in;
+  headerDirty = true;
+}
+
+void ArchiveVolume::SetHighWaterCluster(uint32_t n) {
+  ArchiveHeader h;
+  GetHeader(h);
+  h.highWaterCluster = n;
+  SetHeader(h);
+}
+
+uint32_t ArchiveVolume::HighWaterCluster() {
+  ArchiveHeader h;
+  GetHeader(h);
+  return h.highWaterCluster;
+}
+
+bool ArchiveVolume::LoadSuperblock() {
+  if (!isOpen) return true;
+  uint8_t raw[kSecureBlockSize];
+  if (!ReadAt(kSecureBlockOffset, raw, kSecureBlockSize)) return false;
+  std::vector<uint8_t> plain(headerCipher->ResultLength(kSecureBlockSize));
+  if (!headerCipher->DecryptInto(raw, kSecureBlockSize, 0, plain.data())) return false;
+  superblock = ArchiveSuperblock::Parse(plain.data());
+  volumeInfo = VolumeInfo::Parse(plain.data() + kSuperblockSize);
+  std::fill(plain.begin(), plain.end(), 0);
+  superblockStale = false;
+  return true;
+}
+
+bool ArchiveVolume::GetSuperblock(ArchiveSuperblock& out) {
+  if (superblockStale && !LoadSuperblock()) return false;
+  out = superblock;
+  return true;
+}
+
+bool ArchiveVolume::SetSuperblock(const ArchiveSuperblock& in) {
+  if (superblockStale && !LoadSuperblock()) return false;
+  superblock = in;
+  superblockDirty = true;
+  return true;
+}
+
+bool ArchiveVolume::LoadFat() {
+  const size_t n = fat.size();
+  std::vector<uint8_t> raw(4 * n);
+  if (!ReadAt(kFatOffset, raw.data(), raw.size())) return false;
+  for (size_t i = 0; i < n; ++i) fat[i] = ReadLe32(raw.data() + 4 * i);
+  committedFat_ = fat;
+  fatStale = false;
+  return true;
+}
+
+bool ArchiveVolume::ReadFatIfStale() { return !fatStale || LoadFat(); }
+
+bool ArchiveVolume::WriteFatImage(const std::vector<uint32_t>& image) {
+  std::vector<uint8_t> raw(4 * image.size());
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(raw.data(), image.data(), raw.size());
+  } else {
+    for (size_t i = 0; i < image.size(); ++i) WriteLe32(raw.data() + 4 * i, image[i]);
+  }
+  if (!WriteAt(kFatOffset, raw.data(), raw.size())) return false;
+  if (isOpen) committedFat_ = image;
+  return true;
+}
+
+bool ArchiveVolume::FlushMetadata() {
+  if (!isOpen) return true;
+  if (headerDirty) {
+    if (!WriteAt(0, header.Bytes().data(), kHeaderSize)) return false;
+    headerDirty = false;
+  }
+  if (superblockDirty) {
+    uint8_t plain[kSecureBlockSize] = {};
+    superblock.Serialize(plain);
+    volumeInfo.Serialize(plain + kSuperblockSize);
+    std::vector<uint8_t> enc(headerCipher->ResultLength(kSecureBlockSize));
+    bool ok = headerCipher->EncryptInto(plain, kSecureBlockSize, 0, enc.data());
+    std::memset(plain, 0, sizeof plain);
+    // Only the first 256 bytes are stored, also when a mode rounds its output up.
+    if (!ok || !WriteAt(kSecureBlockOffset, enc.data(), kSecureBlockSize)) return ok ? false : IoFailed();
+    superblockDirty = false;
+  }
+  if (fatDirty) {
+    if (!WriteFatImage(fat)) return false;
+    fatDirty = false;
+  }
+  return true;
+}
+
+bool ArchiveVolume::FlushMetadataAndFat() {
+  errorCode = 0;
+  if (!FlushMetadata()) return false;
+  if (!isOpen) return true;
+  if (!ReadFatIfStale() || !WriteFatImage(fat)) return false;
+  fatStale = true;
+  return true;
+}
+
+bool ArchiveVolume::Format(uint64_t requestedSize) {
+  ClearMetadata();
+  const uint32_t n = CapacityFromSize(requestedSize);
+  if (n < 3) return false;
+  CryptoPP::AutoSeededRandomPool rng;
+  std::array<uint8_t, 16> headerIv{}, dataIv{};
+  rng.GenerateBlock(headerIv.data(), headerIv.size());
+  rng.GenerateBlock(dataIv.data(), dataIv.size());
+  headerStale = superblockStale = fatStale = false;
+  SetHeader(FreshHeader(headerIv));
+  SetSuperblock(FreshSuperblock(n, dataIv));
+  volumeInfo = FreshVolumeInfo(DrawVolumeSerial());
+  fat.assign(n, 0);
+  committedFat_.assign(n, 0);
+  fatDirty = true;
+  return true;
+}
+
+bool ArchiveVolume::TruncateFile(uint64_t count) {
+  if (!isOpen) return true;
+  uint64_t length = FileLength();
+  if (length < count) return false;
+  return ::ftruncate(file, static_cast<off_t>(length - count)) == 0 || IoFailed();
+}
+
+bool ArchiveVolume::TruncateTo(uint64_t length) {
+  if (!isOpen || FileLength() <= length) return true;
+  return ::ftruncate(file, static_cast<off_t>(length)) == 0 || IoFailed();
+}
+
+// ---- cluster table ----
+
+bool ArchiveVolume::CheckRuns(const ClusterRuns& runs) const {
+  for (const ClusterRun& r : runs) {
+    if (r.first < kFirstCluster || r.last < r.first || r.last >= ClusterCount()) return false;
+  }
+  return true;
+}
+
+bool ArchiveVolume::FreeRun(const ClusterRun& run) {
+  if (!ReadFatIfStale() || !CheckRuns({run})) return false;
+  std::fill(fat.begin() + run.first, fat.begin() + run.last + 1, kFatFree);
+  fatDirty = true;
+  return true;
+}
+
+bool ArchiveVolume::LinkRange(uint32_t first, uint32_t last) { return LinkRuns({{first, last}}); }
+
+bool ArchiveVolume::LinkRuns(const ClusterRuns& runs) {
+  if (!ReadFatIfStale() || !CheckRuns(runs)) return false;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const ClusterRun& r = runs[k];
+    for (uint32_t i = r.first; i < r.last; ++i) fat[i] = i + 1;
+    fat[r.last] = k + 1 < runs.size() ? runs[k + 1].first : kFatEndOfChain;
+  }
+  fatDirty = true;
+  return true;
+}
+
+uint64_t ArchiveVolume::ChainToRuns(uint32_t first, ClusterRuns& out, bool* damaged) {
+  out.clear();
+  if (damaged) *damaged = false;
+  if (!ReadFatIfStale()) {
+    if (damaged) *damaged = true;
+    return 0;
+  }
+  const uint32_t n = ClusterCount();
+  if (!IsCluster(first)) {
+    if (damaged && first != 0) *damaged = true;
+    return 0;
+  }
+  ClusterRun run{first, first};
+  uint32_t current = first;
+  uint64_t steps = 0;
+  while (true) {
+    const uint32_t next = fat[current];
+    if (next == kFatEndOfChain) {
+      out.push_back(run);
+      break;
+    }
+    if (next == kFatFree) break;
+    if (next >= n || ++steps >= n) {  // outside the table, or more links than clusters: a loop
+      if (damaged) *damaged = true;
+      break;
+    }
+    if (next == current + 1) {
+      run.last = next;
+    } else {
+      out.push_back(run);
+      run = {next, next};
+    }
+    current = next;
+  }
+  return RunsByteSize(out);
+}
+
+bool ArchiveVolume::BuildReverseFat(std::vector<ReverseFatEntry>& out) {
+  if (!ReadFatIfStale()) return false;
+  try {
+    out.assign(ClusterCount(), ReverseFatEntry{});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const uint32_t n = ClusterCount();
+  const uint32_t high = std::min<uint32_t>(HighWaterCluster(), n ? n - 1 : 0);
+  for (uint32_t i = kFirstCluster; i <= high; ++i) {
+    const uint32_t e = fat[i];
+    if (e > kFatEndOfChain && e < n) {
+      out[i].next = e;
+      out[e].previous = i;
+    }
+  }
+  return true;
+}
+
+void ArchiveVolume::CollectUsedAndFreeRuns(ClusterRuns& freeRuns, ClusterRuns& usedRuns) {
+  freeRuns.clear();
+  usedRuns.clear();
+  if (!ReadFatIfStale() || ClusterCount() <= kFirstCluster) return;
+  const uint32_t high = std::min<uint32_t>(HighWaterCluster(), ClusterCount() - 1);
+  for (uint32_t i = kFirstCluster; i <= high; ++i) {
+    const bool used = fat[i] != kFatFree;
+    ClusterRuns& list = used ? usedRuns : freeRuns;
+    if (!list.empty() && list.back().last == i - 1 && (i == kFirstCluster || (fat[i - 1] != kFatFree) == used)) {
+      list.back().last = i;
+    } else {
+      list.push_back({i, i});
+    }
+  }
+}
+
+// ---- cache ----
+
+ArchiveVolume::CacheEntry* ArchiveVolume::Find(uint32_t n) {
+  auto it = cache_.find(n);
+  return it == cache_.end() ? nullptr : it->second.get();
+}
+
+bool ArchiveVolume::IsCachedDirty(uint32_t n) const {
+  auto it = cache_.find(n);
+  return it != cache_.end() && it->second->dirty;
+}
+
+void ArchiveVolume::Unlink(CacheEntry* e) {
+  (e->prev ? e->prev->next : lruHead_) = e->next;
+  (e->next ? e->next->prev : lruTail_) = e->prev;
+  e->prev = e->next = nullptr;
+}
+
+void ArchiveVolume::Touch(CacheEntry* e) {
+  if (lruTail_ == e) return;
+  Unlink(e);
+  e->prev = lruTail_;
+  (lruTail_ ? lruTail_->next : lruHead_) = e;
+  lruTail_ = e;
+}
+
+void ArchiveVolume::Remove(CacheEntry* e) {
+  Unlink(e);
+  auto it = cache_.find(e->cluster);
+  if (spare_.size() < kSpareEntries) spare_.push_back(std::move(it->second));
+  cache_.erase(it);
+}
+
+ArchiveVolume::CacheEntry* ArchiveVolume::Insert(uint32_t n) {
+  if (cache_.size() >= kClusterCacheCapacity && !EvictCluster()) return nullptr;
+  std::unique_ptr<CacheEntry> entry;
+  if (!spare_.empty()) {
+    entry = std::move(spare_.back());
+    spare_.pop_back();
+  } else {
+    entry = std::make_unique<CacheEntry>();
+    entry->data = std::make_unique_for_overwrite<uint8_t[]>(kClusterSize);
+  }
+  entry->cluster = n;
+  entry->dirty = false;
+  CacheEntry* e = entry.get();
+  cache_.emplace(n, std::move(entry));
+  e->prev = lruTail_;
+  (lruTail_ ? lruTail_->next : lruHead_) = e;
+  lruTail_ = e;
+  return e;
+}
+
+bool ArchiveVolume::EncipherTo(const uint8_t* plain, uint32_t n, uint8_t* out) {
+  return dataCipher->EncryptInto(plain, kClusterSize, n, out);
+}
+
+bool ArchiveVolume::DecipherCluster(const uint8_t* raw, uint32_t n, uint8_t* out) {
+  return dataCipher->DecryptInto(raw, kClusterSize, n, out);
+}
+
+bool ArchiveVolume::WriteClusterRaw(const uint8_t* enciphered, uint32_t n) {
+  if (!IsCluster(n)) return false;
+  return WriteAt(ClusterOffset(ClusterCount(), n), enciphered, kClusterSize);
+}
+
+bool ArchiveVolume::LoadCluster(uint32_t n) {
+  if (!IsCluster(n)) return false;
+  if (Find(n)) return true;
+  CacheEntry* e = Insert(n);  // may evict, which uses the scratch buffer
+  if (!e) return false;
+  if (!ReadAt(ClusterOffset(ClusterCount(), n), scratch_.data(), kClusterSize) ||
+      !DecipherCluster(scratch_.data(), n, e->data.get())) {
+    Remove(e);
+    return false;
+  }
+  return true;
+}
+
+bool ArchiveVolume::ReadClusterCached(uint8_t* out, uint32_t n) {
+  if (!LoadCluster(n)) return false;
+  CacheEntry* e = Find(n);
+  std::memcpy(out, e->data.get(), kClusterSize);
+  Touch(e);
+  return true;
+}
+
+bool ArchiveVolume::WriteClusterCached(const uint8_t* in, uint32_t n) {
+  if (!IsCluster(n)) return false;
+  CacheEntry* e = Find(n);
+  // A whole-cluster write replaces the old content entirely, so a miss need not read it.
+  if (!e && !(e = Insert(n))) return false;
+  std::memcpy(e->data.get(), in, kClusterSize);
+  e->dirty = true;
+  Touch(e);
+  return true;
+}
+
+bool ArchiveVolume::FlushCluster(uint32_t n) {
+  CacheEntry* e = Find(n);
+  if (!e || !e->dirty) return true;
+  if (!EncipherTo(e->data.get(), n, scratch_.data()) || !WriteClusterRaw(scratch_.data(), n)) return false;
+  e->dirty = false;
+  return true;
+}
+
+bool ArchiveVolume::EvictCluster() {
+  CacheEntry* e = lruHead_;
+  if (!e) return true;
+  if (e->dirty) {
+    // Sequential writes leave the next least recently used clusters dirty and adjacent: written back together
+    // (and kept cached, clean), they cost one write instead of one each.
+    std::vector<CacheEntry*> run{e};
+    for (CacheEntry* next = e->next; next && run.size() < kBatchClusters && next->dirty &&
+                                     next->cluster == run.back()->cluster + 1;
+         next = next->next) {
+      run.push_back(next);
+    }
+    // A dirty cluster that cannot be written stays cached: its data is never dropped silently.
+    if (!WriteBack(run)) return false;
+  }
+  Remove(e);
+  return true;
+}
+
+bool ArchiveVolume::LoadClusters(uint32_t first, uint32_t last) {
+  // Misses in a range are read with one transfer per stretch of uncached clusters.
+  std::vector<uint8_t>& batch = loadBuffer_;
+  for (uint32_t n = first; n <= last;) {
+    if (Find(n)) {
+      ++n;
+      continue;
+    }
+    uint32_t end = n;
+    while (end < last && end - n + 1 < kBatchClusters && !Find(end + 1)) ++end;
+    const uint32_t count = end - n + 1;
+    if (count == 1) {
+      if (!LoadCluster(n)) return false;
+      ++n;
+      continue;
+    }
+    batch.resize(static_cast<size_t>(count) * kClusterSize);
+    if (!ReadAt(ClusterOffset(ClusterCount(), n), batch.data(), batch.size())) return false;
+    for (uint32_t k = 0; k < count; ++k) {
+      CacheEntry* e = Insert(n + k);
+      if (!e) return false;
+      if (!DecipherCluster(batch.data() + static_cast<size_t>(k) * kClusterSize, n + k, e->data.get())) {
+        Remove(e);
+        return false;
+      }
+    }
+    n = end + 1;
+  }
+  return true;
+}
+
+bool ArchiveVolume::WriteBack(std::vector<CacheEntry*>& dirty) {
+  std::sort(dirty.begin(), dirty.end(), [](CacheEntry* a, CacheEntry* b) { return a->cluster < b->cluster; });
+  std::vector<uint8_t>& batch = writeBackBuffer_;
+  size_t i = 0;
+  while (i < dirty.size()) {
+    size_t j = i + 1;
+    while (j < dirty.size() && j - i < kBatchClusters && dirty[j]->cluster == dirty[j - 1]->cluster + 1) ++j;
+    batch.resize((j - i) * kClusterSize);
+    for (size_t k = i; k < j; ++k) {
+      if (!EncipherTo(dirty[k]->data.get(), dirty[k]->cluster, batch.data() + (k - i) * kClusterSize)) return false;
+    }
+    if (!WriteAt(ClusterOffset(ClusterCount(), dirty[i]->cluster), batch.data(), batch.size())) return false;
+    for (size_t k = i; k < j; ++k) dirty[k]->dirty = false;
+    i = j;
+  }
+  return true;
+}
+
+bool ArchiveVolume::WriteBackDirty() {
+  std::vector<CacheEntry*> dirty;
+  for (auto& [n, e] : cache_) {
+    if (e->dirty) dirty.push_back(e.get());
+  }
+  return WriteBack(dirty);
+}
+
+bool ArchiveVolume::WriteBackDirtyFresh() {
+  std::vector<CacheEntry*> dirty;
+  for (auto& [n, e] : cache_) {
+    if (e->dirty && (n >= committedFat_.size() || committedFat_[n] == kFatFree)) dirty.push_back(e.get());
+  }
+  return WriteBack(dirty);
+}
+
+bool ArchiveVolume::FlushCache() {
+  if (!WriteBackDirty()) return false;
+  while (lruHead_) Remove(lruHead_);
+  return true;
+}
+
+void ArchiveVolume::DropCachedCluster(uint32_t n) {
+  if (CacheEntry* e = Find(n)) Remove(e);
+}
+
+bool ArchiveVolume::ReadClustersDirect(uint32_t first, uint32_t count, uint8_t* out) {
+  if (!IsCluster(first) || !IsCluster(first + count - 1)) return false;
+  if (!ReadAt(ClusterOffset(ClusterCount(), first), out, static_cast<uint64_t>(count) * kClusterSize)) return false;
+  for (uint32_t k = 0; k < count; ++k) {
+    uint8_t* p = out + static_cast<size_t>(k) * kClusterSize;
+    if (!DecipherCluster(p, first + k, p)) return false;
+  }
+  return true;
+}
+
+bool ArchiveVolume::WriteClustersDirect(uint32_t first, uint32_t count, const uint8_t* plain) {
+  if (!IsCluster(first) || !IsCluster(first + count - 1)) return false;
+  std::vector<uint8_t>& batch = directBuffer_;
+  batch.resize(static_cast<size_t>(kBatchClusters) * kClusterSize);
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t step = std::min(count - done, kBatchClusters);
+    for (uint32_t k = 0; k < step; ++k) {
+      if (!EncipherTo(plain + static_cast<size_t>(done + k) * kClusterSize, first + done + k,
+                      batch.data() + static_cast<size_t>(k) * kClusterSize)) {
+        return false;
+      }
+    }
+    if (!WriteAt(ClusterOffset(ClusterCount(), first + done), batch.data(), static_cast<uint64_t>(step) * kClusterSize)) {
+      return false;
+    }
+    done += step;
+  }
+  return true;
+}
+
+bool ArchiveVolume::ReadClusterDirect(uint8_t* out, uint32_t n) {
+  return FlushCache() && ReadClustersDirect(n, 1, out);
+}
+
+// ---- byte ranges ----
+
+bool ArchiveVolume::ClusterSpan(uint64_t offset, uint64_t length, uint32_t& first, uint32_t& last) const {
+  const uint64_t d = DataOffset();
+  if (length == 0 || offset < d) return false;
+  const uint64_t a = (offset - d) / kClusterSize + kFirstCluster;
+  const uint64_t b = (offset + length - 1 - d) / kClusterSize + kFirstCluster;
+  if (b >= ClusterCount()) return false;
+  first = static_cast<uint32_t>(a);
+  last = static_cast<uint32_t>(b);
+  return true;
+}
+
+bool ArchiveVolume::ReadBytesCached(uint64_t offset, uint8_t* out, uint64_t length) {
+  if (length == 0) return true;
+  uint32_t first, last;
+  if (!ClusterSpan(offset, length, first, last)) return false;
+  uint64_t pos = offset;
+  for (uint32_t n = first; n <= last; ++n) {
+    const uint64_t start = ClusterOffset(ClusterCount(), n);
+    const uint64_t from = pos - start;
+    const uint64_t take = std::min<uint64_t>(kClusterSize - from, offset + length - pos);
+    CacheEntry* e = Find(n);
+    if (!e) {
+      // Never more than the cache holds at once, so a loaded cluster is not evicted before it is copied.
+      if (!LoadClusters(n, std::min<uint32_t>(last, n + kBatchClusters - 1))) return false;
+      e = Find(n);
+    }
+    std::memcpy(out + (pos - offset), e->data.get() + from, take);
+    Touch(e);
+    pos += take;
+  }
+  return true;
+}
+
+bool ArchiveVolume::ReadBytes(uint64_t offset, uint8_t* out, uint64_t length) {
+  if (length == 0) return true;
+  uint32_t first, last;
+  if (!ClusterSpan(offset, length, first, last) || !FlushCache()) return false;
+  std::vector<uint8_t>& batch = rangeBuffer_;
+  uint64_t pos = offset;
+  for (uint32_t n = first; n <= last;) {
+    const uint32_t step = std::min(last - n + 1, kBatchClusters);
+    batch.resize(static_cast<size_t>(step) * kClusterSize);
+    if (!ReadClustersDirect(n, step, batch.data())) return false;
+    const uint64_t from = pos - ClusterOffset(ClusterCount(), n);
+    const uint64_t take = std::min<uint64_t>(batch.size() - from, offset + length - pos);
+    std::memcpy(out + (pos - offset), batch.data() + from, take);
+    pos += take;
+    n += step;
+  }
+  return true;
+}
+
+bool ArchiveVolume::WriteBytesCached(uint64_t offset, const uint8_t* in, uint64_t length) {
+  if (length == 0) return true;
+  uint32_t first, last;
+  if (!ClusterSpan(offset, length, first, last)) return false;
+  uint64_t pos = offset;
+  for (uint32_t n = first; n <= last; ++n) {
+    const uint64_t start = ClusterOffset(ClusterCount(), n);
+    const uint64_t from = pos - start;
+    const uint64_t take = std::min<uint64_t>(kClusterSize - from, offset + length - pos);
+    if (take == kClusterSize) {
+      if (!WriteClusterCached(in + (pos - offset), n)) return false;
+    } else {
+      if (!LoadCluster(n)) return false;
+      CacheEntry* e = Find(n);
+      std::memcpy(e->data.get() + from, in + (pos - offset), take);
+      e->dirty = true;
+      Touch(e);
+    }
+    pos += take;
+  }
+  return true;
+}
+
+bool ArchiveVolume::WriteBytes(uint64_t offset, const uint8_t* in, uint64_t length) {
+  if (length == 0) return true;
+  uint32_t first, last;
+  if (!ClusterSpan(offset, length, first, last) || !FlushCache()) return false;
+  std::vector<uint8_t>& batch = rangeBuffer_;
+  uint64_t pos = offset;
+  for (uint32_t n = first; n <= last;) {
+    const uint32_t step = std::min(last - n + 1, kBatchClusters);
+    batch.resize(static_cast<size_t>(step) * kClusterSize);
+    const uint64_t from = pos - ClusterOffset(ClusterCount(), n);
+    const uint64_t take = std::min<uint64_t>(batch.size() - from, offset + length - pos);
+    // Partly covered clusters at either end keep their other bytes.
+    if (from != 0 && !ReadClustersDirect(n, 1, batch.data())) return false;
+    if ((from + take) % kClusterSize != 0) {
+      const uint32_t lastInStep = static_cast<uint32_t>((from + take - 1) / kClusterSize);
+      if (!(lastInStep == 0 && from != 0) &&
+          !ReadClustersDirect(n + lastInStep, 1, batch.data() + static_cast<size_t>(lastInStep) * kClusterSize)) {
+        return false;
+      }
+    }
+    std::memcpy(batch.data() + from, in + (pos - offset), take);
+    const uint32_t written = static_cast<uint32_t>((from + take + kClusterSize - 1) / kClusterSize);
+    if (!WriteClustersDirect(n, written, batch.data())) return false;
+    pos += take;
+    n += step;
+  }
+  return true;
+}
+
+// ---- chains ----
+
+bool ArchiveVolume::WriteRunsAt(const ClusterRuns& runs, uint64_t chainOffset, const uint8_t* in, uint64_t length,
+                                bool direct) {
+  if (length == 0) return true;
+  if (!CheckRuns(runs) || chainOffset + length > RunsByteSize(runs) || chainOffset + length < chainOffset) return false;
+  uint64_t runStart = 0;
+  for (const ClusterRun& r : runs) {
+    const uint64_t runEnd = runStart + r.ByteSize();
+    const uint64_t a = std::max(runStart, chainOffset);
+    const uint64_t b = std::min(runEnd, chainOffset + length);
+    if (a < b) {
+      const uint64_t fileOffset = ClusterOffset(ClusterCount(), r.first) + (a - runStart);
+      const uint8_t* src = in + (a - chainOffset);
+      if (!(direct ? WriteBytes(fileOffset, src, b - a) : WriteBytesCached(fileOffset, src, b - a))) return false;
+    }
+    runStart = runEnd;
+    if (runStart >= chainOffset + length) break;
+  }
+  return true;
+}
+
+namespace {
+
+bool WriteChainPadded(ArchiveVolume& v, const uint8_t* in, uint64_t length, const ClusterRuns& runs, bool direct) {
+  const uint64_t capacity = RunsByteSize(runs);
+  if (length > capacity) return false;
+  if (!v.WriteRunsAt(runs, 0, in, length, direct)) return false;
+  static const std::vector<uint8_t> zeros(kBatchClusters * kClusterSize, 0);
+  for (uint64_t at = length; at < capacity;) {
+    const uint64_t step = std::min<uint64_t>(capacity - at, zeros.size());
+    if (!v.WriteRunsAt(runs, at, zeros.data(), step, direct)) return false;
+    at += step;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ArchiveVolume::WriteRuns(const uint8_t* in, uint64_t length, const ClusterRuns& runs) {
+  errorCode = 0;
+  return WriteChainPadded(*this, in, length, runs, false);
+}
+
+bool ArchiveVolume::WriteRunsDirect(const uint8_t* in, uint64_t length, const ClusterRuns& runs) {
+  errorCode = 0;
+  return WriteChainPadded(*this, in, length, runs, true);
+}
+
+bool ArchiveVolume::WriteWholeRuns(const uint8_t* in, const ClusterRuns& runs) {
+  errorCode = 0;
+  return WriteRunsAt(runs, 0, in, RunsByteSize(runs), false);
+}
+
+bool ArchiveVolume::WriteWholeRunsDirect(const uint8_t* in, const ClusterRuns& runs) {
+  errorCode = 0;
+  return WriteRunsAt(runs, 0, in, RunsByteSize(runs), true);
+}
+
+namespace {
+
+uint64_t ReadChain(ArchiveVolume& v, const ClusterRuns& runs, uint8_t* out, uint64_t count, uint64_t offset,
+                   bool* ok, bool direct) {
+  if (ok) *ok = true;
+  const uint64_t capacity = RunsByteSize(runs);
+  if (offset >= capacity) return 0;
+  const uint64_t total = count == 0 ? capacity - offset : std::min(count, capacity - offset);
+  uint64_t runStart = 0;
+  for (const ClusterRun& r : runs) {
+    const uint64_t runEnd = runStart + r.ByteSize();
+    const uint64_t a = std::max(runStart, offset);
+    const uint64_t b = std::min(runEnd, offset + total);
+    if (a < b) {
+      const uint64_t fileOffset = ClusterOffset(v.ClusterCount(), r.first) + (a - runStart);
+      uint8_t* dst = out + (a - offset);
+      if (!(direct ? v.ReadBytes(fileOffset, dst, b - a) : v.ReadBytesCached(fileOffset, dst, b - a))) {
+        if (ok) *ok = false;
+        return 0;
+      }
+    }
+    runStart = runEnd;
+    if (runStart >= offset + total) break;
+  }
+  return total;
+}
+
+}  // namespace
+
+uint64_t ArchiveVolume::ReadRuns(const ClusterRuns& runs, uint8_t* out, uint64_t count, uint64_t offset, bool* ok) {
+  if (!CheckRuns(runs)) {
+    if (ok) *ok = false;
+    return 0;
+  }
+  return ReadChain(*this, runs, out, count, offset, ok, false);
+}
+
+uint64_t ArchiveVolume::ReadRunsDirect(const ClusterRuns& runs, uint8_t* out, uint64_t count, uint64_t offset,
+                                       bool* ok) {
+  if (!CheckRuns(runs)) {
+    if (ok) *ok = false;
+    return 0;
+  }
+  return ReadChain(*this, runs, out, count, offset, ok, true);
+}
+
+// ---- resize ----
+
+bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
+  // Everything up to the highest cluster in use moves, measured on the table as well as the header, so a
+  // high-water mark that lags behind never leaves clusters behind.
+  uint32_t high = std::min<uint32_t>(HighWaterCluster(), ClusterCount() - 1);
+  for (uint32_t i = ClusterCount(); i-- > high + 1;) {
+    if (fat[i] != kFatFree || (i < committedFat_.size() && committedFat_[i] != kFatFree)) {
+      high = i;
+      break;
+    }
+  }
+  const uint64_t from = DataOffset();
+  const uint64_t to = DataAreaOffset(newCount);
+  const uint64_t fileLength = FileLength();
+  const uint64_t used = high >= kFirstCluster ? static_cast<uint64_t>(high - 1) * kClusterSize : 0;
+  const uint64_t present = fileLength > from ? std::min(used, fileLength - from) : 0;  // the rest reads as zeros
+  constexpr uint64_t kPortion = 8ull << 20;
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min(present, kPortion)));
+  // Each portion is read whole before it is written, so it never overwrites bytes still to be moved as long as
+  // growth moves from the top down and shrinking from the bottom up.
+  for (uint64_t done = 0; done < present;) {
+    const uint64_t step = std::min(kPortion, present - done);
+    const uint64_t at = to > from ? present - done - step : done;
+    // A portion that is a hole in the file moves as a hole: the destination is punched instead of written.
+    const off_t data = ::lseek(file, static_cast<off_t>(from + at), SEEK_DATA);
+    const bool hole = (data < 0 && errno == ENXIO) || (data >= 0 && static_cast<uint64_t>(data) >= from + at + step);
+    if (hole && ::fallocate(file, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(to + at),
+                            static_cast<off_t>(step)) == 0) {
+      done += step;
+      continue;
+    }
+    if (!ReadAt(from + at, buffer.data(), step) || !WriteAt(to + at, buffer.data(), step)) return false;
+    done += step;
+  }
+  if (to < from) return TruncateTo(to + present);
+  return true;
+}
+
+bool ArchiveVolume::Resize(uint64_t requestedSize) {
+  errorCode = 0;
+  if (!ReadFatIfStale()) return false;
+  const uint32_t newCount = CapacityFromSize(requestedSize);
+  const uint32_t count = ClusterCount();
+  if (newCount == count) return true;
+  if (newCount < 3 || (newCount < count && newCount < static_cast<uint64_t>(HighWaterCluster()) + 1)) return false;
+  if (newCount < count) {
+    for (uint32_t i = newCount; i < count; ++i) {
+      if (fat[i] != kFatFree) return false;  // a used cluster above a lagging high-water mark
+    }
+  }
+  if (!FlushCache()) return false;
+  if (!MoveDataArea(newCount)) return false;
+  ArchiveSuperblock sb;
+  if (!GetSuperblock(sb)) return false;
+  sb.clusterCount = newCount;
+  SetSuperblock(sb);
+  fat.resize(newCount, kFatFree);
+  fatDirty = true;
+  return FlushMetadata();
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The container layer of an open archive: the file, its metadata, the cluster table, both ciphers and a
+// write-back cache of deciphered clusters. It knows nothing of folders or deposits.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ArchiveCipher.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/ClusterRun.h"
+
+inline constexpr size_t kClusterCacheCapacity = 16384;  // 256 MiB of deciphered data
+
+// One cluster's links in both directions, for walks from any cluster to its chain's head.
+struct ReverseFatEntry {
+  uint32_t previous = 0;
+  uint32_t next = 0;
+};
+
+class ArchiveVolume {
+ public:
+  ArchiveVolume();
+  ~ArchiveVolume();
+  ArchiveVolume(const ArchiveVolume&) = delete;
+  ArchiveVolume& operator=(const ArchiveVolume&) = delete;
+
+  std::unique_ptr<ArchiveCipher> headerCipher;  // superblock block, sector 0
+  std::unique_ptr<ArchiveCipher> dataCipher;    // clusters, sector = cluster number
+
+  int file = -1;
+  bool isOpen = false;
+  uint32_t errorCode = 0;  // 549 after a failed open
+
+  ArchiveHeader header;
+  ArchiveSuperblock superblock;
+  VolumeInfo volumeInfo;
+  std::vector<uint32_t> fat;
+
+  bool headerDirty = false, headerStale = false;
+  bool superblockDirty = false, superblockStale = false;
+  bool fatDirty = false, fatStale = false;
+
+  // File. Open takes an exclusive lock: a second writer (another process or another open here) is refused.
+  bool OpenFile(const std::string& path, bool create);
+  void CloseFile();
+  uint64_t FileLength() const;
+  bool Sync();  // everything written so far reaches the disk
+
+  // Metadata.
+  void ClearMetadata();
+  void GetHeader(ArchiveHeader& out);
+  std::array<uint8_t, kHeaderSize> HeaderBytes();
+  void SetHeader(const ArchiveHeader& in);
+  void SetHighWaterCluster(uint32_t n);
+  uint32_t HighWaterCluster();
+  bool LoadSuperblock();
+  bool GetSuperblock(ArchiveSuperblock& out);
+  bool SetSuperblock(const ArchiveSuperblock& in);
+  bool LoadFat();
+  bool FlushMetadata();
+  bool FlushMetadataAndFat();
+  bool Format(uint64_t requestedSize);  // false when the size holds no cluster
+  bool TruncateFile(uint64_t count);    // shortens by count bytes from the current end
+  bool TruncateTo(uint64_t length);     // cuts to an absolute length; never extends
+  uint32_t ClusterCount() const { return static_cast<uint32_t>(fat.size()); }
+  uint64_t DataOffset() const { return DataAreaOffset(ClusterCount()); }
+  bool IsCluster(uint32_t n) const { return n >= kFirstCluster && n < ClusterCount(); }
+
+  // Cluster table edits. Runs outside 2..N-1 are refused (false) and change nothing.
+  bool FreeRun(const ClusterRun& run);
+  bool LinkRange(uint32_t first, uint32_t last);
+  bool LinkRuns(const ClusterRuns& runs);
+  // Follows a chain into runs and returns its byte size. The walk ends at 1, at 0 (the open run is dropped), and,
+  // reported through `damaged`, at an entry outside 2..N-1 or after N steps (a loop); runs closed so far are kept.
+  uint64_t ChainToRuns(uint32_t first, ClusterRuns& out, bool* damaged = nullptr);
+  bool BuildReverseFat(std::vector<ReverseFatEntry>& out);
+  void CollectUsedAndFreeRuns(ClusterRuns& freeRuns, ClusterRuns& usedRuns);
+
+  // Cluster I/O. Buffers hold kClusterSize bytes.
+  bool WriteClusterRaw(const uint8_t* enciphered, uint32_t n);
+  bool LoadCluster(uint32_t n);
+  bool LoadClusters(uint32_t first, uint32_t last);
+  bool ReadClusterCached(uint8_t* out, uint32_t n);
+  bool WriteClusterCached(const uint8_t* in, uint32_t n);
+  bool FlushCluster(uint32_t n);
+  bool EvictCluster();
+  bool FlushCache();           // write back every dirty cluster and empty the cache
+  bool WriteBackDirty();       // write back every dirty cluster, keep the cache
+  bool WriteBackDirtyFresh();  // only the dirty clusters the table on disk marks free (new allocations)
+  void DropCachedCluster(uint32_t n);
+  bool ReadClusterDirect(uint8_t* out, uint32_t n);
+  size_t CachedClusterCount() const { return cache_.size(); }
+  bool IsCachedDirty(uint32_t n) const;
+
+  // Byte ranges of the file's data area (offsets are file offsets).
+  bool ReadBytesCached(uint64_t offset, uint8_t* out, uint64_t length);
+  bool ReadBytes(uint64_t offset, uint8_t* out, uint64_t length);
+  bool WriteBytesCached(uint64_t offset, const uint8_t* in, uint64_t length);
+  bool WriteBytes(uint64_t offset, const uint8_t* in, uint64_t length);
+
+  // Chain I/O over runs. The write forms fill the rest of the chain's capacity with zeros.
+  bool WriteRuns(const uint8_t* in, uint64_t length, const ClusterRuns& runs);
+  bool WriteRunsDirect(const uint8_t* in, uint64_t length, const ClusterRuns& runs);
+  bool WriteWholeRuns(const uint8_t* in, const ClusterRuns& runs);
+  bool WriteWholeRunsDirect(const uint8_t* in, const ClusterRuns& runs);
+  // Writes `length` bytes at byte `chainOffset` of the chain (partial clusters keep their other bytes).
+  bool WriteRunsAt(const ClusterRuns& runs, uint64_t chainOffset, const uint8_t* in, uint64_t length, bool direct);
+  // Copies min(count, capacity - offset) bytes (all when count is 0) and returns that count; 0 on failure too,
+  // with `ok` false then.
+  uint64_t ReadRuns(const ClusterRuns& runs, uint8_t* out, uint64_t count, uint64_t offset, bool* ok = nullptr);
+  uint64_t ReadRunsDirect(const ClusterRuns& runs, uint8_t* out, uint64_t count = 0, uint64_t offset = 0,
+                          bool* ok = nullptr);
+
+  // Changes the table size for a requested archive size and moves the data area; false when shrinking below
+  // the high-water cluster or when the file cannot be rewritten.
+  bool Resize(uint64_t requestedSize);
+
+  // The table as the file holds it, for ordering a flush so that a kill loses at most clusters.
+  const std::vector<uint32_t>& CommittedFat() const { return committedFat_; }
+  bool WriteFatImage(const std::vector<uint32_t>& image);  // writes at 1024; records it as committed
+
+ private:
+  struct CacheEntry {
+    uint32_t cluster = 0;
+    bool dirty = false;
+    CacheEntry* prev = nullptr;
+    CacheEntry* next = nullptr;
+    std::unique_ptr<uint8_t[]> data;
+  };
+
+  bool ReadAt(uint64_t offset, uint8_t* out, uint64_t length);  // zeros past the end
+  bool WriteAt(uint64_t offset, const uint8_t* in, uint64_t length);
+  bool ReadFatIfStale();
+  CacheEntry* Find(uint32_t n);
+  CacheEntry* Insert(uint32_t n);  // evicts first when full; null when eviction failed
+  void Touch(CacheEntry* e);
+  void Unlink(CacheEntry* e);
+  void Remove(CacheEntry* e);
+  bool WriteBack(std::vector<CacheEntry*>& dirty);  // sorted, contiguous clusters in one write
+  bool EncipherTo(const uint8_t* plain, uint32_t n, uint8_t* out);
+  bool DecipherCluster(const uint8_t* raw, uint32_t n, uint8_t* out);
+  bool ReadClustersDirect(uint32_t first, uint32_t count, uint8_t* out);
+  bool WriteClustersDirect(uint32_t first, uint32_t count, const uint8_t* plain);
+  bool ClusterSpan(uint64_t offset, uint64_t length, uint32_t& first, uint32_t& last) const;
+  bool CheckRuns(const ClusterRuns& runs) const;
+  bool MoveDataArea(uint32_t newCount);
+
+  std::unordered_map<uint32_t, std::unique_ptr<CacheEntry>> cache_;
+  CacheEntry* lruHead_ = nullptr;  // least recently used
+  CacheEntry* lruTail_ = nullptr;
+  std::vector<std::unique_ptr<CacheEntry>> spare_;
+  std::vector<uint32_t> committedFat_;
+  std::vector<uint8_t> scratch_;  // one cluster of enciphered bytes
+  // Transfer buffers, one per level that may be active at once (kept to avoid zero-filling per call).
+  std::vector<uint8_t> writeBackBuffer_, directBuffer_, loadBuffer_, rangeBuffer_;
+};

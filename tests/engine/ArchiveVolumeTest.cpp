@@ -1,0 +1,253 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "VolumeFixture.h"
+#include "engine/LastError.h"
+
+using ArchiveVolumeTest = VolumeFixture;
+
+TEST_F(ArchiveVolumeTest, ChainWalksAndLinks) {
+  ArchiveVolume v;
+  FormatOpen(v);
+  v.fat[5] = 6, v.fat[6] = 7, v.fat[7] = 9, v.fat[9] = 1;
+  ClusterRuns runs;
+  bool damaged = true;
+  EXPECT_EQ(v.ChainToRuns(5, runs, &damaged), 65536u);
+  EXPECT_EQ(runs, (ClusterRuns{{5, 7}, {9, 9}}));
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(v.ChainToRuns(100, runs), 0u);  // free head
+  EXPECT_TRUE(runs.empty());
+
+  ASSERT_TRUE(v.LinkRuns({{2, 4}, {7, 8}}));
+  EXPECT_EQ((std::vector<uint32_t>{v.fat[2], v.fat[3], v.fat[4], v.fat[7], v.fat[8]}),
+            (std::vector<uint32_t>{3, 4, 7, 8, 1}));
+  EXPECT_FALSE(v.LinkRuns({{2, 3}, {v.ClusterCount(), v.ClusterCount()}}));  // beyond the table: refused whole
+  EXPECT_EQ(v.fat[3], 4u);
+
+  // A loop and an entry beyond N end the walk, flagged.
+  v.fat[20] = 21, v.fat[21] = 22, v.fat[22] = 20;
+  const uint64_t looped = v.ChainToRuns(20, runs, &damaged);
+  EXPECT_TRUE(damaged);
+  EXPECT_EQ(looped, RunsByteSize(runs));
+  v.fat[30] = 31, v.fat[31] = 0xFFFFFFF0;
+  v.ChainToRuns(30, runs, &damaged);
+  EXPECT_TRUE(damaged);
+  EXPECT_EQ(runs, ClusterRuns{});  // the open run is dropped
+
+  std::vector<ReverseFatEntry> reverse;
+  v.SetHighWaterCluster(40);
+  ASSERT_TRUE(v.BuildReverseFat(reverse));
+  EXPECT_EQ(reverse[8].previous, 7u);
+  EXPECT_EQ(reverse[9].previous, 0u);
+  EXPECT_EQ(reverse[7].next, 8u);  // relinked above
+  EXPECT_EQ(reverse[31].next, 0u);  // out-of-range entry ignored
+
+  ClusterRuns freeRuns, usedRuns;
+  v.SetHighWaterCluster(10);
+  v.CollectUsedAndFreeRuns(freeRuns, usedRuns);
+  EXPECT_EQ(usedRuns, (ClusterRuns{{2, 9}}));  // 5..9 used too from the first chain
+  EXPECT_EQ(freeRuns, (ClusterRuns{{10, 10}}));
+}
+
+TEST_F(ArchiveVolumeTest, ByteRangesAndCache) {
+  ArchiveVolume v;
+  FormatOpen(v);
+  const uint64_t d = v.DataOffset();
+  std::vector<uint8_t> two(2 * kClusterSize);
+  std::memcpy(two.data(), Pattern(2).data(), kClusterSize);
+  std::memcpy(two.data() + kClusterSize, Pattern(3).data(), kClusterSize);
+  ASSERT_TRUE(v.WriteBytes(d, two.data(), two.size()));  // direct
+  EXPECT_EQ(v.CachedClusterCount(), 0u);
+
+  const uint8_t ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  ASSERT_TRUE(v.WriteBytesCached(d + 16380, ten, 10));
+  EXPECT_TRUE(v.IsCachedDirty(2));
+  EXPECT_TRUE(v.IsCachedDirty(3));
+  std::vector<uint8_t> back(two.size());
+  ASSERT_TRUE(v.ReadBytes(d, back.data(), back.size()));  // direct read writes the cache back first
+  EXPECT_EQ(v.CachedClusterCount(), 0u);
+  std::memcpy(two.data() + 16380, ten, 10);
+  EXPECT_EQ(back, two);
+
+  // Unaligned direct write across three clusters keeps the bytes around it.
+  std::vector<uint8_t> mid(kClusterSize + 100, 0xEE);
+  ASSERT_TRUE(v.WriteBytes(d + 50, mid.data(), mid.size()));
+  ASSERT_TRUE(v.ReadBytesCached(d, back.data(), back.size()));
+  std::memcpy(two.data() + 50, mid.data(), mid.size());
+  EXPECT_EQ(back, two);
+
+  // Beyond the end of the file a cluster is the decipherment of zeros.
+  std::vector<uint8_t> far(kClusterSize), zeros(kClusterSize, 0);
+  ASSERT_TRUE(v.ReadClusterDirect(far.data(), 1000));
+  EXPECT_EQ(std::memcmp(far.data(), v.dataCipher->Decrypt(zeros.data(), kClusterSize, 1000).get(), kClusterSize), 0);
+
+  // Chains: padded writes, offset reads, the count never past the capacity.
+  ClusterRuns runs{{10, 11}, {20, 20}};
+  std::vector<uint8_t> text(40000, 0x5A);
+  ASSERT_TRUE(v.WriteRuns(text.data(), text.size(), runs));
+  std::vector<uint8_t> chain(3 * kClusterSize, 1);
+  EXPECT_EQ(v.ReadRunsDirect(runs, chain.data()), 3u * kClusterSize);
+  EXPECT_EQ(std::count(chain.begin(), chain.begin() + 40000, 0x5A), 40000);
+  EXPECT_EQ(std::count(chain.begin() + 40000, chain.end(), 0), 3 * 16384 - 40000);
+  std::vector<uint8_t> part(100);
+  EXPECT_EQ(v.ReadRuns(runs, part.data(), 100, 3 * kClusterSize - 60), 60u);
+  EXPECT_EQ(v.ReadRuns(runs, part.data(), 100, 3 * kClusterSize), 0u);
+  EXPECT_FALSE(v.WriteRuns(text.data(), 4 * kClusterSize, runs));  // longer than the chain
+}
+
+TEST_F(ArchiveVolumeTest, CacheEvictsLeastRecentlyUsedEnciphered) {
+  ArchiveVolume v;
+  FormatOpen(v);
+  const auto first = Pattern(2);
+  ASSERT_TRUE(v.WriteClusterCached(first.data(), 2));
+  std::vector<uint8_t> buf(kClusterSize);
+  for (uint32_t n = 3; n < 3 + kClusterCacheCapacity - 1; ++n) ASSERT_TRUE(v.ReadClusterCached(buf.data(), n));
+  EXPECT_EQ(v.CachedClusterCount(), kClusterCacheCapacity);
+  ASSERT_TRUE(v.ReadClusterCached(buf.data(), 2));  // 2 is now the most recent; 3 is the oldest
+  ASSERT_TRUE(v.ReadClusterCached(buf.data(), 70000));
+  EXPECT_EQ(v.CachedClusterCount(), kClusterCacheCapacity);
+  EXPECT_TRUE(v.IsCachedDirty(2));
+  // Evicting the next ones pushes 2 out once it is the oldest, written enciphered.
+  for (uint32_t n = 70001; n < 70001 + kClusterCacheCapacity - 1; ++n) ASSERT_TRUE(v.ReadClusterCached(buf.data(), n));
+  EXPECT_FALSE(v.IsCachedDirty(2));
+  std::vector<uint8_t> raw(kClusterSize);
+  int fd = ::open(path_.c_str(), O_RDONLY);
+  ASSERT_EQ(::pread(fd, raw.data(), raw.size(), ClusterOffset(v.ClusterCount(), 2)), static_cast<ssize_t>(kClusterSize));
+  ::close(fd);
+  EXPECT_EQ(std::memcmp(raw.data(), v.dataCipher->Encrypt(first.data(), kClusterSize, 2).get(), kClusterSize), 0);
+  ASSERT_TRUE(v.ReadClusterCached(buf.data(), 2));
+  EXPECT_EQ(buf, first);
+}
+
+TEST_F(ArchiveVolumeTest, MetadataReopensWithTheRightKeyOnly) {
+  {
+    ArchiveVolume v;
+    FormatOpen(v);
+    v.headerCipher->mode = kCipherBlowfish64;
+    v.headerCipher->key = "right";
+    v.superblockDirty = true;
+    v.LinkRange(2, 3);
+    ASSERT_TRUE(v.FlushMetadataAndFat());
+    EXPECT_TRUE(v.fatStale);
+    // The stale table is read back before the next edit.
+    int fd = ::open(path_.c_str(), O_WRONLY);
+    uint8_t one[4] = {1, 0, 0, 0};
+    ASSERT_EQ(::pwrite(fd, one, 4, kFatOffset + 4 * 9), 4);
+    ::close(fd);
+    ASSERT_TRUE(v.FreeRun({20, 20}));
+    EXPECT_EQ(v.fat[9], 1u);
+    EXPECT_EQ(v.fat[2], 3u);
+    v.CloseFile();
+  }
+  for (const char* key : {"right", "wrong"}) {
+    ArchiveVolume v;
+    ASSERT_TRUE(v.OpenFile(path_, false));
+    v.headerCipher->mode = kCipherBlowfish64;
+    v.headerCipher->key = key;
+    v.headerStale = v.superblockStale = true;
+    ArchiveHeader h;
+    v.GetHeader(h);
+    EXPECT_EQ(h.marker, kHeaderMarker);
+    ASSERT_TRUE(v.LoadSuperblock());  // a wrong key deciphers to noise; only the markers tell
+    const bool right = std::strcmp(key, "right") == 0;
+    EXPECT_EQ(v.superblock.marker == kSuperblockMarker && v.volumeInfo.marker == kVolumeInfoMarker, right);
+    if (right) {
+      EXPECT_EQ(v.superblock.clusterCount, 262081u);
+    }
+  }
+  ArchiveVolume unusable;
+  ASSERT_TRUE(unusable.OpenFile(path_, false));
+  unusable.headerCipher->mode = kCipherAes256Xts;  // sector 0 cannot be deciphered in mode 3
+  unusable.headerCipher->key = "right";
+  EXPECT_FALSE(unusable.LoadSuperblock());
+}
+
+TEST_F(ArchiveVolumeTest, SecondWriterIsRefused) {
+  ArchiveVolume v, other;
+  FormatOpen(v);
+  EXPECT_FALSE(other.OpenFile(path_, false));
+  EXPECT_FALSE(other.OpenFile(path_, true));
+  EXPECT_GT(v.FileLength(), 0u);  // the refused create truncated nothing
+  v.CloseFile();
+  EXPECT_TRUE(other.OpenFile(path_, false));
+}
+
+TEST_F(ArchiveVolumeTest, GrowthKeepsEveryClusterAndShrinkBelowUseIsRefused) {
+  ArchiveVolume v;
+  FormatOpen(v);
+  const uint32_t half = 131040;
+  const std::vector<uint32_t> probes{2, 3, 4096, 65000, half - 1, half};
+  for (uint32_t n : probes) ASSERT_TRUE(v.WriteClusterCached(Pattern(n).data(), n));
+  ASSERT_TRUE(v.LinkRange(2, half));
+  v.SetHighWaterCluster(half);
+  ASSERT_TRUE(v.FlushCache() && v.FlushMetadata());
+
+  const uint64_t lengthBefore = v.FileLength();
+  EXPECT_FALSE(v.Resize(kMinArchiveSize - 1));
+  EXPECT_EQ(v.ClusterCount(), 262081u);
+  EXPECT_EQ(v.FileLength(), lengthBefore);
+
+  ASSERT_TRUE(v.Resize(8589934592ull));
+  EXPECT_EQ(v.ClusterCount(), 524161u);
+  EXPECT_TRUE(v.Resize(8589934592ull));  // same size: nothing to do
+  v.CloseFile();
+
+  ArchiveVolume again;
+  ASSERT_TRUE(again.OpenFile(path_, false));
+  again.headerStale = again.superblockStale = true;
+  ASSERT_TRUE(again.LoadSuperblock());
+  ASSERT_EQ(again.superblock.clusterCount, 524161u);
+  again.fat.resize(again.superblock.clusterCount);
+  ASSERT_TRUE(again.LoadFat());
+  again.dataCipher->mode = kCipherAes256Xts;
+  again.dataCipher->key = "k3y";
+  again.dataCipher->iv.assign(reinterpret_cast<const char*>(again.superblock.dataIv.data()), 16);
+  std::vector<uint8_t> buf(kClusterSize);
+  for (uint32_t n : probes) {
+    ASSERT_TRUE(again.ReadClusterCached(buf.data(), n));
+    EXPECT_EQ(buf, Pattern(n)) << n;
+  }
+  EXPECT_EQ(again.fat[half], 1u);
+  EXPECT_EQ(again.fat[half + 1], 0u);
+
+  // Back down to 4 GiB: the data moves down and the file is cut to the layout's length.
+  ASSERT_TRUE(again.Resize(kDefaultArchiveSize));
+  EXPECT_LE(again.FileLength(), ClusterOffset(262081, half + 1));
+  for (uint32_t n : probes) {
+    ASSERT_TRUE(again.ReadClusterDirect(buf.data(), n));
+    EXPECT_EQ(buf, Pattern(n)) << n;
+  }
+}
+
+TEST_F(ArchiveVolumeTest, FailedWriteIsReported) {
+  ArchiveVolume v;
+  FormatOpen(v);
+  const uint64_t limit = v.FileLength() + 3 * kClusterSize;
+  v.CloseFile();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit rl{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    ArchiveVolume w;
+    if (!w.OpenFile(path_, false)) _exit(10);
+    w.fat.assign(262081, 0);
+    const auto data = Pattern(7);
+    SetLastErrorId(0);
+    if (!w.WriteBytes(w.DataOffset(), data.data(), kClusterSize)) _exit(11);  // within the limit
+    if (w.WriteBytes(ClusterOffset(262081, 100), data.data(), kClusterSize)) _exit(12);
+    if (GetLastErrorId() != kIdsCannotCreateDeposit) _exit(13);
+    if (!w.WriteClusterCached(data.data(), 200) || w.FlushCache()) _exit(14);
+    if (!w.IsCachedDirty(200)) _exit(15);  // the unwritten cluster is kept
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
