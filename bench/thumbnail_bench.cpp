@@ -47,6 +47,11 @@ std::vector<uint8_t> MakePhoto(uint32_t width, uint32_t height, unsigned seed) {
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+void Report(const char* what, bool ok, int count, double seconds) {
+  if (ok) std::printf("%-40s %8.1f thumbnails/s  (%.1f ms each)\n", what, count / seconds, 1000 * seconds / count);
+  else std::printf("%-40s not available (tools/install-deps.sh --bench)\n", what);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +74,6 @@ int main(int argc, char** argv) {
   std::printf("%d JPEG pictures of %u x %u (%.1f megapixels)\n", count, width, height, width * double(height) / 1e6);
 
   auto start = std::chrono::steady_clock::now();
-  size_t bytes = 0;
   for (const std::string& file : files) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
@@ -78,31 +82,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "MakeThumbnail failed on %s\n", file.c_str());
       return 1;
     }
-    bytes += thumbnail.size();
   }
-  double seconds = Seconds(start);
-  std::printf("%-40s %8.1f thumbnails/s  (%.1f ms each)\n", "cofrix MakeThumbnail (JPEG q90)", count / seconds,
-              1000 * seconds / count);
+  Report("cofrix MakeThumbnail (JPEG q90)", true, count, Seconds(start));
 
   start = std::chrono::steady_clock::now();
   bool ok = true;
   for (const std::string& file : files)
     ok = ok && Run("/usr/bin/convert '" + file + "' -thumbnail 320x240 '" + file + ".im.jpg'");
-  seconds = Seconds(start);
-  if (ok)
-    std::printf("%-40s %8.1f thumbnails/s  (%.1f ms each)\n", "convert -thumbnail 320x240", count / seconds,
-                1000 * seconds / count);
-  else
-    std::printf("convert -thumbnail: not available\n");
+  Report("convert -thumbnail 320x240", ok, count, Seconds(start));
 
   start = std::chrono::steady_clock::now();
   ok = Run("vipsthumbnail -s 320x240 -o '%s_vips.jpg'" + fileList + " 2>/dev/null");
-  seconds = Seconds(start);
-  if (ok)
-    std::printf("%-40s %8.1f thumbnails/s  (%.1f ms each)\n", "vipsthumbnail -s 320x240", count / seconds,
-                1000 * seconds / count);
-  else
-    std::printf("vipsthumbnail: not available (tools/install-deps.sh --bench)\n");
+  Report("vipsthumbnail -s 320x240", ok, count, Seconds(start));
 
   Run("rm -rf '" + folder + "'");
   return 0;
