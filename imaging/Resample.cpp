@@ -60,6 +60,32 @@ AxisWeights ComputeWeights(uint32_t sourceSize, uint32_t targetSize) {
   return axis;
 }
 
+// Averages blocks of factorX x factorY pixels (smaller blocks at the right and bottom edges). Large reductions
+// go through this first, so the filter's weight tables stay small whatever the source size.
+bool BoxShrink(const CPicture& source, uint32_t factorX, uint32_t factorY, CPicture& out) {
+  const uint32_t width = source.GetWidth(), height = source.GetHeight();
+  const uint32_t outWidth = (width + factorX - 1) / factorX, outHeight = (height + factorY - 1) / factorY;
+  if (!out.Create(outWidth, outHeight, source.GetBpp())) return false;
+  const size_t channels = source.GetBpp() / 8;
+  std::vector<uint32_t> sums(size_t(outWidth) * channels);
+  for (uint32_t oy = 0; oy < outHeight; ++oy) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const uint32_t firstRow = oy * factorY, rows = std::min(factorY, height - firstRow);
+    for (uint32_t y = firstRow; y < firstRow + rows; ++y) {
+      const uint8_t* in = source.GetRow(y);
+      for (uint32_t x = 0; x < width; ++x)
+        for (size_t c = 0; c < channels; ++c) sums[size_t(x / factorX) * channels + c] += in[size_t(x) * channels + c];
+    }
+    uint8_t* row = out.GetRow(oy);
+    for (uint32_t ox = 0; ox < outWidth; ++ox) {
+      const uint32_t count = std::min(factorX, width - ox * factorX) * rows;
+      for (size_t c = 0; c < channels; ++c)
+        row[size_t(ox) * channels + c] = uint8_t((sums[size_t(ox) * channels + c] + count / 2) / count);
+    }
+  }
+  return true;
+}
+
 uint8_t Clamp(int32_t value) {
   value = (value + (1 << (kWeightBits - 1))) >> kWeightBits;
   return uint8_t(std::clamp(value, 0, 255));
@@ -77,6 +103,14 @@ bool ResamplePicture(CPicture& picture, uint32_t newWidth, uint32_t newHeight) {
     converted = picture;
     if (!IncreaseBpp(converted, bpp)) return false;
     source = &converted;
+  }
+  // Block sums stay within 32 bits: at most 2^28 pixels of 255 each.
+  const uint32_t factorX = std::max<uint32_t>(1, source->GetWidth() / newWidth / 4);
+  const uint32_t factorY = std::max<uint32_t>(1, source->GetHeight() / newHeight / 4);
+  CPicture shrunk;
+  if (factorX > 1 || factorY > 1) {
+    if (!BoxShrink(*source, factorX, factorY, shrunk)) return false;
+    source = &shrunk;
   }
   const size_t channels = bpp / 8;
   const uint32_t width = source->GetWidth(), height = source->GetHeight();
