@@ -1,0 +1,78 @@
+#include "tools/makepictures/Palette.h"
+
+#include <algorithm>
+#include <cmath>
+
+const Palette& StandardPalette16() {
+  static const Palette p = {
+      {0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0},   {0, 0, 128, 0},   {128, 0, 128, 0},
+      {0, 128, 128, 0},   {192, 192, 192, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},   {255, 255, 0, 0},
+      {0, 0, 255, 0},     {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0},
+  };
+  return p;
+}
+
+const Palette& Palette256() {
+  static const Palette p = [] {
+    Palette out = StandardPalette16();
+    for (int r = 0; r < 6; ++r)
+      for (int g = 0; g < 6; ++g)
+        for (int b = 0; b < 6; ++b)
+          out.push_back({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51), static_cast<uint8_t>(b * 51), 0});
+    for (int i = 0; out.size() < 256; ++i) {
+      uint8_t v = static_cast<uint8_t>(8 + i * 10);
+      out.push_back({v, v, v, 0});
+    }
+    return out;
+  }();
+  return p;
+}
+
+std::vector<uint8_t> Quantize(const Image& img, const Palette& palette, uint8_t transparentIndex,
+                              const std::vector<uint8_t>& reserved, float diffusion) {
+  std::vector<uint8_t> allowed;
+  for (size_t i = 0; i < palette.size(); ++i)
+    if (std::find(reserved.begin(), reserved.end(), i) == reserved.end()) allowed.push_back(static_cast<uint8_t>(i));
+  auto nearest = [&](float r, float g, float b) {
+    uint8_t best = allowed.front();
+    float bestD = 1e30f;
+    for (uint8_t i : allowed) {
+      // Weighted by the eye's sensitivity so greens and greys keep their brightness.
+      float dr = r - palette[i].r, dg = g - palette[i].g, db = b - palette[i].b;
+      float d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+      if (d < bestD) {
+        bestD = d;
+        best = i;
+      }
+    }
+    return best;
+  };
+  int w = img.width, h = img.height;
+  std::vector<float> err(static_cast<size_t>(w + 2) * 2 * 3, 0.0f);
+  auto errAt = [&](int row, int x) { return &err[(static_cast<size_t>(row & 1) * (w + 2) + x + 1) * 3]; };
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h, transparentIndex);
+  for (int y = 0; y < h; ++y) {
+    for (int x = -1; x <= w; ++x) std::fill(errAt(y + 1, x), errAt(y + 1, x) + 3, 0.0f);
+    for (int x = 0; x < w; ++x) {
+      const Rgba& p = img.At(x, y);
+      if (p.a == 0) continue;
+      float* e = errAt(y, x);
+      float r = std::clamp(p.r + e[0], 0.0f, 255.0f), g = std::clamp(p.g + e[1], 0.0f, 255.0f),
+            b = std::clamp(p.b + e[2], 0.0f, 255.0f);
+      uint8_t idx = nearest(r, g, b);
+      out[static_cast<size_t>(y) * w + x] = idx;
+      float q[3] = {(r - palette[idx].r) * diffusion, (g - palette[idx].g) * diffusion, (b - palette[idx].b) * diffusion};
+      // Floyd-Steinberg weights; error never flows into transparent pixels.
+      auto spread = [&](int row, int xx, float k) {
+        if (xx < 0 || xx >= w || row >= h || img.At(xx, row).a == 0) return;
+        float* t = errAt(row, xx);
+        for (int c = 0; c < 3; ++c) t[c] += q[c] * k;
+      };
+      spread(y, x + 1, 7 / 16.0f);
+      spread(y + 1, x - 1, 3 / 16.0f);
+      spread(y + 1, x, 5 / 16.0f);
+      spread(y + 1, x + 1, 1 / 16.0f);
+    }
+  }
+  return out;
+}
