@@ -309,7 +309,7 @@ const std::vector<BitmapSpec>& Bitmaps() {
       single(551, "IDB_SUBTAG_ICON", 16, 16, 32, B::kAlpha, "glyph:tag"),
       single(557, "IDB_MISSING_ITEM_ICON", 16, 16, 32, B::kAlpha, "glyph:missing"),
       // carried for completeness; the program loads none of these
-      single(315, "IDB_SPARE_315", 16, 16, 24, B::kMaskColour, "theme:image-x-generic"),
+      single(315, "IDB_SPARE_315", 16, 16, 24, B::kMaskColour, "theme:edit-find"),
       single(358, "IDB_SPARE_358", 16, 16, 24, B::kMaskColour, "theme:folder"),
       single(360, "IDB_SPARE_360", 16, 16, 24, B::kMaskColour, "theme:go-up"),
       single(361, "IDB_SPARE_361", 16, 16, 24, B::kMaskColour, "theme:folder-new"),

@@ -197,10 +197,14 @@ const std::map<std::string, GlyphFn>& Glyphs() {
        }},
       {"move",
        [](Canvas& c) {
-         Arrow(c, 8, 8, 8, 0.8f, 1.6f, 3.5f, kAlu6);
-         Arrow(c, 8, 8, 8, 15.2f, 1.6f, 3.5f, kAlu6);
-         Arrow(c, 8, 8, 0.8f, 8, 1.6f, 3.5f, kAlu6);
-         Arrow(c, 8, 8, 15.2f, 8, 1.6f, 3.5f, kAlu6);
+         for (int pass = 0; pass < 2; ++pass) {
+           Rgba col = pass ? kBlue1 : kBlue3;
+           float w = pass ? 0.9f : 2.4f, head = pass ? 2.4f : 4.2f, reach = pass ? 6.3f : 7.4f;
+           Arrow(c, 8, 8, 8, 8 - reach, w, head, col);
+           Arrow(c, 8, 8, 8, 8 + reach, w, head, col);
+           Arrow(c, 8, 8, 8 - reach, 8, w, head, col);
+           Arrow(c, 8, 8, 8 + reach, 8, w, head, col);
+         }
        }},
       {"fit",
        [](Canvas& c) {
@@ -250,6 +254,8 @@ const std::map<std::string, GlyphFn>& Glyphs() {
        }},
       {"one_to_one",
        [](Canvas& c) {
+         c.RoundRect(0.5f, 1, 15.5f, 15, 1.5f, kAlu4);
+         c.RoundRect(1.3f, 1.8f, 14.7f, 14.2f, 1, kAlu1);
          c.Polygon({{2.5f, 4.5f}, {4.5f, 2.5f}, {5.8f, 2.5f}, {5.8f, 13.5f}, {4.2f, 13.5f}, {4.2f, 5}, {3.3f, 5.8f}}, kAlu6);
          c.Rect(7.3f, 5.5f, 8.7f, 7, kAlu6);
          c.Rect(7.3f, 10, 8.7f, 11.5f, kAlu6);
@@ -298,7 +304,8 @@ const std::map<std::string, GlyphFn>& Glyphs() {
       {"bpp", [](Canvas& c) { ColourGrid(c, 2); }},
       {"smooth",
        [](Canvas& c) {
-         for (int i = 0; i < 6; ++i) c.Circle(8, 8, 7.5f - i * 1.1f, WithAlpha(kBlue2, 50 + i * 30));
+         const Rgba rings[] = {kBlue3, kBlue2, kBlue1, kAlu2, kAlu1, kWhite};
+         for (int i = 0; i < 6; ++i) c.Circle(8, 8, 7.5f - i * 1.2f, WithAlpha(rings[i], 120 + i * 27));
        }},
       {"canvas",
        [](Canvas& c) {
