@@ -19,8 +19,10 @@ const Palette& Palette256() {
       for (int g = 0; g < 6; ++g)
         for (int b = 0; b < 6; ++b)
           out.push_back({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51), static_cast<uint8_t>(b * 51), 0});
-    for (int i = 0; out.size() < 256; ++i) {
-      uint8_t v = static_cast<uint8_t>(8 + i * 10);
+    // 10 to 240 in steps of 10: the list canvas colour RGB(240, 240, 240) is exact, so thumbnails keep a calm
+    // background.
+    for (int i = 1; out.size() < 256; ++i) {
+      uint8_t v = static_cast<uint8_t>(i * 10);
       out.push_back({v, v, v, 0});
     }
     return out;
