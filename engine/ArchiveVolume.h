@@ -116,6 +116,7 @@ class ArchiveVolume {
   // Changes the table size for a requested archive size and moves the data area; false when shrinking below
   // the high-water cluster or when the file cannot be rewritten.
   bool Resize(uint64_t requestedSize);
+  bool Reencrypt(const std::string& newKey);  // every used cluster under a new data key, crash-safe
 
   // The table as the file holds it, for ordering a flush so that a kill loses at most clusters.
   const std::vector<uint32_t>& CommittedFat() const { return committedFat_; }
