@@ -9,12 +9,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "engine/LastError.h"
 
 namespace {
 
-constexpr uint32_t kCopyClusters = 128;  // 2 MiB per transfer
+constexpr uint32_t kBatchClusters = 512;  // 8 MiB shared out among the threads
+constexpr uint32_t kSliceClusters = 64;   // 1 MiB per transfer
 
 bool Fail(uint32_t id) {
   SetLastErrorId(id);
@@ -46,6 +50,108 @@ void CopyCipher(const ArchiveCipher& from, ArchiveCipher& to) {
   to.mode = from.mode;
   to.key = from.key;
   to.iv = from.iv;
+}
+
+bool ReadFull(int fd, uint8_t* out, uint64_t length, uint64_t offset) {
+  uint64_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  std::memset(out + done, 0, length - done);  // past the end: zeros, as the volume reads them
+  return true;
+}
+
+bool WriteFull(int fd, const uint8_t* in, uint64_t length, uint64_t offset) {
+  uint64_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pwrite(fd, in + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// Moves the clusters in batches; a batch is shared out among a few threads, each with its own cipher objects
+// and a buffer small enough to stay in its cache from the read through the ciphers to the write.
+bool CopyClusters(ArchiveVolume& volume, ArchiveVolume& target, const VolumeRewrite& plan, uint64_t total) {
+  const uint32_t n = volume.ClusterCount();
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  struct Worker {
+    ArchiveCipher from, to;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(static_cast<size_t>(kSliceClusters) * kClusterSize);
+    int error = 0;  // errno of a failed transfer, -1 for a cipher failure
+  };
+  std::vector<std::unique_ptr<Worker>> pool;
+  for (unsigned t = 0; t < workers; ++t) {
+    pool.push_back(std::make_unique<Worker>());
+    CopyCipher(*volume.dataCipher, pool.back()->from);
+    CopyCipher(*target.dataCipher, pool.back()->to);
+  }
+  const bool sameKey = volume.dataCipher->key == target.dataCipher->key;
+  // Target clusters k .. k + count - 1, all taken from somewhere, in slices of at most kSliceClusters.
+  const auto copy = [&](Worker& w, uint32_t k, uint32_t count) {
+    for (uint32_t s = 0; s < count && w.error == 0; s += kSliceClusters) {
+      const uint32_t slice = std::min(kSliceClusters, count - s);
+      const uint32_t first = k + s;
+      // Stretches whose sources are consecutive too are read in one transfer each.
+      for (uint32_t i = 0; i < slice && w.error == 0;) {
+        uint32_t run = 1;
+        while (i + run < slice && plan.origin[first + i + run] == plan.origin[first + i] + run) ++run;
+        if (!ReadFull(volume.file, w.buffer.data() + static_cast<size_t>(i) * kClusterSize,
+                      static_cast<uint64_t>(run) * kClusterSize, ClusterOffset(n, plan.origin[first + i]))) {
+          w.error = errno;
+        }
+        i += run;
+      }
+      for (uint32_t i = 0; i < slice && w.error == 0; ++i) {
+        const uint32_t from = plan.origin[first + i];
+        const uint32_t to = first + i;
+        if (sameKey && from == to) continue;  // the stored bytes stay valid
+        uint8_t* p = w.buffer.data() + static_cast<size_t>(i) * kClusterSize;
+        if (!w.from.DecryptInto(p, kClusterSize, from, p) || !w.to.EncryptInto(p, kClusterSize, to, p)) w.error = -1;
+      }
+      if (w.error == 0 && !WriteFull(target.file, w.buffer.data(), static_cast<uint64_t>(slice) * kClusterSize,
+                                     ClusterOffset(n, first))) {
+        w.error = errno;
+      }
+    }
+  };
+  uint64_t done = 0;
+  int error = 0;
+  for (uint32_t k = kFirstCluster; error == 0 && k < n;) {
+    if (plan.origin[k] == 0) {
+      ++k;
+      continue;
+    }
+    uint32_t count = 1;
+    while (count < kBatchClusters && k + count < n && plan.origin[k + count] != 0) ++count;
+    const uint32_t share = (count / workers + kSliceClusters) / kSliceClusters * kSliceClusters;
+    std::vector<std::thread> threads;
+    try {
+      for (uint32_t at = share; at < count && threads.size() + 1 < workers; at += share) {
+        threads.emplace_back(copy, std::ref(*pool[threads.size() + 1]), k + at, std::min(share, count - at));
+      }
+    } catch (const std::system_error&) {
+    }
+    copy(*pool[0], k, std::min(share, count));
+    for (std::thread& th : threads) th.join();
+    // Shares that no thread could take.
+    for (uint32_t at = share * static_cast<uint32_t>(threads.size() + 1); at < count; at += share) {
+      copy(*pool[0], k + at, std::min(share, count - at));
+    }
+    for (const auto& w : pool) error = error ? error : w->error;
+    done += count;
+    k += count;
+    if (plan.progress) plan.progress(done, total);
+  }
+  for (auto& w : pool) std::fill(w->buffer.begin(), w->buffer.end(), 0);
+  if (error == ENOSPC || error == EFBIG || error == EDQUOT) return Fail(kIdsNoRoomForRewrite);
+  return error == 0 || Fail(kIdsCannotCreateDeposit);
 }
 
 // The new file until it has replaced the archive: removed again unless committed.
@@ -106,36 +212,9 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
   CopyCipher(*volume.dataCipher, *target.dataCipher);
   if (plan.newDataKey) target.dataCipher->key = *plan.newDataKey;
 
-  // Space is taken before each write, so a disk that fills up meanwhile fails cleanly with the old file whole.
-  if (::posix_fallocate(fd, 0, static_cast<off_t>(DataAreaOffset(n))) != 0) return Fail(kIdsNoRoomForRewrite);
+  // A disk that fills up all the same fails the writes: the new file goes, the old one was never touched.
   const uint64_t total = (needed - DataAreaOffset(n)) / kClusterSize;
-  uint64_t done = 0;
-  std::vector<uint8_t> buffer(static_cast<size_t>(kCopyClusters) * kClusterSize);
-  bool ok = true;
-  for (uint32_t k = kFirstCluster; ok && k < n;) {
-    if (plan.origin[k] == 0) {
-      ++k;
-      continue;
-    }
-    uint32_t count = 1;
-    while (count < kCopyClusters && k + count < n && plan.origin[k + count] != 0 &&
-           plan.origin[k + count] == plan.origin[k] + count) {
-      ++count;
-    }
-    const uint64_t bytes = static_cast<uint64_t>(count) * kClusterSize;
-    const uint64_t at = ClusterOffset(n, k);
-    if (::posix_fallocate(fd, static_cast<off_t>(at), static_cast<off_t>(bytes)) != 0) {
-      ok = Fail(kIdsNoRoomForRewrite);
-      break;
-    }
-    ok = volume.ReadBytes(ClusterOffset(n, plan.origin[k]), buffer.data(), bytes) &&
-         target.WriteBytes(at, buffer.data(), bytes);
-    done += count;
-    k += count;
-    if (plan.progress) plan.progress(done, total);
-  }
-  std::fill(buffer.begin(), buffer.end(), 0);  // deciphered data
-  if (!ok) return false;
+  if (!CopyClusters(volume, target, plan, total)) return false;
   if (plan.beforeCommit && !plan.beforeCommit(target)) return false;
 
   header.highWaterCluster = plan.highWater;
