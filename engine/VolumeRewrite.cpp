@@ -145,6 +145,9 @@ bool CopyClusters(ArchiveVolume& volume, ArchiveVolume& target, const VolumeRewr
       copy(*pool[0], k + at, std::min(share, count - at));
     }
     for (const auto& w : pool) error = error ? error : w->error;
+    // Writeback starts now rather than all at the final fsync.
+    ::sync_file_range(target.file, static_cast<off_t>(ClusterOffset(n, k)),
+                      static_cast<off_t>(static_cast<uint64_t>(count) * kClusterSize), SYNC_FILE_RANGE_WRITE);
     done += count;
     k += count;
     if (plan.progress) plan.progress(done, total);
