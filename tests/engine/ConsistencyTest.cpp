@@ -41,36 +41,36 @@ TEST_F(ConsistencyChecks, SoundArchiveHasNoFindings) {
 }
 
 TEST_F(ConsistencyChecks, SharedClustersAreReportedForTheLaterClaimOnly) {
-  CreateArchive("pw");
-  AddDeposit(u"\\a.bin", 8 * kClusterSize, {{50, 57}});
-  Commit();
-  // b.bin's chain 70 -> 71 -> 57 ends in a.bin's last cluster; c.bin's 80 -> 55 joins three clusters earlier.
-  ASSERT_TRUE(OpenVolume(volume_, path_, "pw"));
-  const auto addRaw = [&](const std::u16string& name, std::vector<std::pair<uint32_t, uint32_t>> links, uint32_t first) {
-    for (auto [from, to] : links) volume_.fat[from] = to;
-    DirectoryEntrySet e;
-    e.SetName(name);
-    e.main.SetSize(kClusterSize);
-    e.main.SetFirstCluster(first);
-    ASSERT_TRUE(AddDepositNode(tree_.get(), u"\\" + name, e, 1));
+  struct Case {
+    std::vector<std::pair<uint32_t, uint32_t>> links;  // the second chain, starting at 70
+    std::vector<uint32_t> shared;
+    uint64_t runIndex;
   };
-  ReadTree(volume_, tree_);
-  addRaw(u"b.bin", {{70, 71}, {71, 57}}, 70);
-  addRaw(u"c.bin", {{80, 55}}, 80);
-  volume_.fatDirty = true;
-  Commit();
-  Reopen();
+  // a.bin is 50..57; the second chain ends in cluster 57, or joins a.bin's chain three clusters before its end.
+  const std::vector<Case> cases = {{{{70, 71}, {71, 57}}, {57}, 1}, {{{70, 55}}, {55, 56, 57}, 1}};
+  for (const Case& c : cases) {
+    Reset();
+    CreateArchive("pw");
+    AddDeposit(u"\\a.bin", 8 * kClusterSize, {{50, 57}});
+    for (auto [from, to] : c.links) volume_.fat[from] = to;
+    volume_.fatDirty = true;
+    high_ = std::max(high_, 71u);
+    DirectoryEntrySet e;
+    e.SetName(u"b.bin");
+    e.main.SetSize(kClusterSize);
+    e.main.SetFirstCluster(70);
+    ASSERT_TRUE(AddDepositNode(tree_.get(), u"\\b.bin", e, 1));
+    Commit();
+    Reopen();
 
-  const std::vector<CrossLinkRecord> found = CrossLinks();
-  ASSERT_EQ(found.size(), 4u);
-  EXPECT_EQ(found[0].entry.Name(), u"b.bin");
-  EXPECT_EQ(found[0].path, u"\\b.bin");
-  EXPECT_EQ(found[0].runIndex, 1u);
-  EXPECT_EQ(found[0].cluster, 57u);
-  for (size_t i = 1; i < 4; ++i) {
-    EXPECT_EQ(found[i].entry.Name(), u"c.bin");
-    EXPECT_EQ(found[i].runIndex, 1u);
-    EXPECT_EQ(found[i].cluster, 54u + i);
+    const std::vector<CrossLinkRecord> found = CrossLinks();
+    ASSERT_EQ(found.size(), c.shared.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+      EXPECT_EQ(found[i].entry.Name(), u"b.bin");
+      EXPECT_EQ(found[i].path, u"\\b.bin");
+      EXPECT_EQ(found[i].runIndex, c.runIndex);
+      EXPECT_EQ(found[i].cluster, c.shared[i]);
+    }
   }
 }
 
