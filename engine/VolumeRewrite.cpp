@@ -1,5 +1,6 @@
 #include "engine/VolumeRewrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,6 +45,23 @@ bool SyncFolderOf(const std::string& path) {
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
   return ok;
+}
+
+// New files left behind by a rewrite that was killed. Every rewrite holds the archive's lock, which this
+// process holds now, so none of them is still being written.
+void RemoveStaleRewrites(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = path.substr(0, std::max<size_t>(slash, 1));
+  const std::string prefix = path.substr(slash + 1) + ".rewrite-";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+      ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+  }
+  ::closedir(dir);
 }
 
 void CopyCipher(const ArchiveCipher& from, ArchiveCipher& to) {
@@ -191,6 +209,7 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
 
   std::string path;
   if (!PathOfOpenFile(volume.file, path)) return Fail(kIdsCannotCreateDeposit);
+  RemoveStaleRewrites(path);
   const uint64_t needed = RewriteRoomNeeded(plan);
   struct statvfs fs {};
   const std::string folder = path.substr(0, std::max<size_t>(path.rfind('/'), 1));

@@ -107,4 +107,9 @@ TEST_F(ReencryptArchive, KilledPasswordChangeLeavesOneKeyOpeningEverything) {
         v.CloseFile();
         Verify(old ? "old" : "new");
       });
+  // New files left by killed rounds go with the next change.
+  ArchiveVolume v;
+  ASSERT_TRUE(OpenVolume(v, path_, "old") || OpenVolume(v, path_, "new"));
+  ASSERT_TRUE(ChangeVolumePassword(v, "last"));
+  EXPECT_EQ(FilesInFolder(), 1u);
 }
