@@ -1,0 +1,96 @@
+#include "platform/wx/ResourceText.h"
+
+#include <wx/msgdlg.h>
+
+#include "platform/LanguageLibrary.h"
+
+namespace {
+
+constexpr uint32_t kAppTitleString = 57344;
+
+}  // namespace
+
+wxString ToWx(const std::u16string& text)
+{
+    // wxString is UTF-32 on GTK; go through UTF-8 so surrogate pairs become one character.
+    std::string utf8 = ResourceTextToUtf8(text);
+    return wxString::FromUTF8(utf8.data(), utf8.size());
+}
+
+std::u16string FromWx(const wxString& text)
+{
+    std::u16string out;
+    for (wxUniChar c : text) {
+        uint32_t v = c.GetValue();
+        if (v >= 0x10000) {
+            v -= 0x10000;
+            out.push_back(char16_t(0xD800 + (v >> 10)));
+            out.push_back(char16_t(0xDC00 + (v & 0x3FF)));
+        } else {
+            out.push_back(char16_t(v));
+        }
+    }
+    return out;
+}
+
+wxString LoadResString(uint32_t stringId) { return ToWx(LoadResourceText(stringId)); }
+
+wxString LoadPromptStatus(uint32_t commandId) { return LoadResString(commandId).BeforeFirst('\n'); }
+
+wxString LoadPromptTooltip(uint32_t commandId) { return LoadResString(commandId).AfterFirst('\n'); }
+
+wxString FormatResString(uint32_t stringId, const std::vector<MessageArg>& args)
+{
+    return ToWx(FormatMessageText(LoadResourceText(stringId), args));
+}
+
+wxString FormatText(const wxString& pattern, const std::vector<MessageArg>& args)
+{
+    return ToWx(FormatMessageText(FromWx(pattern), args));
+}
+
+MessageArg WxArg(const wxString& text) { return MessageArg(FromWx(text)); }
+
+int ShowMessageText(const wxString& text, long style, wxWindow* parent)
+{
+    long buttons = style & 0x0F;
+    long wxStyle = 0;
+    switch (buttons) {
+    case mb::kOkCancel: wxStyle = wxOK | wxCANCEL; break;
+    case mb::kYesNoCancel: wxStyle = wxYES_NO | wxCANCEL; break;
+    case mb::kYesNo: wxStyle = wxYES_NO; break;
+    case mb::kAbortRetryIgnore:  // three answers: Yes/No/Cancel relabelled below
+        wxStyle = wxYES_NO | wxCANCEL;
+        break;
+    case mb::kRetryCancel: wxStyle = wxOK | wxCANCEL; break;
+    default: wxStyle = wxOK; break;
+    }
+    switch (style & 0xF0) {
+    case mb::kIconError: wxStyle |= wxICON_ERROR; break;
+    case mb::kIconQuestion: wxStyle |= wxICON_QUESTION; break;
+    case mb::kIconExclamation: wxStyle |= wxICON_EXCLAMATION; break;
+    case mb::kIconInformation: wxStyle |= wxICON_INFORMATION; break;
+    default: wxStyle |= wxICON_NONE; break;
+    }
+    if ((style & mb::kDefButton2) && (wxStyle & wxYES_NO)) wxStyle |= wxNO_DEFAULT;
+    if ((style & mb::kDefButton2) && !(wxStyle & wxYES_NO) && (wxStyle & wxCANCEL)) wxStyle |= wxCANCEL_DEFAULT;
+
+    wxMessageDialog dialog(parent, text, LoadResString(kAppTitleString), wxStyle);
+    if (buttons == mb::kAbortRetryIgnore)
+        dialog.SetYesNoCancelLabels(wxGetStockLabel(wxID_ABORT), wxGetStockLabel(wxID_RETRY),
+                                    wxGetStockLabel(wxID_IGNORE));
+    if (buttons == mb::kRetryCancel) dialog.SetOKCancelLabels(wxGetStockLabel(wxID_RETRY), wxGetStockLabel(wxID_CANCEL));
+    int answer = dialog.ShowModal();
+    switch (answer) {
+    case wxID_YES: return buttons == mb::kAbortRetryIgnore ? IDABORT : IDYES;
+    case wxID_NO: return buttons == mb::kAbortRetryIgnore ? IDRETRY : IDNO;
+    case wxID_CANCEL: return buttons == mb::kAbortRetryIgnore ? IDIGNORE : IDCANCEL;
+    case wxID_OK: return buttons == mb::kRetryCancel ? IDRETRY : IDOK;
+    default: return IDCANCEL;
+    }
+}
+
+int ShowResMessage(uint32_t stringId, long style, const std::vector<MessageArg>& args, wxWindow* parent)
+{
+    return ShowMessageText(FormatResString(stringId, args), style, parent);
+}
