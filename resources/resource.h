@@ -902,10 +902,9 @@
 
 #define IDR_RIBBON                               544
 
-// Ribbon buttons that no menu carries and nothing handles; the ribbon shows them disabled.
-#define ID_RIBBON_SMOOTH                         33249
+// The ribbon's "Save Deposit" button: a number of its own, which nothing handles yet, so the ribbon shows
+// the button disabled instead of running Find Picture.
 #define ID_RIBBON_SAVE_DEPOSIT                   33250
-#define ID_RIBBON_UNSELECT                       33253
 
 // ---- Toolbars, bitmaps, icons and cursors --------------------------------------------------------
 // A toolbar layout shares its number with its own image strip; _HC strips are shown with high-colour icons.

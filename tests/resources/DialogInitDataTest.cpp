@@ -223,7 +223,7 @@ TEST_P(DialogInitDataTest, LayoutRecordsAreEmpty)
     ASSERT_TRUE(Reader().IsOpen()) << Reader().GetError();
     const ResourceId type(u"AFX_DIALOG_LAYOUT");
     const auto names = Reader().Names(type);
-    EXPECT_EQ(names.size(), Lib().language == 1033 ? 16u : 19u);
+    EXPECT_EQ(names.size(), 19u);
     for (const auto& name : names) {
         const auto bytes = Reader().Bytes(type, name, Lib().language);
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), (std::vector<uint8_t>{0, 0})) << name.ToString();
