@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/PeResourceReader.h"
+#include "tests/resources/LanguageLibraries.h"
 
 namespace dlgtest {
 
@@ -20,17 +21,9 @@ struct Library {
 };
 inline const Library kLibraries[] = {{"ENU", 1033}, {"DEU", 1031}};
 
-// Opened once per program; a failure is reported by every test that asks.
 inline const CPeResourceReader& OpenLibrary(const Library& library)
 {
-    static CPeResourceReader readers[2];
-    static bool tried[2] = {false, false};
-    const int index = std::string(library.code) == "ENU" ? 0 : 1;
-    if (!tried[index]) {
-        tried[index] = true;
-        readers[index].Open(std::string(COFRIX_DATA_DIR) + "/cofrix" + library.code + ".dll");
-    }
-    return readers[index];
+    return std::string(library.code) == "ENU" ? EnglishLibrary() : GermanLibrary();
 }
 
 inline std::string Utf8(const std::u16string& text) { return ResourceTextToUtf8(text); }
