@@ -90,7 +90,7 @@ bool ParseDirectory(const uint8_t* data, size_t size, EntryMap& map, bool* ranPa
   if (ranPastEnd) *ranPastEnd = false;
   auto fail = [&map] {
     map.clear();
-    SetLastErrorId(550);  // invalid folder entry
+    SetLastErrorId(kIdsInvalidFolderEntry);
     return false;
   };
   auto endsTooSoon = [&] {

@@ -149,7 +149,7 @@ bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& 
   auto fail = [&out] {
     out.records.clear();
     out.header.SetCount(0);
-    SetLastErrorId(551);  // invalid thumb
+    SetLastErrorId(kIdsInvalidThumb);
     return false;
   };
   if (size < kFolderDetailHeaderSize || ReadLe16(data + kHeaderMarkerOffset) != kFolderDetailMarker) return fail();

@@ -1,0 +1,53 @@
+#include "engine/ArchiveFileSystem.h"
+
+#include "engine/ArchiveVolume.h"
+#include "engine/ClusterAllocator.h"
+#include "engine/DepositPath.h"
+#include "engine/LastError.h"
+
+ArchiveFileSystem::ArchiveFileSystem() : volume(std::make_unique<ArchiveVolume>()) {
+  allocator = std::make_unique<ClusterAllocator>(*volume);
+  MakeRootFolder(root);
+  detailCache.SetIo(
+      [this](uint32_t cluster, ItemDetailCacheEntry& out) {
+        // With no archive open every folder's details read as empty.
+        if (!IsOpen()) return true;
+        return ReadFolderDetails(cluster, out);
+      },
+      [this](const ItemDetailCacheEntry& entry) {
+        if (!IsOpen()) return true;
+        ClusterRuns runs;
+        if (!ChainWithCapacity(entry.cluster, FolderDetailsSize(entry), runs)) return false;
+        return WriteFolderDetailsAt(entry, runs);
+      });
+  CDepositPath::GetCwd();
+}
+
+ArchiveFileSystem::~ArchiveFileSystem() {
+  detailCache.DropAll();
+  DeleteFolderTree(root);
+  allocator.reset();
+}
+
+bool ArchiveFileSystem::IsOpen() const { return volume && volume->isOpen; }
+
+std::pair<std::u16string, std::u16string> ArchiveFileSystem::SplitEntryPath(std::u16string_view path) const {
+  const std::u16string trimmed = StripTrailingSeparators(path);
+  const bool absolute = !trimmed.empty() && (trimmed[0] == u'\\' || trimmed[0] == u'/');
+  CDepositPath split = absolute ? CDepositPath(trimmed)
+                                : CDepositPath(std::u16string_view(trimmed), CDepositPath::kModeRelative,
+                                               std::u16string_view(u"\\"), std::u16string_view(currentFolder));
+  return {std::move(split.folderPath), std::move(split.fileName)};
+}
+
+bool ArchiveFileSystem::ChainWithCapacity(uint32_t cluster, uint64_t bytes, ClusterRuns& runs) {
+  runs.clear();
+  bool damaged = false;
+  const uint64_t capacity = volume->IsCluster(cluster) ? volume->ChainToRuns(cluster, runs, &damaged) : 0;
+  // Growing a broken chain, or one that starts nowhere, would write where nothing records it.
+  if (runs.empty() || damaged || (capacity < bytes && allocator->Reallocate(bytes, runs) == 0)) {
+    SetLastErrorId(kIdsCannotCreateDeposit);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,78 @@
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveVolume.h"
+#include "engine/LastError.h"
+
+#include <deque>
+#include <unordered_set>
+
+namespace {
+
+// Listings are read a few clusters at a time, doubling, so that a damaged chain that claims gigabytes costs
+// no more memory than the listing it holds.
+constexpr uint64_t kFirstListingRead = 4 * uint64_t{kClusterSize};
+
+}  // namespace
+
+bool ArchiveFileSystem::LoadDirectory(uint32_t firstCluster, EntryMap& map) {
+  map.clear();
+  if (!IsOpen() || !volume->IsCluster(firstCluster)) return false;
+  ClusterRuns runs;
+  const uint64_t capacity = volume->ChainToRuns(firstCluster, runs);
+  std::vector<uint8_t> image;
+  uint64_t want = std::min(capacity, kFirstListingRead);
+  while (true) {
+    const uint64_t have = image.size();
+    image.resize(want);
+    bool ok = true;
+    if (want > have && volume->ReadRuns(runs, image.data() + have, want - have, have, &ok) != want - have) return false;
+    if (!ok) return false;
+    bool ranPastEnd = false;
+    if (ParseDirectory(image.data(), image.size(), map, &ranPastEnd)) return true;
+    if (!ranPastEnd || want == capacity) return false;
+    want = std::min(capacity, want * 2);
+  }
+}
+
+bool ArchiveFileSystem::SaveDirectory(const EntryMap& map, const ClusterRuns& runs) {
+  SetLastErrorId(0);
+  const std::vector<uint8_t> image = BuildListing(map);
+  if (RunsByteSize(runs) < image.size()) return false;
+  if (!volume->WriteRuns(image.data(), image.size(), runs)) return false;
+  volume->errorCode = 0;
+  if (volume->fatStale) volume->LoadFat();
+  volume->fatDirty = true;
+  return true;
+}
+
+bool ArchiveFileSystem::SaveDirectories() {
+  if (!treeDirty || !IsOpen() || !root) return true;
+  bool ok = true;
+  uint32_t error = 0;
+  std::unordered_set<uint32_t> written;
+  std::deque<const KoFolder*> queue{root.get()};
+  while (!queue.empty()) {
+    const KoFolder* folder = queue.front();
+    queue.pop_front();
+    for (const auto& [name, child] : folder->children) {
+      if (const KoFolder* sub = AsFolder(child.get())) queue.push_back(sub);
+    }
+    // An unreadable listing is left as the disk has it; a second folder claiming a cluster already written
+    // (an ancestor's, say) would overwrite that listing.
+    const uint32_t cluster = folder->entries.FirstCluster();
+    if (folder->damaged || !written.insert(cluster).second) continue;
+    EntryMap listing;
+    for (const auto& [name, child] : folder->children) listing.emplace_hint(listing.end(), name, child->entries);
+    ClusterRuns runs;
+    if (!ChainWithCapacity(cluster, ListingSize(listing), runs) || !SaveDirectory(listing, runs)) {
+      ok = false;
+      if (GetLastErrorId() != 0) error = GetLastErrorId();
+      if (error == 0) error = kIdsCannotCreateDeposit;
+    }
+  }
+  if (!ok) {
+    SetLastErrorId(error);
+    return false;
+  }
+  treeDirty = false;
+  return true;
+}

@@ -1,0 +1,238 @@
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveVolume.h"
+#include "engine/ClusterAllocator.h"
+#include "engine/LastError.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsDetailDepositName(std::u16string_view name) { return CompareNoCase(name, kItemDetailDepositName) == 0; }
+
+// Records of children whose names were cut to fit the record go back under the child's full name.
+void KeyByFullNames(const KoFolder* folder, ItemDetailMap& records) {
+  if (!folder) return;
+  for (const auto& [name, child] : folder->children) {
+    if (name.size() < kDetailNameUnits) continue;
+    auto it = records.find(ItemDetailKey(name));
+    if (it == records.end() || it->first.size() >= name.size()) continue;
+    auto node = records.extract(it);
+    node.key() = name;
+    records.insert(std::move(node));
+  }
+}
+
+void MarkTableModified(ArchiveVolume& volume) {
+  if (volume.fatStale) volume.LoadFat();
+  volume.fatDirty = true;
+}
+
+}  // namespace
+
+uint32_t ArchiveFileSystem::FolderDetailClusterOf(OptionalFolder folderPath) const {
+  return FolderDetailCluster(root.get(), folderPath ? *folderPath : std::u16string_view(currentFolder));
+}
+
+std::unique_ptr<ItemDetailRecord> ArchiveFileSystem::GetItemDetail(std::u16string_view path) {
+  SetLastErrorId(0);
+  const std::u16string trimmed = StripTrailingSeparators(path);
+  const std::u16string name = FileNamePart(trimmed);
+  if (name.empty() || trimmed == u"\\") return nullptr;
+  std::u16string folder = DirectoryPart(trimmed);
+  if (folder.empty()) folder = u"\\";
+  return FindItemDetail(name, FolderDetailCluster(root.get(), folder));
+}
+
+bool ArchiveFileSystem::GetFolderDetails(OptionalFolder folderPath, ItemDetailCacheEntry& out) {
+  const uint32_t cluster = FolderDetailClusterOf(folderPath);
+  ItemDetailCacheEntry copy;
+  if (!CopyFolderDetailMap(cluster, copy)) return false;
+  KeyByFullNames(AsFolder(FindNode(root.get(), folderPath ? *folderPath : std::u16string_view(currentFolder))),
+                 copy.records);
+  out = std::move(copy);
+  return true;
+}
+
+bool ArchiveFileSystem::GetFolderDetails(OptionalFolder folderPath, ItemDetailMap& out) {
+  ItemDetailCacheEntry entry;
+  if (!GetFolderDetails(folderPath, entry)) return false;
+  out = std::move(entry.records);
+  return true;
+}
+
+bool ArchiveFileSystem::SetItemDetail(std::u16string_view path, const DepositInfo& info) {
+  SetLastErrorId(0);
+  auto [folder, leaf] = SplitEntryPath(path);
+  if (leaf.empty()) return false;
+  if (IsDetailDepositName(leaf)) return true;  // the deposit never has a record of its own
+  ItemDetailRecord record;
+  record.SetName(leaf);
+  record.SetTypeName(info.typeName);
+  record.SetSize(info.size);
+  record.SetAttributes(info.attributes);
+  record.SetCreationTime(info.creation);
+  record.SetLastWriteTime(info.lastWrite);
+  record.SetLastAccessTime(info.lastAccess);
+  record.SetThumbnail(info.thumbnail, info.thumbnailLength);
+  record.SetIcon(info.icon, info.iconLength);
+  return PutItemDetail(leaf, FolderDetailCluster(root.get(), folder), std::move(record));
+}
+
+bool ArchiveFileSystem::DeleteItemDetail(std::u16string_view path) {
+  SetLastErrorId(0);
+  auto [folder, leaf] = SplitEntryPath(path);
+  if (IsDetailDepositName(leaf)) return true;
+  const uint32_t cluster = FolderDetailCluster(root.get(), folder);
+  if (cluster < kFirstCluster || cluster == kRootCluster) return false;
+  return detailCache.Remove(leaf, cluster);
+}
+
+uint32_t ArchiveFileSystem::CreateDetailDeposit(std::u16string_view folderPath) {
+  SetLastErrorId(0);
+  if (!IsOpen() || !FolderPathExists(root.get(), folderPath)) return 0;
+  const std::u16string path = WithTrailingSeparator(folderPath) + kItemDetailDepositName;
+  if (NodeExists(root.get(), path)) {
+    SetLastErrorId(kIdsDepositAlreadyExists);
+    return 0;
+  }
+  ClusterRuns runs;
+  if (allocator->Allocate(kClusterSize, runs) == 0 || runs.empty()) {
+    SetLastErrorId(kIdsCannotCreateDeposit);
+    return 0;
+  }
+  DirectoryEntrySet entries;
+  entries.SetName(kItemDetailDepositName);
+  entries.main.SetAttributes(kDetailDepositAttributes);
+  entries.main.SetFirstCluster(runs.front().first);
+  if (!AddDepositNode(root.get(), path, entries, 1)) {
+    allocator->ReleaseRuns(runs);
+    SetLastErrorId(kIdsCannotCreateDeposit);
+    return 0;
+  }
+  treeDirty = true;
+  return entries.FirstCluster();
+}
+
+bool ArchiveFileSystem::SetFolderDetailHeader(OptionalFolder folderPath, const ItemDetailCacheEntry& entry) {
+  return WriteFolderDetailsNow(FolderDetailClusterOf(folderPath), entry);
+}
+
+bool ArchiveFileSystem::ReloadFolderDetails(OptionalFolder folderPath, ItemDetailCacheEntry& out) {
+  WriteBackAllFolderDetails();
+  TrimFolderDetailCache();
+  const uint32_t cluster = FolderDetailClusterOf(folderPath);
+  DropFolderDetails(cluster);
+  out.cluster = cluster;
+  return ReadFolderDetailsStrict(cluster, out);
+}
+
+bool ArchiveFileSystem::LoadFolderDetails(uint32_t cluster) {
+  return cluster >= kFirstCluster && detailCache.Load(cluster);
+}
+
+bool ArchiveFileSystem::CopyFolderDetailMap(uint32_t cluster, ItemDetailCacheEntry& out) {
+  return cluster >= kFirstCluster && detailCache.Copy(cluster, out);
+}
+
+bool ArchiveFileSystem::ReplaceFolderDetailMap(uint32_t cluster, const ItemDetailCacheEntry& entry) {
+  return cluster >= kFirstCluster && detailCache.Replace(cluster, entry);
+}
+
+std::unique_ptr<ItemDetailRecord> ArchiveFileSystem::FindItemDetail(std::u16string_view name, uint32_t cluster) {
+  if (cluster < kFirstCluster || cluster == kRootCluster) return nullptr;
+  return detailCache.Find(name, cluster);
+}
+
+bool ArchiveFileSystem::PutItemDetail(std::u16string_view name, uint32_t cluster, ItemDetailRecord record) {
+  return cluster >= kFirstCluster && cluster != kRootCluster && detailCache.Put(name, cluster, std::move(record));
+}
+
+bool ArchiveFileSystem::WriteBackFolderDetails(uint32_t cluster) { return detailCache.WriteBack(cluster); }
+bool ArchiveFileSystem::WriteBackAllFolderDetails() { return detailCache.WriteBackAll(); }
+void ArchiveFileSystem::EvictFolderDetails(uint32_t cluster) { detailCache.Evict(cluster); }
+void ArchiveFileSystem::TrimFolderDetailCache() { detailCache.Trim(); }
+void ArchiveFileSystem::DropFolderDetails(uint32_t cluster) { detailCache.Drop(cluster); }
+void ArchiveFileSystem::DropFolderDetailCache() { detailCache.DropAll(); }
+bool ArchiveFileSystem::PinFolderDetails(uint32_t cluster) {
+  return cluster >= kFirstCluster && detailCache.Pin(cluster);
+}
+void ArchiveFileSystem::UnpinFolderDetails(uint32_t cluster) { detailCache.Unpin(cluster); }
+
+bool ArchiveFileSystem::ReadFolderDetails(uint32_t cluster, ItemDetailCacheEntry& out) {
+  return ReadFolderDetailsFrom(cluster, out, false);
+}
+
+bool ArchiveFileSystem::ReadFolderDetailsStrict(uint32_t cluster, ItemDetailCacheEntry& out) {
+  return ReadFolderDetailsFrom(cluster, out, true);
+}
+
+// Reads header, records and then exactly the thumbnail and icon bytes they claim, each checked against the
+// chain before it is read, so a damaged count or length costs neither an over-read nor a huge allocation.
+bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheEntry& out, bool direct) {
+  SetLastErrorId(0);
+  out.records.clear();
+  if (!IsOpen()) return false;
+  auto invalid = [&out] {
+    out.records.clear();
+    out.header.SetCount(0);
+    SetLastErrorId(kIdsInvalidThumb);
+    return false;
+  };
+  ClusterRuns runs;
+  const uint64_t capacity = volume->IsCluster(cluster) ? volume->ChainToRuns(cluster, runs) : 0;
+  std::vector<uint8_t> image;
+  auto readMore = [&](uint64_t count) {
+    if (count == 0) return true;  // a count of 0 would mean the whole chain
+    const uint64_t offset = image.size();
+    image.resize(offset + count);
+    bool ok = true;
+    const uint64_t got = direct ? volume->ReadRunsDirect(runs, image.data() + offset, count, offset, &ok)
+                                : volume->ReadRuns(runs, image.data() + offset, count, offset, &ok);
+    return ok && got == count;
+  };
+  if (capacity < kFolderDetailHeaderSize) return invalid();
+  if (!readMore(kFolderDetailHeaderSize)) return false;
+  FolderDetailHeader header;
+  std::memcpy(header.bytes.data(), image.data(), kFolderDetailHeaderSize);
+  if (header.Marker() != kFolderDetailMarker) return invalid();
+  out.header = header;
+  thumbnailFormat = static_cast<int32_t>(header.Format());
+  detailVersion = header.Version();
+  const uint64_t records = uint64_t{header.Count()} * kItemDetailRecordSize;
+  if (records > capacity - image.size()) return invalid();
+  if (!readMore(records)) return false;
+  uint64_t extra = 0;
+  for (uint64_t at = kFolderDetailHeaderSize; at < image.size(); at += kItemDetailRecordSize) {
+    extra += ClaimedBlobBytes(&image[at]);
+  }
+  if (extra > capacity - image.size()) return invalid();
+  if (!readMore(extra)) return false;
+  if (!ParseFolderDetails(image.data(), image.size(), out)) return invalid();
+  return true;
+}
+
+bool ArchiveFileSystem::WriteFolderDetailsAt(const ItemDetailCacheEntry& entry, const ClusterRuns& runs) {
+  SetLastErrorId(0);
+  const std::vector<uint8_t> image = BuildFolderDetails(entry);
+  if (RunsByteSize(runs) < image.size() || !volume->WriteRuns(image.data(), image.size(), runs)) return false;
+  MarkTableModified(*volume);
+  return true;
+}
+
+bool ArchiveFileSystem::WriteFolderDetails(const ItemDetailCacheEntry& entry, const ClusterRuns& runs) {
+  SetLastErrorId(0);
+  const std::vector<uint8_t> image = BuildFolderDetails(entry);
+  if (RunsByteSize(runs) < image.size() || !volume->WriteRunsDirect(image.data(), image.size(), runs)) return false;
+  return volume->FlushMetadataAndFat();
+}
+
+bool ArchiveFileSystem::WriteFolderDetailsNow(uint32_t cluster, const ItemDetailCacheEntry& entry) {
+  if (!IsOpen()) return false;
+  WriteBackAllFolderDetails();
+  TrimFolderDetailCache();
+  ClusterRuns runs;
+  if (!ChainWithCapacity(cluster, FolderDetailsSize(entry), runs)) return false;
+  const bool ok = WriteFolderDetails(entry, runs);
+  EvictFolderDetails(cluster);
+  return ok;
+}

@@ -1,0 +1,138 @@
+#include "engine/LastError.h"
+
+#include "FileSystemFixture.h"
+
+namespace {
+
+class ItemDetailIoTest : public FileSystemFixture {
+ protected:
+  void SetUp() override {
+    FileSystemFixture::SetUp();
+    rootDetails = fs.CreateDetailDeposit(u"\\");
+    ASSERT_GE(rootDetails, 3u);
+    ItemDetailCacheEntry empty;
+    empty.header.SetFormat(kThumbnailPng);
+    ASSERT_TRUE(fs.SetFolderDetailHeader(u"\\", empty));
+  }
+  DepositInfo Info(uint64_t size, size_t thumbnail, size_t icon) {
+    thumbnailBytes.assign(thumbnail, 0x5A);
+    iconBytes.assign(icon, 0xA5);
+    DepositInfo info;
+    info.size = size;
+    info.attributes = 0x20;
+    info.lastWrite = 1700000000;
+    info.typeName = u"PNG image";
+    info.thumbnail = thumbnailBytes.data();
+    info.thumbnailLength = static_cast<uint32_t>(thumbnail);
+    info.icon = iconBytes.data();
+    info.iconLength = static_cast<uint32_t>(icon);
+    return info;
+  }
+  uint32_t rootDetails = 0;
+  std::vector<uint8_t> thumbnailBytes, iconBytes;
+};
+
+}  // namespace
+
+TEST_F(ItemDetailIoTest, NewFolderDepositIsItsHeader) {
+  EXPECT_TRUE(DepositNodeExists(fs.root.get(), u"\\pelio_item_detail.deposit"));
+  EXPECT_EQ(FolderDetailCluster(fs.root.get(), u"\\"), rootDetails);
+  EXPECT_EQ(fs.CreateDetailDeposit(u"\\"), 0u);
+  EXPECT_EQ(GetLastErrorId(), kIdsDepositAlreadyExists);
+  const std::vector<uint8_t> bytes = ChainBytes(rootDetails);
+  const std::vector<uint8_t> header = {0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
+  EXPECT_EQ(bytes[30], 0x06);
+  EXPECT_EQ(bytes[31], 0xFF);
+  EXPECT_TRUE(std::all_of(bytes.begin() + 32, bytes.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(ItemDetailIoTest, RecordsReachTheDepositAndReadBack) {
+  ASSERT_TRUE(fs.SetItemDetail(u"\\a.png", Info(123, 20000, 10)));  // the chain must grow past one cluster
+  ASSERT_TRUE(fs.SetItemDetail(u"\\B.png", Info(7, 0, 3)));
+  EXPECT_TRUE(fs.SetItemDetail(u"\\pelio_item_detail.deposit", Info(1, 0, 0)));  // never gets a record
+  std::unique_ptr<ItemDetailRecord> a = fs.GetItemDetail(u"\\A.PNG");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Size(), 123u);
+  EXPECT_EQ(a->thumbnail.size(), 20000u);
+  EXPECT_EQ(a->LastWriteTime(), 1700000000u);
+  EXPECT_EQ(fs.GetItemDetail(u"\\"), nullptr);
+  EXPECT_EQ(fs.GetItemDetail(u"\\missing.png"), nullptr);
+
+  ASSERT_TRUE(fs.WriteBackAllFolderDetails());
+  ItemDetailCacheEntry reread;
+  fs.thumbnailFormat = kThumbnailJpeg;
+  ASSERT_TRUE(fs.ReloadFolderDetails(u"\\", reread));
+  EXPECT_EQ(fs.thumbnailFormat, kThumbnailPng);  // taken from the header read
+  ASSERT_EQ(reread.records.size(), 2u);
+  EXPECT_EQ(reread.header.Count(), 2u);
+  EXPECT_EQ(reread.records.at(u"a.png").thumbnail, std::vector<uint8_t>(20000, 0x5A));
+  EXPECT_EQ(reread.records.at(u"b.png").icon, std::vector<uint8_t>(3, 0xA5));
+  ClusterRuns runs;
+  EXPECT_EQ(fs.volume->ChainToRuns(rootDetails, runs), 2u * kClusterSize);
+
+  EXPECT_TRUE(fs.DeleteItemDetail(u"\\a.png"));
+  EXPECT_FALSE(fs.DeleteItemDetail(u"\\a.png"));
+  EXPECT_TRUE(fs.DeleteItemDetail(u"\\pelio_item_detail.deposit"));
+  ItemDetailMap map;
+  ASSERT_TRUE(fs.GetFolderDetails(u"\\", map));
+  EXPECT_EQ(map.size(), 1u);
+  EXPECT_FALSE(fs.GetFolderDetails(u"\\missing", map));
+  EXPECT_EQ(map.size(), 1u);  // untouched
+}
+
+TEST_F(ItemDetailIoTest, LongNamesFindTheirRecords) {
+  const std::u16string longName(300, u'L');
+  ASSERT_TRUE(AddDepositNode(fs.root.get(), u"\\" + longName, NewEntry(longName, false), 1));
+  ASSERT_TRUE(fs.SetItemDetail(u"\\" + longName, Info(5, 0, 0)));
+  ASSERT_NE(fs.GetItemDetail(u"\\" + longName), nullptr);
+  ItemDetailMap map;
+  ASSERT_TRUE(fs.GetFolderDetails(std::nullopt, map));  // the current folder, the root
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.begin()->first, longName);
+  EXPECT_EQ(map.begin()->second.Name(), longName.substr(0, 259));
+  ASSERT_TRUE(fs.WriteBackAllFolderDetails());
+  fs.DropFolderDetailCache();
+  ASSERT_NE(fs.GetItemDetail(u"\\" + longName), nullptr);
+}
+
+TEST_F(ItemDetailIoTest, DamagedDepositsAreRefused) {
+  ClusterRuns runs;
+  fs.volume->ChainToRuns(rootDetails, runs);
+  auto store = [&](std::vector<uint8_t> bytes) {
+    ASSERT_TRUE(fs.volume->WriteRuns(bytes.data(), bytes.size(), runs));
+    fs.DropFolderDetailCache();
+  };
+  ItemDetailCacheEntry out;
+  std::vector<uint8_t> image = ChainBytes(rootDetails);
+  image[0] = image[1] = image[2] = image[3] = 0xFF;  // four billion records claimed
+  store(image);
+  for (bool strict : {true, false}) {
+    EXPECT_FALSE(strict ? fs.ReadFolderDetailsStrict(rootDetails, out) : fs.ReadFolderDetails(rootDetails, out));
+    EXPECT_EQ(GetLastErrorId(), kIdsInvalidThumb);
+  }
+  EXPECT_FALSE(fs.SetItemDetail(u"\\x.png", Info(1, 0, 0)));
+  EXPECT_EQ(fs.GetItemDetail(u"\\x.png"), nullptr);
+  store(std::vector<uint8_t>(kClusterSize, 0));
+  EXPECT_FALSE(fs.ReadFolderDetails(rootDetails, out));
+  EXPECT_EQ(GetLastErrorId(), kIdsInvalidThumb);
+}
+
+TEST(ItemDetailClosed, NoArchiveReadsEmpty) {
+  ArchiveFileSystem fs;
+  EXPECT_FALSE(fs.IsOpen());
+  EXPECT_EQ(fs.GetItemDetail(u"\\a.jpg"), nullptr);
+  EXPECT_EQ(fs.CreateDetailDeposit(u"\\"), 0u);
+  ItemDetailCacheEntry entry;
+  EXPECT_FALSE(fs.GetFolderDetails(u"\\", entry));  // the root has no detail deposit in an empty tree
+  DirectoryEntrySet details;
+  details.SetName(kItemDetailDepositName);
+  details.main.SetFirstCluster(77);
+  ASSERT_TRUE(AddDepositNode(fs.root.get(), u"\\pelio_item_detail.deposit", details, 1));
+  ASSERT_TRUE(fs.GetFolderDetails(u"\\", entry));
+  EXPECT_TRUE(entry.records.empty());
+  DepositInfo info;
+  ASSERT_TRUE(fs.SetItemDetail(u"a.jpg", info));  // relative: below the current folder
+  EXPECT_NE(fs.GetItemDetail(u"\\a.jpg"), nullptr);
+  EXPECT_EQ(fs.SplitEntryPath(u"x\\y.jpg\\"), (std::pair<std::u16string, std::u16string>{u"\\x\\", u"y.jpg"}));
+}
