@@ -38,9 +38,8 @@ std::unique_ptr<ItemDetailRecord> ArchiveFileSystem::GetItemDetail(std::u16strin
   const std::u16string trimmed = StripTrailingSeparators(path);
   const std::u16string name = FileNamePart(trimmed);
   if (name.empty() || trimmed == u"\\") return nullptr;
-  std::u16string folder = DirectoryPart(trimmed);
-  if (folder.empty()) folder = u"\\";
-  return FindItemDetail(name, FolderDetailCluster(root.get(), folder));
+  // A bare name lies in the root.
+  return FindItemDetail(name, FolderDetailCluster(root.get(), DirectoryPart(trimmed)));
 }
 
 bool ArchiveFileSystem::GetFolderDetails(OptionalFolder folderPath, ItemDetailCacheEntry& out) {

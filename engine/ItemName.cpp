@@ -1,13 +1,14 @@
 #include "engine/ItemName.h"
 
+#include "engine/CategoryTree.h"
 #include "engine/DirectoryRecords.h"
 #include "engine/FolderTree.h"
+#include "engine/TagStore.h"
 #include "engine/WideString.h"
 
 namespace {
 
-constexpr std::u16string_view kReservedNames[] = {kItemDetailDepositName, u".pelio_tag.deposit",
-                                                  u".pelio_category.deposit"};
+constexpr std::u16string_view kReservedNames[] = {kItemDetailDepositName, kTagDepositName, kCategoryDepositName};
 
 bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
