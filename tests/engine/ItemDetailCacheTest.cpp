@@ -62,6 +62,14 @@ TEST_F(ItemDetailCacheTest, RecordsAreCopiesAndCountsFollow) {
   EXPECT_TRUE(cache.Peek(10)->modified);
   EXPECT_EQ(reads[10], 1);
 
+  // A replaced map may carry full names; lookups by the child's name still find the record.
+  const std::u16string longName(300, u'q');
+  ItemDetailCacheEntry replacement;
+  replacement.records.emplace(longName, Record(longName));
+  ASSERT_TRUE(cache.Replace(10, replacement));
+  EXPECT_EQ(cache.Peek(10)->header.Count(), 1u);
+  EXPECT_NE(cache.Find(longName, 10), nullptr);
+
   unreadable.insert(11);
   EXPECT_FALSE(cache.Put(u"x", 11, Record(u"x")));
   EXPECT_FALSE(cache.Contains(11));
