@@ -196,7 +196,8 @@ bool AddDepositNode(KoFolder* root, std::u16string_view path, const DirectoryEnt
   if (!parent || leaf.empty()) return false;
   auto it = parent->children.find(leaf);
   if (it != parent->children.end()) {
-    if (mode == 1) return false;
+    // Replacing a folder by a deposit would drop its whole subtree.
+    if (mode == 1 || it->second->kind == kFolderKind) return false;
     parent->children.erase(it);
   }
   auto deposit = std::make_unique<Deposit>(leaf, entries);

@@ -88,7 +88,7 @@ void DeleteFolderNode(std::unique_ptr<FolderItemNode>& node);
 
 std::pair<KoFolder*, std::u16string> SplitToParent(KoFolder* root, std::u16string_view path);
 bool AddFolderNode(KoFolder* root, std::u16string_view path, const DirectoryEntrySet& entries);
-// Mode 1 refuses an existing name; any other mode replaces the existing node.
+// Mode 1 refuses an existing name; any other mode replaces an existing deposit (never a folder).
 bool AddDepositNode(KoFolder* root, std::u16string_view path, const DirectoryEntrySet& entries, int mode);
 // Refuses a destination inside the moved folder's own subtree, and a name SetName refuses.
 bool MoveNode(KoFolder* root, std::u16string_view source, std::u16string_view destination);

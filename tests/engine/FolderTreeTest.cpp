@@ -98,6 +98,8 @@ TEST_F(FolderTreeTest, AddFolderAndDeposit) {
   ASSERT_TRUE(GetNodeEntries(tree.get(), u"\\doc.txt", out));
   EXPECT_EQ(out.FirstCluster(), 41u);
   EXPECT_FALSE(AddDepositNode(tree.get(), u"\\missing\\x", e, 0));
+  EXPECT_FALSE(AddDepositNode(tree.get(), u"\\photos", e, 0));
+  EXPECT_TRUE(FolderPathExists(tree.get(), u"\\Photos\\2024"));
   EXPECT_FALSE(AddDepositNode(tree.get(), u"\\", e, 0));
 }
 
