@@ -6,6 +6,7 @@
 #include "engine/ItemDetailCache.h"
 #include "engine/ItemDetails.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +16,12 @@
 #include <vector>
 
 class ArchiveVolume;
+
+// A name that can be stored as one path component: not empty, no "\\", "/" or NUL, not "." or "..".
+bool IsStorableName(std::u16string_view name);
+
+// Byte size of a folder's item-detail deposit holding these records.
+uint64_t FolderDetailSize(const ItemDetailMap& records);
 class ClusterAllocator;
 struct ClusterRun;
 using ClusterRuns = std::vector<ClusterRun>;
@@ -30,6 +37,66 @@ class ArchiveFileSystem {
   ArchiveFileSystem& operator=(const ArchiveFileSystem&) = delete;
 
   bool IsOpen() const;
+
+  // Lifecycle. Create formats a new archive file (never below the smallest size the format holds) and leaves
+  // it open, unprotected; Open mounts an existing one with the ciphers the caller keyed, or, given key bytes
+  // (NormalizePassword), keys both ciphers from the file's own fields. Both leave the object closed on failure,
+  // with last error 244, 467 or 549.
+  bool Create(std::u16string_view path, uint64_t requestedSize);
+  bool Open(std::u16string_view path);
+  bool Open(std::u16string_view path, const std::string& keyBytes);
+  // Writes everything back and reaches the disk. The order lets a process killed at any moment leave an
+  // archive that opens with at most lost clusters: new clusters, the table with the new chains, the rewritten
+  // listings and details, then the table with the frees and the header blocks.
+  bool Flush();
+  // Flushes, forgets the archive and closes the file; false when the flush failed (the file is closed anyway).
+  bool Close();
+  void Reset();
+  // Protects a freshly created archive with a password (offline open): both ciphers keyed with the password's
+  // key bytes, Blowfish-64 for the header block, AES-256-XTS for the clusters, the digest in the superblock.
+  bool SetPassword(std::u16string_view password);
+  // The common progress step of long operations.
+  void ProgressStep(uint64_t step);
+
+  // Deposits. Paths are archive paths; a relative one resolves below the current folder.
+  uint32_t CreateDepositEntry(std::u16string_view path, const DepositInfo& info, int mode);
+  uint64_t WriteDeposit(std::u16string_view path, const uint8_t* data, uint64_t count, uint64_t position,
+                        bool keepTimes);
+  // The deposit's size, with `out` holding its bytes; 0 for an absent, empty or unreadable deposit.
+  uint64_t ReadDeposit(std::u16string_view path, std::vector<uint8_t>& out);
+  // Bytes read at `offset`, never past the deposit's size.
+  uint64_t ReadDepositAt(std::u16string_view path, uint8_t* buffer, uint64_t count, uint64_t offset);
+  bool ResizeDeposit(std::u16string_view path, uint64_t newSize);
+  bool ReplaceDeposit(std::u16string_view path, const DepositInfo& info);
+  bool DeleteDeposit(std::u16string_view path);
+  bool RenameEntry(std::u16string_view path, std::u16string_view newName, const uint8_t* icon, uint32_t iconLength,
+                   const uint8_t* thumbnail, uint32_t thumbnailLength);
+  bool UpdateDepositDetails(std::u16string_view path, std::u16string_view typeName, const uint8_t* icon,
+                            uint32_t iconLength, const uint8_t* thumbnail, uint32_t thumbnailLength);
+  bool Exists(std::u16string_view path, int kind);
+  uint8_t GetAttributes(std::u16string_view path);
+
+  // Folders.
+  static bool IsRootPath(std::u16string_view path) { return path == u"\\"; }
+  bool IsCurrentFolder(std::u16string_view path) const;
+  bool FolderExists(std::u16string_view path);
+  bool FolderExistsRelative(std::u16string_view path);
+  bool IsFolderInCurrent(std::u16string_view name);
+  bool CreateFolder(std::u16string_view path);
+  bool DeleteFolder(std::u16string_view path);
+  bool SetCurrentFolder(std::u16string_view path);
+  bool ListFolderNames(std::u16string_view path, std::vector<std::u16string>& out);
+  bool CollectDepositPaths(std::u16string_view path, std::vector<std::u16string>& paths,
+                           std::vector<std::unique_ptr<ItemDetailRecord>>& records);
+  bool CollectAllEntries(PathEntryMap& out);
+  bool RebuildFolderTree(FolderTree& tree);
+
+  // Adding from disk. A DepositInfo without data but with a size streams the disk file at its path.
+  bool AddFile(const DepositInfo& info, OptionalFolder folder = std::nullopt);
+  bool AddFolder(const DepositInfo& info, OptionalFolder folder = std::nullopt);
+  std::u16string MakeUniqueName(std::optional<std::u16string_view> name, std::optional<std::u16string_view> extension,
+                                OptionalFolder folder, std::optional<std::u16string_view> prefix, bool counter);
+  void FindDepositsWithoutDetails(std::vector<std::u16string>& deposits, std::vector<std::u16string>& folders);
 
   // Splits an entry path, trailing separators dropped, into its folder (one trailing "\") and leaf name.
   // A path starting with a separator is absolute; any other resolves below the current folder.
@@ -85,10 +152,27 @@ class ArchiveFileSystem {
   bool treeDirty = false;
   bool treeStale = false;
   ItemDetailCache detailCache;
+  std::u16string archivePath;
+  std::u16string archiveName;
+  // Written by the worker, polled by the progress thread.
+  std::atomic<int32_t> progressPercent{0};
+  std::atomic<uint64_t> progressDone{0};
+  std::atomic<uint64_t> progressTotal{100};
+  std::atomic<bool> busy{false};
 
  private:
   bool ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheEntry& out, bool direct);
   // Grows the chain starting at `cluster` to hold `bytes`; the runs are the grown chain.
   bool ChainWithCapacity(uint32_t cluster, uint64_t bytes, ClusterRuns& runs);
   uint32_t FolderDetailClusterOf(OptionalFolder folderPath) const;
+  // Absolute path (folder + leaf) of an entry path, or "" when it has no leaf.
+  std::u16string ResolveEntryPath(std::u16string_view path) const;
+  // Absolute folder path with one trailing separator.
+  std::u16string ResolveFolderPath(std::u16string_view path) const;
+  bool OpenCommon(std::u16string_view path, const std::string* keyBytes);
+  void CloseFailed(uint32_t errorId);
+  void ReleaseChain(uint32_t firstCluster);
+  bool CreateFolderChain(std::u16string_view folderPath);
+  bool DeleteFolderContent(const std::u16string& folderPath, bool keepFolder);
+  bool StreamIntoDeposit(std::u16string_view path, const DepositInfo& info);
 };

@@ -185,13 +185,20 @@ bool ArchiveVolume::LoadFat() {
 bool ArchiveVolume::ReadFatIfStale() { return !fatStale || LoadFat(); }
 
 bool ArchiveVolume::WriteFatImage(const std::vector<uint32_t>& image) {
-  std::vector<uint8_t> raw(4 * image.size());
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(raw.data(), image.data(), raw.size());
-  } else {
-    for (size_t i = 0; i < image.size(); ++i) WriteLe32(raw.data() + 4 * i, image[i]);
+  // Only the span that differs from what the file holds is written.
+  size_t begin = 0, end = image.size();
+  if (committedFat_.size() == image.size() && !committedFat_.empty()) {
+    while (begin < end && image[begin] == committedFat_[begin]) ++begin;
+    while (end > begin && image[end - 1] == committedFat_[end - 1]) --end;
+    if (begin == end) return true;
   }
-  if (!WriteAt(kFatOffset, raw.data(), raw.size())) return false;
+  std::vector<uint8_t> raw(4 * (end - begin));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(raw.data(), image.data() + begin, raw.size());
+  } else {
+    for (size_t i = begin; i < end; ++i) WriteLe32(raw.data() + 4 * (i - begin), image[i]);
+  }
+  if (!WriteAt(kFatOffset + 4 * begin, raw.data(), raw.size())) return false;
   if (isOpen) committedFat_ = image;
   return true;
 }
@@ -242,7 +249,7 @@ bool ArchiveVolume::Format(uint64_t requestedSize) {
   SetSuperblock(FreshSuperblock(n, dataIv));
   volumeInfo = FreshVolumeInfo(DrawVolumeSerial());
   fat.assign(n, 0);
-  committedFat_.assign(n, 0);
+  committedFat_.clear();  // the file holds no table yet: the first write is a whole one
   fatDirty = true;
   return true;
 }
@@ -554,6 +561,11 @@ bool ArchiveVolume::FlushCache() {
   if (!WriteBackDirty()) return false;
   while (lruHead_) Remove(lruHead_);
   return true;
+}
+
+void ArchiveVolume::DiscardCache() {
+  while (lruHead_) Remove(lruHead_);
+  spare_.clear();
 }
 
 void ArchiveVolume::DropCachedCluster(uint32_t n) {

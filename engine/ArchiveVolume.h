@@ -90,6 +90,7 @@ class ArchiveVolume {
   bool WriteBackDirty();       // write back every dirty cluster, keep the cache
   bool WriteBackDirtyFresh();  // only the dirty clusters the table on disk marks free (new allocations)
   void DropCachedCluster(uint32_t n);
+  void DiscardCache();  // forgets every cached cluster, dirty or not (after a flush, or when closing)
   bool ReadClusterDirect(uint8_t* out, uint32_t n);
   size_t CachedClusterCount() const { return cache_.size(); }
   bool IsCachedDirty(uint32_t n) const;

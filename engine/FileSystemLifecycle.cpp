@@ -1,0 +1,289 @@
+// Create, open, flush, close and reset of the archive file system, and the password of a new archive.
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveVolume.h"
+#include "engine/ClusterAllocator.h"
+#include "engine/DepositPath.h"
+#include "engine/LastError.h"
+#include "engine/PasswordNormalize.h"
+
+#include <cstring>
+
+namespace {
+
+std::string IvString(const std::array<uint8_t, 16>& iv) {
+  return std::string(reinterpret_cast<const char*>(iv.data()), iv.size());
+}
+
+}  // namespace
+
+void ArchiveFileSystem::ProgressStep(uint64_t step) {
+  const uint64_t total = progressTotal.load();
+  const uint64_t done = progressDone.load();
+  if (total == done) return;
+  const uint64_t next = std::min(total, done + step);
+  progressDone = next;
+  progressPercent = total == 0 ? 0 : static_cast<int32_t>(next * 100 / total);
+}
+
+void ArchiveFileSystem::Reset() {
+  SetLastErrorId(0);
+  volume->errorCode = 0;
+  volume->headerDirty = volume->headerStale = false;
+  volume->superblockDirty = volume->superblockStale = false;
+  volume->fatDirty = volume->fatStale = false;
+  CDepositPath::GetCwd();
+  currentFolder = u"\\";
+  progressPercent = 0;
+  progressDone = 0;
+  progressTotal = 100;
+  busy = false;
+  allocator->CreateBitmap(0);
+  treeDirty = treeStale = false;
+  archivePath.clear();
+  archiveName.clear();
+}
+
+void ArchiveFileSystem::CloseFailed(uint32_t errorId) {
+  volume->CloseFile();
+  volume->DiscardCache();
+  volume->fat.clear();
+  volume->headerCipher->Wipe();
+  volume->dataCipher->Wipe();
+  ClearFolderTree(root.get());
+  DropFolderDetailCache();
+  allocator->CreateBitmap(0);
+  archivePath.clear();
+  archiveName.clear();
+  SetLastErrorId(errorId);
+}
+
+bool ArchiveFileSystem::Create(std::u16string_view path, uint64_t requestedSize) {
+  if (IsOpen()) Close();
+  SetLastErrorId(0);
+  // Refused before the file is touched, so an existing file of that name survives.
+  if (CapacityFromSize(requestedSize) < 3) {
+    SetLastErrorId(kIdsCannotOpenArchive);
+    return false;
+  }
+  if (!volume->OpenFile(Utf16ToUtf8(path), true)) {
+    SetLastErrorId(kIdsCannotOpenArchive);
+    return false;
+  }
+  archivePath = std::u16string(path);
+  archiveName = FileNamePart(path);
+  g_defaultDiskFolder = DirectoryPart(path);
+  currentFolder = u"\\";
+  ClearFolderTree(root.get());
+  DropFolderDetailCache();
+  treeDirty = treeStale = false;
+
+  volume->Format(requestedSize);
+  ArchiveSuperblock sb;
+  volume->GetSuperblock(sb);
+  sb.SetPasswordDigest(Md5Hex(""));
+  volume->SetSuperblock(sb);
+  for (ArchiveCipher* c : {volume->headerCipher.get(), volume->dataCipher.get()}) {
+    c->Wipe();
+    c->mode = kCipherNone;
+  }
+  volume->headerCipher->iv = IvString(volume->header.headerIv);
+  volume->dataCipher->iv = IvString(sb.dataIv);
+
+  allocator->deferFrees = true;
+  allocator->Rebuild();
+  ClusterRuns rootRuns;
+  if (allocator->Allocate(kClusterSize, rootRuns) != kClusterSize || rootRuns.front().first != kRootCluster) {
+    CloseFailed(kIdsCannotOpenArchive);
+    return false;
+  }
+  const std::vector<uint8_t> empty(kClusterSize, 0);
+  volume->WriteClusterCached(empty.data(), kRootCluster);
+
+  bool ok = CreateDetailDeposit(u"\\") != 0;
+  if (ok) {
+    ItemDetailCacheEntry header;
+    header.header.SetCount(0);
+    header.header.SetFormat(kThumbnailPng);
+    header.header.SetVersion(kDetailVersion);
+    ok = SetFolderDetailHeader(std::u16string_view(u"\\"), header);
+  }
+  if (!ok) {
+    CloseFailed(kIdsCannotOpenArchive);
+    return false;
+  }
+  return true;
+}
+
+bool ArchiveFileSystem::Open(std::u16string_view path) { return OpenCommon(path, nullptr); }
+
+bool ArchiveFileSystem::Open(std::u16string_view path, const std::string& keyBytes) {
+  return OpenCommon(path, &keyBytes);
+}
+
+bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* keyBytes) {
+  if (IsOpen()) Close();
+  SetLastErrorId(0);
+  if (!volume->OpenFile(Utf16ToUtf8(path), false)) {
+    SetLastErrorId(kIdsCannotOpenArchive);
+    return false;
+  }
+  archivePath = std::u16string(path);
+  archiveName = FileNamePart(path);
+  g_defaultDiskFolder = DirectoryPart(path);
+  currentFolder = u"\\";
+  treeDirty = treeStale = false;
+
+  ArchiveVolume& v = *volume;
+  v.errorCode = 0;
+  v.ClearMetadata();
+  v.headerStale = true;
+  ArchiveHeader header;
+  v.GetHeader(header);
+  const uint64_t fileLength = v.FileLength();
+  if (fileLength < kFatOffset || header.marker != kHeaderMarker) {
+    v.errorCode = kIdsInvalidArchiveHeader;
+    v.header = ArchiveHeader();
+    CloseFailed(kIdsInvalidArchiveHeader);
+    return false;
+  }
+  if (keyBytes) {
+    v.headerCipher->mode = header.headerCipherMode;
+    v.headerCipher->key = header.passwordEmpty ? std::string() : *keyBytes;
+    v.headerCipher->iv = IvString(header.headerIv);
+  }
+  v.superblockStale = true;
+  ArchiveSuperblock sb;
+  if (!v.GetSuperblock(sb) || sb.marker != kSuperblockMarker || v.volumeInfo.marker != kVolumeInfoMarker ||
+      (keyBytes && header.authType == kAuthOfflineOpen && !header.passwordEmpty &&
+       sb.PasswordDigest() != Md5Hex(*keyBytes))) {
+    v.errorCode = kIdsInvalidArchiveHeader;
+    v.superblock = ArchiveSuperblock();
+    v.volumeInfo = VolumeInfo();
+    CloseFailed(kIdsInvalidArchiveHeader);
+    return false;
+  }
+  if (keyBytes) {
+    v.dataCipher->mode = sb.dataCipherMode;
+    v.dataCipher->key = header.passwordEmpty ? std::string() : *keyBytes;
+    v.dataCipher->iv = IvString(sb.dataIv);
+  }
+  // The table must fit in the file before it is allocated, so a damaged count cannot claim gigabytes.
+  const uint32_t n = sb.clusterCount;
+  if (n < 3 || kFatOffset + 4ull * n > fileLength) {
+    CloseFailed(kIdsNotArchiveFormat);
+    return false;
+  }
+  v.fat.assign(n, 0);
+  v.fatStale = true;
+  if (!v.LoadFat()) {
+    CloseFailed(kIdsCannotOpenArchive);
+    return false;
+  }
+  if (!header.HasMagic() || header.highWaterCluster < kFirstCluster || header.highWaterCluster >= n ||
+      header.version > kArchiveVersion || v.fat[kRootCluster] == kFatFree) {
+    CloseFailed(kIdsNotArchiveFormat);
+    return false;
+  }
+  allocator->deferFrees = true;
+  allocator->Rebuild();
+  if (RebuildFolderTree(root)) treeStale = false;
+  SetLastErrorId(0);
+  return true;
+}
+
+bool ArchiveFileSystem::Flush() {
+  if (!IsOpen()) return true;
+  ArchiveVolume& v = *volume;
+  bool ok = WriteBackAllFolderDetails();
+  ok = SaveDirectories() && ok;
+  // 1. clusters the file's table still marks free: nothing on disk names them yet
+  ok = ok && v.WriteBackDirtyFresh() && v.Sync();
+  // 2. the table with every new chain but without the frees: old listings stay valid
+  if (ok && v.fatStale) ok = v.LoadFat();
+  if (ok) {
+    std::vector<uint32_t> staged = v.fat;
+    const std::vector<uint32_t>& committed = v.CommittedFat();
+    if (committed.size() == staged.size()) {
+      for (size_t i = 0; i < staged.size(); ++i) {
+        if (staged[i] == kFatFree && committed[i] != kFatFree) staged[i] = committed[i];
+      }
+    }
+    ok = v.WriteFatImage(staged) && v.Sync();
+  }
+  // 3. listings and details rewritten in place
+  ok = ok && v.WriteBackDirty() && v.Sync();
+  // 4. the table with the frees, then the header blocks
+  if (ok) {
+    v.fatDirty = true;
+    ok = v.FlushMetadata() && v.Sync();
+  }
+  if (ok) allocator->Rebuild();  // freed clusters are free on disk now: reusable
+  if (!ok && GetLastErrorId() == 0) SetLastErrorId(kIdsCannotCreateDeposit);
+  return ok;
+}
+
+bool ArchiveFileSystem::Close() {
+  if (!IsOpen()) {
+    Reset();
+    return true;
+  }
+  const bool ok = Flush();
+  const uint32_t error = ok ? 0 : GetLastErrorId();
+  DropFolderDetailCache();
+  ClearFolderTree(root.get());
+  volume->fat.clear();
+  volume->ClearMetadata();
+  volume->DiscardCache();
+  volume->headerCipher->Wipe();
+  volume->dataCipher->Wipe();
+  volume->CloseFile();
+  Reset();
+  SetLastErrorId(error);
+  return ok;
+}
+
+bool ArchiveFileSystem::SetPassword(std::u16string_view password) {
+  SetLastErrorId(0);
+  if (!IsOpen()) {
+    SetLastErrorId(kIdsCannotOpenArchive);
+    return false;
+  }
+  ArchiveVolume& v = *volume;
+  // What is stored so far is re-enciphered through the cache: enough for a new archive, whose few clusters
+  // all fit; larger archives change their key through re-encryption.
+  const uint32_t high = std::min<uint32_t>(v.HighWaterCluster(), v.ClusterCount() - 1);
+  uint32_t used = 0;
+  for (uint32_t i = kFirstCluster; i <= high; ++i) used += v.fat[i] != kFatFree;
+  if (used >= kClusterCacheCapacity) {
+    SetLastErrorId(kIdsCannotCreateDeposit);
+    return false;
+  }
+  WriteBackAllFolderDetails();
+  std::vector<uint8_t> cluster(kClusterSize);
+  for (uint32_t i = kFirstCluster; i <= high; ++i) {
+    if (v.fat[i] == kFatFree) continue;
+    if (!v.ReadClusterCached(cluster.data(), i) || !v.WriteClusterCached(cluster.data(), i)) return false;
+  }
+  std::fill(cluster.begin(), cluster.end(), 0);
+  const std::string key = NormalizePassword(password);
+  ArchiveHeader header;
+  v.GetHeader(header);
+  ArchiveSuperblock sb;
+  if (!v.GetSuperblock(sb)) return false;
+  header.authType = kAuthOfflineOpen;
+  header.headerCipherMode = kCipherBlowfish64;
+  header.passwordEmpty = key.empty() ? 1 : 0;
+  sb.dataCipherMode = kCipherAes256Xts;
+  sb.SetPasswordDigest(Md5Hex(key));
+  sb.authVersionText.fill(0);
+  std::memcpy(sb.authVersionText.data(), "1.0", 3);
+  v.SetHeader(header);
+  v.SetSuperblock(sb);
+  v.headerCipher->mode = kCipherBlowfish64;
+  v.headerCipher->key = key;
+  v.headerCipher->iv = IvString(header.headerIv);
+  v.dataCipher->mode = kCipherAes256Xts;
+  v.dataCipher->key = key;
+  v.dataCipher->iv = IvString(sb.dataIv);
+  return true;
+}
