@@ -169,6 +169,7 @@ class ArchiveFileSystem {
   std::u16string ResolveEntryPath(std::u16string_view path) const;
   // Absolute folder path with one trailing separator.
   std::u16string ResolveFolderPath(std::u16string_view path) const;
+  bool OpenArchiveFile(std::u16string_view path, bool create);
   bool OpenCommon(std::u16string_view path, const std::string* keyBytes);
   void CloseFailed(uint32_t errorId);
   void ReleaseChain(uint32_t firstCluster);

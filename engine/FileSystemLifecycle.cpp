@@ -57,6 +57,19 @@ void ArchiveFileSystem::CloseFailed(uint32_t errorId) {
   SetLastErrorId(errorId);
 }
 
+bool ArchiveFileSystem::OpenArchiveFile(std::u16string_view path, bool create) {
+  if (!volume->OpenFile(Utf16ToUtf8(path), create)) {
+    SetLastErrorId(kIdsCannotOpenArchive);
+    return false;
+  }
+  archivePath = std::u16string(path);
+  archiveName = FileNamePart(path);
+  g_defaultDiskFolder = DirectoryPart(path);
+  currentFolder = u"\\";
+  treeDirty = treeStale = false;
+  return true;
+}
+
 bool ArchiveFileSystem::Create(std::u16string_view path, uint64_t requestedSize) {
   if (IsOpen()) Close();
   SetLastErrorId(0);
@@ -65,17 +78,9 @@ bool ArchiveFileSystem::Create(std::u16string_view path, uint64_t requestedSize)
     SetLastErrorId(kIdsCannotOpenArchive);
     return false;
   }
-  if (!volume->OpenFile(Utf16ToUtf8(path), true)) {
-    SetLastErrorId(kIdsCannotOpenArchive);
-    return false;
-  }
-  archivePath = std::u16string(path);
-  archiveName = FileNamePart(path);
-  g_defaultDiskFolder = DirectoryPart(path);
-  currentFolder = u"\\";
+  if (!OpenArchiveFile(path, true)) return false;
   ClearFolderTree(root.get());
   DropFolderDetailCache();
-  treeDirty = treeStale = false;
 
   volume->Format(requestedSize);
   ArchiveSuperblock sb;
@@ -123,15 +128,7 @@ bool ArchiveFileSystem::Open(std::u16string_view path, const std::string& keyByt
 bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* keyBytes) {
   if (IsOpen()) Close();
   SetLastErrorId(0);
-  if (!volume->OpenFile(Utf16ToUtf8(path), false)) {
-    SetLastErrorId(kIdsCannotOpenArchive);
-    return false;
-  }
-  archivePath = std::u16string(path);
-  archiveName = FileNamePart(path);
-  g_defaultDiskFolder = DirectoryPart(path);
-  currentFolder = u"\\";
-  treeDirty = treeStale = false;
+  if (!OpenArchiveFile(path, false)) return false;
 
   ArchiveVolume& v = *volume;
   v.errorCode = 0;
