@@ -102,6 +102,7 @@ bool ArchiveFileSystem::AddFolder(const DepositInfo& info, OptionalFolder folder
 std::u16string ArchiveFileSystem::MakeUniqueName(std::optional<std::u16string_view> name,
                                                  std::optional<std::u16string_view> extension, OptionalFolder folder,
                                                  std::optional<std::u16string_view> prefix, bool counter) {
+  RefreshTree();
   if (!name) return {};
   const std::u16string ext(extension.value_or(u""));
   const std::u16string pre(prefix.value_or(u""));
@@ -121,6 +122,7 @@ std::u16string ArchiveFileSystem::MakeUniqueName(std::optional<std::u16string_vi
 
 void ArchiveFileSystem::FindDepositsWithoutDetails(std::vector<std::u16string>& deposits,
                                                    std::vector<std::u16string>& folders) {
+  RefreshTree();
   PathEntryMap all;
   CollectFolders(root.get(), all);
   std::vector<std::u16string> paths{u"\\"};

@@ -170,6 +170,8 @@ class ArchiveFileSystem {
   // Absolute folder path with one trailing separator.
   std::u16string ResolveFolderPath(std::u16string_view path) const;
   bool OpenArchiveFile(std::u16string_view path, bool create);
+  // Rebuilds a tree marked stale before it is used.
+  void RefreshTree();
   bool OpenCommon(std::u16string_view path, const std::string* keyBytes);
   void CloseFailed(uint32_t errorId);
   void ReleaseChain(uint32_t firstCluster);

@@ -54,6 +54,7 @@ void ArchiveFileSystem::ReleaseChain(uint32_t firstCluster) {
 }
 
 uint32_t ArchiveFileSystem::CreateDepositEntry(std::u16string_view path, const DepositInfo& info, int mode) {
+  RefreshTree();
   SetLastErrorId(0);
   if (FileNamePart(StripTrailingSeparators(path)).size() >= kNameLimit) {
     SetLastErrorId(kIdsNameTooLong);
@@ -99,6 +100,7 @@ uint32_t ArchiveFileSystem::CreateDepositEntry(std::u16string_view path, const D
 
 uint64_t ArchiveFileSystem::WriteDeposit(std::u16string_view path, const uint8_t* data, uint64_t count,
                                          uint64_t position, bool keepTimes) {
+  RefreshTree();
   if (data == nullptr || count == 0 || !IsOpen()) return 0;
   Deposit* node = AsDeposit(FindNode(root.get(), ResolveEntryPath(path)));
   if (!node) return 0;
@@ -124,6 +126,7 @@ uint64_t ArchiveFileSystem::WriteDeposit(std::u16string_view path, const uint8_t
 }
 
 uint64_t ArchiveFileSystem::ReadDeposit(std::u16string_view path, std::vector<uint8_t>& out) {
+  RefreshTree();
   const FolderItemNode* node = FindNode(root.get(), ResolveEntryPath(path));
   if (!node || node->kind != kDepositKind) return 0;
   out.clear();
@@ -145,6 +148,7 @@ uint64_t ArchiveFileSystem::ReadDeposit(std::u16string_view path, std::vector<ui
 
 uint64_t ArchiveFileSystem::ReadDepositAt(std::u16string_view path, uint8_t* buffer, uint64_t count,
                                           uint64_t offset) {
+  RefreshTree();
   if (!buffer) return 0;
   const FolderItemNode* node = FindNode(root.get(), ResolveEntryPath(path));
   if (!node || node->kind != kDepositKind) return 0;
@@ -161,6 +165,7 @@ uint64_t ArchiveFileSystem::ReadDepositAt(std::u16string_view path, uint8_t* buf
 }
 
 bool ArchiveFileSystem::ResizeDeposit(std::u16string_view path, uint64_t newSize) {
+  RefreshTree();
   SetLastErrorId(0);
   if (!IsOpen()) return false;
   const std::u16string full = ResolveEntryPath(path);
@@ -216,6 +221,7 @@ bool ArchiveFileSystem::ResizeDeposit(std::u16string_view path, uint64_t newSize
 }
 
 bool ArchiveFileSystem::ReplaceDeposit(std::u16string_view path, const DepositInfo& info) {
+  RefreshTree();
   SetLastErrorId(0);
   if (!IsOpen()) return false;
   const std::u16string full = ResolveEntryPath(path);
@@ -262,6 +268,7 @@ bool ArchiveFileSystem::ReplaceDeposit(std::u16string_view path, const DepositIn
 }
 
 bool ArchiveFileSystem::DeleteDeposit(std::u16string_view path) {
+  RefreshTree();
   SetLastErrorId(0);
   if (!IsOpen()) return false;
   const std::u16string full = ResolveEntryPath(path);
@@ -285,6 +292,7 @@ bool ArchiveFileSystem::DeleteDeposit(std::u16string_view path) {
 
 bool ArchiveFileSystem::RenameEntry(std::u16string_view path, std::u16string_view newName, const uint8_t* icon,
                                     uint32_t iconLength, const uint8_t* thumbnail, uint32_t thumbnailLength) {
+  RefreshTree();
   SetLastErrorId(0);
   const std::u16string stripped = StripTrailingSeparators(path);
   if (FileNamePart(stripped).size() >= kNameLimit || newName.size() >= kNameLimit) {
@@ -328,6 +336,7 @@ bool ArchiveFileSystem::RenameEntry(std::u16string_view path, std::u16string_vie
 bool ArchiveFileSystem::UpdateDepositDetails(std::u16string_view path, std::u16string_view typeName,
                                              const uint8_t* icon, uint32_t iconLength, const uint8_t* thumbnail,
                                              uint32_t thumbnailLength) {
+  RefreshTree();
   SetLastErrorId(0);
   if (!IsOpen()) return false;
   const std::u16string full = ResolveEntryPath(path);
@@ -362,6 +371,7 @@ bool ArchiveFileSystem::UpdateDepositDetails(std::u16string_view path, std::u16s
 }
 
 bool ArchiveFileSystem::Exists(std::u16string_view path, int kind) {
+  RefreshTree();
   CDepositPath split(std::optional<std::u16string_view>(path), kind, std::u16string_view(u"\\"),
                      std::u16string_view(u"\\"));
   if (kind != CDepositPath::kModeRelative) split = CDepositPath(path);
@@ -369,6 +379,7 @@ bool ArchiveFileSystem::Exists(std::u16string_view path, int kind) {
 }
 
 uint8_t ArchiveFileSystem::GetAttributes(std::u16string_view path) {
+  RefreshTree();
   DirectoryEntrySet entries;
   const std::u16string full = ResolveEntryPath(path);
   if (full.empty() || !GetEntryByPath(root.get(), full, entries)) return 0;

@@ -24,20 +24,27 @@ std::u16string TrimBlank(std::u16string_view text) {
 
 }  // namespace
 
+void ArchiveFileSystem::RefreshTree() {
+  if (treeStale && IsOpen() && RebuildFolderTree(root)) treeStale = false;
+}
+
 bool ArchiveFileSystem::IsCurrentFolder(std::u16string_view path) const {
   return CompareNoCase(WithTrailingSeparator(path), currentFolder) == 0;
 }
 
 bool ArchiveFileSystem::FolderExists(std::u16string_view path) {
+  RefreshTree();
   const std::u16string p = TrimBlank(WithTrailingSeparator(path));
   return !p.empty() && FolderPathExists(root.get(), p);
 }
 
 bool ArchiveFileSystem::FolderExistsRelative(std::u16string_view path) {
+  RefreshTree();
   return FolderPathExists(root.get(), ResolveFolderPath(path));
 }
 
 bool ArchiveFileSystem::IsFolderInCurrent(std::u16string_view name) {
+  RefreshTree();
   return AsFolder(FindNode(root.get(), currentFolder + std::u16string(name))) != nullptr;
 }
 
@@ -87,6 +94,7 @@ bool ArchiveFileSystem::CreateFolderChain(std::u16string_view folderPath) {
 }
 
 bool ArchiveFileSystem::CreateFolder(std::u16string_view path) {
+  RefreshTree();
   SetLastErrorId(0);
   if (path == u"\\") return true;
   const std::u16string stripped = StripTrailingSeparators(path);
@@ -158,6 +166,7 @@ bool ArchiveFileSystem::DeleteFolderContent(const std::u16string& folderPath, bo
 }
 
 bool ArchiveFileSystem::DeleteFolder(std::u16string_view path) {
+  RefreshTree();
   SetLastErrorId(0);
   if (!IsOpen()) return false;
   const std::u16string folder = ResolveFolderPath(path);
@@ -173,6 +182,7 @@ bool ArchiveFileSystem::DeleteFolder(std::u16string_view path) {
 }
 
 bool ArchiveFileSystem::SetCurrentFolder(std::u16string_view path) {
+  RefreshTree();
   SetLastErrorId(0);
   const std::u16string target = ResolveFolderPath(path);
   if (IsCurrentFolder(target)) return true;
@@ -187,6 +197,7 @@ bool ArchiveFileSystem::SetCurrentFolder(std::u16string_view path) {
 }
 
 bool ArchiveFileSystem::ListFolderNames(std::u16string_view path, std::vector<std::u16string>& out) {
+  RefreshTree();
   out.clear();
   const KoFolder* folder = AsFolder(FindNode(root.get(), ResolveFolderPath(path)));
   if (!folder) return false;
@@ -198,6 +209,7 @@ bool ArchiveFileSystem::ListFolderNames(std::u16string_view path, std::vector<st
 
 bool ArchiveFileSystem::CollectDepositPaths(std::u16string_view path, std::vector<std::u16string>& paths,
                                             std::vector<std::unique_ptr<ItemDetailRecord>>& records) {
+  RefreshTree();
   const std::u16string start = ResolveFolderPath(path);
   const KoFolder* top = AsFolder(FindNode(root.get(), start));
   if (!top) return false;
