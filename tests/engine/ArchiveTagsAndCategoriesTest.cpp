@@ -1,0 +1,117 @@
+#include "engine/ArchiveTagsAndCategories.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/CategoryTree.h"
+#include "engine/TagStore.h"
+#include "engine/WideString.h"
+#include "imaging/PictureCodec.h"
+#include "imaging/PictureFormat.h"
+
+namespace {
+
+class ArchiveTagsAndCategoriesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cofrix-tags-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    path_ = Utf8ToUtf16(dir_ + "/tags.cxa");
+    ResetStores();
+    ASSERT_TRUE(fs_.Create(path_, kDefaultArchiveSize));
+  }
+  void TearDown() override {
+    fs_.Close();
+    ResetStores();
+    std::filesystem::remove_all(dir_);
+  }
+  static void ResetStores() {
+    g_tagStore.Clear();
+    g_tagStore.modified = false;
+    ClearCategories();
+    g_categoryModified = false;
+  }
+  void Reopen() {
+    ASSERT_TRUE(fs_.Close());
+    ResetStores();
+    ASSERT_TRUE(fs_.Open(path_));
+  }
+  void PutDeposit(std::u16string_view path, const std::vector<uint8_t>& bytes) {
+    DepositInfo info;
+    info.name = FileNamePart(path);
+    info.path = std::u16string(path);
+    ASSERT_NE(fs_.CreateDepositEntry(path, info, 2), 0u);
+    if (!bytes.empty()) ASSERT_EQ(fs_.WriteDeposit(path, bytes.data(), bytes.size(), 0, false), bytes.size());
+  }
+
+  std::string dir_;
+  std::u16string path_;
+  ArchiveFileSystem fs_;
+};
+
+}  // namespace
+
+TEST_F(ArchiveTagsAndCategoriesTest, SavedDepositsReadBackAfterReopening) {
+  g_tagStore.tags.push_back(Tag{u"Trip", {{u"\\Photos\\", u"a.jpg"}}});
+  g_tagStore.modified = true;
+  ASSERT_TRUE(AddCategory(u"\\Holiday\\Beach"));
+  const std::vector<uint8_t> tags = g_tagStore.Serialize(), categories = SerializeCategories();
+  ASSERT_TRUE(SaveTagDeposit(fs_));
+  ASSERT_TRUE(SaveCategoryDeposit(fs_));
+  EXPECT_FALSE(g_tagStore.modified);
+  EXPECT_FALSE(g_categoryModified);
+  Reopen();
+  EXPECT_TRUE(LoadTagDeposit(fs_));
+  EXPECT_TRUE(LoadCategoryDeposit(fs_));
+  EXPECT_EQ(g_tagStore.Serialize(), tags);
+  EXPECT_EQ(SerializeCategories(), categories);
+
+  // Without the deposits the stores stay as they are.
+  ASSERT_TRUE(fs_.DeleteDeposit(u"\\.pelio_tag.deposit"));
+  g_tagStore.tags.push_back(Tag{u"Kept", {}});
+  EXPECT_TRUE(LoadTagDeposit(fs_));
+  EXPECT_NE(g_tagStore.FindTag(u"\\Kept"), nullptr);
+}
+
+TEST_F(ArchiveTagsAndCategoriesTest, DamagedDepositsSurviveTheNextClose) {
+  const std::vector<uint8_t> damaged = {5, 0, 0, 0, 0, 0, 0, 0, 1, 2};
+  PutDeposit(u"\\.pelio_tag.deposit", damaged);
+  PutDeposit(u"\\.pelio_category.deposit", damaged);
+  Reopen();
+  g_tagStore.modified = g_categoryModified = true;  // as after closing another archive
+  EXPECT_FALSE(LoadTagDeposit(fs_));
+  EXPECT_FALSE(LoadCategoryDeposit(fs_));
+  EXPECT_TRUE(g_tagStore.tags.empty());
+  EXPECT_TRUE(SaveTagDeposit(fs_));
+  EXPECT_TRUE(SaveCategoryDeposit(fs_));
+  Reopen();
+  std::vector<uint8_t> stored;
+  fs_.ReadDeposit(u"\\.pelio_tag.deposit", stored);
+  EXPECT_EQ(stored, damaged);
+  fs_.ReadDeposit(u"\\.pelio_category.deposit", stored);
+  EXPECT_EQ(stored, damaged);
+}
+
+TEST_F(ArchiveTagsAndCategoriesTest, LoadDepositImageDecodesByExtension) {
+  CPicture picture;
+  ASSERT_TRUE(picture.Create(6, 4, 24));
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(EncodePicture(picture, kFormatPng, png));
+  PutDeposit(u"\\shot.png", png);
+  PutDeposit(u"\\notes.txt", png);
+  PutDeposit(u"\\empty.png", {});
+  std::unique_ptr<CPicture> loaded = LoadDepositImage(fs_, u"\\shot.png");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetWidth(), 6u);
+  EXPECT_EQ(LoadDepositImage(fs_, u"\\notes.txt"), nullptr);
+  EXPECT_EQ(LoadDepositImage(fs_, u"\\empty.png"), nullptr);
+  EXPECT_EQ(LoadDepositImage(fs_, u"\\missing.png"), nullptr);
+  fs_.Close();
+  EXPECT_EQ(LoadDepositImage(fs_, u"\\shot.png"), nullptr);
+}
