@@ -24,6 +24,9 @@ bool IsStorableName(std::u16string_view name);
 uint64_t FolderDetailSize(const ItemDetailMap& records);
 class ClusterAllocator;
 struct ClusterRun;
+struct CrossLinkRecord;
+struct BadFolderRecord;
+struct FragmentationStats;
 using ClusterRuns = std::vector<ClusterRun>;
 
 // A folder path, or none for the current folder.
@@ -97,6 +100,18 @@ class ArchiveFileSystem {
   std::u16string MakeUniqueName(std::optional<std::u16string_view> name, std::optional<std::u16string_view> extension,
                                 OptionalFolder folder, std::optional<std::u16string_view> prefix, bool counter);
   void FindDepositsWithoutDetails(std::vector<std::u16string>& deposits, std::vector<std::u16string>& folders);
+
+  // Consistency checks and repairs, fragmentation, defragmentation and the key change (FileSystemMaintenance.cpp).
+  // The checks write pending listings, walk a tree built from the disk and leave the live tree stale.
+  bool CheckCrossLinks(std::vector<CrossLinkRecord>& out);
+  bool CheckFolderStructure(std::vector<BadFolderRecord>& out);
+  bool RepairFolderStructure(const std::vector<BadFolderRecord>& records);
+  bool FindLostClusters(std::vector<uint32_t>& out);
+  bool ComputeFragmentation(FragmentationStats& stats);
+  // Sets and advances the progress counters; false (nothing changed) on failure.
+  bool Defragment();
+  // The password change: new digest, flag, header key and (offline) data key reach the disk at once.
+  bool ChangePassword(const std::string& newKey);
 
   // Splits an entry path, trailing separators dropped, into its folder (one trailing "\") and leaf name.
   // A path starting with a separator is absolute; any other resolves below the current folder.

@@ -275,8 +275,12 @@ bool IdentityRewrite(ArchiveVolume& volume, VolumeRewrite& plan) {
 }
 
 bool ChangeVolumePassword(ArchiveVolume& volume, const std::string& newKey) {
-  const int32_t mode = volume.headerCipher->mode;
-  if (mode < kCipherAes256Cfb || mode > kCipherAes256Xts) return false;
+  const int32_t headerMode = volume.headerCipher->mode, dataMode = volume.dataCipher->mode;
+  ArchiveHeader current;
+  volume.GetHeader(current);
+  // An archive that never had a password gets the ciphers a protected one has.
+  const bool first = current.authType == kAuthNotSet && headerMode == kCipherNone;
+  if (!first && (headerMode < kCipherAes256Cfb || headerMode > kCipherAes256Xts)) return false;
   // The old file gets everything pending under the old keys first, so it stays whole if the change fails.
   if (!volume.FlushCache() || !volume.FlushMetadata()) return false;
   ArchiveHeader oldHeader;
@@ -289,6 +293,15 @@ bool ChangeVolumePassword(ArchiveVolume& volume, const std::string& newKey) {
   superblock.SetPasswordDigest(Md5Hex(newKey));
   ArchiveHeader header = oldHeader;
   header.passwordEmpty = newKey.empty() ? 1 : 0;
+  if (first) {
+    header.authType = kAuthOfflineOpen;
+    header.headerCipherMode = kCipherBlowfish64;
+    superblock.dataCipherMode = kCipherAes256Xts;
+    superblock.authVersionText.fill(0);
+    std::memcpy(superblock.authVersionText.data(), "1.0", 3);
+    volume.headerCipher->mode = kCipherBlowfish64;
+    volume.dataCipher->mode = kCipherAes256Xts;  // still keyless, so the old clusters read as they are
+  }
   volume.SetSuperblock(superblock);
   volume.SetHeader(header);
   volume.headerCipher->key = newKey;
@@ -301,6 +314,8 @@ bool ChangeVolumePassword(ArchiveVolume& volume, const std::string& newKey) {
     ok = IdentityRewrite(volume, plan) && RewriteVolume(volume, plan);
   }
   if (!ok) {
+    volume.headerCipher->mode = headerMode;
+    volume.dataCipher->mode = dataMode;
     volume.headerCipher->key = oldKey;
     volume.header = oldHeader;
     volume.superblock = oldSuperblock;

@@ -35,5 +35,6 @@ bool IdentityRewrite(ArchiveVolume& volume, VolumeRewrite& plan);
 
 // The password change of an archive: new digest, password-empty flag, header key and (for an offline archive)
 // the data key reach the disk together with the re-enciphered clusters, so the archive opens under the old
-// password or the new one whenever the process dies. The header cipher must have mode 1, 2 or 3.
+// password or the new one whenever the process dies. The header cipher must have mode 1, 2 or 3, unless the
+// archive never had a password: it then becomes an offline archive (Blowfish-64 header, AES-256-XTS data).
 bool ChangeVolumePassword(ArchiveVolume& volume, const std::string& newKey);
