@@ -1,0 +1,88 @@
+#pragma once
+// archive_bench's maintenance commands:
+//   check ARCHIVE [--password P]      the open-time checks; one line per finding, exit status 1 when any
+//   defrag ARCHIVE [--password P]     defragmentation, with the fragmentation before and after
+//   passwd ARCHIVE --password OLD --new-password NEW   (an empty value for no password)
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ConsistencyChecks.h"
+#include "engine/Fragmentation.h"
+#include "engine/LastError.h"
+#include "engine/PasswordNormalize.h"
+
+inline constexpr char kMaintenanceUsage[] =
+    "  check ARCHIVE [--password P]                   cross links, shared folder listings, lost clusters;\n"
+    "                                                 one line each, exit status 1 when any is found\n"
+    "  defrag ARCHIVE [--password P]                  defragmentation, fragmentation before and after\n"
+    "  passwd ARCHIVE --password OLD --new-password NEW   new password (an empty value for none)\n";
+
+namespace archive_bench {
+
+inline int MaintenanceFailed(const char* what) {
+  std::fprintf(stderr, "archive_bench: %s failed (error %u)\n", what, GetLastErrorId());
+  return 1;
+}
+
+inline void PrintFragmentation(const char* when, const FragmentationStats& s) {
+  std::printf("%s: %u fragments (%llu bytes), %u gaps (%llu bytes), %llu bytes allocated\n", when, s.fragmentCount,
+              static_cast<unsigned long long>(s.fragmentedBytes), s.gapCount,
+              static_cast<unsigned long long>(s.gapBytes), static_cast<unsigned long long>(s.allocatedBytes));
+}
+
+// The exit status of a maintenance command, or -1 when `command` is none of them. `args` are the arguments
+// after ARCHIVE that the caller did not take itself.
+inline int RunMaintenanceCommand(ArchiveFileSystem& fs, const std::string& command, const std::string& archive,
+                                 const std::string& password, const std::vector<std::string>& args) {
+  if (command != "check" && command != "defrag" && command != "passwd") return -1;
+  std::string newPassword;
+  bool haveNew = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--new-password" && i + 1 < args.size()) {
+      newPassword = args[++i];
+      haveNew = true;
+    } else {
+      std::fprintf(stderr, "archive_bench: unexpected argument %s\n", args[i].c_str());
+      return 2;
+    }
+  }
+  if (command == "passwd" && !haveNew) {
+    std::fputs("archive_bench: passwd needs --new-password NEW\n", stderr);
+    return 2;
+  }
+  if (!fs.Open(Utf8ToUtf16(archive), NormalizePassword(Utf8ToUtf16(password)))) return MaintenanceFailed("open");
+
+  int status = 0;
+  if (command == "check") {
+    std::vector<CrossLinkRecord> crossLinks;
+    std::vector<BadFolderRecord> badFolders;
+    std::vector<uint32_t> lost;
+    if (!fs.CheckCrossLinks(crossLinks) || !fs.CheckFolderStructure(badFolders)) return MaintenanceFailed("check");
+    const bool lostChecked = fs.FindLostClusters(lost);
+    for (const CrossLinkRecord& r : crossLinks) {
+      std::printf("cross link: %s run %llu cluster %u\n", Utf16ToUtf8(r.path).c_str(),
+                  static_cast<unsigned long long>(r.runIndex), r.cluster);
+    }
+    for (const BadFolderRecord& r : badFolders) {
+      std::printf("shared folder listing: %s%s\n", Utf16ToUtf8(r.parentPath).c_str(), Utf16ToUtf8(r.name).c_str());
+    }
+    for (uint32_t c : lost) std::printf("lost cluster: %u\n", c);
+    if (!lostChecked) std::printf("lost clusters not checked: a listing cannot be read (error %u)\n", GetLastErrorId());
+    status = crossLinks.empty() && badFolders.empty() && lost.empty() && lostChecked ? 0 : 1;
+  } else if (command == "defrag") {
+    FragmentationStats before, after;
+    fs.ComputeFragmentation(before);
+    PrintFragmentation("before", before);
+    if (!fs.Defragment()) return MaintenanceFailed("defrag");
+    fs.ComputeFragmentation(after);
+    PrintFragmentation("after", after);
+  } else if (!fs.ChangePassword(NormalizePassword(Utf8ToUtf16(newPassword)))) {
+    return MaintenanceFailed("passwd");
+  }
+  if (!fs.Close()) return MaintenanceFailed("close");
+  return status;
+}
+
+}  // namespace archive_bench
