@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ArchiveBenchMaintenance.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/DepositPath.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      std::fputs(kMaintenanceUsage, stdout);
       return 0;
     }
     if (a == "--password" && i + 1 < argc) o.password = argv[++i];
@@ -206,8 +208,11 @@ int main(int argc, char** argv) {
       ++files;
     }
     fs.Close();
+  } else if (int rc = archive_bench::RunMaintenanceCommand(fs, o.command, o.archive, o.password, o.args); rc >= 0) {
+    if (rc) return rc;
   } else {
     std::fputs(kUsage, stderr);
+    std::fputs(kMaintenanceUsage, stderr);
     return 2;
   }
   rusage ru{};
