@@ -198,7 +198,7 @@ TEST(W3Client, SessionCookiesStayWithTheirClient)
 TEST(W3Client, SilentServerEndsInTheTimeOut)
 {
     FakeHttpServer server(Answer(FakeHttpServer::kSilent));
-    CW3Client client(MakeTestSettings(server.Url()));
+    CW3Client client(Impatient(MakeTestSettings(server.Url())));
     ASSERT_TRUE(client.Connect());
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.Request(u"/software/authen.php", kW3Get));

@@ -146,7 +146,7 @@ TEST(WebService, FailuresComeBackAsResults)
     }
     {
         FakeHttpServer server([](const RecordedRequest&, size_t) { return FakeHttpServer::kSilent; });
-        WebServiceClient client(MakeTestSettings("", server.Url()));
+        WebServiceClient client(Impatient(MakeTestSettings("", server.Url())));
         auto start = std::chrono::steady_clock::now();
         WebServiceResult result = client.PostSigned("/wp-json/cfx/v2/ping", "{}");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // a bound, not a speed
