@@ -329,8 +329,19 @@ int BuildDialogControls(wxWindow* host, const DialogResource& resource)
         }
         auto found = inits.find(item.id);
         wxRect r = units.Rect(item.x, item.y, item.cx, item.cy);
-        wxWindow* control = CreateControl(host, item, r, radioGroupStart, found == inits.end() ? nullptr : &found->second);
+        // wxWidgets refuses window ids from 0x7FFF up at creation; the All button has 33109.
+        DialogTemplateItem creation = item;
+        if (item.id >= 0x7FFF) creation.id = 0x7FFE;
+        wxWindow* control =
+            CreateControl(host, creation, r, radioGroupStart, found == inits.end() ? nullptr : &found->second);
+        if (item.id >= 0x7FFF) control->SetId(item.id);
         ApplyCompactStyle(control);
+        if (dynamic_cast<wxChoice*>(control) || dynamic_cast<wxDatePickerCtrl*>(control) ||
+            (dynamic_cast<wxComboBox*>(control) && !control->HasFlag(wxCB_SIMPLE))) {
+            // These take their natural height, which the compact style has just lowered.
+            control->InvalidateBestSize();
+            control->SetSize(r.width, control->GetBestSize().y);
+        }
         if (!(item.style & ws::kVisible)) control->Hide();
         if (item.style & ws::kDisabled) control->Disable();
         if (item.Kind() == DialogControlKind::Button) {
