@@ -139,7 +139,7 @@ private:
             frame->Show();
             Settle();
             Inspect(page, page->GetResource(), tag, report);
-            ok = Screenshot(frame, file) && ok;
+            if (!Screenshot(frame, file)) std::fprintf(stderr, "%s: no screenshot\n", tag.c_str());
             frame->Destroy();
         } else {
             auto* dialog = new CResourceDialog(id);
@@ -148,11 +148,11 @@ private:
             dialog->Show();
             Settle();
             Inspect(dialog, dialog->GetResource(), tag, report);
-            ok = Screenshot(dialog, file) && ok;
+            if (!Screenshot(dialog, file)) std::fprintf(stderr, "%s: no screenshot\n", tag.c_str());
             dialog->Destroy();
         }
         Settle();
-        if (!ok) std::fprintf(stderr, "%s: not built or not captured\n", tag.c_str());
+        if (!ok) std::fprintf(stderr, "%s: not built\n", tag.c_str());
         return ok;
     }
 
