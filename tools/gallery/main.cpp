@@ -117,8 +117,7 @@ public:
         m_exitCode = failures ? 1 : 0;
         return false;
     }
-    int OnRun() override { return m_exitCode; }
-    int OnExit() override { return m_exitCode; }
+    int ExitCode() const { return m_exitCode; }
 
 private:
     bool Show(uint16_t id, const wxString& file, const std::string& tag, std::ofstream& report)
@@ -161,7 +160,6 @@ private:
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(CGalleryApp);
 
 int main(int argc, char** argv)
 {
@@ -169,5 +167,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "assert %s:%d %s %s\n", file.utf8_str().data(), line, cond.utf8_str().data(),
                      msg.utf8_str().data());
     });
-    return wxEntry(argc, argv);
+    auto* app = new CGalleryApp;
+    wxApp::SetInstance(app);
+    if (!wxEntryStart(argc, argv)) return 2;
+    app->CallOnInit();
+    int code = app->ExitCode();
+    wxEntryCleanup();
+    return code;
 }
