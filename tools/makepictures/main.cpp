@@ -17,18 +17,18 @@
 
 namespace {
 
-bool MakeBitmap(IconTheme& theme, const BitmapSpec& spec, Image& out, std::string& error) {
-  out = Image(spec.width, spec.height);
+bool MakeBitmap(IconTheme& theme, const BitmapSpec& bitmap, Image& out, std::string& error) {
+  out = Image(bitmap.width, bitmap.height);
   int x = 0;
-  for (const std::string& recipe : spec.cells) {
+  for (const std::string& recipe : bitmap.cells) {
     Image cell;
-    if (!RenderArt(theme, recipe, spec.cellWidth, spec.height, cell, error)) return false;
+    if (!RenderArt(theme, recipe, bitmap.cellWidth, bitmap.height, cell, error)) return false;
     BlendOver(out, cell, x, 0);
-    x += spec.cellWidth;
+    x += bitmap.cellWidth;
   }
-  if (x != spec.width) {
-    error = "bitmap " + std::to_string(spec.id) + " has cells for " + std::to_string(x) + " of its " +
-            std::to_string(spec.width) + " pixels";
+  if (x != bitmap.width) {
+    error = "bitmap " + std::to_string(bitmap.id) + " has cells for " + std::to_string(x) + " of its " +
+            std::to_string(bitmap.width) + " pixels";
     return false;
   }
   return true;
@@ -37,33 +37,33 @@ bool MakeBitmap(IconTheme& theme, const BitmapSpec& spec, Image& out, std::strin
 bool MakeAll(const std::string& themeDir, const std::string& outDir, std::string& error) {
   IconTheme theme;
   if (!theme.Open(themeDir, error)) return false;
-  for (const BitmapSpec& spec : Bitmaps()) {
+  for (const BitmapSpec& bitmap : Bitmaps()) {
     Image art;
-    if (!MakeBitmap(theme, spec, art, error)) return false;
-    if (!WriteFile(outDir + "/bitmap-" + std::to_string(spec.id) + ".bmp", EncodeBmp(art, spec.bits, spec.backdrop), error))
+    if (!MakeBitmap(theme, bitmap, art, error)) return false;
+    if (!WriteFile(outDir + "/bitmap-" + std::to_string(bitmap.id) + ".bmp", EncodeBmp(art, bitmap.bits, bitmap.backdrop), error))
       return false;
   }
-  for (const IconSpec& spec : Icons()) {
+  for (const IconSpec& icon : Icons()) {
     std::vector<IconFrame> frames;
-    for (const IconImage& image : spec.images) {
+    for (const IconImage& image : icon.images) {
       IconFrame frame;
       frame.bits = image.bits;
-      if (!RenderArt(theme, spec.art, image.size, image.size, frame.art, error)) return false;
+      if (!RenderArt(theme, icon.art, image.size, image.size, frame.art, error)) return false;
       frames.push_back(std::move(frame));
     }
-    if (!WriteFile(outDir + "/icon-" + std::to_string(spec.id) + ".ico", EncodeIco(frames), error)) return false;
+    if (!WriteFile(outDir + "/icon-" + std::to_string(icon.id) + ".ico", EncodeIco(frames), error)) return false;
   }
-  for (const CursorSpec& spec : Cursors()) {
+  for (const CursorSpec& cursor : Cursors()) {
     Image art(32, 32);
-    if (!DrawCursor(spec.glyph, art, spec.hotX + 0.5f, spec.hotY + 0.5f)) {
-      error = "no cursor picture \"" + spec.glyph + "\"";
+    if (!DrawCursor(cursor.glyph, art, cursor.hotX + 0.5f, cursor.hotY + 0.5f)) {
+      error = "no cursor picture \"" + cursor.glyph + "\"";
       return false;
     }
-    if (!WriteFile(outDir + "/cursor-" + std::to_string(spec.id) + ".cur", EncodeCur(art, spec.hotX, spec.hotY), error))
+    if (!WriteFile(outDir + "/cursor-" + std::to_string(cursor.id) + ".cur", EncodeCur(art, cursor.hotX, cursor.hotY), error))
       return false;
   }
-  for (const ToolbarSpec& spec : Toolbars())
-    if (!WriteFile(outDir + "/toolbar-" + std::to_string(spec.id) + ".bin", EncodeToolbar(spec), error)) return false;
+  for (const ToolbarSpec& toolbar : Toolbars())
+    if (!WriteFile(outDir + "/toolbar-" + std::to_string(toolbar.id) + ".bin", EncodeToolbar(toolbar), error)) return false;
   return true;
 }
 
