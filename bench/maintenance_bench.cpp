@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/Defragment.h"
 #include "engine/Fragmentation.h"
@@ -22,17 +23,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::PeakMiB;
+using bench::Seconds;
 constexpr uint32_t kPieceClusters = 16;  // 256 KiB
 const std::string kKey = "benchmark password";
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-long PeakMiB() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss / 1024;
-}
 
 bool Fail(const char* what) {
   std::fprintf(stderr, "maintenance_bench: %s failed\n", what);

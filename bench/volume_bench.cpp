@@ -14,19 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "engine/ArchiveVolume.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-long PeakMiB() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_maxrss / 1024;
-}
+using bench::Clock;
+using bench::PeakMiB;
+using bench::Seconds;
 
 bool Fail(const char* what) {
   std::fprintf(stderr, "volume_bench: %s failed\n", what);
