@@ -1,6 +1,11 @@
 #include "platform/wx/MenuBuilder.h"
 
 #include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 #include <wx/menu.h>
 
 #include "platform/LanguageLibrary.h"
@@ -11,17 +16,25 @@ namespace {
 constexpr int kPlaceholderId = 1;
 
 // "Ctrl+Shift+O", "Del", "Page Down", "Alt+Enter", "F3", "+" -> GDK key and modifiers; false when the
-// text names no key GTK can show (the text is then shown as it stands).
+// text names no key GTK can show (the text is then shown as it stands). The German library spells the
+// modifiers and keys in German ("Strg+P", "Bild ab").
 bool ParseShortcutText(const wxString& text, guint& key, GdkModifierType& mods)
 {
+    static const struct {
+        const char* prefix;
+        unsigned mask;
+    } kModifiers[] = {{"ctrl+", GDK_CONTROL_MASK}, {"strg+", GDK_CONTROL_MASK}, {"shift+", GDK_SHIFT_MASK},
+                      {"umschalt+", GDK_SHIFT_MASK}, {"alt+", GDK_MOD1_MASK}};
     wxString rest = text;
     unsigned m = 0;
     for (;;) {
         wxString lower = rest.Lower();
-        if (lower.StartsWith("ctrl+") && rest.length() > 5) m |= GDK_CONTROL_MASK, rest = rest.Mid(5);
-        else if (lower.StartsWith("shift+") && rest.length() > 6) m |= GDK_SHIFT_MASK, rest = rest.Mid(6);
-        else if (lower.StartsWith("alt+") && rest.length() > 4) m |= GDK_MOD1_MASK, rest = rest.Mid(4);
-        else break;
+        const auto* found = std::find_if(std::begin(kModifiers), std::end(kModifiers), [&](const auto& modifier) {
+            return lower.StartsWith(modifier.prefix) && rest.length() > strlen(modifier.prefix);
+        });
+        if (found == std::end(kModifiers)) break;
+        m |= found->mask;
+        rest = rest.Mid(strlen(found->prefix));
     }
     wxString name = rest.Lower();
     static const struct {
@@ -33,7 +46,10 @@ bool ParseShortcutText(const wxString& text, guint& key, GdkModifierType& mods)
                   {"page down", GDK_KEY_Page_Down}, {"page up", GDK_KEY_Page_Up}, {"pgdn", GDK_KEY_Page_Down},
                   {"pgup", GDK_KEY_Page_Up},        {"home", GDK_KEY_Home},       {"end", GDK_KEY_End},
                   {"left", GDK_KEY_Left},           {"right", GDK_KEY_Right},     {"up", GDK_KEY_Up},
-                  {"down", GDK_KEY_Down}};
+                  {"down", GDK_KEY_Down},
+                  {"entf", GDK_KEY_Delete},         {"einfg", GDK_KEY_Insert},    {"eingabe", GDK_KEY_Return},
+                  {"bild ab", GDK_KEY_Page_Down},   {"bild auf", GDK_KEY_Page_Up}, {"pos1", GDK_KEY_Home},
+                  {"ende", GDK_KEY_End}};
     key = 0;
     for (const auto& n : kNamed)
         if (name == n.name) key = n.key;
