@@ -150,6 +150,7 @@ private:
 
 TEST(LibraryDialogs, EveryControlIsFoundByItsIdWithItsClassAndState)
 {
+    int highIds = 0;  // ids wxWidgets refuses at creation (the All button)
     for (const Library& library : kLibraries) {
         if (!UseLibrary(library)) continue;
         for (const DialogResource& resource : AllDialogs(library)) {
@@ -162,6 +163,7 @@ TEST(LibraryDialogs, EveryControlIsFoundByItsIdWithItsClassAndState)
                 std::string where = Where(library, resource, item.id);
                 wxWindow* control = built.Item(item.id);
                 ASSERT_NE(control, nullptr) << where;
+                highIds += item.id >= 0x7FFF;
                 ExpectedClass expected = Expect(item);
                 ASSERT_NE(expected.name, nullptr) << where << ": no wxWidgets class for this control class";
                 EXPECT_TRUE(expected.matches(control))
@@ -174,6 +176,7 @@ TEST(LibraryDialogs, EveryControlIsFoundByItsIdWithItsClassAndState)
             }
         }
     }
+    EXPECT_GE(highIds, 2 * 3);
 }
 
 TEST(LibraryDialogs, RadioGroupsStartWhereTheTemplatesSay)
@@ -260,6 +263,7 @@ TEST(LibraryDialogs, ButtonsEnterAndEscapeEndEveryDialogWithItsResult)
             if (cases.empty()) continue;
             ++dialogsRun;
             cases.push_back({"Escape", [](CResourceDialog& d) { PressKey(&d, WXK_ESCAPE); }, IDCANCEL});
+            cases.push_back({"close box", [](CResourceDialog& d) { d.Close(); }, IDCANCEL});
             // With the focus off the push buttons, Enter runs the default one.
             int defaultId = DefaultButton(t);
             auto focusOffButtons = [](CResourceDialog& d) {
@@ -271,21 +275,20 @@ TEST(LibraryDialogs, ButtonsEnterAndEscapeEndEveryDialogWithItsResult)
                     }
                 return false;
             };
+            // (The prompt box has nothing but its button to focus.)
             bool focusable = std::any_of(t.items.begin(), t.items.end(), [](const DialogTemplateItem& item) {
                 const char* kind = Expect(item).name;
                 return (item.style & ws::kTabStop) && (item.style & ws::kVisible) && !(item.style & ws::kDisabled) &&
                        kind && std::string(kind) != "wxButton";
             });
-            if (!focusable) {
-                // Nothing but buttons to focus (the prompt box): Enter stays with them.
-            } else if (IsEndButton(defaultId)) {
+            if (focusable && IsEndButton(defaultId)) {
                 cases.push_back({"Enter off the buttons",
                                  [=](CResourceDialog& d) {
                                      EXPECT_TRUE(focusOffButtons(d));
                                      PressKey(&d, WXK_RETURN);
                                  },
                                  defaultId});
-            } else {
+            } else if (focusable) {
                 // A default button of the dialog's own (Find All) leaves ending to its class.
                 cases.push_back({"Enter off the buttons, default " + std::to_string(defaultId),
                                  [=](CResourceDialog& d) {
