@@ -20,6 +20,11 @@
 #include "platform/wx/ResourceDialog.h"
 #include "platform/wx/ResourceText.h"
 #include "platform/wx/LanguageStartup.h"
+#include "platform/wx/RibbonApplicationButton.h"
+#include "platform/wx/RibbonBuilder.h"
+
+#include <wx/ribbon/bar.h>
+#include <wx/sizer.h>
 
 namespace {
 
@@ -31,9 +36,8 @@ void Settle()
     }
 }
 
-bool Screenshot(wxWindow* window, const wxString& file)
+bool ScreenshotRect(const wxRect& r, const wxString& file)
 {
-    wxRect r = window->GetScreenRect();
     wxString crop = wxString::Format("%dx%d+%d+%d", r.width, r.height, r.x, r.y);
     const char* argv[] = {"/usr/bin/import", "-window", "root", "-crop", nullptr, "+repage", nullptr, nullptr};
     wxScopedCharBuffer cropText = crop.utf8_str();
@@ -41,6 +45,11 @@ bool Screenshot(wxWindow* window, const wxString& file)
     argv[4] = cropText.data();
     argv[6] = fileText.data();
     return wxExecute(const_cast<char**>(argv), wxEXEC_SYNC) == 0;
+}
+
+bool Screenshot(wxWindow* window, const wxString& file)
+{
+    return ScreenshotRect(window->GetScreenRect(), file);
 }
 
 // Findings about the controls of one built template.
@@ -106,6 +115,7 @@ public:
                 ++failures;
                 continue;
             }
+            if (!ShowRibbon(out + "/ribbon-" + code, code)) ++failures;
             for (const ResourceId& name : GetResourceLibrary()->Names(kResourceDialog)) {
                 if (name.IsNamed()) continue;
                 std::string tag = std::string(code) + "-" + std::to_string(name.number);
@@ -152,6 +162,57 @@ private:
         }
         Settle();
         if (!ok) std::fprintf(stderr, "%s: not built\n", tag.c_str());
+        return ok;
+    }
+
+    // The ribbon in a frame of its own: one screenshot per category and one with the application menu
+    // open. The frame answers every command's update so the buttons show as they will in the program,
+    // except the commands that nothing handles.
+    bool ShowRibbon(const wxString& stem, const char* code)
+    {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, wxString("ribbon ") + code, wxPoint(20, 20), wxSize(1500, 420));
+        frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) {
+            int id = event.GetId();
+            event.Enable(id != 33249 && id != 33253 && id != 33250);
+            if (id == 59393 || id == 33118 || id == 33119 || id == 33169) event.Check(true);
+        });
+        CRibbonHost* ribbon = LoadResRibbon(frame, frame, 544, 59398);
+        ribbon->SetRecentFiles({"/home/user/Pictures/holiday-2026.cxa", "/home/user/Documents/taxes.cxa",
+                                "/media/usb/a very long folder name that needs shortening/archive.cxa"});
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(ribbon, 0, wxEXPAND);
+        frame->SetSizer(sizer);
+        frame->Show();
+        frame->Layout();
+        Settle();
+        ribbon->UpdateRibbonCommandUI();
+        bool ok = !ribbon->IsEmpty();
+        wxRibbonBar* bar = ribbon->GetRibbonBar();
+        for (size_t i = 0; i < bar->GetPageCount(); ++i) {
+            bar->SetActivePage(i);
+            Settle();
+            ribbon->UpdateRibbonCommandUI();
+            Settle();
+            wxString file = i == 0 ? stem + ".png" : wxString::Format("%s-%zu.png", stem, i + 1);
+            if (!Screenshot(frame, file)) std::fprintf(stderr, "ribbon %s: no screenshot\n", code);
+        }
+        bar->SetActivePage(size_t(0));
+        if (CRibbonApplicationButton* button = ribbon->GetApplicationButton()) {
+            button->ShowMenu();
+            Settle();
+            if (CRibbonApplicationMenu* menu = button->GetOpenMenu()) {
+                wxRect area = frame->GetScreenRect().Union(menu->GetScreenRect());
+                if (!ScreenshotRect(area, stem + "-menu.png")) std::fprintf(stderr, "ribbon %s: no menu screenshot\n", code);
+                menu->HoverCommand(57607);
+                Settle();
+                if (!ScreenshotRect(area, stem + "-menu-print.png"))
+                    std::fprintf(stderr, "ribbon %s: no menu screenshot\n", code);
+            }
+            button->CloseMenu();
+        }
+        frame->Destroy();
+        Settle();
+        if (!ok) std::fprintf(stderr, "ribbon %s: empty\n", code);
         return ok;
     }
 

@@ -1,0 +1,304 @@
+#include "platform/wx/RibbonCommandBar.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <wx/control.h>
+#include <wx/menu.h>
+#include <wx/window.h>
+
+#include "platform/ResourceMenu.h"
+#include "platform/wx/ImageBuilder.h"
+#include "platform/wx/MenuBuilder.h"
+#include "platform/wx/ResourceText.h"
+
+namespace {
+
+wxBitmap Blank(int size)
+{
+    wxImage image(size, size);
+    image.InitAlpha();
+    memset(image.GetAlpha(), 0, size_t(size) * size_t(size));
+    return wxBitmap(image);
+}
+
+wxBitmap Scaled(const wxBitmap& bitmap, int size)
+{
+    return wxBitmap(bitmap.ConvertToImage().Scale(size, size, wxIMAGE_QUALITY_HIGH));
+}
+
+// A check box for check buttons without a picture of their own, drawn so it needs no theme.
+wxBitmap CheckGlyph(bool checked, int size)
+{
+    wxImage image(size, size);
+    image.InitAlpha();
+    unsigned char* alpha = image.GetAlpha();
+    memset(alpha, 0, size_t(size) * size_t(size));
+    int low = size / 8, high = size - 1 - size / 8;
+    for (int y = low; y <= high; ++y)
+        for (int x = low; x <= high; ++x) {
+            bool border = x == low || x == high || y == low || y == high;
+            unsigned char shade = border ? 96 : 255;
+            image.SetRGB(x, y, shade, shade, shade);
+            alpha[y * size + x] = 255;
+        }
+    if (checked) {
+        // A tick: down from the left middle to the bottom third, then up to the top right.
+        auto line = [&](int x0, int y0, int x1, int y1) {
+            int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+            for (int i = 0; i <= steps; ++i) {
+                int x = x0 + (x1 - x0) * i / std::max(steps, 1), y = y0 + (y1 - y0) * i / std::max(steps, 1);
+                for (int t = 0; t <= size / 16; ++t) {
+                    image.SetRGB(x, y + t, 0, 0, 0);
+                    alpha[(y + t) * size + x] = 255;
+                }
+            }
+        };
+        int span = high - low;
+        line(low + 2, low + span / 2, low + span / 3 + 1, high - 3);
+        line(low + span / 3 + 1, high - 3, high - 2, low + 2);
+    }
+    return wxBitmap(image);
+}
+
+void AddMenuTemplate(const std::vector<RibbonElement>& elements, wxWindow* target, std::vector<MenuTemplateItem>& into)
+{
+    for (const RibbonElement& element : elements) {
+        MenuTemplateItem item;
+        item.text = element.text;
+        switch (element.kind) {
+        case RibbonElementKind::Separator:
+            item.flags = kMenuSeparator;
+            break;
+        case RibbonElementKind::Label:
+            item.flags = kMenuGrayed;
+            break;
+        case RibbonElementKind::Group:
+            AddMenuTemplate(element.elements, target, into);
+            continue;
+        default:
+            if (!element.elements.empty()) {
+                item.flags = kMenuPopup;
+                AddMenuTemplate(element.elements, target, item.items);
+            } else if (element.id) {
+                item.id = element.id;
+                RibbonCommandState state = QueryRibbonCommandState(target, element.id);
+                if (!state.enabled) item.flags |= kMenuGrayed;
+                if (state.setChecked && state.checked) item.flags |= kMenuChecked;
+            } else {
+                item.flags = kMenuGrayed;
+            }
+        }
+        into.push_back(std::move(item));
+    }
+}
+
+void ForwardMenuCommands(wxMenu* menu, wxWindow* target)
+{
+    menu->Bind(wxEVT_MENU, [target, menu](wxCommandEvent& event) { SendRibbonCommand(target, event.GetId(), menu); });
+    for (wxMenuItem* item : menu->GetMenuItems())
+        if (item->GetSubMenu()) ForwardMenuCommands(item->GetSubMenu(), target);
+}
+
+}  // namespace
+
+RibbonImageSet RibbonImageSet::Load(const RibbonImages& images)
+{
+    RibbonImageSet set;
+    if (images.smallBitmap) set.small = SplitImageStrip(LoadResBitmap(images.smallBitmap), 16);
+    if (images.largeBitmap) set.large = SplitImageStrip(LoadResBitmap(images.largeBitmap), 32);
+    return set;
+}
+
+wxBitmap RibbonImageSet::Small(int index) const
+{
+    return index >= 0 && size_t(index) < small.size() ? small[size_t(index)] : wxBitmap();
+}
+
+wxBitmap RibbonImageSet::Large(int index) const
+{
+    return index >= 0 && size_t(index) < large.size() ? large[size_t(index)] : wxBitmap();
+}
+
+wxBitmap RibbonElementBitmap(const RibbonElement& element, const RibbonImageSet& images, int size)
+{
+    wxBitmap own = size > 16 ? images.Large(element.largeIndex) : images.Small(element.smallIndex);
+    if (own.IsOk() && own.GetWidth() == size && own.GetHeight() == size) return own;
+    wxBitmap other = size > 16 ? images.Small(element.smallIndex) : images.Large(element.largeIndex);
+    if (own.IsOk()) return Scaled(own, size);
+    if (other.IsOk()) return Scaled(other, size);
+    return Blank(size);
+}
+
+RibbonCommandState QueryRibbonCommandState(wxWindow* target, int commandId)
+{
+    RibbonCommandState state;
+    if (!target || commandId <= 0) return state;
+    wxUpdateUIEvent event(commandId);
+    event.SetEventObject(target);
+    if (!target->HandleWindowEvent(event)) return state;
+    state.enabled = event.GetSetEnabled() ? event.GetEnabled() : true;
+    state.setChecked = event.GetSetChecked();
+    state.checked = event.GetChecked();
+    return state;
+}
+
+bool SendRibbonCommand(wxWindow* target, int commandId, wxObject* source)
+{
+    if (!target || commandId <= 0) return false;
+    wxCommandEvent event(wxEVT_MENU, commandId);
+    event.SetEventObject(source);
+    return target->HandleWindowEvent(event);
+}
+
+wxMenu* BuildRibbonMenu(const std::vector<RibbonElement>& elements, wxWindow* target)
+{
+    std::vector<MenuTemplateItem> items;
+    AddMenuTemplate(elements, target, items);
+    wxMenu* menu = BuildMenu(items);
+    ForwardMenuCommands(menu, target);
+    return menu;
+}
+
+wxString RibbonLabel(const std::u16string& text)
+{
+    return wxStripMenuCodes(ToWx(text), wxStrip_Mnemonics);
+}
+
+wxString RibbonElementTooltip(const RibbonElement& element, RibbonTooltipMode mode)
+{
+    if (!mode.enabled) return wxString();
+    wxString title = element.id ? LoadPromptTooltip(element.id) : wxString();
+    if (title.empty()) title = RibbonLabel(element.text);
+    wxString description = mode.descriptions && element.id ? LoadPromptStatus(element.id) : wxString();
+    if (!description.empty() && description != title) return title.empty() ? description : title + "\n" + description;
+    return title;
+}
+
+CRibbonCommandBar::CRibbonCommandBar(wxWindow* parent, wxWindow* target, RibbonTooltipMode tooltips)
+    : wxRibbonButtonBar(parent, wxID_ANY), m_target(target), m_tooltips(tooltips)
+{
+    Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &CRibbonCommandBar::OnClicked, this);
+    Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &CRibbonCommandBar::OnDropdown, this);
+}
+
+CRibbonCommandBar::~CRibbonCommandBar()
+{
+    for (int id : m_reservedIds) wxWindowBase::UnreserveControlId(id);
+}
+
+void CRibbonCommandBar::AddElement(const RibbonElement& element, const RibbonImageSet& images)
+{
+    if (element.kind != RibbonElementKind::Button && element.kind != RibbonElementKind::CheckButton) return;
+    Button button;
+    button.command = element.id;
+    button.kind = element.kind;
+    button.label = RibbonLabel(element.text);
+    button.large = element.IsLarge();
+    button.menu = element.elements;
+    // A command shown twice in one bar, or a button without a command, gets an id of its own.
+    button.buttonId = element.id;
+    if (!element.id || FindCommand(element.id)) {
+        button.buttonId = wxWindowBase::NewControlId();
+        m_reservedIds.push_back(button.buttonId);
+    }
+
+    bool ownPicture = element.smallIndex >= 0 || element.largeIndex >= 0;
+    wxBitmap small = RibbonElementBitmap(element, images, 16);
+    wxBitmap large = RibbonElementBitmap(element, images, 32);
+    button.glyph = element.kind == RibbonElementKind::CheckButton && !ownPicture;
+    if (button.glyph) {
+        small = CheckGlyph(false, 16);
+        large = CheckGlyph(false, 32);
+    }
+    wxRibbonButtonKind kind = wxRIBBON_BUTTON_NORMAL;
+    if (element.kind == RibbonElementKind::CheckButton) kind = wxRIBBON_BUTTON_TOGGLE;
+    else if (!element.elements.empty()) kind = element.id ? wxRIBBON_BUTTON_HYBRID : wxRIBBON_BUTTON_DROPDOWN;
+    wxRibbonButtonBar::AddButton(button.buttonId, button.label, large, small, wxNullBitmap, wxNullBitmap, kind,
+                                 RibbonElementTooltip(element, m_tooltips));
+    if (button.large) {
+        SetButtonMinSizeClass(button.buttonId, wxRIBBON_BUTTONBAR_BUTTON_LARGE);
+    } else {
+        SetButtonMaxSizeClass(button.buttonId,
+                              button.label.empty() ? wxRIBBON_BUTTONBAR_BUTTON_SMALL : wxRIBBON_BUTTONBAR_BUTTON_MEDIUM);
+    }
+    m_buttons.push_back(std::move(button));
+}
+
+const CRibbonCommandBar::Button* CRibbonCommandBar::FindCommand(int command) const
+{
+    for (const Button& button : m_buttons)
+        if (button.command == command) return &button;
+    return nullptr;
+}
+
+CRibbonCommandBar::Button* CRibbonCommandBar::FindButton(int buttonId)
+{
+    for (Button& button : m_buttons)
+        if (button.buttonId == buttonId) return &button;
+    return nullptr;
+}
+
+void CRibbonCommandBar::UpdateCommandUI()
+{
+    for (Button& button : m_buttons) {
+        if (!button.command) continue;
+        RibbonCommandState state = QueryRibbonCommandState(m_target, button.command);
+        if (state.enabled != button.enabled) EnableButton(button.buttonId, state.enabled);
+        if (button.kind == RibbonElementKind::CheckButton && state.setChecked && state.checked != button.checked)
+            ToggleButton(button.buttonId, state.checked);
+    }
+}
+
+void CRibbonCommandBar::UpdateWindowUI(long)
+{
+    UpdateCommandUI();
+}
+
+void CRibbonCommandBar::EnableButton(int buttonId, bool enable)
+{
+    wxRibbonButtonBar::EnableButton(buttonId, enable);
+    if (Button* button = FindButton(buttonId)) button->enabled = enable;
+}
+
+void CRibbonCommandBar::ToggleButton(int buttonId, bool checked)
+{
+    wxRibbonButtonBar::ToggleButton(buttonId, checked);
+    Button* button = FindButton(buttonId);
+    if (!button) return;
+    button->checked = checked;
+    if (button->glyph) SetButtonIcon(buttonId, CheckGlyph(checked, 32), CheckGlyph(checked, 16));
+}
+
+bool CRibbonCommandBar::ClickCommand(int command)
+{
+    const Button* button = FindCommand(command);
+    if (!button || !button->enabled) return false;
+    wxRibbonButtonBarEvent event(wxEVT_RIBBONBUTTONBAR_CLICKED, button->buttonId, this, GetItemById(button->buttonId));
+    event.SetEventObject(this);
+    return ProcessWindowEvent(event);
+}
+
+void CRibbonCommandBar::OnClicked(wxRibbonButtonBarEvent& event)
+{
+    Button* button = FindButton(event.GetId());
+    if (!button) return;
+    if (!button->command) {
+        OnDropdown(event);
+        return;
+    }
+    SendRibbonCommand(m_target, button->command, this);
+    // The toggle state the bar flipped on its own is replaced by what the handlers now say.
+    if (button->kind == RibbonElementKind::CheckButton) button->checked = !button->checked;
+    UpdateCommandUI();
+}
+
+void CRibbonCommandBar::OnDropdown(wxRibbonButtonBarEvent& event)
+{
+    Button* button = FindButton(event.GetId());
+    if (!button || button->menu.empty()) return;
+    std::unique_ptr<wxMenu> menu(BuildRibbonMenu(button->menu, m_target));
+    event.PopupMenu(menu.get());
+}

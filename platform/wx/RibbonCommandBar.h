@@ -1,0 +1,98 @@
+// Ribbon buttons that behave like menu items: a click sends the element's command number to a target
+// window as wxEVT_MENU, and the target's wxEVT_UPDATE_UI handlers decide whether a button is enabled and
+// checked. A command whose update event nobody processes shows disabled, as a command without handler.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/ribbon/buttonbar.h>
+
+#include "platform/RibbonDefinition.h"
+
+class wxMenu;
+
+// The pictures of one strip pair, cut into 16 x 16 and 32 x 32 images.
+struct RibbonImageSet {
+    std::vector<wxBitmap> small;
+    std::vector<wxBitmap> large;
+
+    static RibbonImageSet Load(const RibbonImages& images);
+    // Invalid bitmaps for -1 and for indexes past the strip's end.
+    wxBitmap Small(int index) const;
+    wxBitmap Large(int index) const;
+};
+
+// The image an element shows at `size` (16 or 32): its own image at that size, else its other image
+// scaled, else a blank.
+wxBitmap RibbonElementBitmap(const RibbonElement& element, const RibbonImageSet& images, int size);
+
+struct RibbonCommandState {
+    bool enabled = false;
+    bool setChecked = false;  // the handler said whether it is checked
+    bool checked = false;
+};
+
+// Asks the target's update handlers about `commandId`.
+RibbonCommandState QueryRibbonCommandState(wxWindow* target, int commandId);
+// Sends `commandId` to the target as a menu command; true when a handler processed it.
+bool SendRibbonCommand(wxWindow* target, int commandId, wxObject* source);
+
+// A drop-down menu of ribbon elements; its items send their commands to `target` and take their state
+// from the target's update handlers.
+wxMenu* BuildRibbonMenu(const std::vector<RibbonElement>& elements, wxWindow* target);
+
+// The tooltip of an element: the prompt's tooltip part (the element's text when there is none) and,
+// with descriptions on, the prompt's status part on a second line.
+struct RibbonTooltipMode {
+    bool enabled = true;
+    bool descriptions = true;
+};
+wxString RibbonElementTooltip(const RibbonElement& element, RibbonTooltipMode mode);
+// A ribbon label: access keys removed.
+wxString RibbonLabel(const std::u16string& text);
+
+class CRibbonCommandBar : public wxRibbonButtonBar {
+public:
+    struct Button {
+        int buttonId = 0;        // the id inside this bar
+        uint16_t command = 0;    // 0 for a button that only opens its menu
+        wxString label;
+        RibbonElementKind kind = RibbonElementKind::Button;
+        bool large = false;
+        bool enabled = true;
+        bool checked = false;
+        bool glyph = false;      // shows a drawn check box that follows its state
+        std::vector<RibbonElement> menu;
+    };
+
+    CRibbonCommandBar(wxWindow* parent, wxWindow* target, RibbonTooltipMode tooltips);
+    ~CRibbonCommandBar() override;
+
+    // Adds a button for a Button or Button_Check element; other kinds add nothing.
+    void AddElement(const RibbonElement& element, const RibbonImageSet& images);
+
+    const std::vector<Button>& GetButtons() const { return m_buttons; }
+    const Button* FindCommand(int command) const;
+
+    // Asks the target about every command of the bar and applies the answers.
+    void UpdateCommandUI();
+    void UpdateWindowUI(long flags = wxUPDATE_UI_NONE) override;
+
+    void EnableButton(int buttonId, bool enable = true) override;
+    void ToggleButton(int buttonId, bool checked) override;
+
+    // What a mouse click on the button of `command` does (the main part of a split button).
+    bool ClickCommand(int command);
+
+private:
+    Button* FindButton(int buttonId);
+    void OnClicked(wxRibbonButtonBarEvent& event);
+    void OnDropdown(wxRibbonButtonBarEvent& event);
+
+    wxWindow* m_target;
+    RibbonTooltipMode m_tooltips;
+    std::vector<Button> m_buttons;
+    std::vector<int> m_reservedIds;
+};
