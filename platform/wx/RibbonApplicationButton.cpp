@@ -9,7 +9,6 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statline.h>
-#include <wx/stattext.h>
 
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/ResourceText.h"
@@ -133,14 +132,34 @@ private:
 
 namespace {
 
-wxStaticText* Caption(wxWindow* parent, const wxString& text)
+// A bold caption, measured and drawn with the same font (a theme label may draw wider than measured
+// and wrap its last word out of sight).
+class CRibbonMenuCaption : public wxWindow {
+public:
+    CRibbonMenuCaption(wxWindow* parent, const wxString& text) : wxWindow(parent, wxID_ANY), m_text(text)
+    {
+        wxFont font = GetFont();
+        font.MakeBold();
+        SetFont(font);
+        wxClientDC dc(this);
+        dc.SetFont(font);
+        SetInitialSize(dc.GetTextExtent(text.empty() ? wxString("X") : text) + wxSize(2, 2));
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC paint(this);
+            paint.SetFont(GetFont());
+            paint.SetTextForeground(GetParent()->GetForegroundColour());
+            paint.DrawText(m_text, 1, 1);
+        });
+    }
+    const wxString& GetText() const { return m_text; }
+
+private:
+    wxString m_text;
+};
+
+CRibbonMenuCaption* Caption(wxWindow* parent, const wxString& text)
 {
-    auto* caption = new wxStaticText(parent, wxID_ANY, text);
-    wxFont font = caption->GetFont();
-    font.MakeBold();
-    caption->SetFont(font);
-    caption->SetInitialSize();  // the size taken at creation was measured in the plain font
-    return caption;
+    return new CRibbonMenuCaption(parent, text);
 }
 
 }  // namespace
@@ -333,7 +352,7 @@ std::vector<wxString> CRibbonApplicationMenu::GetSubmenuTexts(int command) const
     for (const Entry& entry : m_entries) {
         if (entry.command != command || !entry.submenu) continue;
         for (wxWindow* child : entry.submenu->GetChildren()) {
-            if (auto* caption = dynamic_cast<wxStaticText*>(child)) texts.push_back(caption->GetLabel());
+            if (auto* caption = dynamic_cast<CRibbonMenuCaption*>(child)) texts.push_back(caption->GetText());
             if (auto* row = dynamic_cast<CRibbonMenuRow*>(child)) {
                 texts.push_back(wxStripMenuCodes(row->GetRowLabel(), wxStrip_Mnemonics));
                 texts.push_back(row->GetRowDescription());

@@ -60,8 +60,7 @@ void BuildRibbonCategories(wxRibbonBar* bar, const RibbonDefinition& definition,
         auto* page = new wxRibbonPage(bar, wxID_ANY, RibbonLabel(category.name));
         for (const RibbonPanel& definitionPanel : category.panels) {
             auto* panel = new wxRibbonPanel(page, wxID_ANY, RibbonLabel(definitionPanel.name),
-                                            PanelIcon(definitionPanel, images), wxDefaultPosition, wxDefaultSize,
-                                            wxRIBBON_PANEL_NO_AUTO_MINIMISE);
+                                            PanelIcon(definitionPanel, images));
             std::vector<bool> lineAfter;
             auto columns = Columns(definitionPanel.elements, lineAfter);
             wxBoxSizer* sizer = columns.size() > 1 ? new wxBoxSizer(wxHORIZONTAL) : nullptr;
