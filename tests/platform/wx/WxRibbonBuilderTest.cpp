@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/ribbon/bar.h>
@@ -234,11 +235,12 @@ TEST_F(RibbonFixture, UpdateHandlersEnableAndCheckButtons)
     EXPECT_FALSE(m_ribbon->GetQuickAccessToolbar()->ClickCommand(32815));
     EXPECT_TRUE(m_received.empty());
 
-    // Unchecking follows on the next pass.
+    // Unchecking follows on the next pass, which also runs while the program is idle.
     AnswerUpdates({}, {});
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(BarOf(57637)->FindCommand(57637)->enabled);  // on the page shown
     m_ribbon->UpdateRibbonCommandUI();
     EXPECT_FALSE(BarOf(59393)->FindCommand(59393)->checked);
-    EXPECT_TRUE(BarOf(57637)->FindCommand(57637)->enabled);
 }
 
 TEST_F(RibbonFixture, ApplicationMenuQuickAccessAndTabRow)
