@@ -422,11 +422,6 @@ CRibbonApplicationButton::CRibbonApplicationButton(wxWindow* parent, const Ribbo
     Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { m_hover = false, Refresh(); });
 }
 
-CRibbonApplicationButton::~CRibbonApplicationButton()
-{
-    if (m_popup) m_popup->Destroy();
-}
-
 wxSize CRibbonApplicationButton::DoGetBestSize() const
 {
     wxSize picture = m_picture.IsOk() ? m_picture.GetSize() : wxSize(26, 26);

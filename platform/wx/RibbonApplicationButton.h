@@ -73,7 +73,6 @@ private:
 class CRibbonApplicationButton : public wxWindow {
 public:
     CRibbonApplicationButton(wxWindow* parent, const RibbonDefinition& definition, wxWindow* target);
-    ~CRibbonApplicationButton() override;
 
     void SetRecentFiles(const std::vector<wxString>& paths);
     const std::vector<wxString>& GetRecentFiles() const { return m_recentFiles; }
@@ -92,7 +91,7 @@ private:
     wxBitmap m_picture;
     wxWindow* m_target;
     std::vector<wxString> m_recentFiles;
-    wxPopupTransientWindow* m_popup = nullptr;
+    wxPopupTransientWindow* m_popup = nullptr;  // a child: goes with the button
     CRibbonApplicationMenu* m_openMenu = nullptr;
     bool m_hover = false;
 };
