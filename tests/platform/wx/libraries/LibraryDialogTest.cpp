@@ -29,6 +29,7 @@
 #include <wx/treectrl.h>
 
 #include "LibraryTestSupport.h"
+#include "platform/ControlProperties.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ public:
     ~BuiltTemplate() { m_top->Destroy(); }
 
     bool Built() const { return m_built; }
+    CResourceDialog* Dialog() const { return m_dialog; }
     wxWindow* Host() const { return m_host; }
     wxWindow* Item(int id) const { return m_page ? m_page->GetDlgItem(id) : m_dialog->GetDlgItem(id); }
 
@@ -158,6 +160,12 @@ TEST(LibraryDialogs, EveryControlIsFoundByItsIdWithItsClassAndState)
             ASSERT_TRUE(built.Built()) << Where(library, resource);
             const auto& items = resource.dialogTemplate.items;
             EXPECT_EQ(built.Host()->GetChildren().size(), items.size()) << Where(library, resource);
+            if (CResourceDialog* dialog = built.Dialog()) {
+                EXPECT_EQ(dialog->GetTitle(), ToWx(resource.dialogTemplate.title)) << Where(library, resource);
+                // A visible template shows itself as soon as it is created.
+                EXPECT_EQ(dialog->IsShown(), (resource.dialogTemplate.style & ws::kVisible) != 0)
+                    << Where(library, resource);
+            }
             for (const DialogTemplateItem& item : items) {
                 if (item.id == -1) continue;
                 std::string where = Where(library, resource, item.id);
@@ -224,6 +232,58 @@ TEST(LibraryDialogs, RadioGroupsStartWhereTheTemplatesSay)
     EXPECT_GE(groupsSeen, 2 * 12);
 }
 
+TEST(LibraryDialogs, InitialisationDataFillsListsLinksAndImageButtons)
+{
+    int listsSeen = 0, imagesSeen = 0, linksSeen = 0;
+    for (const Library& library : kLibraries) {
+        if (!UseLibrary(library)) continue;
+        for (const DialogResource& resource : AllDialogs(library)) {
+            if (resource.initData.empty()) continue;
+            std::map<int, wxArrayString> lists;
+            std::map<int, std::map<std::u16string, std::u16string>> properties;
+            for (const DialogInitRecord& record : resource.initData) {
+                if (record.message == 0x0403 || record.message == 0x0180)
+                    lists[record.control].Add(ToWx(DecodeResourceText8(record.data)));
+                else if (record.message == 0x037C)
+                    properties[record.control] = ParseControlProperties(DecodeResourceText8(record.data));
+            }
+            BuiltTemplate built(resource);
+            ASSERT_TRUE(built.Built()) << Where(library, resource);
+            for (const auto& [id, strings] : lists) {
+                auto* container = dynamic_cast<wxItemContainer*>(built.Item(id));
+                ASSERT_NE(container, nullptr) << Where(library, resource, id);
+                EXPECT_EQ(container->GetStrings(), strings) << Where(library, resource, id);
+                ++listsSeen;
+            }
+            for (auto& [id, tags] : properties) {
+                wxWindow* control = built.Item(id);
+                ASSERT_NE(control, nullptr) << Where(library, resource, id);
+                wxString tooltip = control->GetToolTipText();
+                if (auto* link = dynamic_cast<wxHyperlinkCtrl*>(control)) {
+                    ++linksSeen;
+                    if (!tags[u"MFCLink_Url"].empty())
+                        EXPECT_EQ(link->GetURL(), ToWx(tags[u"MFCLink_UrlPrefix"] + tags[u"MFCLink_Url"]))
+                            << Where(library, resource, id);
+                    EXPECT_EQ(tooltip, ToWx(tags[u"MFCLink_Tooltip"])) << Where(library, resource, id);
+                } else if (auto* button = dynamic_cast<wxButton*>(control)) {
+                    long image = 0;
+                    bool named = ToWx(tags[u"MFCButton_ImageID"]).ToLong(&image) && image > 0 && image < 0x10000 &&
+                                 GetResourceLibrary()->Find(kResourceBitmap, uint16_t(image));
+                    EXPECT_EQ(button->GetBitmap().IsOk(), named) << Where(library, resource, id) << " image " << image;
+                    imagesSeen += named;
+                    EXPECT_EQ(tooltip, ToWx(tags[u"MFCButton_Tooltip"])) << Where(library, resource, id);
+                } else {
+                    ADD_FAILURE() << Where(library, resource, id) << " has properties but is "
+                                  << control->GetClassInfo()->GetClassName();
+                }
+            }
+        }
+    }
+    EXPECT_GE(listsSeen, 5 + 1);
+    EXPECT_GE(linksSeen, 2);
+    EXPECT_GE(imagesSeen, 9);
+}
+
 bool IsEndButton(int id) { return id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO; }
 
 // Enter runs the template's first default push button, or OK when it has none.
@@ -251,18 +311,20 @@ TEST(LibraryDialogs, ButtonsEnterAndEscapeEndEveryDialogWithItsResult)
             for (const DialogTemplateItem& item : t.items) {
                 if (!IsPushButton(item) || !IsEndButton(item.id) || (item.style & ws::kDisabled)) continue;
                 int id = item.id;
-                cases.push_back({"click " + std::to_string(id), [id](CResourceDialog& d) { ClickButton(&d, id); }, id});
+                cases.push_back({"click " + std::to_string(id),
+                                 [id](CResourceDialog& d) { gtk_button_clicked(GTK_BUTTON(d.GetDlgItem(id)->GetHandle())); },
+                                 id});
                 // Enter presses the push button that has the focus.
                 cases.push_back({"Enter on " + std::to_string(id),
                                  [id](CResourceDialog& d) {
                                      d.GetDlgItem(id)->SetFocus();
-                                     PressKey(&d, WXK_RETURN);
+                                     SendKey(&d, GDK_KEY_Return);
                                  },
                                  id});
             }
             if (cases.empty()) continue;
             ++dialogsRun;
-            cases.push_back({"Escape", [](CResourceDialog& d) { PressKey(&d, WXK_ESCAPE); }, IDCANCEL});
+            cases.push_back({"Escape", [](CResourceDialog& d) { SendKey(&d, GDK_KEY_Escape); }, IDCANCEL});
             cases.push_back({"close box", [](CResourceDialog& d) { d.Close(); }, IDCANCEL});
             // With the focus off the push buttons, Enter runs the default one.
             int defaultId = DefaultButton(t);
@@ -285,7 +347,7 @@ TEST(LibraryDialogs, ButtonsEnterAndEscapeEndEveryDialogWithItsResult)
                 cases.push_back({"Enter off the buttons",
                                  [=](CResourceDialog& d) {
                                      EXPECT_TRUE(focusOffButtons(d));
-                                     PressKey(&d, WXK_RETURN);
+                                     SendKey(&d, GDK_KEY_Return);
                                  },
                                  defaultId});
             } else if (focusable) {
@@ -293,9 +355,9 @@ TEST(LibraryDialogs, ButtonsEnterAndEscapeEndEveryDialogWithItsResult)
                 cases.push_back({"Enter off the buttons, default " + std::to_string(defaultId),
                                  [=](CResourceDialog& d) {
                                      EXPECT_TRUE(focusOffButtons(d));
-                                     PressKey(&d, WXK_RETURN);
+                                     SendKey(&d, GDK_KEY_Return);
                                      EXPECT_TRUE(d.IsModal());
-                                     PressKey(&d, WXK_ESCAPE);
+                                     SendKey(&d, GDK_KEY_Escape);
                                  },
                                  IDCANCEL});
             }

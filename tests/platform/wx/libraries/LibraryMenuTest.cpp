@@ -1,9 +1,8 @@
 // The menus and the keyboard table of both language libraries, built into a real frame: items and ids,
 // the keys table 128 sends, and menu labels that install no keys of their own.
-#include <gtk/gtk.h>
-
 #include <map>
 #include <memory>
+#include <utility>
 
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -159,31 +158,13 @@ public:
     ~KeyFrame() { m_frame->Destroy(); }
 
     wxFrame* Frame() const { return m_frame; }
+    std::vector<int> TakeCommands() { return std::exchange(m_commands, {}); }
 
-    // The commands one key press sends, the press going through GTK's handling of the window as a key
-    // from the keyboard does.
+    // The commands one key press sends.
     std::vector<int> Press(const Key& key)
     {
         m_commands.clear();
-        GdkDisplay* display = gdk_display_get_default();
-        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-            GdkEvent* event = gdk_event_new(type);
-            event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(m_frame->GetHandle())));
-            event->key.time = GDK_CURRENT_TIME;
-            event->key.state = key.modifiers;
-            event->key.keyval = key.keyval;
-            GdkKeymapKey* entries = nullptr;
-            gint count = 0;
-            if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), key.keyval, &entries, &count) &&
-                count > 0) {
-                event->key.hardware_keycode = guint16(entries[0].keycode);
-                event->key.group = guint8(entries[0].group);
-            }
-            g_free(entries);
-            gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-            gtk_main_do_event(event);
-            gdk_event_free(event);
-        }
+        SendKey(m_frame, key.keyval, key.modifiers);
         return m_commands;
     }
 
@@ -207,11 +188,37 @@ TEST(LibraryKeys, MainTableSendsEachCommandOnceBesideTheMenus)
     }
 }
 
-void CollectShortcutItems(const wxMenu* menu, std::vector<const wxMenuItem*>& out)
+void CollectCommandItems(const wxMenu* menu, std::vector<const wxMenuItem*>& out)
 {
     for (const wxMenuItem* item : menu->GetMenuItems()) {
-        if (item->IsSubMenu()) CollectShortcutItems(item->GetSubMenu(), out);
-        else if (!GetMenuItemShortcutText(item).empty()) out.push_back(item);
+        if (item->IsSubMenu()) CollectCommandItems(item->GetSubMenu(), out);
+        else if (!item->IsSeparator()) out.push_back(item);
+    }
+}
+
+// Every command item of the frame's menu bar.
+std::vector<const wxMenuItem*> CommandItems(KeyFrame& frame)
+{
+    std::vector<const wxMenuItem*> items;
+    wxMenuBar* bar = frame.Frame()->GetMenuBar();
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) CollectCommandItems(bar->GetMenu(i), items);
+    return items;
+}
+
+TEST(LibraryMenus, EveryFrameMenuItemSendsItsCommandNumber)
+{
+    for (const Library& library : kLibraries) {
+        if (!UseLibrary(library)) continue;
+        for (uint16_t menuId : {128, 129}) {
+            KeyFrame frame(LoadResMenuBar(menuId), false);
+            std::vector<const wxMenuItem*> items = CommandItems(frame);
+            EXPECT_GE(items.size(), menuId == 128 ? 38u : 97u) << library.code;
+            for (const wxMenuItem* item : items) {
+                gtk_menu_item_activate(GTK_MENU_ITEM(item->GetMenuItem()));
+                EXPECT_EQ(frame.TakeCommands(), std::vector<int>{item->GetId()})
+                    << library.code << " menu " << menuId << " \"" << item->GetItemLabel().utf8_str() << "\"";
+            }
+        }
     }
 }
 
@@ -221,9 +228,8 @@ TEST(LibraryKeys, MenuShortcutTextsInstallNoKeys)
         if (!UseLibrary(library)) continue;
         for (uint16_t menuId : {128, 129}) {
             KeyFrame frame(LoadResMenuBar(menuId), false);
-            std::vector<const wxMenuItem*> items;
-            wxMenuBar* bar = frame.Frame()->GetMenuBar();
-            for (size_t i = 0; i < bar->GetMenuCount(); ++i) CollectShortcutItems(bar->GetMenu(i), items);
+            std::vector<const wxMenuItem*> items = CommandItems(frame);
+            std::erase_if(items, [](const wxMenuItem* item) { return GetMenuItemShortcutText(item).empty(); });
             EXPECT_GE(items.size(), menuId == 128 ? 4u : 11u) << library.code << " menu " << menuId;
             for (const wxMenuItem* item : items) {
                 std::string where = std::string(library.code) + " menu " + std::to_string(menuId) + " item " +

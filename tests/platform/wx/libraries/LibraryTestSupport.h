@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <string>
 #include <vector>
@@ -50,6 +51,31 @@ inline std::string Where(const Library& library, const DialogResource& resource,
     std::string text = std::string(library.code) + " dialog " + std::to_string(resource.id);
     if (controlId) text += " control " + std::to_string(controlId);
     return text;
+}
+
+// Presses and releases a key on `toplevel` through GTK's own handling of the window, as a key from the
+// keyboard arrives: the focused control, the window's key hooks, accelerators and menus all see it.
+inline void SendKey(wxWindow* toplevel, guint keyval, unsigned modifiers = 0)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(toplevel->GetHandle())));
+        event->key.time = GDK_CURRENT_TIME;
+        event->key.state = modifiers;
+        event->key.keyval = keyval;
+        GdkKeymapKey* entries = nullptr;
+        gint count = 0;
+        if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &entries, &count) &&
+            count > 0) {
+            event->key.hardware_keycode = guint16(entries[0].keycode);
+            event->key.group = guint8(entries[0].group);
+        }
+        g_free(entries);
+        gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+        gtk_main_do_event(event);
+        gdk_event_free(event);
+    }
 }
 
 }  // namespace libtest
