@@ -95,9 +95,28 @@ void AddMenuTemplate(const std::vector<RibbonElement>& elements, wxWindow* targe
     }
 }
 
+// The menu answers its own update events from the target, so the popup's own pass (which would ask the
+// invoking window's parents) neither reaches other handlers nor checks an item that cannot be checked.
+void AnswerMenuUpdates(wxMenu* menu, wxWindow* target, wxUpdateUIEvent& event)
+{
+    wxMenuItem* item = menu->FindChildItem(event.GetId());
+    if (!item) {
+        event.Skip();
+        return;
+    }
+    if (item->GetSubMenu()) {
+        event.Enable(true);
+        return;
+    }
+    RibbonCommandState state = QueryRibbonCommandState(target, item->GetId());
+    event.Enable(state.enabled);
+    if (state.setChecked && item->IsCheckable()) event.Check(state.checked);
+}
+
 void ForwardMenuCommands(wxMenu* menu, wxWindow* target)
 {
     menu->Bind(wxEVT_MENU, [target, menu](wxCommandEvent& event) { SendRibbonCommand(target, event.GetId(), menu); });
+    menu->Bind(wxEVT_UPDATE_UI, [target, menu](wxUpdateUIEvent& event) { AnswerMenuUpdates(menu, target, event); });
     for (wxMenuItem* item : menu->GetMenuItems())
         if (item->GetSubMenu()) ForwardMenuCommands(item->GetSubMenu(), target);
 }

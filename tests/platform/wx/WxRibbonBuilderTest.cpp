@@ -235,6 +235,19 @@ TEST_F(RibbonFixture, UpdateHandlersEnableAndCheckButtons)
     EXPECT_FALSE(m_ribbon->GetQuickAccessToolbar()->ClickCommand(32815));
     EXPECT_TRUE(m_received.empty());
 
+    // A drop-down menu takes its items' state from the same handlers, also when it updates itself.
+    const RibbonElement& style = m_ribbon->GetDefinition().tabElements[0].elements[0];
+    AnswerUpdates({33124}, {33126});
+    std::unique_ptr<wxMenu> menu(BuildRibbonMenu(style.elements, m_frame));
+    EXPECT_TRUE(menu->IsChecked(33126));
+    EXPECT_FALSE(menu->IsEnabled(33124));
+    AnswerUpdates({}, {33127});
+    menu->UpdateUI();
+    EXPECT_FALSE(menu->IsChecked(33126));
+    EXPECT_TRUE(menu->IsEnabled(33124));
+    EXPECT_FALSE(menu->FindItem(33127)->IsCheckable());  // built unchecked: the handler cannot check it
+    EXPECT_TRUE(menu->FindItemByPosition(1)->IsEnabled());  // the "Office 2007" submenu
+
     // Unchecking follows on the next pass, which also runs while the program is idle.
     AnswerUpdates({}, {});
     wxTheApp->ProcessIdle();
