@@ -253,6 +253,33 @@ CRibbonApplicationMenu::CRibbonApplicationMenu(wxWindow* parent, const RibbonApp
     all->Add(bottom, 0, wxEXPAND | wxALL, 4);
     SetSizerAndFit(all);
     UpdateCommandUI();
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.HasAnyModifiers() || !PressKey(event.GetKeyCode())) event.Skip();
+    });
+}
+
+bool CRibbonApplicationMenu::PressKey(int keyCode)
+{
+    if (keyCode == WXK_ESCAPE) {
+        if (m_onChosen) m_onChosen();
+        return true;
+    }
+    if (keyCode <= 0 || keyCode > 0xFFFF) return false;
+    wxChar key = wxToupper(wxChar(keyCode));
+    auto accessKey = [](const wxString& label) {
+        wxString stripped;
+        int at = wxControl::FindAccelIndex(label, &stripped);
+        return at >= 0 && size_t(at) < stripped.length() ? wxChar(wxToupper(stripped[size_t(at)])) : wxChar(0);
+    };
+    // The entries on show: the left column and bottom row, then the recent list or the submenu.
+    std::vector<CRibbonMenuRow*> rows;
+    for (const auto* list : {&m_entries, &m_bottomEntries})
+        for (const Entry& entry : *list)
+            if (entry.row && (!entry.inSubmenu || entry.row->GetParent()->IsShown())) rows.push_back(entry.row);
+    if (m_recentPanel->IsShown()) rows.insert(rows.end(), m_recentRows.begin(), m_recentRows.end());
+    for (CRibbonMenuRow* row : rows)
+        if (accessKey(row->GetRowLabel()) == key) return row->Click();
+    return false;
 }
 
 CRibbonMenuRow* CRibbonApplicationMenu::AddRow(wxWindow* parent, wxSizer* sizer, const RibbonElement& element,
@@ -463,7 +490,7 @@ void CRibbonApplicationButton::ShowMenu()
     };
     wxPoint origin = ClientToScreen(wxPoint(0, GetClientSize().y));
     popup->Position(origin, wxSize(0, 0));
-    popup->Popup();
+    popup->Popup(m_openMenu);
     Refresh();
 }
 

@@ -42,6 +42,9 @@ public:
     void HoverCommand(int command);
     bool IsSubmenuShown(int command) const;
 
+    // The keyboard in the open menu: an entry's access key chooses it, Escape closes the menu.
+    bool PressKey(int keyCode);
+
     void UpdateCommandUI();
 
 private:

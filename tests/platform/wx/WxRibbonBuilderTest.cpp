@@ -296,6 +296,28 @@ TEST_F(RibbonFixture, ApplicationMenuQuickAccessAndTabRow)
     EXPECT_TRUE(menu->ClickRecent(15));
     EXPECT_EQ(m_received, std::vector<int>{kRecentFileCommandFirst + 15});
 
+    // Access keys choose entries: of the left column and the bottom row, of the recent list, of the submenu
+    // while it is shown; a disabled entry and a key that names none do nothing; Escape only closes.
+    const struct {
+        int key;
+        bool hoverPrint;
+        int sent;  // 0 for nothing
+    } kKeys[] = {{'o', false, 32976}, {'X', false, 57665}, {'2', false, kRecentFileCommandFirst + 1},
+                 {'L', false, 0},     {'Z', false, 0},     {'Q', true, 57608},
+                 {'Q', false, 0},     {WXK_ESCAPE, false, 0}};
+    for (const auto& k : kKeys) {
+        m_received.clear();
+        button->ShowMenu();
+        ASSERT_NE(button->GetOpenMenu(), nullptr);
+        if (k.hoverPrint) button->GetOpenMenu()->HoverCommand(57607);
+        wxKeyEvent press(wxEVT_CHAR_HOOK);
+        press.m_keyCode = k.key;
+        button->GetOpenMenu()->ProcessWindowEvent(press);
+        EXPECT_EQ(m_received, k.sent ? std::vector<int>{k.sent} : std::vector<int>{}) << k.key;
+        EXPECT_EQ(button->GetOpenMenu() == nullptr, k.sent != 0 || k.key == WXK_ESCAPE) << k.key;
+        button->CloseMenu();
+    }
+
     EXPECT_EQ(m_ribbon->GetQuickAccessToolbar()->GetCommandIds(),
               (std::vector<int>{57600, 57601, 57606, 57608, 32815, 32816, 32817, 32813, 32814, 32913, 32911, 32809,
                                 32803, 32805, 32786, 32787, 32910, 57650, 57651, 57652, 32902}));
