@@ -187,7 +187,7 @@ TEST(LibraryDialogs, EveryControlIsFoundByItsIdWithItsClassAndState)
     EXPECT_GE(highIds, 2 * 3);
 }
 
-TEST(LibraryDialogs, RadioGroupsStartWhereTheTemplatesSay)
+TEST(LibraryDialogs, RadioGroupsStartWhereTheTemplatesSayAndStayApart)
 {
     int groupsSeen = 0;
     for (const Library& library : kLibraries) {
@@ -216,16 +216,23 @@ TEST(LibraryDialogs, RadioGroupsStartWhereTheTemplatesSay)
                     EXPECT_EQ(button->GetValue(), i == 0) << Where(library, resource, members[i]);
                 }
             }
-            // Choosing the last radio of a group clears the rest of its own group and no other.
-            std::vector<size_t> chosen(groups.size(), 0);
+            // Choosing the last radio of a group through the data exchange clears the rest of its own group
+            // and no other; each group reads back as the index of its chosen radio.
+            std::vector<int> chosen(groups.size(), 0);
             for (size_t g = 0; g < groups.size(); ++g) {
                 if (groups[g].size() < 2) continue;
-                radio(groups[g].back())->SetValue(true);
-                chosen[g] = groups[g].size() - 1;
-                for (size_t other = 0; other < groups.size(); ++other)
+                chosen[g] = int(groups[g].size()) - 1;
+                CDataExchange load(built.Host(), false);
+                DDX_Radio(load, groups[g][0], chosen[g]);
+                for (size_t other = 0; other < groups.size(); ++other) {
                     for (size_t i = 0; i < groups[other].size(); ++i)
-                        EXPECT_EQ(radio(groups[other][i])->GetValue(), i == chosen[other])
+                        EXPECT_EQ(radio(groups[other][i])->GetValue(), int(i) == chosen[other])
                             << Where(library, resource, groups[other][i]) << " after choosing " << groups[g].back();
+                    CDataExchange save(built.Host(), true);
+                    int index = -2;
+                    DDX_Radio(save, groups[other][0], index);
+                    EXPECT_EQ(index, chosen[other]) << Where(library, resource, groups[other][0]);
+                }
             }
         }
     }
