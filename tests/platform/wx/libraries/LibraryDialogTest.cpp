@@ -385,4 +385,29 @@ TEST(LibraryDialogs, ButtonsEnterAndEscapeEndEveryDialogWithItsResult)
     EXPECT_GE(dialogsRun, 2 * 20);
 }
 
+TEST(LibraryDialogs, ModelessDialogsHideWithTheirResult)
+{
+    // The prompt box and the three find dialogs run modeless.
+    const struct {
+        const char* what;
+        void (*act)(CResourceDialog&);
+    } ways[] = {
+        {"Cancel", [](CResourceDialog& d) { gtk_button_clicked(GTK_BUTTON(d.GetDlgItem(IDCANCEL)->GetHandle())); }},
+        {"Escape", [](CResourceDialog& d) { SendKey(&d, GDK_KEY_Escape); }},
+    };
+    for (const Library& library : kLibraries) {
+        if (!UseLibrary(library)) continue;
+        for (uint16_t id : {348, 563, 570, 571})
+            for (const auto& way : ways) {
+                auto* dialog = new CResourceDialog(id);
+                ASSERT_TRUE(dialog->CreateModeless()) << library.code << " dialog " << id;
+                dialog->Show();
+                way.act(*dialog);
+                EXPECT_FALSE(dialog->IsShown()) << library.code << " dialog " << id << " " << way.what;
+                EXPECT_EQ(dialog->GetResult(), IDCANCEL) << library.code << " dialog " << id << " " << way.what;
+                dialog->Destroy();
+            }
+    }
+}
+
 }  // namespace
