@@ -37,7 +37,7 @@ namespace {
 // Control style bits of the platform, by class.
 constexpr uint32_t kBsTypeMask = 0x0F, kBsPush = 0, kBsDefPush = 1, kBsCheck = 2, kBsAutoCheck = 3, kBsRadio = 4,
                    kBs3State = 5, kBsAuto3State = 6, kBsGroupBox = 7, kBsAutoRadio = 9, kBsDefSplit = 0x0D,
-                   kBsLeftText = 0x20, kBsRight = 0x200, kBsCenter = 0x300;
+                   kBsLeftText = 0x20, kBsRight = 0x200, kBsCenter = 0x300, kBsMultiline = 0x2000;
 constexpr uint32_t kEsCenter = 0x1, kEsRight = 0x2, kEsMultiline = 0x4, kEsPassword = 0x20, kEsReadOnly = 0x800;
 constexpr uint32_t kSsTypeMask = 0x1F, kSsCenter = 0x1, kSsRight = 0x2, kSsIcon = 0x3, kSsBlackRect = 0x4,
                    kSsWhiteRect = 0x6, kSsBlackFrame = 0x7, kSsWhiteFrame = 0x9, kSsBitmap = 0x0E,
@@ -68,7 +68,7 @@ wxString TitleText(const DialogTemplateItem& item)
     return item.titleIsNumber ? wxString() : ToWx(item.title.name);
 }
 
-wxWindow* CreateButton(wxWindow* host, const DialogTemplateItem& item, const wxRect& r, bool radioGroupStart)
+wxWindow* CreateButtonOfType(wxWindow* host, const DialogTemplateItem& item, const wxRect& r, bool radioGroupStart)
 {
     uint32_t type = item.style & kBsTypeMask;
     wxString text = TitleText(item);
@@ -92,6 +92,13 @@ wxWindow* CreateButton(wxWindow* host, const DialogTemplateItem& item, const wxR
         return new wxButton(host, item.id, text, r.GetPosition(), r.GetSize(), style);
     }
     }
+}
+
+wxWindow* CreateButton(wxWindow* host, const DialogTemplateItem& item, const wxRect& r, bool radioGroupStart)
+{
+    wxWindow* button = CreateButtonOfType(host, item, r, radioGroupStart);
+    if ((item.style & kBsMultiline) && (item.style & kBsTypeMask) != kBsGroupBox) WrapToggleLabel(button);
+    return button;
 }
 
 wxWindow* CreateStatic(wxWindow* host, const DialogTemplateItem& item, const wxRect& r)
@@ -320,6 +327,7 @@ int BuildDialogControls(wxWindow* host, const DialogResource& resource)
 
     int defaultId = 0;
     int group = 0, lastRadioGroup = -1;
+    CCompactStyleScope compact;
     for (const auto& item : t.items) {
         if (item.style & ws::kGroup) ++group;
         bool radioGroupStart = false;
@@ -336,9 +344,11 @@ int BuildDialogControls(wxWindow* host, const DialogResource& resource)
             CreateControl(host, creation, r, radioGroupStart, found == inits.end() ? nullptr : &found->second);
         if (item.id >= 0x7FFF) control->SetId(item.id);
         ApplyCompactStyle(control);
-        if (dynamic_cast<wxChoice*>(control) || dynamic_cast<wxDatePickerCtrl*>(control) ||
-            (dynamic_cast<wxComboBox*>(control) && !control->HasFlag(wxCB_SIMPLE))) {
-            // These take their natural height, which the compact style has just lowered.
+        // A combo's template height is that of its drop-down list: the combo itself takes GTK's compact
+        // height. The date picker is a composite of wx's own and knows its height itself.
+        if (dynamic_cast<wxChoice*>(control) || (dynamic_cast<wxComboBox*>(control) && !control->HasFlag(wxCB_SIMPLE))) {
+            control->SetSize(r.width, CompactMinimumSize(control).y);
+        } else if (dynamic_cast<wxDatePickerCtrl*>(control)) {
             control->InvalidateBestSize();
             control->SetSize(r.width, control->GetBestSize().y);
         }

@@ -17,6 +17,7 @@
 #include <wx/utils.h>
 
 #include "platform/LanguageLibrary.h"
+#include "platform/wx/GtkCompact.h"
 #include "platform/wx/ResourceDialog.h"
 #include "platform/wx/ResourceText.h"
 #include "platform/wx/LanguageStartup.h"
@@ -70,6 +71,8 @@ void Inspect(wxWindow* host, const DialogResource& resource, const std::string& 
         bool isText = dynamic_cast<wxStaticText*>(c) != nullptr;
         bool isToggle = dynamic_cast<wxCheckBox*>(c) || dynamic_cast<wxRadioButton*>(c);
         bool isButton = dynamic_cast<wxButton*>(c) != nullptr;
+        // wx's best size of a button is at least the theme's standard button; what matters is GTK's own need.
+        if (isToggle || isButton) best = CompactMinimumSize(c);
         if ((isToggle || isButton) && best.x > r.width + 1)
             report << name << ": control " << id << " \"" << c->GetLabel().utf8_str() << "\" needs " << best.x
                    << " px, has " << r.width << "\n";

@@ -14,15 +14,18 @@
 #include <wx/treectrl.h>
 
 #include "WxTestSupport.h"
+#include "platform/wx/GtkCompact.h"
 
 namespace {
 
-class WxDialogBuilder : public ::testing::Test {
+// One template of the test library, built as a modeless dialog.
+template <int TemplateId>
+class WxBuiltDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
         UseLayerFixture();
-        dialog = new CResourceDialog(IDD_FIXTURE);
+        dialog = new CResourceDialog(TemplateId);
         ASSERT_TRUE(dialog->CreateModeless()) << dialog->GetLoadError();
     }
     void TearDown() override
@@ -31,6 +34,9 @@ protected:
     }
     CResourceDialog* dialog = nullptr;
 };
+
+using WxDialogBuilder = WxBuiltDialog<IDD_FIXTURE>;
+using WxDialogRows = WxBuiltDialog<IDD_FIXTURE_ROWS>;
 
 TEST_F(WxDialogBuilder, EveryControlHasItsClassAndId)
 {
@@ -110,6 +116,30 @@ TEST_F(WxDialogBuilder, PlacesControlsInDialogUnitsOfTheTemplateFont)
         wxWindow* control = dialog->GetDlgItem(id);
         EXPECT_EQ(control->GetPosition(), wxPoint(units.X(item->x), units.Y(item->y))) << id;
         EXPECT_EQ(control->GetSize().x, units.X(item->x + item->cx) - units.X(item->x)) << id;
+    }
+}
+
+TEST_F(WxDialogRows, CombosStayInTheirRowAndShowTheirText)
+{
+    const struct {
+        int combo, nextRow;
+    } rows[] = {{IDC_ROW_DROPLIST, IDC_ROW_EDIT}, {IDC_ROW_COMBO, IDC_ROW_LABEL}};
+    for (const auto& row : rows) {
+        wxWindow* combo = dialog->GetDlgItem(row.combo);
+        wxRect r = combo->GetRect();
+        EXPECT_LE(r.y + r.height, dialog->GetDlgItem(row.nextRow)->GetPosition().y) << row.combo;
+        EXPECT_GE(r.height, CompactMinimumSize(combo).y) << row.combo;
+    }
+}
+
+TEST_F(WxDialogRows, LongTextsWrapWithinTheirRectangle)
+{
+    for (int id : {IDC_WRAP_CHECK, IDC_WRAP_RADIO, IDC_WRAP_LABEL}) {
+        wxWindow* control = dialog->GetDlgItem(id);
+        control->InvalidateBestSize();
+        wxSize need = dynamic_cast<wxStaticText*>(control) ? control->GetBestSize() : CompactMinimumSize(control);
+        EXPECT_LE(need.x, control->GetSize().x) << id;
+        EXPECT_LE(need.y, control->GetSize().y) << id;
     }
 }
 
