@@ -80,6 +80,11 @@ CRibbonToolbar::CRibbonToolbar(wxWindow* parent, wxWindow* target, long style)
     Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CRibbonToolbar::OnDropdown, this);
     // Our own update pass replaces the toolbar's, which would ask only its parents.
     Bind(wxEVT_IDLE, [this](wxIdleEvent&) { UpdateCommandUI(); });
+    Bind(wxEVT_MOTION, &CRibbonToolbar::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+        m_prompt.Leave();
+        event.Skip();
+    });
 }
 
 CRibbonToolbar::~CRibbonToolbar()
@@ -93,6 +98,8 @@ void CRibbonToolbar::AddCommand(const RibbonElement& element, const wxBitmap& bi
     Tool tool;
     tool.command = element.id;
     tool.menu = element.elements;
+    tool.label = RibbonLabel(element.text);
+    if (tool.label.empty()) tool.label = tooltip.BeforeFirst('\n');
     tool.toolId = element.id;
     if (!element.id) {
         tool.toolId = wxWindowBase::NewControlId();
@@ -128,13 +135,40 @@ void CRibbonToolbar::UpdateCommandUI()
 
 bool CRibbonToolbar::ClickCommand(int command)
 {
-    for (const Tool& tool : m_tools) {
-        if (tool.command != command || !GetToolEnabled(tool.toolId)) continue;
-        wxCommandEvent event(wxEVT_TOOL, tool.toolId);
-        event.SetEventObject(this);
-        return ProcessWindowEvent(event);
-    }
+    for (size_t i = 0; i < m_tools.size(); ++i)
+        if (m_tools[i].command == command && GetToolEnabled(m_tools[i].toolId)) return ClickTool(i);
     return false;
+}
+
+bool CRibbonToolbar::ClickTool(size_t index)
+{
+    if (!IsToolEnabledAt(index)) return false;
+    wxCommandEvent event(wxEVT_TOOL, m_tools[index].toolId);
+    event.SetEventObject(this);
+    return ProcessWindowEvent(event);
+}
+
+bool CRibbonToolbar::IsToolEnabledAt(size_t index) const
+{
+    return index < m_tools.size() && GetToolEnabled(m_tools[index].toolId);
+}
+
+wxRect CRibbonToolbar::GetToolRectAt(size_t index) const
+{
+    return index < m_tools.size() ? GetToolRect(m_tools[index].toolId) : wxRect();
+}
+
+wxString CRibbonToolbar::GetToolLabel(size_t index) const
+{
+    return index < m_tools.size() ? m_tools[index].label : wxString();
+}
+
+void CRibbonToolbar::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    wxAuiToolBarItem* item = FindToolByPosition(event.GetX(), event.GetY());
+    const Tool* tool = item ? FindEntry(item->GetId()) : nullptr;
+    m_prompt.Hover(m_target, tool ? tool->command : 0);
 }
 
 void CRibbonToolbar::OnTool(wxCommandEvent& event)

@@ -25,21 +25,31 @@ public:
     // What a click on the tool of `command` does.
     bool ClickCommand(int command);
 
+    // The tools by position: what a click does (false when disabled), where it is, what it is called.
+    size_t GetToolCount() const { return m_tools.size(); }
+    bool ClickTool(size_t index);
+    bool IsToolEnabledAt(size_t index) const;
+    wxRect GetToolRectAt(size_t index) const;
+    wxString GetToolLabel(size_t index) const;
+
 private:
     struct Tool {
         int toolId = 0;
         int command = 0;
         std::vector<RibbonElement> menu;
+        wxString label;  // the text, else the tooltip's first line
     };
     const Tool* FindEntry(int toolId) const;
     void OnTool(wxCommandEvent& event);
     void OnDropdown(wxAuiToolBarEvent& event);
     void ShowMenu(const Tool& tool);
+    void OnMotion(wxMouseEvent& event);
 
     wxWindow* m_target;
     std::vector<Tool> m_tools;
     std::vector<int> m_commands;
     std::vector<int> m_reservedIds;
+    CRibbonPromptTracker m_prompt;
 };
 
 // The definition's visible quick-access items in order, each with the small picture that the ribbon

@@ -28,10 +28,12 @@ public:
             m_hover = true;
             Refresh();
             if (onHover) onHover();
+            prompt.Hover(promptTarget, promptCommand);
         });
         Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
             m_hover = false;
             Refresh();
+            prompt.Leave();
         });
         Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { Click(); });
         SetInitialSize(ComputeSize());
@@ -55,6 +57,9 @@ public:
 
     std::function<void()> onClick;
     std::function<void()> onHover;
+    wxWindow* promptTarget = nullptr;
+    int promptCommand = 0;
+    CRibbonPromptTracker prompt;
 
 private:
     wxFont BoldFont() const
@@ -226,6 +231,8 @@ CRibbonApplicationMenu::CRibbonApplicationMenu(wxWindow* parent, const RibbonApp
             auto* row = new CRibbonMenuRow(m_recentPanel, wxBitmap(), number + shown, wxString(), false, textWidth);
             row->SetToolTip(recentFiles[i]);
             row->onClick = [this, i] { Choose(kRecentFileCommandFirst + int(i)); };
+            row->promptTarget = m_target;
+            row->promptCommand = kRecentFileCommandFirst + int(i);
             recentSizer->Add(row, 0, wxEXPAND);
             m_recentRows.push_back(row);
         }
@@ -291,6 +298,8 @@ CRibbonMenuRow* CRibbonApplicationMenu::AddRow(wxWindow* parent, wxSizer* sizer,
     wxString tip = RibbonElementTooltip(element, m_tooltips);
     if (!tip.empty() && description.empty()) row->SetToolTip(tip);
     int command = element.id;
+    row->promptTarget = m_target;
+    row->promptCommand = command;
     if (command) {
         row->onClick = [this, command] { Choose(command); };
     } else if (!element.elements.empty()) {
@@ -413,6 +422,14 @@ bool CRibbonApplicationMenu::IsSubmenuShown(int command) const
     return false;
 }
 
+void CRibbonApplicationMenu::ForgetPointer()
+{
+    for (const auto* list : {&m_entries, &m_bottomEntries})
+        for (const Entry& entry : *list)
+            if (entry.row) entry.row->prompt.Leave();
+    for (CRibbonMenuRow* row : m_recentRows) row->prompt.Leave();
+}
+
 void CRibbonApplicationMenu::UpdateCommandUI()
 {
     for (const auto* list : {&m_entries, &m_bottomEntries})
@@ -484,7 +501,9 @@ void CRibbonApplicationButton::ShowMenu()
     m_popup = popup;
     m_openMenu = new CRibbonApplicationMenu(popup, m_menu, m_target, m_recentFiles, m_tooltips, [this] { CloseMenu(); });
     popup->SetClientSize(m_openMenu->GetSize());
-    popup->onDismiss = [this] {
+    CRibbonApplicationMenu* menu = m_openMenu;
+    popup->onDismiss = [this, menu] {
+        menu->ForgetPointer();  // a hidden row gets no leave event
         m_openMenu = nullptr;
         Refresh();
     };
@@ -497,6 +516,7 @@ void CRibbonApplicationButton::ShowMenu()
 void CRibbonApplicationButton::CloseMenu()
 {
     if (!m_popup || !m_openMenu) return;
+    m_openMenu->ForgetPointer();
     m_openMenu = nullptr;
     m_popup->Dismiss();
     Refresh();

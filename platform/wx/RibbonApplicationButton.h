@@ -46,6 +46,8 @@ public:
     bool PressKey(int keyCode);
 
     void UpdateCommandUI();
+    // The menu is going away under the pointer: the status bar gets its text back.
+    void ForgetPointer();
 
 private:
     struct Entry {

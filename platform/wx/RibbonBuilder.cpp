@@ -10,6 +10,7 @@
 
 #include "platform/wx/QuickAccessToolbar.h"
 #include "platform/wx/RibbonApplicationButton.h"
+#include "platform/wx/RibbonKeyTips.h"
 
 namespace {
 
@@ -80,10 +81,16 @@ void BuildRibbonCategories(wxRibbonBar* bar, const RibbonDefinition& definition,
     bar->Realize();
 }
 
+wxRect CRibbonBar::GetTabRect(size_t index) const
+{
+    if (index >= m_pages.GetCount() || !m_pages.Item(index).shown) return wxRect();
+    return m_pages.Item(index).rect;
+}
+
 CRibbonHost::CRibbonHost(wxWindow* parent, wxWindow* target, const RibbonDefinition& definition, int barId)
     : wxPanel(parent), m_target(target), m_definition(definition)
 {
-    m_bar = new wxRibbonBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    m_bar = new CRibbonBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxRIBBON_BAR_FLOW_HORIZONTAL | wxRIBBON_BAR_SHOW_PAGE_LABELS | wxRIBBON_BAR_SHOW_TOGGLE_BUTTON);
     // Window ids above 0x7FFE are refused at construction; the frame's number is set afterwards.
     if (barId != wxID_ANY) m_bar->SetId(barId);
@@ -126,7 +133,10 @@ CRibbonHost::CRibbonHost(wxWindow* parent, wxWindow* target, const RibbonDefinit
     column->Add(m_bar, 1, wxEXPAND);
     SetSizer(column);
     Fit();
+    if (m_definition.enableKeys && !IsEmpty()) m_keyTips = std::make_unique<CRibbonKeyTips>(this);
 }
+
+CRibbonHost::~CRibbonHost() = default;
 
 void CRibbonHost::SetRecentFiles(const std::vector<wxString>& paths)
 {

@@ -5,17 +5,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <wx/panel.h>
+#include <wx/ribbon/bar.h>
 
 #include "platform/RibbonDefinition.h"
 #include "platform/wx/RibbonCommandBar.h"
 
-class wxRibbonBar;
 class CQuickAccessToolbar;
 class CRibbonToolbar;
 class CRibbonApplicationButton;
+class CRibbonKeyTips;
+
+// The ribbon bar, telling where its tabs are.
+class CRibbonBar : public wxRibbonBar {
+public:
+    using wxRibbonBar::wxRibbonBar;
+    // The tab of page `index` in client coordinates; empty for a hidden page.
+    wxRect GetTabRect(size_t index) const;
+};
 
 // Adds one page per category to `bar`, with its panels and buttons, and realizes the bar. The button bars
 // made are appended to `made`.
@@ -26,15 +36,18 @@ class CRibbonHost : public wxPanel {
 public:
     // An empty definition gives an empty ribbon bar without application button, toolbar or tab row.
     CRibbonHost(wxWindow* parent, wxWindow* target, const RibbonDefinition& definition, int barId = wxID_ANY);
+    ~CRibbonHost() override;
 
     bool IsEmpty() const { return m_definition.categories.empty(); }
     const RibbonDefinition& GetDefinition() const { return m_definition; }
-    wxRibbonBar* GetRibbonBar() const { return m_bar; }
+    CRibbonBar* GetRibbonBar() const { return m_bar; }
     CRibbonApplicationButton* GetApplicationButton() const { return m_applicationButton; }
     CQuickAccessToolbar* GetQuickAccessToolbar() const { return m_quickAccess; }
     CRibbonToolbar* GetTabRowBar() const { return m_tabRow; }
     // The button bars of the categories, page by page.
     const std::vector<CRibbonCommandBar*>& GetCommandBars() const { return m_commandBars; }
+    // Null when the definition turns key tips off or the ribbon is empty.
+    CRibbonKeyTips* GetKeyTips() const { return m_keyTips.get(); }
 
     // The recent-file list of the application menu (most recent first).
     void SetRecentFiles(const std::vector<wxString>& paths);
@@ -45,11 +58,12 @@ public:
 private:
     wxWindow* m_target;
     RibbonDefinition m_definition;
-    wxRibbonBar* m_bar = nullptr;
+    CRibbonBar* m_bar = nullptr;
     CRibbonApplicationButton* m_applicationButton = nullptr;
     CQuickAccessToolbar* m_quickAccess = nullptr;
     CRibbonToolbar* m_tabRow = nullptr;
     std::vector<CRibbonCommandBar*> m_commandBars;
+    std::unique_ptr<CRibbonKeyTips> m_keyTips;
 };
 
 // The ribbon of definition `resourceId` of the current library. Never null: when the library lacks the

@@ -6,7 +6,10 @@
 #include <memory>
 
 #include <wx/control.h>
+#include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include "platform/ResourceMenu.h"
@@ -186,6 +189,49 @@ wxString RibbonLabel(const std::u16string& text)
     return wxStripMenuCodes(ToWx(text), wxStrip_Mnemonics);
 }
 
+namespace {
+
+// The status bar that shows a prompt now, and the tracker that put it there.
+wxWeakRef<wxStatusBar> g_promptBar;
+const CRibbonPromptTracker* g_promptOwner = nullptr;
+
+void ClearRibbonPrompt()
+{
+    if (wxStatusBar* bar = g_promptBar.get()) bar->PopStatusText();
+    g_promptBar = nullptr;
+}
+
+void ShowRibbonPrompt(wxWindow* target, int command)
+{
+    auto* frame = target ? wxDynamicCast(wxGetTopLevelParent(target), wxFrame) : nullptr;
+    wxStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
+    wxString text = bar && command > 0 ? LoadPromptStatus(uint32_t(command)) : wxString();
+    if (text.empty()) {
+        ClearRibbonPrompt();
+        return;
+    }
+    // Setting the text while one is pushed would change the one that comes back.
+    ClearRibbonPrompt();
+    bar->PushStatusText(text);
+    g_promptBar = bar;
+}
+
+}  // namespace
+
+void CRibbonPromptTracker::Hover(wxWindow* target, int command)
+{
+    if (command == m_command) return;
+    m_command = command;
+    if (command) {
+        ShowRibbonPrompt(target, command);
+        g_promptOwner = this;
+    } else if (g_promptOwner == this) {
+        // A neighbour the pointer has already entered keeps its own prompt.
+        ClearRibbonPrompt();
+        g_promptOwner = nullptr;
+    }
+}
+
 wxString RibbonElementTooltip(const RibbonElement& element, RibbonTooltipMode mode)
 {
     if (!mode.enabled) return wxString();
@@ -201,6 +247,11 @@ CRibbonCommandBar::CRibbonCommandBar(wxWindow* parent, wxWindow* target, RibbonT
 {
     Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &CRibbonCommandBar::OnClicked, this);
     Bind(wxEVT_RIBBONBUTTONBAR_DROPDOWN_CLICKED, &CRibbonCommandBar::OnDropdown, this);
+    Bind(wxEVT_MOTION, &CRibbonCommandBar::OnMotion, this);
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
+        m_prompt.Leave();
+        event.Skip();
+    });
 }
 
 CRibbonCommandBar::~CRibbonCommandBar()
@@ -217,6 +268,8 @@ void CRibbonCommandBar::AddElement(const RibbonElement& element, const RibbonIma
     button.label = RibbonLabel(element.text);
     button.large = element.IsLarge();
     button.menu = element.elements;
+    button.keys = ToWx(element.keys);
+    button.menuKeys = ToWx(element.menuKeys);
     // A command shown twice in one bar, or a button without a command, gets an id of its own.
     button.buttonId = element.id;
     if (!element.id || FindCommand(element.id)) {
@@ -294,10 +347,37 @@ void CRibbonCommandBar::ToggleButton(int buttonId, bool checked)
 bool CRibbonCommandBar::ClickCommand(int command)
 {
     const Button* button = FindCommand(command);
+    return button && ClickButton(button->buttonId);
+}
+
+bool CRibbonCommandBar::ClickButton(int buttonId)
+{
+    const Button* button = FindButton(buttonId);
     if (!button || !button->enabled) return false;
-    wxRibbonButtonBarEvent event(wxEVT_RIBBONBUTTONBAR_CLICKED, button->buttonId, this, GetItemById(button->buttonId));
+    wxRibbonButtonBarEvent event(wxEVT_RIBBONBUTTONBAR_CLICKED, buttonId, this, GetItemById(buttonId));
     event.SetEventObject(this);
     return ProcessWindowEvent(event);
+}
+
+bool CRibbonCommandBar::OpenDropdown(int buttonId)
+{
+    const Button* button = FindButton(buttonId);
+    if (!button || !button->enabled || button->menu.empty()) return false;
+    std::unique_ptr<wxMenu> menu(BuildRibbonMenu(button->menu, m_target));
+    PopupMenu(menu.get(), GetItemRect(buttonId).GetBottomLeft());
+    return true;
+}
+
+void CRibbonCommandBar::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    int command = 0;
+    for (const Button& button : m_buttons)
+        if (GetItemRect(button.buttonId).Contains(event.GetPosition())) {
+            command = button.command;
+            break;
+        }
+    m_prompt.Hover(m_target, command);
 }
 
 void CRibbonCommandBar::OnClicked(wxRibbonButtonBarEvent& event)

@@ -53,6 +53,20 @@ wxString RibbonElementTooltip(const RibbonElement& element, RibbonTooltipMode mo
 // A ribbon label: access keys removed.
 wxString RibbonLabel(const std::u16string& text);
 
+// While the pointer rests on an element, the status bar of the target's frame shows the status part of
+// the command's prompt; when it leaves, the text that was there comes back. Nothing happens when the
+// frame has no status bar or the command no prompt. One tracker follows the elements of one window;
+// Hover takes the command under the pointer, 0 for none.
+class CRibbonPromptTracker {
+public:
+    ~CRibbonPromptTracker() { Leave(); }
+    void Hover(wxWindow* target, int command);
+    void Leave() { Hover(nullptr, 0); }
+
+private:
+    int m_command = 0;
+};
+
 class CRibbonCommandBar : public wxRibbonButtonBar {
 public:
     struct Button {
@@ -65,6 +79,8 @@ public:
         bool checked = false;
         bool glyph = false;      // shows a drawn check box that follows its state
         std::vector<RibbonElement> menu;
+        wxString keys;           // key tips, as the definition gives them
+        wxString menuKeys;
     };
 
     CRibbonCommandBar(wxWindow* parent, wxWindow* target, RibbonTooltipMode tooltips);
@@ -85,14 +101,19 @@ public:
 
     // What a mouse click on the button of `command` does (the main part of a split button).
     bool ClickCommand(int command);
+    bool ClickButton(int buttonId);
+    // Opens the button's drop-down menu below it; false for a disabled button or one without a menu.
+    bool OpenDropdown(int buttonId);
 
 private:
     Button* FindButton(int buttonId);
     void OnClicked(wxRibbonButtonBarEvent& event);
     void OnDropdown(wxRibbonButtonBarEvent& event);
+    void OnMotion(wxMouseEvent& event);
 
     wxWindow* m_target;
     RibbonTooltipMode m_tooltips;
     std::vector<Button> m_buttons;
     std::vector<int> m_reservedIds;
+    CRibbonPromptTracker m_prompt;
 };
