@@ -198,6 +198,7 @@ CRibbonApplicationMenu::CRibbonApplicationMenu(wxWindow* parent, const RibbonApp
         if (element.kind != RibbonElementKind::Button && element.kind != RibbonElementKind::CheckButton) continue;
         Entry entry;
         entry.command = element.id;
+        entry.menuKeys = ToWx(element.menuKeys).Upper();
         entry.row = AddRow(left, leftSizer, element, images, false);
         if (!element.elements.empty()) {
             entry.submenu = BuildSubmenu(m_right, element, images);
@@ -283,6 +284,11 @@ bool CRibbonApplicationMenu::PressKey(int keyCode)
     for (const auto* list : {&m_entries, &m_bottomEntries})
         for (const Entry& entry : *list)
             if (entry.row && (!entry.inSubmenu || entry.row->GetParent()->IsShown())) rows.push_back(entry.row);
+    for (const Entry& entry : m_entries)
+        if (entry.submenu && entry.menuKeys == wxString(key)) {
+            ShowRight(entry.submenu);
+            return true;
+        }
     if (m_recentPanel->IsShown()) rows.insert(rows.end(), m_recentRows.begin(), m_recentRows.end());
     for (CRibbonMenuRow* row : rows)
         if (accessKey(row->GetRowLabel()) == key) return row->Click();

@@ -42,7 +42,8 @@ public:
     void HoverCommand(int command);
     bool IsSubmenuShown(int command) const;
 
-    // The keyboard in the open menu: an entry's access key chooses it, Escape closes the menu.
+    // The keyboard in the open menu: an entry's access key chooses it, its drop-down key tip shows its
+    // submenu, Escape closes the menu.
     bool PressKey(int keyCode);
 
     void UpdateCommandUI();
@@ -55,6 +56,7 @@ private:
         CRibbonMenuRow* row = nullptr;
         wxWindow* submenu = nullptr;
         bool inSubmenu = false;
+        wxString menuKeys;  // shows the submenu
     };
 
     CRibbonMenuRow* AddRow(wxWindow* parent, wxSizer* sizer, const RibbonElement& element, const RibbonImageSet& images,

@@ -307,8 +307,8 @@ void CRibbonKeyTips::Place()
         if (tip.centred) {
             at = wxPoint(corner.x + (tip.rect.width - size.x) / 2, corner.y + tip.rect.height - size.y / 2 - 2);
         } else {
-            // Small buttons stack in threes: the label sits on the picture's lower right corner.
-            at = wxPoint(corner.x + 12, corner.y + tip.rect.height / 2 - 1);
+            // Small buttons stack in threes: the label covers the picture and leaves the text readable.
+            at = wxPoint(corner.x + 12 - size.x / 2, corner.y + (tip.rect.height - size.y) / 2 + 1);
         }
         label->Position(at, wxSize(0, 0));
         m_labels.push_back(label);

@@ -34,7 +34,7 @@ public:
         wxString label;
         int command = 0;          // the command it sends, 0 for a tab or a menu
         bool enabled = true;
-        bool centred = true;      // below the element's middle, else at its picture's corner
+        bool centred = true;      // below the element's middle, else over its picture
         wxWindow* window = nullptr;
         wxRect rect;              // the element, in `window`'s client coordinates
         std::function<void()> run;

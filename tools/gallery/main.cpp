@@ -23,6 +23,7 @@
 #include "platform/wx/LanguageStartup.h"
 #include "platform/wx/RibbonApplicationButton.h"
 #include "platform/wx/RibbonBuilder.h"
+#include "platform/wx/RibbonKeyTips.h"
 
 #include <wx/ribbon/bar.h>
 #include <wx/sizer.h>
@@ -200,6 +201,18 @@ private:
             if (!Screenshot(frame, file)) std::fprintf(stderr, "ribbon %s: no screenshot\n", code);
         }
         bar->SetActivePage(size_t(0));
+        if (CRibbonKeyTips* tips = ribbon->GetKeyTips()) {
+            // The key tips of the top row, then those of the Home page.
+            tips->ShowTop();
+            Settle();
+            if (!Screenshot(frame, stem + "-keytips.png")) std::fprintf(stderr, "ribbon %s: no key-tip screenshot\n", code);
+            tips->ShowPage();
+            Settle();
+            if (!Screenshot(frame, stem + "-keytips-page.png"))
+                std::fprintf(stderr, "ribbon %s: no key-tip screenshot\n", code);
+            tips->Hide();
+            Settle();
+        }
         if (CRibbonApplicationButton* button = ribbon->GetApplicationButton()) {
             button->ShowMenu();
             Settle();

@@ -146,6 +146,17 @@ TEST_F(KeyTipFrame, KeysFromTheKeyboardWalkTheLevels)
         Tips()->Hide();
     }
 
+    // In the menu that F opens, the Print entry's drop-down tip shows its submenu.
+    libtest::SendKey(m_frame, GDK_KEY_Alt_L);
+    libtest::SendKey(m_frame, GDK_KEY_f);
+    CRibbonApplicationMenu* menu = m_ribbon->GetApplicationButton()->GetOpenMenu();
+    ASSERT_NE(menu, nullptr);
+    wxKeyEvent w(wxEVT_CHAR_HOOK);
+    w.m_keyCode = 'W';
+    menu->ProcessWindowEvent(w);
+    EXPECT_TRUE(menu->IsSubmenuShown(57607));
+    m_ribbon->GetApplicationButton()->CloseMenu();
+
     // While tips show, keys are theirs: the letter of a tip that is not on show reaches nobody else.
     libtest::SendKey(m_frame, GDK_KEY_Alt_L);
     ASSERT_EQ(Tips()->GetShownKeys().front(), "F");
