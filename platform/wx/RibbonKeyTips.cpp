@@ -173,6 +173,11 @@ void CRibbonKeyTips::ShowPage()
     Show(Level::Page);
 }
 
+void CRibbonKeyTips::ShowPanel()
+{
+    Show(Level::Panel);
+}
+
 void CRibbonKeyTips::Hide()
 {
     ClearLabels();
@@ -206,6 +211,41 @@ void CRibbonKeyTips::Show(Level level)
         }
     };
 
+    // The buttons of a panel that are in sight; those of an opened folded panel close it when used.
+    auto addButtons = [&](wxRibbonPanel* panel, const wxRect& area, wxRibbonPanel* folded) {
+        for (wxWindow* inner : panel->GetChildren()) {
+            auto* buttons = dynamic_cast<CRibbonCommandBar*>(inner);
+            if (!buttons || !buttons->IsShownOnScreen()) continue;
+            for (const CRibbonCommandBar::Button& button : buttons->GetButtons()) {
+                wxRect rect = buttons->GetItemRect(button.buttonId);
+                if (rect.IsEmpty() || !area.Intersects(wxRect(buttons->ClientToScreen(rect.GetPosition()), rect.GetSize())))
+                    continue;
+                Tip tip;
+                tip.label = button.label;
+                tip.command = button.command;
+                tip.enabled = button.enabled;
+                tip.centred = button.large;
+                tip.window = buttons;
+                tip.rect = rect;
+                int id = button.buttonId;
+                wxWeakRef<wxRibbonPanel> closing(folded);
+                auto run = [buttons, id, closing](bool dropdown) {
+                    if (dropdown) buttons->OpenDropdown(id);  // the menu is modal
+                    if (closing) closing->HideExpanded();
+                    if (!dropdown) buttons->ClickButton(id);
+                };
+                tip.run = [run, command = button.command] { run(command == 0); };
+                Tip dropdown = tip;
+                add(std::move(tip), button.keys);
+                if (button.command && !button.menu.empty() && !button.menuKeys.empty()) {
+                    dropdown.command = 0;
+                    dropdown.run = [run] { run(true); };
+                    add(std::move(dropdown), button.menuKeys);
+                }
+            }
+        }
+    };
+
     if (level == Level::Top) {
         if (CRibbonApplicationButton* button = m_host->GetApplicationButton()) {
             Tip tip;
@@ -222,11 +262,11 @@ void CRibbonKeyTips::Show(Level level)
             tip.window = bar;
             tip.rect = bar->GetTabRect(i);
             tip.run = [bar, i] { bar->SetActivePage(i); };
-            tip.entersPage = true;
+            tip.next = Level::Page;
             add(std::move(tip), i < definition.categories.size() ? ToWx(definition.categories[i].keys) : wxString());
         }
         addTools(m_host->GetTabRowBar(), false);
-    } else if (bar->GetActivePage() >= 0) {
+    } else if (level == Level::Page && bar->GetActivePage() >= 0) {
         size_t pageIndex = size_t(bar->GetActivePage());
         wxRibbonPage* page = bar->GetPage(int(pageIndex));
         const RibbonCategory* category =
@@ -246,37 +286,27 @@ void CRibbonKeyTips::Show(Level level)
                 tip.label = panel->GetLabel();
                 tip.window = panel;
                 tip.rect = wxRect(panel->GetClientSize());
-                tip.run = [panel] { panel->ShowExpanded(); };
+                tip.run = [this, panel] {
+                    m_folded = panel;
+                    if (!panel->ShowExpanded() || !panel->GetExpandedPanel()) return;
+                    // Opened a second time, the panel takes the size it has while folded: give it its own.
+                    wxRibbonPanel* expanded = panel->GetExpandedPanel();
+                    wxSize best = expanded->GetBestSize();
+                    if (expanded->GetSize() != best) {
+                        expanded->GetParent()->SetSize(best);
+                        expanded->SetSize(best);
+                        expanded->Layout();
+                    }
+                };
+                tip.next = Level::Panel;
                 add(std::move(tip), panelKeys);
                 continue;
             }
-            for (wxWindow* inner : panel->GetChildren()) {
-                auto* buttons = dynamic_cast<CRibbonCommandBar*>(inner);
-                if (!buttons || !buttons->IsShownOnScreen()) continue;
-                for (const CRibbonCommandBar::Button& button : buttons->GetButtons()) {
-                    wxRect rect = buttons->GetItemRect(button.buttonId);
-                    if (rect.IsEmpty() || !pageArea.Intersects(wxRect(buttons->ClientToScreen(rect.GetPosition()), rect.GetSize())))
-                        continue;
-                    Tip tip;
-                    tip.label = button.label;
-                    tip.command = button.command;
-                    tip.enabled = button.enabled;
-                    tip.centred = button.large;
-                    tip.window = buttons;
-                    tip.rect = rect;
-                    int id = button.buttonId;
-                    if (button.command) tip.run = [buttons, id] { buttons->ClickButton(id); };
-                    else tip.run = [buttons, id] { buttons->OpenDropdown(id); };
-                    Tip dropdown = tip;
-                    add(std::move(tip), button.keys);
-                    if (button.command && !button.menu.empty() && !button.menuKeys.empty()) {
-                        dropdown.command = 0;
-                        dropdown.run = [buttons, id] { buttons->OpenDropdown(id); };
-                        add(std::move(dropdown), button.menuKeys);
-                    }
-                }
-            }
+            addButtons(panel, pageArea, nullptr);
         }
+    } else if (level == Level::Panel && m_folded && m_folded->GetExpandedPanel()) {
+        wxRibbonPanel* expanded = m_folded->GetExpandedPanel();
+        addButtons(expanded, expanded->GetScreenRect(), m_folded.get());
     }
 
     std::vector<wxString> keys = AssignKeyTips(requests);
@@ -329,6 +359,9 @@ bool CRibbonKeyTips::PressKey(int keyCode)
         if (!m_typed.empty()) {
             m_typed.clear();
             ShowTyped();
+        } else if (m_level == Level::Panel) {
+            if (m_folded) m_folded->HideExpanded();
+            ShowPage();
         } else if (m_level == Level::Page) {
             ShowTop();
         } else {
@@ -358,9 +391,9 @@ bool CRibbonKeyTips::PressKey(int keyCode)
         ShowTyped();
         return true;
     }
-    if (chosen.entersPage) {
+    if (chosen.next != Level::Hidden) {
         chosen.run();
-        ShowPage();
+        Show(chosen.next);
         return true;
     }
     Hide();
@@ -371,7 +404,12 @@ bool CRibbonKeyTips::PressKey(int keyCode)
 bool CRibbonKeyTips::IsOurs(wxEvent& event) const
 {
     auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-    return window && wxGetTopLevelParent(window) == wxGetTopLevelParent(m_host);
+    if (!window) return false;
+    wxWindow* top = wxGetTopLevelParent(window);
+    if (top == wxGetTopLevelParent(m_host)) return true;
+    // An opened folded panel has a window of its own.
+    return m_level == Level::Panel && m_folded && m_folded->GetExpandedPanel() &&
+           top == wxGetTopLevelParent(m_folded->GetExpandedPanel());
 }
 
 int CRibbonKeyTips::FilterEvent(wxEvent& event)
@@ -411,7 +449,8 @@ int CRibbonKeyTips::FilterEvent(wxEvent& event)
         return Event_Skip;
     }
     if (m_level == Level::Hidden || event.GetEventObject() != wxGetTopLevelParent(m_host)) return Event_Skip;
-    if (type == wxEVT_ACTIVATE && !static_cast<wxActivateEvent&>(event).GetActive()) {
+    // An opened folded panel takes the focus into its own window.
+    if (type == wxEVT_ACTIVATE && !static_cast<wxActivateEvent&>(event).GetActive() && m_level != Level::Panel) {
         Hide();
     } else if (type == wxEVT_SIZE || type == wxEVT_MOVE) {
         // The elements moved with the frame: the labels follow once it has laid itself out.

@@ -1,7 +1,8 @@
 // Key tips: pressing and releasing Alt (or pressing F10) in the frame that holds the ribbon shows small
 // labels with key sequences on the application button, the quick-access tools, the tabs and the tab-row
 // tools. Typing a tab's keys selects its page and shows the tips of the page's buttons; typing a button's
-// keys does what a click does. Escape steps back one level; a click anywhere, Alt again or the frame
+// keys does what a click does; a folded panel's keys open it and show its buttons' tips. Escape steps
+// back one level; a click anywhere, Alt again or the frame
 // losing focus hides the tips. While tips show, the keyboard belongs to them.
 #pragma once
 
@@ -11,8 +12,10 @@
 #include <wx/eventfilter.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 class CRibbonHost;
+class wxRibbonPanel;
 class wxWindow;
 
 struct KeyTipRequest {
@@ -27,7 +30,7 @@ std::vector<wxString> AssignKeyTips(const std::vector<KeyTipRequest>& requests);
 
 class CRibbonKeyTips : public wxEventFilter {
 public:
-    enum class Level { Hidden, Top, Page };
+    enum class Level { Hidden, Top, Page, Panel };
 
     struct Tip {
         wxString keys;
@@ -38,7 +41,7 @@ public:
         wxWindow* window = nullptr;
         wxRect rect;              // the element, in `window`'s client coordinates
         std::function<void()> run;
-        bool entersPage = false;  // a tab: keeps the tips on, one level down
+        Level next = Level::Hidden;  // a tab or a folded panel: the tips go on at that level
     };
 
     explicit CRibbonKeyTips(CRibbonHost* host);
@@ -51,6 +54,8 @@ public:
 
     void ShowTop();
     void ShowPage();
+    // The buttons of the folded panel that was opened by its tip, while it is open.
+    void ShowPanel();
     void Hide();
     // One key while the tips show; false for a key that is not a tip's next character.
     bool PressKey(int keyCode);
@@ -70,4 +75,5 @@ private:
     std::vector<wxWindow*> m_labels;  // one per tip, null where the element is out of sight
     wxString m_typed;
     bool m_altAlone = false;  // Alt is down and nothing else happened since
+    wxWeakRef<wxRibbonPanel> m_folded;  // the folded panel whose tip was typed
 };

@@ -212,14 +212,28 @@ TEST_F(KeyTipFrame, EveryTabAndButtonHasItsOwnTipInBothLanguages)
             }
             Tips()->Hide();
         }
+        // The definition's own tips where it has them. The German Home page is too wide for the frame and
+        // folds its Clipboard panel: the panel's tip opens it, Escape closes it, its buttons' tips click.
+        Tips()->ShowTop();
+        Type(KeysOfLabel(bar->GetPage(0)->GetLabel()));
+        ASSERT_EQ(Tips()->GetLevel(), Level::Page);
         if (std::string(code) == "ENU") {
-            // The definition's own tips where it has them.
-            Tips()->ShowTop();
-            Type(KeysOfLabel("Home"));
             EXPECT_EQ(KeysOf(57637), "V");
             EXPECT_EQ(KeysOf(57634), "C");
-            Tips()->Hide();
+        } else {
+            EXPECT_EQ(KeysOf(57637), "");
+            EXPECT_EQ(KeysOfLabel("Zwischenablage"), "D");
+            for (guint key : {GDK_KEY_d, GDK_KEY_Escape}) libtest::SendKey(m_frame, key);
+            EXPECT_EQ(Tips()->GetLevel(), Level::Page);
+            Type("D");
+            ASSERT_EQ(Tips()->GetLevel(), Level::Panel);
+            EXPECT_EQ(KeysOf(57637), "V");
+            m_received.clear();
+            Type("V");
+            EXPECT_EQ(m_received, std::vector<int>{57637});
+            EXPECT_EQ(Tips()->GetLevel(), Level::Hidden);
         }
+        Tips()->Hide();
     }
 }
 
