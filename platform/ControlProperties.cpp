@@ -1,37 +1,13 @@
 #include "platform/ControlProperties.h"
 
+#include "platform/PeResourceReader.h"
+
 namespace {
 
 // Windows-1252 characters 0x80-0x9F; 0 where the code page leaves a hole.
 const char16_t kCp1252High[32] = {
     0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
     0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-
-bool DecodeUtf8(const uint8_t* p, size_t n, std::u16string& out)
-{
-    out.clear();
-    for (size_t i = 0; i < n;) {
-        uint32_t c = p[i];
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || len > n - i) return false;
-        if (len > 1) c &= (0xFF >> (len + 1));
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(char16_t(0xD800 + (c >> 10)));
-            out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(char16_t(c));
-        }
-        i += len;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -41,7 +17,7 @@ std::u16string DecodeResourceText8(const uint8_t* data, size_t size)
     while (n < size && data[n] != 0) ++n;
     size = n;
     std::u16string out;
-    if (DecodeUtf8(data, size, out)) return out;
+    if (Utf8ToResourceText({reinterpret_cast<const char*>(data), size}, out)) return out;
     out.clear();
     for (size_t i = 0; i < size; ++i) {
         uint8_t b = data[i];

@@ -32,6 +32,33 @@ bool ResourceId::Matches(const ResourceId& other) const {
 
 std::string ResourceId::ToString() const { return IsNamed() ? ResourceTextToUtf8(name) : std::to_string(number); }
 
+bool Utf8ToResourceText(std::string_view text, std::u16string& out) {
+    auto p = reinterpret_cast<const uint8_t*>(text.data());
+    size_t n = text.size();
+    out.clear();
+    for (size_t i = 0; i < n;) {
+        uint32_t c = p[i];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || len > n - i) return false;
+        if (len > 1) c &= (0xFF >> (len + 1));
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            c = (c << 6) | (p[i + k] & 0x3F);
+        }
+        static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(char16_t(0xD800 + (c >> 10)));
+            out.push_back(char16_t(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(char16_t(c));
+        }
+        i += len;
+    }
+    return true;
+}
+
 std::string ResourceTextToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());

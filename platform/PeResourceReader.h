@@ -110,3 +110,6 @@ private:
 
 // UTF-16 to UTF-8 for messages and tests; unpaired surrogates become U+FFFD.
 std::string ResourceTextToUtf8(std::u16string_view text);
+
+// Strict UTF-8 to UTF-16: false on any malformed, overlong or surrogate sequence (out is then partial).
+bool Utf8ToResourceText(std::string_view text, std::u16string& out);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/LanguageLibrary.h"
+#include "platform/PeResourceReader.h"
 
 namespace {
 
@@ -122,28 +123,6 @@ private:
 };
 
 // Expat hands out well-formed UTF-8 only.
-std::u16string ToUtf16(const std::string& text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        auto byte = uint8_t(text[i]);
-        int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
-        if (i + size_t(length) > text.size()) break;
-        char32_t code = length == 1 ? byte : length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F : byte & 0x07;
-        for (int k = 1; k < length; ++k) code = (code << 6) | (uint8_t(text[i + size_t(k)]) & 0x3F);
-        i += size_t(length);
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(char16_t(0xD800 + (code >> 10)));
-            out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(char16_t(code));
-        }
-    }
-    return out;
-}
-
 std::string Trimmed(const std::string& text)
 {
     size_t first = text.find_first_not_of(" \t\r\n");
@@ -221,7 +200,7 @@ private:
     bool Text(const XmlNode& node, std::u16string& value)
     {
         if (!Leaf(node)) return false;
-        value = ToUtf16(node.text);
+        if (!Utf8ToResourceText(node.text, value)) return Fail(node.name + " is not UTF-8");
         return true;
     }
 
