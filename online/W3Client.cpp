@@ -2,6 +2,8 @@
 
 #include "online/ServiceAddress.h"
 
+#include "engine/ArchiveCipher.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string.h>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -83,7 +86,21 @@ std::string PartHeader(const W3FormField& field)
 struct ReplySink {
     std::vector<uint8_t>* body;
     bool tooLarge = false;
+    size_t headerLines = 0;
+    size_t headerBytes = 0;
 };
+
+size_t CountHeader(char*, size_t size, size_t count, void* context)
+{
+    auto* sink = static_cast<ReplySink*>(context);
+    size_t bytes = size * count;
+    if (++sink->headerLines > kW3MaxHeaderLines || bytes > kW3MaxHeaderBytes - sink->headerBytes) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    sink->headerBytes += bytes;
+    return bytes;
+}
 
 size_t WriteReply(char* data, size_t size, size_t count, void* context)
 {
@@ -132,6 +149,11 @@ CW3Client::CW3Client() : CW3Client(GetServiceSettings()) {}
 CW3Client::CW3Client(std::shared_ptr<const ServiceSettings> settings)
     : m_settings(settings ? std::move(settings) : GetServiceSettings())
 {
+}
+
+CW3Client::Reply::~Reply()
+{
+    explicit_bzero(body.data(), body.size());
 }
 
 CW3Client::~CW3Client()
@@ -214,6 +236,8 @@ void CW3Client::AddFormField(const std::string& name, const std::string& value)
 
 void CW3Client::ClearFormFields()
 {
+    for (W3FormField& field : m_formFields)
+        WipeString(field.value);
     m_formFields.clear();
 }
 
@@ -275,7 +299,10 @@ bool CW3Client::SendFormPost(const std::u16string& path, const std::u16string& r
     std::vector<char> text(GetFormBodyLength() + size_t{1}, '\0');
     unsigned length = BuildFormBody(text.data(), static_cast<unsigned>(text.size()));
     std::vector<uint8_t> body(text.begin(), text.begin() + length);
-    return Send(path, referer, &body, "application/x-www-form-urlencoded");
+    bool sent = Send(path, referer, &body, "application/x-www-form-urlencoded");
+    explicit_bzero(text.data(), text.size());
+    explicit_bzero(body.data(), body.size());
+    return sent;
 }
 
 bool CW3Client::SendMultipartPost(const std::u16string& path, const std::u16string& referer)
@@ -385,6 +412,7 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
         set(curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent));
         set(curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""));
         set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReply));
+        set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CountHeader));
         set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
         set(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L));
         m_pSession->configured = code == CURLE_OK;
@@ -396,6 +424,7 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
     set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(totalMs, 1L)));
     set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list));
     set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink));
+    set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink));
     set(curl_easy_setopt(curl, CURLOPT_REFERER, refererText.empty() ? nullptr : refererText.c_str()));
     if (body != nullptr) {
         set(curl_easy_setopt(curl, CURLOPT_POST, 1L));
@@ -411,12 +440,16 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
     // The header list, the body and the sink die with this frame; the handle must not point at them.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
     if (body != nullptr)
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "");
     if (code != CURLE_OK) {
         switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
             return Fail(W3Failure::TimedOut);
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return Fail(W3Failure::Unreachable);
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_CONNECT_ERROR:

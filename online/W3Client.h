@@ -37,6 +37,7 @@ enum class W3Failure {
     NoServiceAddress,   // the online-lock address setting is empty: the service is off
     BadServiceAddress,  // not an http or https URL
     NotConnected,
+    Unreachable,        // the server could not be reached: no name resolution, nothing listening, no route
     BadPath,            // not an absolute path of printable ASCII
     CookieRefused,
     TimedOut,
@@ -47,6 +48,9 @@ enum class W3Failure {
 
 inline constexpr size_t kW3ReadChunk = 1024;
 inline constexpr size_t kW3MaxReply = 1024 * 1024;
+// Bounds on the header lines of one exchange (redirects included); a reply beyond them is refused.
+inline constexpr size_t kW3MaxHeaderLines = 100;
+inline constexpr size_t kW3MaxHeaderBytes = 64 * 1024;
 inline constexpr char kW3MultipartBoundary[] = "--MULTI-PARTS-FORM-DATA-BOUNDARY";
 
 // HTTP client of the online-lock service. One libcurl handle lives as long as the client, so the
@@ -64,6 +68,7 @@ public:
     bool Request(const std::u16string& path, int method);
 
     void AddFormField(const std::string& name, const std::string& value);
+    // Field values may carry keys: they are overwritten before they go.
     void ClearFormFields();
     void ClearCookies();
 
@@ -88,6 +93,7 @@ public:
     bool IsConnected() const { return m_pConnection != nullptr; }
     bool HasRequest() const { return m_pRequest != nullptr; }
     W3Failure GetLastFailure() const { return m_lastFailure; }
+    const ServiceSettings& Settings() const { return *m_settings; }
 
 protected:
     struct Session;
@@ -95,6 +101,7 @@ protected:
         std::string origin;  // "scheme://host[:port]" of every request URL
     };
     struct Reply {
+        ~Reply();  // the body may carry keys
         std::vector<uint8_t> body;
         size_t readPos = 0;
     };

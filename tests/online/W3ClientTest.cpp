@@ -216,6 +216,35 @@ TEST(W3Client, TooLargeReplyIsRefused)
     EXPECT_EQ(client.GetLastFailure(), W3Failure::ReplyTooLarge);
 }
 
+TEST(W3Client, ReplyHeadersAreBoundedInCountAndBytes)
+{
+    auto lines = [](size_t count, size_t length) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += "X-Pad-" + std::to_string(i) + ": " + std::string(length, 'p') + "\r\n";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"ninety short lines", FakeHttpServer::Reply(200, "ok", lines(90, 10)), true},
+        {"too many lines", FakeHttpServer::Reply(200, "ok", lines(kW3MaxHeaderLines, 1)), false},
+        {"too many bytes", FakeHttpServer::Reply(200, "ok", lines(2, kW3MaxHeaderBytes / 2)), false},
+        {"endless", "HTTP/1.1 200 OK\r\n" + lines(200000, 30), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHttpServer server(Answer(c.reply));
+        CW3Client client(MakeTestSettings(server.Url()));
+        ASSERT_TRUE(client.Connect());
+        EXPECT_EQ(client.Request(u"/headers", kW3Get), c.accepted);
+        EXPECT_EQ(client.GetLastFailure(), c.accepted ? W3Failure::None : W3Failure::ReplyTooLarge);
+    }
+}
+
 TEST(W3Client, HttpsVerifiesTheServerCertificate)
 {
     const TestAuthority& authority = TestAuthority::Get();
