@@ -212,9 +212,12 @@ bool OnlineLockClient::LoadCaptcha(CPicture& picture)
     return DecodePng(bytes.data(), bytes.size(), picture, options, nullptr);
 }
 
-bool OnlineLockClient::PrepareOnlineOpen(const std::string& password, const std::string& contentKey,
-                                         ArchiveSuperblock& sb)
+bool OnlineLockClient::PrepareOnlineOpen(const std::string& password, ArchiveHeader& header, ArchiveSuperblock& sb,
+                                         std::string& contentKey)
 {
+    contentKey.assign(kKeySize, '\0');
+    CryptoPP::AutoSeededRandomPool random;
+    random.GenerateBlock(reinterpret_cast<CryptoPP::byte*>(contentKey.data()), kKeySize);
     m_http.ClearFormFields();
     m_http.AddFormField("action", "create_ol_open");
     m_http.AddFormField("softname", m_http.Settings().ProductName());
@@ -234,6 +237,10 @@ bool OnlineLockClient::PrepareOnlineOpen(const std::string& password, const std:
     std::memcpy(sb.authVersionText.data(), kAuthenVersion, std::strlen(kAuthenVersion));
     PutField(sb.contentKey, encryptedContentKey.bytes);
     sb.SetPasswordDigest(openKey.bytes);
+    if (header.authType == kAuthNotSet) {  // an offline archive has these already
+        header.headerCipherMode = kCipherBlowfish64;
+        sb.dataCipherMode = kCipherAes256Xts;
+    }
     return true;
 }
 
@@ -324,16 +331,9 @@ bool OnlineLockClient::Create(const std::string& password, const std::string& lo
             throw std::invalid_argument("the archive is opened online already");
         if (!m_connected)
             return Fail(kFailServerNotConnected);
-        SecretText contentKey(std::string(kKeySize, '\0'));
-        CryptoPP::AutoSeededRandomPool random;
-        random.GenerateBlock(reinterpret_cast<CryptoPP::byte*>(contentKey.bytes.data()), kKeySize);
-        if (!PrepareOnlineOpen(password, contentKey.bytes, sb))
-            return false;
-        if (header.authType == kAuthNotSet) {
-            header.headerCipherMode = kCipherBlowfish64;
-            sb.dataCipherMode = kCipherAes256Xts;
-        }
-        return Commit(header, sb, password, &contentKey.bytes);
+        SecretText contentKey;
+        return PrepareOnlineOpen(password, header, sb, contentKey.bytes) &&
+               Commit(header, sb, password, &contentKey.bytes);
     }
     case kAuthOnlineLock: {
         if (!m_connected)
@@ -344,15 +344,8 @@ bool OnlineLockClient::Create(const std::string& password, const std::string& lo
         SecretText contentKey;
         if (header.authType < kAuthOnlineOpen) {
             m_authType = kAuthOnlineOpen;
-            contentKey.bytes.assign(kKeySize, '\0');
-            CryptoPP::AutoSeededRandomPool random;
-            random.GenerateBlock(reinterpret_cast<CryptoPP::byte*>(contentKey.bytes.data()), kKeySize);
-            if (!PrepareOnlineOpen(password, contentKey.bytes, sb))
+            if (!PrepareOnlineOpen(password, header, sb, contentKey.bytes))
                 return false;
-            if (header.authType == kAuthNotSet) {
-                header.headerCipherMode = kCipherBlowfish64;
-                sb.dataCipherMode = kCipherAes256Xts;
-            }
             m_authType = kAuthOnlineLock;
         }
         if (!PrepareOnlineLock(lockPassword, sb))

@@ -62,7 +62,9 @@ private:
     bool Fail(const char* code);
     bool Post();
     bool ReadReply(Json::Value& reply);
-    bool PrepareOnlineOpen(const std::string& password, const std::string& contentKey, ArchiveSuperblock& sb);
+    // Registers the online open with a new random content key; fills in what the archive is to hold.
+    bool PrepareOnlineOpen(const std::string& password, ArchiveHeader& header, ArchiveSuperblock& sb,
+                           std::string& contentKey);
     bool PrepareOnlineLock(const std::string& lockPassword, ArchiveSuperblock& sb);
     bool Commit(ArchiveHeader header, const ArchiveSuperblock& sb, const std::string& password,
                 const std::string* newDataKey);
