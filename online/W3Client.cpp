@@ -1,5 +1,6 @@
 #include "online/W3Client.h"
 
+#include "online/CurlTransfer.h"
 #include "online/ServiceAddress.h"
 
 #include "engine/ArchiveCipher.h"
@@ -19,12 +20,6 @@
 namespace {
 
 constexpr char kUserAgent[] = "cofrix";
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Request paths, referers and cookie texts go into header lines: printable ASCII only.
 bool ToPrintableAscii(const std::u16string& text, std::string& out, const char* refused = "")
@@ -82,50 +77,6 @@ std::string PartHeader(const W3FormField& field)
         header += "; filename=\"" + field.value + "\"";
     return header + "\r\n\r\n";
 }
-
-struct ReplySink {
-    std::vector<uint8_t>* body;
-    bool tooLarge = false;
-    size_t headerLines = 0;
-    size_t headerBytes = 0;
-};
-
-size_t CountHeader(char*, size_t size, size_t count, void* context)
-{
-    auto* sink = static_cast<ReplySink*>(context);
-    size_t bytes = size * count;
-    if (++sink->headerLines > kW3MaxHeaderLines || bytes > kW3MaxHeaderBytes - sink->headerBytes) {
-        sink->tooLarge = true;
-        return 0;
-    }
-    sink->headerBytes += bytes;
-    return bytes;
-}
-
-size_t WriteReply(char* data, size_t size, size_t count, void* context)
-{
-    auto* sink = static_cast<ReplySink*>(context);
-    size_t bytes = size * count;
-    if (bytes > kW3MaxReply - sink->body->size()) {
-        sink->tooLarge = true;
-        return 0;
-    }
-    sink->body->insert(sink->body->end(), data, data + bytes);
-    return bytes;
-}
-
-struct HeaderList {
-    curl_slist* list = nullptr;
-    ~HeaderList() { curl_slist_free_all(list); }
-    bool Add(const std::string& line)
-    {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
-        if (grown == nullptr)
-            return false;
-        list = grown;
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -380,15 +331,14 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
             return Fail(W3Failure::CookieRefused);
     }
 
-    HeaderList headers;
+    CurlHeaderList headers;
     bool ok = headers.Add("Accept: */*") && headers.Add("Expect:");
     if (contentType != nullptr)
         ok = ok && headers.Add(std::string("Content-Type: ") + contentType);
     if (!ok)
         return Fail(W3Failure::Transport);
 
-    std::vector<uint8_t> replyBody;
-    ReplySink sink{&replyBody};
+    BoundedReply sink(kW3MaxReply);
     std::string url = m_pConnection->origin + target;
     long connectMs = static_cast<long>(m_settings->ConnectTimeout().count());
     long totalMs = static_cast<long>(m_settings->RequestTimeout().count());
@@ -411,8 +361,8 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
             set(curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str()));
         set(curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent));
         set(curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""));
-        set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteReply));
-        set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CountHeader));
+        set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, BoundedReply::OnBody));
+        set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, BoundedReply::OnHeader));
         set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
         set(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L));
         m_pSession->configured = code == CURLE_OK;
@@ -461,6 +411,6 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
         }
     }
     m_pRequest = std::make_unique<Reply>();
-    m_pRequest->body = std::move(replyBody);
+    m_pRequest->body = std::move(sink.body);
     return true;
 }

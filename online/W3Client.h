@@ -48,9 +48,6 @@ enum class W3Failure {
 
 inline constexpr size_t kW3ReadChunk = 1024;
 inline constexpr size_t kW3MaxReply = 1024 * 1024;
-// Bounds on the header lines of one exchange (redirects included); a reply beyond them is refused.
-inline constexpr size_t kW3MaxHeaderLines = 100;
-inline constexpr size_t kW3MaxHeaderBytes = 64 * 1024;
 inline constexpr char kW3MultipartBoundary[] = "--MULTI-PARTS-FORM-DATA-BOUNDARY";
 
 // HTTP client of the online-lock service. One libcurl handle lives as long as the client, so the

@@ -1,16 +1,13 @@
 #include "online/WebServiceClient.h"
 
+#include "online/CurlTransfer.h"
 #include "online/ServiceAddress.h"
 
-#include <cpprest/http_client.h>
 #include <cpprest/json.h>
-#include <cpprest/containerstream.h>
 #include <cryptopp/osrng.h>
 
-#include <chrono>
+#include <algorithm>
 #include <ctime>
-#include <future>
-#include <optional>
 
 #ifndef COFRIX_VERSION_STRING
 #error "COFRIX_VERSION_STRING comes from the build"
@@ -18,7 +15,20 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Our own handle for each request: nothing of one call (connections, cookies) reaches the next.
+struct CurlHandle {
+    CURL* handle;
+    CurlHandle()
+    {
+        InitCurlOnce();
+        handle = curl_easy_init();
+    }
+    ~CurlHandle()
+    {
+        if (handle != nullptr)
+            curl_easy_cleanup(handle);
+    }
+};
 
 constexpr char kPingPath[] = "/wp-json/cfx/v2/ping";
 constexpr char kVersionCheckPath[] = "/wp-json/cfx/v2/version/check";
@@ -28,24 +38,6 @@ std::string MakeNonce()
     CryptoPP::byte bytes[16];
     CryptoPP::OS_GenerateRandomBlock(false, bytes, sizeof bytes);
     return ToLowerHex(bytes, sizeof bytes);
-}
-
-// Waits for a task until the deadline; nullopt when it has not finished by then.
-template <class T>
-std::optional<T> WaitUntil(pplx::task<T> task, Clock::time_point deadline)
-{
-    auto promise = std::make_shared<std::promise<T>>();
-    std::future<T> future = promise->get_future();
-    task.then([promise](pplx::task<T> done) {
-        try {
-            promise->set_value(done.get());
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
-    if (future.wait_until(deadline) != std::future_status::ready)
-        return std::nullopt;
-    return future.get();
 }
 
 bool GetString(const web::json::object& object, const char* name, std::string& value)
@@ -111,7 +103,6 @@ WebServiceResult WebServiceClient::PostSigned(const std::string& path, const std
 
 WebServiceResult WebServiceClient::Exchange(const std::string& path, const std::string& body)
 {
-    using namespace web::http;
     WebServiceResult result;
     if (m_baseUrl.empty()) {
         result.error = "the web service address is not set";
@@ -133,62 +124,66 @@ WebServiceResult WebServiceClient::Exchange(const std::string& path, const std::
         return result;
     }
 
-    const Clock::time_point deadline = Clock::now() + m_settings->RequestTimeout();
-    client::http_client_config config;
-    config.set_timeout(m_settings->RequestTimeout());
-    config.set_validate_certificates(true);
+    CurlHandle curl;
+    CurlHeaderList headers;
+    for (const std::string& line : {std::string("Content-Type: application/json"), std::string("Accept: application/json"),
+                                    "X-CFX-Key: " + m_apiKey, "X-CFX-Timestamp: " + timestamp, "X-CFX-Nonce: " + nonce,
+                                    "X-CFX-Signature: " + signature, std::string("Expect:")}) {
+        if (!headers.Add(line)) {
+            result.error = "the request could not be built";
+            return result;
+        }
+    }
+    if (curl.handle == nullptr) {
+        result.error = "the request could not be built";
+        return result;
+    }
+    const std::string url = base.scheme + "://" + base.host + ":" + std::to_string(base.port) + requestPath;
     const std::string caFile = m_settings->TrustedCaFile();
+    const long totalMs = std::max(static_cast<long>(m_settings->RequestTimeout().count()), 1L);
+    const long connectMs = std::clamp(static_cast<long>(m_settings->ConnectTimeout().count()), 1L, totalMs);
+    BoundedReply reply(kWebServiceMaxReply);
+    CURL* handle = curl.handle;
+    CURLcode code = CURLE_OK;
+    auto set = [&code](CURLcode outcome) {
+        if (code == CURLE_OK)
+            code = outcome;
+    };
+    set(curl_easy_setopt(handle, CURLOPT_URL, url.c_str()));
+    set(curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L));
+    set(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L));
+    set(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L));
     if (!caFile.empty())
-        config.set_ssl_context_callback([caFile](boost::asio::ssl::context& context) { context.load_verify_file(caFile); });
-    client::http_client client(utility::conversions::to_string_t(base.scheme + "://" + base.host + ":" +
-                                                                 std::to_string(base.port)),
-                               config);
-
-    http_request request(methods::POST);
-    request.set_request_uri(web::uri(utility::conversions::to_string_t(requestPath)));
-    request.headers().add("Content-Type", "application/json");
-    request.headers().add("Accept", "application/json");
-    request.headers().add("X-CFX-Key", m_apiKey);
-    request.headers().add("X-CFX-Timestamp", timestamp);
-    request.headers().add("X-CFX-Nonce", nonce);
-    request.headers().add("X-CFX-Signature", signature);
-    request.set_body(body, "application/json");
-
-    pplx::cancellation_token_source cancel;
-    std::optional<http_response> response = WaitUntil(client.request(request, cancel.get_token()), deadline);
-    if (!response) {
-        cancel.cancel();
-        result.error = "the web service did not answer in time";
+        set(curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str()));
+    set(curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs));
+    set(curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, totalMs));
+    set(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.list));
+    set(curl_easy_setopt(handle, CURLOPT_POST, 1L));
+    set(curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())));
+    set(curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str()));
+    set(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, BoundedReply::OnBody));
+    set(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply));
+    set(curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, BoundedReply::OnHeader));
+    set(curl_easy_setopt(handle, CURLOPT_HEADERDATA, &reply));
+    if (code != CURLE_OK) {
+        result.error = "the request could not be built";
         return result;
     }
-    result.status = response->status_code();
-
-    size_t announced = 0;
-    if (response->headers().match(header_names::content_length, announced) && announced > kWebServiceMaxReply) {
-        cancel.cancel();
-        result.error = "the reply of the web service is too large";
-        return result;
-    }
-    concurrency::streams::container_buffer<std::string> sink;
-    concurrency::streams::istream in = response->body();
-    size_t received = 0;  // the sink's container may hold more than was written into it
-    for (;;) {
-        std::optional<size_t> got = WaitUntil(in.read(sink, 4096), deadline);
-        if (!got) {
-            cancel.cancel();
+    code = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (code != CURLE_OK) {
+        if (code == CURLE_OPERATION_TIMEDOUT)
             result.error = "the web service did not answer in time";
-            return result;
-        }
-        if (*got == 0)
-            break;
-        received += *got;
-        if (received > kWebServiceMaxReply) {
-            cancel.cancel();
+        else if (code == CURLE_WRITE_ERROR && reply.tooLarge)
             result.error = "the reply of the web service is too large";
-            return result;
-        }
+        else
+            result.error = std::string("the web service could not be reached: ") + curl_easy_strerror(code);
+        return result;
     }
-    result.body = sink.collection().substr(0, received);
+    result.status = static_cast<int>(status);
+    result.body.assign(reply.body.begin(), reply.body.end());
     result.ok = result.status >= 200 && result.status <= 299;
     if (!result.ok)
         result.error = "HTTP " + std::to_string(result.status) + ": " + result.body;

@@ -1,5 +1,7 @@
 #include "online/W3Client.h"
 
+#include "online/CurlTransfer.h"
+
 #include "FakeHttpServer.h"
 #include "TestSettings.h"
 
@@ -231,8 +233,8 @@ TEST(W3Client, ReplyHeadersAreBoundedInCountAndBytes)
     };
     const Case cases[] = {
         {"ninety short lines", FakeHttpServer::Reply(200, "ok", lines(90, 10)), true},
-        {"too many lines", FakeHttpServer::Reply(200, "ok", lines(kW3MaxHeaderLines, 1)), false},
-        {"too many bytes", FakeHttpServer::Reply(200, "ok", lines(2, kW3MaxHeaderBytes / 2)), false},
+        {"too many lines", FakeHttpServer::Reply(200, "ok", lines(kMaxReplyHeaderLines, 1)), false},
+        {"too many bytes", FakeHttpServer::Reply(200, "ok", lines(2, kMaxReplyHeaderBytes / 2)), false},
         {"endless", "HTTP/1.1 200 OK\r\n" + lines(200000, 30), false},
     };
     for (const Case& c : cases) {

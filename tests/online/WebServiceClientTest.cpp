@@ -156,6 +156,25 @@ TEST(WebService, FailuresComeBackAsResults)
     }
 }
 
+TEST(WebService, ReplyHeadersAreBounded)
+{
+    std::string lines;
+    for (int i = 0; i < 200000; ++i)
+        lines += "X-Pad-" + std::to_string(i) + ": " + std::string(30, 'p') + "\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"endless header lines", "HTTP/1.1 200 OK\r\n" + lines},
+        {"one line too many", FakeHttpServer::Reply(200, "{}", lines.substr(0, lines.find("X-Pad-100:")))},
+    };
+    for (const auto& [name, reply] : cases) {
+        SCOPED_TRACE(name);
+        FakeHttpServer server([reply](const RecordedRequest&, size_t) { return reply; });
+        WebServiceClient client(MakeTestSettings("", server.Url()));
+        WebServiceResult result = client.PostSigned("/wp-json/cfx/v2/ping", "{}");
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, "the reply of the web service is too large");
+    }
+}
+
 TEST(WebService, NothingIsSentWhenOffOrUnsigned)
 {
     FakeHttpServer server(Answer(200, "{}"));
