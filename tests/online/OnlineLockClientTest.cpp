@@ -554,3 +554,33 @@ TEST_F(OnlineLock, OpenKeyIsThePasswordPaddedTo32)
         EXPECT_EQ(Field(service.Posts().back(), "openkey"), openKey);
     }
 }
+
+// An archive opened online gets its lock alone: its keys stay, the next flush writes header and superblock.
+TEST_F(OnlineLock, LockOnAnOnlineArchive)
+{
+    const std::string password = "pw";
+    CreateClosed(File(), kAuthOnlineOpen, password);
+    const std::string openGranted = Field(service.Granted("create_ol_open"), "encr_contentkey");
+    {
+        ArchiveFileSystem fs;
+        OnlineLockClient opener(settings);
+        opener.m_volume = fs.volume.get();
+        CPicture captcha;
+        ASSERT_TRUE(opener.CheckConnect());
+        ASSERT_TRUE(opener.LoadCaptcha(captcha));
+        ASSERT_TRUE(opener.Authenticate(Utf8ToUtf16(File()), password, "K7Q2"));
+        ASSERT_TRUE(fs.Open(Utf8ToUtf16(File())));
+        ASSERT_TRUE(Give(fs, kAuthOnlineLock, password, "lock"));
+        ASSERT_TRUE(fs.Close());
+    }
+    const std::vector<FormFields> posts = service.Posts();
+    ASSERT_EQ(posts.size(), 3u);
+    EXPECT_EQ(Field(posts[2], "action"), "create_ol_lock");
+    EXPECT_EQ(Field(posts[2], "auxkey"), openGranted);
+    const ArchiveSuperblock sb = StoredSuperblock(File(), password);
+    EXPECT_EQ(std::string(sb.lockId.data()), Field(service.Granted("create_ol_lock"), "lockid"));
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(AuthenticateAndRead(File(), password, &read));
+    EXPECT_EQ(read, deposit);
+    EXPECT_EQ(Field(service.Posts().back(), "action"), "authen_ol_lock");
+}
