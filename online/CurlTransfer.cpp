@@ -19,9 +19,15 @@ bool CurlHeaderList::Add(const std::string& line)
     return true;
 }
 
+void WipeBytes(void* data, size_t size)
+{
+    if (size != 0)
+        explicit_bzero(data, size);
+}
+
 BoundedReply::~BoundedReply()
 {
-    explicit_bzero(body.data(), body.size());
+    WipeBytes(body.data(), body.size());
 }
 
 size_t BoundedReply::OnBody(char* data, size_t size, size_t count, void* context)

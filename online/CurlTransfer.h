@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// Overwrites bytes that may have carried a key before they are freed; nothing to do for an empty buffer.
+void WipeBytes(void* data, size_t size);
+
 // curl_global_init, once per process, before the first handle.
 void InitCurlOnce();
 

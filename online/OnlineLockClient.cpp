@@ -1,5 +1,6 @@
 #include "online/OnlineLockClient.h"
 
+#include "online/CurlTransfer.h"
 #include "online/HexText.h"
 #include "online/MachineId.h"
 
@@ -11,7 +12,6 @@
 #include <cryptopp/osrng.h>
 #include <fcntl.h>
 #include <json/json.h>
-#include <string.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -149,14 +149,14 @@ bool OnlineLockClient::CheckConnect()
 
 bool OnlineLockClient::ReadResponse(std::vector<uint8_t>& out)
 {
-    explicit_bzero(out.data(), out.size());
+    WipeBytes(out.data(), out.size());
     out.clear();
     if (!m_http.HasRequest())
         return false;
     uint8_t chunk[kW3ReadChunk];
     for (unsigned got; (got = m_http.ReadResponse(chunk)) != 0;)
         out.insert(out.end(), chunk, chunk + got);
-    explicit_bzero(chunk, sizeof chunk);
+    WipeBytes(chunk, sizeof chunk);
     return true;
 }
 
@@ -172,7 +172,7 @@ bool OnlineLockClient::ReadJsonResponse(Json::Value& out)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     const char* text = reinterpret_cast<const char*>(bytes.data());
     bool parsed = reader->parse(text, text + bytes.size(), &out, nullptr);
-    explicit_bzero(bytes.data(), bytes.size());
+    WipeBytes(bytes.data(), bytes.size());
     if (!parsed)
         out = Json::Value();
     return parsed;
@@ -387,7 +387,7 @@ bool OnlineLockClient::Authenticate(const std::u16string& archivePath, const std
     if (!plain)
         return false;
     const ArchiveSuperblock sb = ArchiveSuperblock::Parse(plain.get());
-    explicit_bzero(plain.get(), kSecureBlockSize);
+    WipeBytes(plain.get(), kSecureBlockSize);
     v.dataCipher->mode = sb.dataCipherMode;
     v.dataCipher->iv = IvString(sb.dataIv);
 

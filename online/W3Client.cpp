@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string.h>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -104,7 +103,7 @@ CW3Client::CW3Client(std::shared_ptr<const ServiceSettings> settings)
 
 CW3Client::Reply::~Reply()
 {
-    explicit_bzero(body.data(), body.size());
+    WipeBytes(body.data(), body.size());
 }
 
 CW3Client::~CW3Client()
@@ -203,7 +202,8 @@ unsigned CW3Client::ReadResponse(std::span<uint8_t> buffer)
         throw std::invalid_argument("no current request");
     Reply& reply = *m_pRequest;
     size_t count = std::min({buffer.size(), kW3ReadChunk, reply.body.size() - reply.readPos});
-    std::memcpy(buffer.data(), reply.body.data() + reply.readPos, count);
+    if (count != 0)  // an empty body may have no storage at all
+        std::memcpy(buffer.data(), reply.body.data() + reply.readPos, count);
     reply.readPos += count;
     return static_cast<unsigned>(count);
 }
@@ -251,8 +251,8 @@ bool CW3Client::SendFormPost(const std::u16string& path, const std::u16string& r
     unsigned length = BuildFormBody(text.data(), static_cast<unsigned>(text.size()));
     std::vector<uint8_t> body(text.begin(), text.begin() + length);
     bool sent = Send(path, referer, &body, "application/x-www-form-urlencoded");
-    explicit_bzero(text.data(), text.size());
-    explicit_bzero(body.data(), body.size());
+    WipeBytes(text.data(), text.size());
+    WipeBytes(body.data(), body.size());
     return sent;
 }
 
