@@ -202,6 +202,38 @@ bool WebServiceClient::Ping()
     return false;
 }
 
+bool ParseVersionReply(std::string_view body, VersionReply& out)
+{
+    try {
+        std::error_code error;
+        web::json::value reply = web::json::value::parse(std::string(body), error);
+        if (error || !reply.is_object())
+            return false;
+        const web::json::object& top = reply.as_object();
+        auto version = top.find("version");
+        if (version == top.end())
+            return false;
+        if (version->second.is_null()) {
+            out = VersionReply{};
+            return true;
+        }
+        if (!version->second.is_object())
+            return false;
+
+        const web::json::object& v = version->second.as_object();
+        VersionReply parsed;
+        parsed.named = true;
+        if (!GetString(v, "version", parsed.latestVersion) || !GetString(v, "release_notes", parsed.releaseNotes) ||
+            !GetBool(v, "mandatory", parsed.mandatory) || !GetBool(v, "newverexist", parsed.newer) ||
+            !GetString(v, "download_url", parsed.downloadUrl))
+            return false;
+        out = std::move(parsed);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool WebServiceClient::CheckVersion(bool& newer)
 {
     try {
@@ -211,33 +243,16 @@ bool WebServiceClient::CheckVersion(bool& newer)
         WebServiceResult result = PostSigned(kVersionCheckPath, request.serialize());
         if (!result.ok)
             return false;
-
-        std::error_code error;
-        web::json::value reply = web::json::value::parse(result.body, error);
-        if (error || !reply.is_object())
+        VersionReply reply;
+        if (!ParseVersionReply(result.body, reply))
             return false;
-        const web::json::object& top = reply.as_object();
-        auto version = top.find("version");
-        if (version == top.end())
-            return false;
-        if (version->second.is_null())
+        if (!reply.named)
             return true;
-        if (!version->second.is_object())
-            return false;
-
-        const web::json::object& v = version->second.as_object();
-        std::string latest, notes, download;
-        bool mandatory = false;
-        bool newVersionExists = false;
-        if (!GetString(v, "version", latest) || !GetString(v, "release_notes", notes) ||
-            !GetBool(v, "mandatory", mandatory) || !GetBool(v, "newverexist", newVersionExists) ||
-            !GetString(v, "download_url", download))
-            return false;
-        m_latestVersion = std::move(latest);
-        m_releaseNotes = std::move(notes);
-        m_mandatory = mandatory;
-        newer = newVersionExists;
-        m_downloadUrl = std::move(download);
+        m_latestVersion = std::move(reply.latestVersion);
+        m_releaseNotes = std::move(reply.releaseNotes);
+        m_mandatory = reply.mandatory;
+        newer = reply.newer;
+        m_downloadUrl = std::move(reply.downloadUrl);
         return true;
     } catch (...) {
         return false;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 inline constexpr size_t kWebServiceMaxReply = 64 * 1024;
 
@@ -15,6 +16,19 @@ struct WebServiceResult {
     std::string error;  // empty, "HTTP <status>: <body>", or what went wrong on the way
     std::string body;   // reply body, UTF-8
 };
+
+// What a version-check reply says; `named` is false when it names no version ("version": null).
+struct VersionReply {
+    bool named = false;
+    std::string latestVersion;
+    std::string releaseNotes;
+    bool mandatory = false;
+    bool newer = false;
+    std::string downloadUrl;
+};
+
+// Reads a version-check reply body (UTF-8 JSON). False, with `out` untouched, for a reply of any other form.
+bool ParseVersionReply(std::string_view body, VersionReply& out);
 
 // Client of the maker's web service: signed JSON POSTs for the ping and the version check.
 class WebServiceClient {
