@@ -162,11 +162,17 @@ TEST(TransferFormats, DepositContentStreams) {
   EXPECT_EQ(ShellDepositDescriptor(folder, u"Trip").attributes, 0x10u);
   EXPECT_EQ(OneByteStream(), std::vector<uint8_t>{0});
 
-  // Lengths that claim more than the stream holds, whose 32-bit sum would wrap.
-  std::vector<uint8_t> lying = stream;
-  lying[13] = 0xFF;
-  lying[17] = 0xFF;
-  EXPECT_EQ(DecodeDepositContents(lying, decoded), TransferError::kTruncated);
+  // Lengths that claim more than the stream holds but whose 32-bit sum wraps to less than it holds.
+  std::vector<uint8_t> lying;
+  const std::pair<uint32_t, uint32_t> wrapping[] = {{0xFFFFFF00u, 0x200u}, {0x200u, 0xFFFFFF00u},
+                                                     {0x80000000u, 0x80000000u}, {0xFFFFFFFFu, 1u}};
+  for (const auto& [thumbnailLength, iconLength] : wrapping) {
+    ASSERT_LT(static_cast<uint32_t>(thumbnailLength + iconLength), stream.size() - 178 - 1000);
+    lying = stream;
+    WriteLe32(lying.data() + 10, thumbnailLength);
+    WriteLe32(lying.data() + 14, iconLength);
+    EXPECT_EQ(DecodeDepositContents(lying, decoded), TransferError::kTruncated) << thumbnailLength;
+  }
   lying = stream;
   lying[9] = 0x80;  // data length near 2^63
   EXPECT_EQ(DecodeDepositContents(lying, decoded), TransferError::kTruncated);
