@@ -37,3 +37,23 @@ function(cofrix_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
 endfunction()
+
+# cofrix_fuzzer(NAME SOURCE... [DEPS ...]): one libFuzzer target (COFRIX_FUZZ builds only). Its sources define
+# LLVMFuzzerTestOneInput and FuzzSeeds (tests/fuzz/FuzzTarget.h); tools/fuzz.sh runs every target listed in
+# fuzzers.txt of the build folder.
+function(cofrix_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE cofrix_fuzz_support ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY COFRIX_FUZZERS ${name})
+endfunction()
+
+function(cofrix_write_fuzzer_list)
+  get_property(fuzzers GLOBAL PROPERTY COFRIX_FUZZERS)
+  list(JOIN fuzzers "\n" lines)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzzers.txt CONTENT "${lines}\n")
+endfunction()
+if(COFRIX_FUZZ)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL cofrix_write_fuzzer_list)
+endif()

@@ -12,6 +12,7 @@ packages=(
   libexiv2-dev libexempi-dev libexpat1-dev
   libcpprest-dev libjsoncpp-dev libcurl4-openssl-dev libssl-dev openssl
   binutils-mingw-w64-x86-64 cpp
+  clang libclang-rt-14-dev
   tango-icon-theme
   xvfb xauth x11-apps xdotool imagemagick
 )

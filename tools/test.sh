@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds cofrix twice (release with debug info, and AddressSanitizer + UndefinedBehaviorSanitizer without the
-# GUI) and runs every test; GUI tests run under Xvfb. Exits non-zero when anything fails.
+# GUI) and runs every test; GUI tests run under Xvfb. Then runs each fuzz target for a few seconds
+# (COFRIX_FUZZ_SECONDS, default 8) when clang is there. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -14,4 +15,9 @@ cmake --build build-asan -j"$jobs"
 status=0
 (cd build && xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j"$jobs") || status=1
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE nosanitize) || status=1
+
+# Every fuzz target for a few seconds (bash tools/fuzz.sh SECONDS runs them longer).
+if command -v clang++ >/dev/null 2>&1; then
+  bash tools/fuzz.sh "${COFRIX_FUZZ_SECONDS:-8}" || status=1
+fi
 exit $status
