@@ -349,6 +349,11 @@ TEST_F(OnlineLock, FailingRepliesChangeNothing)
         {"content key no text", "authen_ol_open", json("{\"status\":\"SUCCESS\",\"contentkey\":7}"), ""},
         {"not JSON", "authen_ol_open", json("{\"status\":"), ""},
         {"HTTP 500 with HTML", "authen_ol_open", FakeHttpServer::Reply(500, "<html>500</html>"), ""},
+        {"lock id no text", "create_ol_lock", json("{\"status\":\"SUCCESS\",\"lockid\":[],\"encr_contentkey\":\"" + key64 + "\"}"), ""},
+        {"40-byte encrypted content key", "create_ol_lock",
+         json(FakeLockService::Json("SUCCESS", {{"lockid", "L1"}, {"encr_contentkey", std::string(80, 'B')}})), ""},
+        {"lock refused", "create_ol_lock", json(FakeLockService::Json("FAIL", {{"failreason", "FAIL_CAN_NOT_CREATE_LOCK"}})),
+         "FAIL_CAN_NOT_CREATE_LOCK"},
     };
     for (const char* code :
          {"FAIL_WRONG_CHECKCODE", "FAIL_WRONG_OPEN_KEY", "FAIL_CAN_NOT_CREATE_OPEN", "FAIL_CAN_NOT_CREATE_LOCK",
@@ -364,8 +369,10 @@ TEST_F(OnlineLock, FailingRepliesChangeNothing)
         service.ClearAnswers();
         service.Answer(c.action, c.reply);
         std::string error = "unset";
-        if (c.action == "create_ol_open") {
-            EXPECT_FALSE(Give(fs, kAuthOnlineOpen, password, "", &error));
+        if (c.action != "authen_ol_open") {
+            // A lock on an archive without online open: the open step succeeds, the lock step fails.
+            const int type = c.action == "create_ol_lock" ? kAuthOnlineLock : kAuthOnlineOpen;
+            EXPECT_FALSE(Give(fs, type, password, "lock", &error));
             ASSERT_TRUE(fs.Flush());
             EXPECT_EQ(Sha256(File()), plainHash);
         } else {
