@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest
-  libcrypto++-dev libicu-dev zlib1g-dev
+  libcrypto++-dev libicu-dev zlib1g-dev libpcre2-dev
   libwxgtk3.2-dev libgtk-3-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev libmng-dev libraw-dev libwmf-dev
   libexiv2-dev libexempi-dev libexpat1-dev
