@@ -137,6 +137,14 @@ wxWindow* CreateStatic(wxWindow* host, const DialogTemplateItem& item, const wxR
         return panel;
     }
     default: {
+        // A left label of nothing but hyphens is how these templates draw a rule; dashes in the desktop's
+        // proportional font stop short of the rectangle, so draw the rule itself across it.
+        const std::u16string& title = item.title.name;
+        if (type == 0 && !item.titleIsNumber && title.size() >= 8 &&
+            title.find_first_not_of(u'-') == std::u16string::npos) {
+            return new wxStaticLine(host, item.id, wxPoint(r.x, r.y + r.height / 2), wxSize(r.width, 2),
+                                    wxLI_HORIZONTAL);
+        }
         long style = wxST_NO_AUTORESIZE;
         if (type == kSsCenter) style |= wxALIGN_CENTRE_HORIZONTAL;
         else if (type == kSsRight) style |= wxALIGN_RIGHT;

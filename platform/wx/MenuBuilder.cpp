@@ -2,9 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
-#include <cstring>
-#include <iterator>
 
 #include <wx/menu.h>
 
@@ -14,53 +11,6 @@
 namespace {
 
 constexpr int kPlaceholderId = 1;
-
-// "Ctrl+Shift+O", "Del", "Page Down", "Alt+Enter", "F3", "+" -> GDK key and modifiers; false when the
-// text names no key GTK can show (the text is then shown as it stands). The German library spells the
-// modifiers and keys in German ("Strg+P", "Bild ab").
-bool ParseShortcutText(const wxString& text, guint& key, GdkModifierType& mods)
-{
-    static const struct {
-        const char* prefix;
-        unsigned mask;
-    } kModifiers[] = {{"ctrl+", GDK_CONTROL_MASK}, {"strg+", GDK_CONTROL_MASK}, {"shift+", GDK_SHIFT_MASK},
-                      {"umschalt+", GDK_SHIFT_MASK}, {"alt+", GDK_MOD1_MASK}};
-    wxString rest = text;
-    unsigned m = 0;
-    for (;;) {
-        wxString lower = rest.Lower();
-        const auto* found = std::find_if(std::begin(kModifiers), std::end(kModifiers), [&](const auto& modifier) {
-            return lower.StartsWith(modifier.prefix) && rest.length() > strlen(modifier.prefix);
-        });
-        if (found == std::end(kModifiers)) break;
-        m |= found->mask;
-        rest = rest.Mid(strlen(found->prefix));
-    }
-    wxString name = rest.Lower();
-    static const struct {
-        const char* name;
-        guint key;
-    } kNamed[] = {{"del", GDK_KEY_Delete},          {"delete", GDK_KEY_Delete},   {"ins", GDK_KEY_Insert},
-                  {"insert", GDK_KEY_Insert},       {"enter", GDK_KEY_Return},    {"esc", GDK_KEY_Escape},
-                  {"tab", GDK_KEY_Tab},             {"space", GDK_KEY_space},     {"backspace", GDK_KEY_BackSpace},
-                  {"page down", GDK_KEY_Page_Down}, {"page up", GDK_KEY_Page_Up}, {"pgdn", GDK_KEY_Page_Down},
-                  {"pgup", GDK_KEY_Page_Up},        {"home", GDK_KEY_Home},       {"end", GDK_KEY_End},
-                  {"left", GDK_KEY_Left},           {"right", GDK_KEY_Right},     {"up", GDK_KEY_Up},
-                  {"down", GDK_KEY_Down},
-                  {"entf", GDK_KEY_Delete},         {"einfg", GDK_KEY_Insert},    {"eingabe", GDK_KEY_Return},
-                  {"bild ab", GDK_KEY_Page_Down},   {"bild auf", GDK_KEY_Page_Up}, {"pos1", GDK_KEY_Home},
-                  {"ende", GDK_KEY_End}};
-    key = 0;
-    for (const auto& n : kNamed)
-        if (name == n.name) key = n.key;
-    if (!key && name.length() >= 2 && name[0] == 'f') {
-        long f = 0;
-        if (name.Mid(1).ToLong(&f) && f >= 1 && f <= 24) key = GDK_KEY_F1 + guint(f - 1);
-    }
-    if (!key && rest.length() == 1) key = gdk_unicode_to_keyval(guint32(wxTolower(rest[0])));
-    mods = GdkModifierType(m);
-    return key != 0;
-}
 
 wxString ShortcutOf(const MenuTemplateItem& item)
 {
@@ -74,19 +24,43 @@ wxString LabelOf(const MenuTemplateItem& item)
     return ToWx(tab == std::u16string::npos ? item.text : item.text.substr(0, tab));
 }
 
-// Shows the shortcut in the item's accelerator label, without adding the key to any accelerator group.
+constexpr const char* kShortcutKey = "cofrix-shortcut";
+constexpr int kShortcutGap = 24;  // pixels between the label and its shortcut text
+
+// Draws the library's own shortcut text at the right of the accelerator label. GTK would spell a key it
+// shows itself in the desktop's language ("Ctrl+Z" under a German library), so no key is given to GTK.
+gboolean DrawShortcut(GtkWidget* label, cairo_t* cr, gpointer)
+{
+    const char* text = static_cast<const char*>(g_object_get_data(G_OBJECT(label), kShortcutKey));
+    if (!text) return FALSE;
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, text);
+    int width = 0, height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    GtkStyleContext* style = gtk_widget_get_style_context(label);
+    GdkRGBA colour;
+    gtk_style_context_get_color(style, gtk_style_context_get_state(style), &colour);
+    cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, colour.alpha * 0.6);
+    cairo_move_to(cr, gtk_widget_get_allocated_width(label) - width, (gtk_widget_get_allocated_height(label) - height) / 2);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    return FALSE;
+}
+
 void ShowShortcut(wxMenuItem* menuItem, const wxString& shortcut)
 {
-    guint key = 0;
-    GdkModifierType mods = GdkModifierType(0);
     GtkWidget* widget = menuItem->GetMenuItem();
-    GtkWidget* child = widget && GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
-    if (child && GTK_IS_ACCEL_LABEL(child) && ParseShortcutText(shortcut, key, mods)) {
-        gtk_accel_label_set_accel(GTK_ACCEL_LABEL(child), key, mods);
-        return;
-    }
-    // Not a key GTK can show: keep it readable in the label itself.
-    menuItem->SetItemLabel(menuItem->GetItemLabel() + "    " + shortcut);
+    GtkWidget* label = widget && GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    if (!label || !GTK_IS_LABEL(label)) return;
+    const wxScopedCharBuffer utf8 = shortcut.utf8_str();
+    g_object_set_data_full(G_OBJECT(label), kShortcutKey, g_strdup(utf8.data()), g_free);
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, utf8.data());
+    int shortcutWidth = 0;
+    pango_layout_get_pixel_size(layout, &shortcutWidth, nullptr);
+    g_object_unref(layout);
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(label, &minimum, &natural);
+    gtk_widget_set_size_request(label, natural + kShortcutGap + shortcutWidth, -1);
+    g_signal_connect_after(label, "draw", G_CALLBACK(DrawShortcut), nullptr);
 }
 
 void AppendItems(wxMenu* menu, const std::vector<MenuTemplateItem>& items)
@@ -109,8 +83,6 @@ void AppendItems(wxMenu* menu, const std::vector<MenuTemplateItem>& items)
             if (!shortcut.empty()) {
                 added->SetHelp(wxString());
                 ShowShortcut(added, shortcut);
-                g_object_set_data_full(G_OBJECT(added->GetMenuItem()), "cofrix-shortcut",
-                                       g_strdup(shortcut.utf8_str().data()), g_free);
             }
         }
     }
@@ -157,6 +129,7 @@ wxMenu* LoadResPopupMenu(uint16_t menuId)
 wxString GetMenuItemShortcutText(const wxMenuItem* item)
 {
     GtkWidget* widget = item ? item->GetMenuItem() : nullptr;
-    const char* text = widget ? static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "cofrix-shortcut")) : nullptr;
+    GtkWidget* label = widget && GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    const char* text = label ? static_cast<const char*>(g_object_get_data(G_OBJECT(label), kShortcutKey)) : nullptr;
     return text ? wxString::FromUTF8(text) : wxString();
 }

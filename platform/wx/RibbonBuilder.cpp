@@ -60,8 +60,10 @@ void BuildRibbonCategories(wxRibbonBar* bar, const RibbonDefinition& definition,
         RibbonImageSet images = RibbonImageSet::Load(category.images);
         auto* page = new wxRibbonPage(bar, wxID_ANY, RibbonLabel(category.name));
         for (const RibbonPanel& definitionPanel : category.panels) {
-            auto* panel = new wxRibbonPanel(page, wxID_ANY, RibbonLabel(definitionPanel.name),
-                                            PanelIcon(definitionPanel, images));
+            // The art provider sizes the label row by its text, so an unnamed panel gets a blank one and
+            // its buttons line up with its neighbours'.
+            const wxString label = definitionPanel.name.empty() ? wxString(" ") : RibbonLabel(definitionPanel.name);
+            auto* panel = new wxRibbonPanel(page, wxID_ANY, label, PanelIcon(definitionPanel, images));
             std::vector<bool> lineAfter;
             auto columns = Columns(definitionPanel.elements, lineAfter);
             wxBoxSizer* sizer = columns.size() > 1 ? new wxBoxSizer(wxHORIZONTAL) : nullptr;

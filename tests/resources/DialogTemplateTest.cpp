@@ -115,7 +115,7 @@ const std::vector<ExpectedDialog> kDialogs = {
     {353, "Change Archive Space", 199, 89, "MS Shell Dlg", 8, kPopupDialog | kCaptionDialog | kVisibleDialog, {
         {1, DefPush, 0, "OK"}, {2, Push, 0, "Cancel"}, {1027, DropCombo, 0, nullptr},
         {697, Label, 0, "Archive space size:"},
-        {698, Label, 0, "Tips: You can use unit KB、MB、GB、TB\nInputed size will be rounded up to times of 1G"}
+        {698, Label, 0, "Tips: You can use unit KB, MB, GB, TB\nInputed size will be rounded up to times of 1G"}
     }},
     {356, "Archive Property", 252, 283, "MS Shell Dlg", 8, kPopupDialog | kCaptionDialog, {
         {1, DefPush, 0, "OK"}, {1026, Tab, 0, nullptr}
@@ -497,9 +497,7 @@ TEST(DialogTemplateLanguages, EnglishTextsAreEnglish)
         const auto dialog = dlgtest::LoadDialog(english, name.number, 1033);
         ASSERT_TRUE(dialog);
         for (const auto& c : dialog->controls) {
-            // U+3001, the ideographic comma of the archive-space tip, is the one mark kept as written.
-            std::string title = c.title;
-            for (size_t at; (at = title.find("\xE3\x80\x81")) != std::string::npos;) title.replace(at, 3, ",");
+            const std::string& title = c.title;
             EXPECT_TRUE(std::all_of(title.begin(), title.end(), [](char ch) { return (ch & 0x80) == 0; }))
                 << "dialog " << name.ToString() << " control " << c.id << ": " << c.title;
         }

@@ -293,7 +293,7 @@ TEST_P(RibbonDefinitionTest, CommandsAreKnownAndDistinct)
 {
     const std::set<int> withoutPrompt = {32913, 33123, 33124, 33125, 33126, 33127, 33128, 33129, 33130, 33131,
                                          33132, 33133, 33149, 33169, 33170, 33171, 33172, 33173, 33174,
-                                         33249, 33250, 33253};
+                                         33249, 33253};
     std::map<int, std::set<std::string>> names;
     Walk(*m_root, [&](const Node& node, const Node*) {
         if (node.name != "ID") return;

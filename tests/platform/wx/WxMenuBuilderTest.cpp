@@ -27,8 +27,9 @@ TEST(WxMenuBuilder, MenuBarKeepsIdsAndShowsShortcutsWithoutKeys)
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->GetItemLabelText(), "Open Archive...");
     EXPECT_EQ(GetMenuItemShortcutText(open), "Ctrl+Shift+O");
-    // A shortcut text that names no key stays readable in the label.
-    EXPECT_TRUE(bar->FindItem(32977)->GetItemLabel().Contains("Ctrl+ShiftN"));
+    // A shortcut text that names no key is shown as it stands, beside the label like every other.
+    EXPECT_EQ(GetMenuItemShortcutText(bar->FindItem(32977)), "Ctrl+ShiftN");
+    EXPECT_FALSE(bar->FindItem(32977)->GetItemLabel().Contains("Ctrl+ShiftN"));
     EXPECT_EQ(GetMenuItemShortcutText(bar->FindItem(32926)), "Page Down");
     wxMenuItem* thumb = bar->FindItem(32773);
     EXPECT_TRUE(thumb->IsCheckable());

@@ -3,6 +3,7 @@
 // part reach a handler bound on the target, and the target's update handlers enable and check buttons.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <set>
 #include <string>
@@ -42,7 +43,7 @@ std::vector<BuiltCategory> Collect(wxRibbonBar* bar)
         for (wxWindow* child : page->GetChildren()) {
             auto* panel = dynamic_cast<wxRibbonPanel*>(child);
             if (!panel) continue;
-            BuiltPanel built{panel->GetLabel(), {}};
+            BuiltPanel built{panel->GetLabel().Strip(wxString::both), {}};
             for (wxWindow* inner : panel->GetChildren())
                 if (auto* buttons = dynamic_cast<CRibbonCommandBar*>(inner))
                     for (const auto& button : buttons->GetButtons()) built.buttons.push_back(&button);
@@ -165,6 +166,28 @@ TEST_F(RibbonFixture, SevenCategoriesWithTheirPanelsAndButtonsInBothLanguages)
         } else {
             EXPECT_NE(built[0].panels[0].buttons[0]->label, "Paste");
         }
+    }
+}
+
+// Named or not, every panel of a page starts its buttons at the same height below its label row.
+TEST_F(RibbonFixture, PanelsOfAPageLineUp)
+{
+    Load("cofrixENU.dll");
+    m_frame->SetSize(1600, 400);
+    wxRibbonBar* bar = m_ribbon->GetRibbonBar();
+    bar->Realize();
+    wxYield();
+    for (size_t i = 0; i < bar->GetPageCount(); ++i) {
+        std::set<int> tops;
+        for (wxWindow* child : bar->GetPage(int(i))->GetChildren()) {
+            auto* panel = dynamic_cast<wxRibbonPanel*>(child);
+            if (!panel || panel->IsMinimised()) continue;
+            int top = INT_MAX;
+            for (wxWindow* inner : panel->GetChildren())
+                if (dynamic_cast<CRibbonCommandBar*>(inner)) top = std::min(top, inner->GetPosition().y);
+            if (top != INT_MAX) tops.insert(top);
+        }
+        EXPECT_EQ(tops.size(), 1u) << "page " << i;
     }
 }
 

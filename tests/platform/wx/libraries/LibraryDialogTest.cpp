@@ -91,6 +91,11 @@ ExpectedClass Expect(const DialogTemplateItem& item)
         case 0x3: case 0xE: return {"wxStaticBitmap", Is<wxStaticBitmap>};
         case 0x10: case 0x11: return {"wxStaticLine", Is<wxStaticLine>};
         case 0x4: case 0x5: case 0x6: case 0x7: case 0x8: case 0x9: case 0x12: return {"wxPanel", Is<wxPanel>};
+        case 0x0:
+            // A label of hyphens only is the templates' rule and is drawn as one.
+            if (item.title.name.size() >= 8 && item.title.name.find_first_not_of(u'-') == std::u16string::npos)
+                return {"wxStaticLine", Is<wxStaticLine>};
+            return {"wxStaticText", Is<wxStaticText>};
         default: return {"wxStaticText", Is<wxStaticText>};
         }
     case 0x83: return {"wxListBox", Is<wxListBox>};

@@ -85,6 +85,26 @@ TEST(LibraryMenus, MainMenuBarHasItsItemsAndIds)
     }
 }
 
+// The picture menu of the German library names its keys in German whatever the desktop's language: the
+// text beside the item is the library's own, and GTK is given no key it could spell in another language.
+TEST(LibraryMenus, GermanShortcutTextsStayGerman)
+{
+    if (!UseLibrary(kLibraries[1])) return;
+    std::unique_ptr<wxMenuBar> bar(LoadResMenuBar(129));
+    ASSERT_NE(bar, nullptr);
+    for (const auto& [id, text] : {std::pair<int, const char*>{57643, "Strg+Z"}, {32926, "Bild auf"}}) {
+        const wxMenuItem* item = bar->FindItem(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(std::string(GetMenuItemShortcutText(item).utf8_str()), text) << id;
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(item->GetMenuItem()));
+        ASSERT_TRUE(label && GTK_IS_ACCEL_LABEL(label)) << id;
+        guint key = 0;
+        GdkModifierType modifiers = GdkModifierType(0);
+        gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);
+        EXPECT_EQ(key, 0u) << id;
+    }
+}
+
 TEST(LibraryMenus, ContextMenusHaveTheirItemsAndIds)
 {
     const std::string view = "[32773;32775;59410;59411]", sort = "[33000;33002;33001;33003]";
@@ -240,13 +260,19 @@ TEST(LibraryKeys, MenuShortcutTextsInstallNoKeys)
                 GList* closures = gtk_widget_list_accel_closures(item->GetMenuItem());
                 EXPECT_EQ(g_list_length(closures), 0u) << where;
                 g_list_free(closures);
-                // Shown beside the item all the same, as the key it names.
+                // Shown beside the item all the same, in the library's words: GTK gets no key to spell in
+                // the desktop's language, and the label keeps room for the text.
                 GtkWidget* label = gtk_bin_get_child(GTK_BIN(item->GetMenuItem()));
                 guint shownKey = 0;
                 GdkModifierType shownModifiers = GdkModifierType(0);
                 ASSERT_TRUE(label && GTK_IS_ACCEL_LABEL(label)) << where;
                 gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &shownKey, &shownModifiers);
-                EXPECT_NE(shownKey, 0u) << where << " \"" << GetMenuItemShortcutText(item).utf8_str() << "\"";
+                EXPECT_EQ(shownKey, 0u) << where;
+                int requested = 0, natural = 0;
+                gtk_widget_get_size_request(label, &requested, nullptr);
+                gtk_widget_get_preferred_width(label, nullptr, &natural);
+                EXPECT_GT(requested, 0) << where;
+                EXPECT_GE(natural, requested) << where;
             }
             for (const Key& key : kKeys)
                 EXPECT_TRUE(frame.Press(key).empty()) << library.code << " menu " << menuId << " " << key.name;
