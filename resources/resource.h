@@ -941,6 +941,7 @@
 #define IDB_PICTURESMALL                         591
 #define IDB_WINDOWSMALL                          592
 #define IDB_HELP                                 588
+#define IDB_QUICK_ACCESS_FILE                    625
 #define IDB_UPFOLDER                             393
 #define IDB_NEWFOLDER                            394
 #define IDB_VIEW_LARGEICON                       395

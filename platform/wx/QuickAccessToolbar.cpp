@@ -49,6 +49,24 @@ wxBitmap LetterBitmap(const wxString& text, const wxFont& font)
     return wxBitmap(drawn);
 }
 
+// New File (57600) and Open File (57601) are on the quick-access toolbar only; the library keeps their
+// pictures apart, in this strip.
+constexpr uint16_t kQuickAccessFileStrip = 625;
+
+// One small image of a strip, each strip loaded once.
+wxBitmap StripImage(std::map<uint16_t, RibbonImageSet>& strips, uint16_t bitmap, int index)
+{
+    auto found = strips.find(bitmap);
+    if (found == strips.end()) found = strips.emplace(bitmap, RibbonImageSet::Load({bitmap, 0})).first;
+    return found->second.Small(index);
+}
+
+wxBitmap QuickAccessFilePicture(int command, std::map<uint16_t, RibbonImageSet>& strips)
+{
+    const int index = command == 57600 ? 0 : command == 57601 ? 1 : -1;
+    return index < 0 ? wxBitmap() : StripImage(strips, kQuickAccessFileStrip, index);
+}
+
 }  // namespace
 
 wxBitmap FindRibbonCommandBitmap(const RibbonDefinition& definition, int command,
@@ -56,11 +74,7 @@ wxBitmap FindRibbonCommandBitmap(const RibbonDefinition& definition, int command
 {
     std::map<uint16_t, RibbonImageSet> own;
     if (!strips) strips = &own;
-    auto image = [strips](uint16_t bitmap, int index) {
-        auto found = strips->find(bitmap);
-        if (found == strips->end()) found = strips->emplace(bitmap, RibbonImageSet::Load({bitmap, 0})).first;
-        return found->second.Small(index);
-    };
+    auto image = [strips](uint16_t bitmap, int index) { return StripImage(*strips, bitmap, index); };
     const RibbonApplicationMenu& menu = definition.applicationMenu;
     for (const auto* list : {&menu.elements, &menu.bottomElements})
         if (const RibbonElement* element = FindWithImage(*list, command))
@@ -205,6 +219,7 @@ CQuickAccessToolbar::CQuickAccessToolbar(wxWindow* parent, const RibbonDefinitio
         element.id = item.id;
         wxString tip = definition.enableTooltips ? LoadPromptTooltip(item.id) : wxString();
         wxBitmap bitmap = FindRibbonCommandBitmap(definition, item.id, &strips);
+        if (!bitmap.IsOk()) bitmap = QuickAccessFilePicture(item.id, strips);
         if (!bitmap.IsOk()) bitmap = LetterBitmap(LoadPromptTooltip(item.id), GetFont());
         AddCommand(element, bitmap, tip);
     }

@@ -99,7 +99,7 @@ const BitmapCase kBitmaps[] = {
     {367, 16, 16, 24, kMask, 16},  {368, 16, 16, 24, kMask, 16},  {369, 16, 16, 24, kMask, 16},
     {370, 16, 16, 24, kMask, 16},  {371, 16, 16, 24, kMask, 16},  {373, 16, 16, 24, kMask, 16},
     {374, 16, 16, 24, kMask, 16},  {587, 32, 32, 32, kAlpha, 32}, {601, 32, 16, 24, kMagenta, 16},
-    {622, 16, 16, 24, kMask, 16},
+    {622, 16, 16, 24, kMask, 16},  {625, 32, 16, 32, kAlpha, 16},
 };
 
 const std::vector<const CPeResourceReader*>& Libraries() {

@@ -274,6 +274,8 @@ const std::vector<BitmapSpec>& Bitmaps() {
                        32838, 32883, 32872, 32873, 32835, 32834, 32849, 32850, 32818, 32819})),
       ribbon(592, "IDB_WINDOWSMALL", 16, Commands({57650, 57651, 57652, 57649, 32902, 32975})),
       ribbon(588, "IDB_HELP", 16, Commands({57664, 57666, 32937, 57669, 57666, 57664, 32937, 57669, 57666})),
+      // the quick-access pictures of New File and Open File, which no ribbon element carries
+      ribbon(625, "IDB_QUICK_ACCESS_FILE", 16, Commands({57600, 57601})),
       // the deposit dialog's nine buttons
       single(393, "IDB_UPFOLDER", 16, 16, 24, B::kMaskColour, CommandArt(32963)),
       single(394, "IDB_NEWFOLDER", 16, 16, 24, B::kMaskColour, CommandArt(33102)),

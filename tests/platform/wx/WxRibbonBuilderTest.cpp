@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -344,9 +345,19 @@ TEST_F(RibbonFixture, ApplicationMenuQuickAccessAndTabRow)
     EXPECT_EQ(m_ribbon->GetQuickAccessToolbar()->GetCommandIds(),
               (std::vector<int>{57600, 57601, 57606, 57608, 32815, 32816, 32817, 32813, 32814, 32913, 32911, 32809,
                                 32803, 32805, 32786, 32787, 32910, 57650, 57651, 57652, 32902}));
-    // Pictures come from the ribbon's own elements; a command with none gets one drawn for it.
+    // Pictures come from the ribbon's own elements; New File and Open File, which no element carries, from
+    // the library's strip of their own, never a letter drawn in their place.
     for (int command : m_ribbon->GetQuickAccessToolbar()->GetCommandIds())
         EXPECT_TRUE(m_ribbon->GetQuickAccessToolbar()->FindTool(command)->GetBitmapBundle().IsOk()) << command;
+    const RibbonImageSet fileStrip = RibbonImageSet::Load({625, 0});
+    for (int index : {0, 1}) {
+        wxImage want = fileStrip.Small(index).ConvertToImage();
+        wxImage shown = m_ribbon->GetQuickAccessToolbar()->FindTool(57600 + index)->GetBitmapBundle().GetBitmap(want.GetSize()).ConvertToImage();
+        ASSERT_TRUE(want.IsOk() && shown.IsOk()) << index;
+        ASSERT_EQ(shown.GetSize(), want.GetSize());
+        EXPECT_EQ(memcmp(shown.GetData(), want.GetData(), size_t(want.GetWidth()) * want.GetHeight() * 3), 0)
+            << 57600 + index;
+    }
     EXPECT_TRUE(FindRibbonCommandBitmap(m_ribbon->GetDefinition(), 57608).IsOk());  // File strip
     EXPECT_TRUE(FindRibbonCommandBitmap(m_ribbon->GetDefinition(), 32815).IsOk());  // Home strip
     EXPECT_FALSE(FindRibbonCommandBitmap(m_ribbon->GetDefinition(), 57600).IsOk());
