@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace {
@@ -110,6 +111,36 @@ TEST(LanguageLibrary, AcknowledgementsTextIsUtf8WithCrLfAndNoFinalLineEnd) {
         }
         EXPECT_NE(text.find("wxWidgets"), std::string::npos);
         EXPECT_NE(text.find("Crypto++"), std::string::npos);
+    }
+}
+
+// Every library the build installs for linking is named in the acknowledgements of both languages: adding a
+// development package to the set-up script without naming it there fails here.
+TEST(LanguageLibrary, AcknowledgementsNameEveryLinkedLibrary) {
+    const std::map<std::string, std::string> kTitles = {
+        {"libwxgtk3.2-dev", "wxWidgets"}, {"libgtk-3-dev", "GTK"}, {"libcrypto++-dev", "Crypto++"},
+        {"libicu-dev", "ICU"}, {"libpcre2-dev", "PCRE2"}, {"zlib1g-dev", "zlib"}, {"libpng-dev", "libpng"},
+        {"libjpeg62-turbo-dev", "libjpeg-turbo"}, {"libtiff-dev", "LibTIFF"}, {"libgif-dev", "GIFLIB"},
+        {"libopenjp2-7-dev", "OpenJPEG"}, {"libmng-dev", "libmng"}, {"libraw-dev", "LibRaw"}, {"libwmf-dev", "libwmf"},
+        {"libexiv2-dev", "Exiv2"}, {"libexempi-dev", "Exempi"}, {"libexpat1-dev", "Expat"},
+        {"libcpprest-dev", "C++ REST SDK"}, {"libjsoncpp-dev", "JsonCpp"}, {"libcurl4-openssl-dev", "libcurl"},
+        {"libssl-dev", "OpenSSL"}};
+    // Only tests and the fuzz build link these.
+    const std::set<std::string> kBuildOnly = {"libgtest-dev", "libgmock-dev", "libclang-rt-14-dev"};
+    std::ifstream script(std::string(COFRIX_SOURCE_DIR) + "/tools/install-deps.sh");
+    ASSERT_TRUE(script.is_open());
+    std::set<std::string> packages;
+    for (std::string word; script >> word;)
+        if (word.size() > 4 && word.compare(word.size() - 4, 4, "-dev") == 0) packages.insert(word);
+    ASSERT_GE(packages.size(), 10u);
+    for (const CPeResourceReader* library : {&EnglishLibrary(), &GermanLibrary()}) {
+        const std::string text = "\n" + Text(library->Bytes(u"TEXT", IDR_CREDITS_TEXT));
+        for (const std::string& package : packages) {
+            if (kBuildOnly.count(package)) continue;
+            auto title = kTitles.find(package);
+            ASSERT_NE(title, kTitles.end()) << package << " is linked but has no acknowledgement";
+            EXPECT_NE(text.find("\n" + title->second + "\r\n"), std::string::npos) << title->second;
+        }
     }
 }
 
