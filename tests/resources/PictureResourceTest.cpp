@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -157,6 +158,36 @@ TEST(PictureResources, EveryBitmapHasItsSizeDepthAndTransparencyAndNoImageIsBlan
                 EXPECT_TRUE(std::any_of(dib.pixels.begin(), dib.pixels.end(), [](Pixel p) { return p.a == 255; }));
             }
         }
+    }
+}
+
+// Error diffusion onto the 16 colours speckles small art: in a 4-bit picture few visible pixels stand alone,
+// differing from each visible neighbour.
+TEST(PictureResources, SixteenColourPicturesAreNotSpeckled) {
+    for (const BitmapCase& c : kBitmaps) {
+        if (c.bits != 4) continue;
+        SCOPED_TRACE("bitmap " + std::to_string(c.id));
+        Dib dib;
+        ASSERT_TRUE(DecodeDib(EnglishLibrary().Bytes(kResourceBitmap, c.id), false, dib));
+        auto visible = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < dib.width && y < dib.height && !IsClear(dib.At(x, y), c.clear);
+        };
+        auto same = [](Pixel a, Pixel b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+        int shown = 0, alone = 0;
+        for (int y = 0; y < dib.height; ++y)
+            for (int x = 0; x < dib.width; ++x) {
+                if (!visible(x, y)) continue;
+                ++shown;
+                int neighbours = 0, different = 0;
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    if (!visible(x + dx, y + dy)) continue;
+                    ++neighbours;
+                    different += !same(dib.At(x, y), dib.At(x + dx, y + dy));
+                }
+                alone += neighbours >= 3 && different == neighbours;
+            }
+        ASSERT_GT(shown, 0);
+        EXPECT_LT(alone * 100, shown * 6) << alone << " of " << shown << " pixels stand alone";
     }
 }
 
