@@ -30,17 +30,20 @@ const Palette& Palette256() {
   return p;
 }
 
-std::vector<uint8_t> Quantize(const Image& img, const Palette& palette, uint8_t transparentIndex,
-                              const std::vector<uint8_t>& reserved, float diffusion) {
-  std::vector<uint8_t> allowed;
-  for (size_t i = 0; i < palette.size(); ++i)
-    if (std::find(reserved.begin(), reserved.end(), i) == reserved.end()) allowed.push_back(static_cast<uint8_t>(i));
-  auto nearest = [&](float r, float g, float b) {
-    uint8_t best = allowed.front();
+namespace {
+
+// The nearest colour not reserved, weighted by the eye's sensitivity so greens and greys keep their brightness.
+class NearestColour {
+public:
+  NearestColour(const Palette& palette, const std::vector<uint8_t>& reserved) : m_palette(palette) {
+    for (size_t i = 0; i < palette.size(); ++i)
+      if (std::find(reserved.begin(), reserved.end(), i) == reserved.end()) m_allowed.push_back(static_cast<uint8_t>(i));
+  }
+  uint8_t operator()(float r, float g, float b) const {
+    uint8_t best = m_allowed.front();
     float bestD = 1e30f;
-    for (uint8_t i : allowed) {
-      // Weighted by the eye's sensitivity so greens and greys keep their brightness.
-      float dr = r - palette[i].r, dg = g - palette[i].g, db = b - palette[i].b;
+    for (uint8_t i : m_allowed) {
+      float dr = r - m_palette[i].r, dg = g - m_palette[i].g, db = b - m_palette[i].b;
       float d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
       if (d < bestD) {
         bestD = d;
@@ -48,7 +51,37 @@ std::vector<uint8_t> Quantize(const Image& img, const Palette& palette, uint8_t 
       }
     }
     return best;
-  };
+  }
+
+private:
+  const Palette& m_palette;
+  std::vector<uint8_t> m_allowed;
+};
+
+}  // namespace
+
+std::vector<uint8_t> QuantizeClean(const Image& img, const Palette& palette, uint8_t transparentIndex,
+                                   const std::vector<uint8_t>& reserved) {
+  const NearestColour nearest(palette, reserved);
+  int w = img.width, h = img.height;
+  auto clear = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h || img.At(x, y).a == 0; };
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h, transparentIndex);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Rgba& p = img.At(x, y);
+      if (p.a == 0) continue;
+      // Outline pixels are matched darker: the art's dark rim and its fill would often meet in one palette
+      // colour and the shape would melt into a blot.
+      bool rim = clear(x - 1, y) || clear(x + 1, y) || clear(x, y - 1) || clear(x, y + 1);
+      float k = rim ? 0.6f : 1.0f;
+      out[static_cast<size_t>(y) * w + x] = nearest(p.r * k, p.g * k, p.b * k);
+    }
+  return out;
+}
+
+std::vector<uint8_t> Quantize(const Image& img, const Palette& palette, uint8_t transparentIndex,
+                              const std::vector<uint8_t>& reserved, float diffusion) {
+  const NearestColour nearest(palette, reserved);
   int w = img.width, h = img.height;
   std::vector<float> err(static_cast<size_t>(w + 2) * 2 * 3, 0.0f);
   auto errAt = [&](int row, int x) { return &err[(static_cast<size_t>(row & 1) * (w + 2) + x + 1) * 3]; };

@@ -18,3 +18,7 @@ const Palette& Palette256();
 // transparentIndex. Opaque pixels never take an index listed in reserved.
 std::vector<uint8_t> Quantize(const Image& opaqueOrClear, const Palette& palette, uint8_t transparentIndex,
                               const std::vector<uint8_t>& reserved, float diffusion);
+// The same without diffusion, each pixel its nearest colour (outline pixels matched darker), for small art
+// on few colours, which diffusion would speckle.
+std::vector<uint8_t> QuantizeClean(const Image& opaqueOrClear, const Palette& palette, uint8_t transparentIndex,
+                                   const std::vector<uint8_t>& reserved);

@@ -117,11 +117,9 @@ Bytes PackRows(const Image& img, int bits, const std::vector<uint8_t>& indexes) 
 
 // The XOR part of an icon or a bitmap body at 4 or 8 bits, with transparent pixels at transparentIndex.
 std::vector<uint8_t> Indexes(const Image& hard, int bits, uint8_t transparentIndex, std::vector<uint8_t> reserved) {
-  const Palette& pal = bits == 4 ? StandardPalette16() : Palette256();
-  // Diffusion speckles 16-pixel art on the 16-colour palette, so 4-bit pictures take the nearest colour;
-  // larger 8-bit art, with colours enough, takes most of the error along.
-  float diffusion = bits == 4 ? 0.0f : 0.85f;
-  return Quantize(hard, pal, transparentIndex, reserved, diffusion);
+  // Error diffusion speckles 16-pixel art on the 16-colour palette; the 256 colours have room for it.
+  if (bits == 4) return QuantizeClean(hard, StandardPalette16(), transparentIndex, reserved);
+  return Quantize(hard, Palette256(), transparentIndex, reserved, 0.85f);
 }
 
 }  // namespace
