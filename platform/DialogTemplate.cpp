@@ -35,6 +35,13 @@ bool ClassIs(const std::u16string& name, const char* ascii)
     return n == name.size();
 }
 
+bool InDialogRange(int16_t x, int16_t y, int16_t cx, int16_t cy)
+{
+    auto position = [](int v) { return v >= -kMaxDialogUnits && v <= kMaxDialogUnits; };
+    auto size = [](int v) { return v >= 0 && v <= kMaxDialogUnits; };
+    return position(x) && position(y) && size(cx) && size(cy);
+}
+
 bool ReadItem(CByteCursor& in, bool extended, DialogTemplateItem& item)
 {
     uint16_t x = 0, y = 0, cx = 0, cy = 0, extra = 0;
@@ -135,6 +142,10 @@ bool ParseDialogTemplate(std::span<const uint8_t> data, DialogTemplate& out, std
         return false;
     }
     out.x = int16_t(x), out.y = int16_t(y), out.cx = int16_t(cx), out.cy = int16_t(cy);
+    if (!InDialogRange(out.x, out.y, out.cx, out.cy)) {
+        error = "dialog template position or size is out of range";
+        return false;
+    }
     // Each item takes at least 18 bytes; a larger count cannot be true.
     if (count > in.Remaining() / 18 + 1) {
         error = "dialog template claims more controls than it holds";
@@ -146,6 +157,11 @@ bool ParseDialogTemplate(std::span<const uint8_t> data, DialogTemplate& out, std
         if (!ReadItem(in, out.extended, item)) {
             out.items.clear();
             error = "dialog template control " + std::to_string(i) + " is truncated";
+            return false;
+        }
+        if (!InDialogRange(item.x, item.y, item.cx, item.cy)) {
+            out.items.clear();
+            error = "dialog template control " + std::to_string(i) + " has a position or size out of range";
             return false;
         }
         out.items.push_back(std::move(item));

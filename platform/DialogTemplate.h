@@ -60,4 +60,8 @@ struct DialogTemplate {
 };
 
 // False with a reason for damaged input; a template claims at most as many controls as its bytes hold.
+// Positions and sizes beyond this many dialog units are damage: no screen holds such a dialog, and at common
+// font sizes they pass the largest window GDK can make.
+inline constexpr int kMaxDialogUnits = 4096;
+
 bool ParseDialogTemplate(std::span<const uint8_t> data, DialogTemplate& out, std::string& error);

@@ -1,6 +1,8 @@
 #include "FormatFixture.h"
 #include "platform/DialogTemplate.h"
 
+#include <algorithm>
+
 namespace {
 
 TEST(FormatDialogTemplate, ExtendedTemplateGivesFrameFontAndEveryControl)
@@ -83,6 +85,34 @@ TEST(FormatDialogTemplate, DamagedTemplatesAreRefused)
     std::string error;
     EXPECT_FALSE(ParseDialogTemplate(bytes, t, error));
     EXPECT_TRUE(t.items.empty());
+}
+
+// Sizes and positions no dialog can have would make windows wider than GDK allows: refused with a reason.
+TEST(FormatDialogTemplate, OutOfRangeGeometryIsRefused)
+{
+    const auto good = FixtureBytes(kResourceDialog, IDD_FIXTURE);
+    DialogTemplate t;
+    std::string error;
+    ASSERT_TRUE(ParseDialogTemplate(good, t, error)) << error;
+    // The first control's x, y, cx and cy as stored, found by their values.
+    ASSERT_FALSE(t.items.empty());
+    const DialogTemplateItem& first = t.items[0];
+    std::vector<uint8_t> geometry;
+    for (int16_t v : {first.x, first.y, first.cx, first.cy}) geometry.push_back(uint8_t(v)), geometry.push_back(uint8_t(uint16_t(v) >> 8));
+    const size_t control = size_t(std::search(good.begin() + 26, good.end(), geometry.begin(), geometry.end()) - good.begin());
+    ASSERT_LT(control, good.size());
+    // Header words of the extended layout: x 18, y 20, cx 22, cy 24; then the control's own.
+    const struct {
+        size_t at;
+        uint16_t value;
+    } cases[] = {{22, 0x7FFF}, {24, 0x1001}, {22, 0x8000}, {18, 0x7FFF}, {20, 0xE000},
+                 {control + 4, 0x7FFF}, {control + 6, 0xFFFF}, {control, 0x9000}};
+    for (const auto& c : cases) {
+        auto bytes = good;
+        bytes[c.at] = uint8_t(c.value), bytes[c.at + 1] = uint8_t(c.value >> 8);
+        EXPECT_FALSE(ParseDialogTemplate(bytes, t, error)) << c.at << " " << c.value;
+        EXPECT_NE(error.find("out of range"), std::string::npos) << error;
+    }
 }
 
 }  // namespace
