@@ -10,11 +10,14 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ConsistencyChecks.h"
 #include "engine/Fragmentation.h"
+#include "engine/ItemName.h"
 #include "engine/LastError.h"
 #include "engine/PasswordNormalize.h"
 
 inline constexpr char kMaintenanceUsage[] =
-    "  check ARCHIVE [--password P]                   cross links, shared folder listings, lost clusters;\n"
+    "  check ARCHIVE [--password P]                   cross links, shared folder listings, broken chains,\n"
+    "                                                 sizes past their chains, short item details, unusable\n"
+    "                                                 names, lost clusters;\n"
     "                                                 one line each, exit status 1 when any is found\n"
     "  defrag ARCHIVE [--password P]                  defragmentation, fragmentation before and after\n"
     "  passwd ARCHIVE --password OLD --new-password NEW   new password (an empty value for none)\n";
@@ -59,7 +62,10 @@ inline int RunMaintenanceCommand(ArchiveFileSystem& fs, const std::string& comma
     std::vector<CrossLinkRecord> crossLinks;
     std::vector<BadFolderRecord> badFolders;
     std::vector<uint32_t> lost;
-    if (!fs.CheckCrossLinks(crossLinks) || !fs.CheckFolderStructure(badFolders)) return MaintenanceFailed("check");
+    std::vector<EntryFinding> broken;
+    if (!fs.CheckCrossLinks(crossLinks) || !fs.CheckFolderStructure(badFolders) || !fs.CheckEntries(broken)) {
+      return MaintenanceFailed("check");
+    }
     const bool lostChecked = fs.FindLostClusters(lost);
     for (const CrossLinkRecord& r : crossLinks) {
       std::printf("cross link: %s run %llu cluster %u\n", Utf16ToUtf8(r.path).c_str(),
@@ -68,9 +74,12 @@ inline int RunMaintenanceCommand(ArchiveFileSystem& fs, const std::string& comma
     for (const BadFolderRecord& r : badFolders) {
       std::printf("shared folder listing: %s%s\n", Utf16ToUtf8(r.parentPath).c_str(), Utf16ToUtf8(r.name).c_str());
     }
+    for (const EntryFinding& f : broken) {
+      std::printf("broken entry: %s: %s\n", PrintableName(Utf16ToUtf8(f.path)).c_str(), f.problem.c_str());
+    }
     for (uint32_t c : lost) std::printf("lost cluster: %u\n", c);
     if (!lostChecked) std::printf("lost clusters not checked: a listing cannot be read (error %u)\n", GetLastErrorId());
-    status = crossLinks.empty() && badFolders.empty() && lost.empty() && lostChecked ? 0 : 1;
+    status = crossLinks.empty() && badFolders.empty() && broken.empty() && lost.empty() && lostChecked ? 0 : 1;
   } else if (command == "defrag") {
     FragmentationStats before, after;
     fs.ComputeFragmentation(before);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/DepositPath.h"
+#include "engine/DiskTreeAdder.h"
+#include "engine/ItemName.h"
 #include "engine/LastError.h"
 #include "engine/PasswordNormalize.h"
 
@@ -27,8 +30,10 @@ const char kUsage[] =
     "  add ARCHIVE PATH... [--password P] [--flush-each]\n"
     "                      disk files and folders into the root, with their folder structure;\n"
     "                      --flush-each flushes after every file and prints \"flushed ARCHIVE-PATH\";\n"
-    "                      --every N prints the seconds taken by each N files\n"
-    "  extract ARCHIVE OUTDIR [--password P]          every deposit back to disk with its folders\n"
+    "                      --every N prints the seconds taken by each N files; renamed and skipped\n"
+    "                      entries are listed, exit status 1 when anything was skipped\n"
+    "  extract ARCHIVE OUTDIR [--password P]          every deposit back to disk with its folders; what cannot\n"
+    "                                                 be read or named on disk is listed, exit status 1\n"
     "  list ARCHIVE [--password P]                    one line per entry: path, size, attributes\n"
     "Each command prints the elapsed seconds and the peak memory at the end; a failure prints its\n"
     "error id and exits non-zero.\n";
@@ -55,99 +60,77 @@ bool OpenArchive(ArchiveFileSystem& fs, const Options& o) {
   return fs.Open(U16(o.archive), NormalizePassword(U16(o.password)));
 }
 
-struct Adder {
-  ArchiveFileSystem& fs;
-  bool flushEach;
-  uint64_t every = 0;
-  uint64_t files = 0, bytes = 0;
-  Clock::time_point lap = Clock::now();
+// One line per disk entry that was renamed or left out, then the counts. True when nothing was left out.
+bool PrintAddReport(const DiskAddReport& r) {
+  for (const DiskAddNote& n : r.renamed) std::fprintf(stderr, "renamed: %s: %s\n", n.diskPath.c_str(), n.what.c_str());
+  for (const DiskAddNote& n : r.skipped) std::fprintf(stderr, "skipped: %s: %s\n", n.diskPath.c_str(), n.what.c_str());
+  std::fprintf(stderr, "add: %llu files and %llu folders stored, %zu renamed, %zu skipped (%llu symbolic links)\n",
+               static_cast<unsigned long long>(r.files), static_cast<unsigned long long>(r.folders), r.renamed.size(),
+               r.skipped.size(), static_cast<unsigned long long>(r.links));
+  return r.skipped.empty();
+}
 
-  bool File(const std::string& disk, const std::u16string& folder, const struct stat& st) {
-    DepositInfo info;
-    info.path = U16(disk);
-    info.size = static_cast<uint64_t>(st.st_size);
-    info.attributes = 0x20;
-    info.creation = info.lastWrite = static_cast<uint64_t>(st.st_mtime);
-    info.lastAccess = static_cast<uint64_t>(st.st_atime);
-    const std::string name = disk.substr(disk.find_last_of('/') + 1);
-    // Mapped below the folder by name: the disk folder part is the folder structure already made.
-    g_defaultDiskFolder = U16(disk.substr(0, disk.find_last_of('/') + 1));
-    if (!fs.AddFile(info, std::u16string_view(folder))) {
-      std::fprintf(stderr, "archive_bench: cannot add %s (error %u)\n", disk.c_str(), GetLastErrorId());
-      return false;
-    }
-    ++files;
-    bytes += info.size;
-    if (every && files % every == 0) {
-      const auto now = Clock::now();
-      std::fprintf(stderr, "files %llu: %.3f s for the last %llu\n", static_cast<unsigned long long>(files),
-                   std::chrono::duration<double>(now - lap).count(), static_cast<unsigned long long>(every));
-      lap = now;
-    }
-    if (flushEach) {
-      if (!fs.Flush()) return false;
-      std::printf("flushed %s\n", Utf16ToUtf8(folder + U16(name)).c_str());
-      std::fflush(stdout);
-    }
-    return true;
-  }
+std::string Printable(const std::u16string& archivePath) { return PrintableName(Utf16ToUtf8(archivePath)); }
 
-  bool Walk(const std::string& disk, const std::u16string& folder) {
-    struct stat st {};
-    if (::lstat(disk.c_str(), &st) != 0) return false;
-    if (S_ISREG(st.st_mode)) return File(disk, folder, st);
-    if (!S_ISDIR(st.st_mode)) return true;  // links and devices are not stored
-    std::string name = disk;
-    while (name.size() > 1 && name.back() == '/') name.pop_back();
-    name = name.substr(name.find_last_of('/') + 1);
-    const std::u16string sub = folder + U16(name) + u"\\";
-    if (!fs.CreateFolder(sub)) return false;
-    DIR* dir = ::opendir(disk.c_str());
-    if (!dir) return false;
-    std::vector<std::string> entries;
-    while (dirent* e = ::readdir(dir)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) entries.emplace_back(e->d_name);
-    }
-    ::closedir(dir);
-    for (const std::string& e : entries) {
-      if (!Walk(disk + "/" + e, sub)) return false;
-    }
-    return true;
-  }
-};
-
-int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, uint64_t& bytes) {
-  PathEntryMap all;
-  fs.CollectAllEntries(all);
-  ::mkdir(outdir.c_str(), 0755);
+// Every deposit back to disk below `outdir`. Folders that cannot be read, deposits that cannot be read or
+// written and names that cannot be used on the disk are reported and counted in `problems`; the rest goes on.
+int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, uint64_t& bytes, uint64_t& problems) {
+  if (::mkdir(outdir.c_str(), 0755) != 0 && errno != EEXIST) return Fail("create output folder");
+  auto report = [&](const std::u16string& path, const char* what) {
+    std::fprintf(stderr, "not extracted: %s: %s\n", Printable(path).c_str(), what);
+    ++problems;
+  };
   std::vector<uint8_t> chunk(4 << 20);
-  for (const auto& [path, set] : all) {
-    // Names from the archive are outside input: each component must be one plain name.
-    std::string disk = outdir;
-    bool safe = true;
-    for (const std::u16string& part : SplitPath(path)) {
-      safe = safe && IsStorableName(part);
-      disk += "/" + Utf16ToUtf8(part);
-    }
-    if (!safe) continue;
-    if (set.IsFolder()) {
-      ::mkdir(disk.c_str(), 0755);
-      continue;
-    }
-    if (CompareNoCase(FileNamePart(path), kItemDetailDepositName) == 0) continue;
-    const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail("create output file");
-    for (uint64_t at = 0; at < set.Size();) {
-      const uint64_t got = fs.ReadDepositAt(path, chunk.data(), chunk.size(), at);
-      if (got == 0 || ::write(fd, chunk.data(), got) != static_cast<ssize_t>(got)) {
-        ::close(fd);
-        return Fail("extract");
+  struct Frame {
+    const KoFolder* folder;
+    std::u16string path;
+    std::string disk;
+  };
+  std::vector<Frame> pending{{fs.root.get(), u"\\", outdir}};
+  while (!pending.empty()) {
+    const Frame frame = std::move(pending.back());
+    pending.pop_back();
+    if (frame.folder->damaged) report(frame.path, "the folder's listing cannot be read");
+    for (const auto& [name, child] : frame.folder->children) {
+      const std::u16string path = frame.path + name;
+      if (CompareNoCase(name, kItemDetailDepositName) == 0) continue;
+      // Names from the archive are outside input: only a plain name may become a disk name.
+      if (!IsListedNameSound(name)) {
+        report(path, child->kind == kFolderKind ? "the folder's name cannot be used on the disk; nothing below it"
+                                                : "the name cannot be used on the disk");
+        continue;
       }
-      at += got;
+      const std::string disk = frame.disk + "/" + Utf16ToUtf8(name);
+      if (const KoFolder* sub = AsFolder(child.get())) {
+        if (::mkdir(disk.c_str(), 0755) != 0 && errno != EEXIST) {
+          report(path, "the folder cannot be made on the disk; nothing below it");
+          continue;
+        }
+        pending.push_back({sub, path + u"\\", disk});
+        continue;
+      }
+      const uint64_t size = child->entries.Size();
+      const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0) {
+        report(path, "the disk file cannot be made");
+        continue;
+      }
+      bool ok = true;
+      for (uint64_t at = 0; ok && at < size;) {
+        const uint64_t got = fs.ReadDepositAt(path, chunk.data(), chunk.size(), at);
+        ok = got != 0 && ::write(fd, chunk.data(), got) == static_cast<ssize_t>(got);
+        at += got;
+      }
+      ok = ::close(fd) == 0 && ok;
+      if (!ok) {
+        // No partial copy is left looking like the deposit.
+        ::unlink(disk.c_str());
+        report(path, "the deposit cannot be read");
+        continue;
+      }
+      ++files;
+      bytes += size;
     }
-    ::close(fd);
-    ++files;
-    bytes += set.Size();
   }
   return 0;
 }
@@ -180,34 +163,61 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   ArchiveFileSystem fs;
   uint64_t files = 0, bytes = 0;
+  int status = 0;  // 1 when the command left something out
   if (o.command == "create") {
     if (!fs.Create(U16(o.archive), o.size)) return Fail("create");
     if (!o.password.empty() && !fs.SetPassword(U16(o.password))) return Fail("set password");
     if (!fs.Close()) return Fail("close");
   } else if (o.command == "add") {
     if (!OpenArchive(fs, o)) return Fail("open");
-    Adder adder{fs, o.flushEach, o.every};
-    for (std::string path : o.args) {
-      while (path.size() > 1 && path.back() == '/') path.pop_back();
-      if (!adder.Walk(path, u"\\")) return Fail("add");
+    DiskTreeAdder adder(fs);
+    Clock::time_point lap = Clock::now();
+    bool flushFailed = false;
+    adder.onStored = [&](const std::u16string& path) {
+      const uint64_t stored = adder.report.files;
+      if (o.every && stored % o.every == 0) {
+        const auto now = Clock::now();
+        std::fprintf(stderr, "files %llu: %.3f s for the last %llu\n", static_cast<unsigned long long>(stored),
+                     std::chrono::duration<double>(now - lap).count(), static_cast<unsigned long long>(o.every));
+        lap = now;
+      }
+      if (!o.flushEach) return true;
+      if (!fs.Flush()) return !(flushFailed = true);
+      std::printf("flushed %s\n", Utf16ToUtf8(path).c_str());
+      std::fflush(stdout);
+      return true;
+    };
+    for (const std::string& path : o.args) {
+      if (!adder.Add(path, u"\\")) break;
     }
+    if (flushFailed) return Fail("flush");
     if (!fs.Close()) return Fail("close");
-    files = adder.files, bytes = adder.bytes;
+    files = adder.report.files, bytes = adder.report.bytes;
+    if (!PrintAddReport(adder.report)) status = 1;
   } else if (o.command == "extract") {
     if (o.args.empty()) return std::fputs(kUsage, stderr), 2;
     if (!OpenArchive(fs, o)) return Fail("open");
-    if (int rc = Extract(fs, o.args[0], files, bytes)) return rc;
+    uint64_t problems = 0;
+    if (int rc = Extract(fs, o.args[0], files, bytes, problems)) return rc;
     fs.Close();
+    if (problems) {
+      std::fprintf(stderr, "extract: %llu entries not extracted\n", static_cast<unsigned long long>(problems));
+      status = 1;
+    }
   } else if (o.command == "list") {
     if (!OpenArchive(fs, o)) return Fail("open");
     PathEntryMap all;
-    fs.CollectAllEntries(all);
+    const bool complete = fs.CollectAllEntries(all);
     for (const auto& [path, set] : all) {
-      std::printf("%s\t%llu\t0x%02X\n", Utf16ToUtf8(path).c_str(), static_cast<unsigned long long>(set.Size()),
+      std::printf("%s\t%llu\t0x%02X\n", Printable(path).c_str(), static_cast<unsigned long long>(set.Size()),
                   set.Attributes());
       ++files;
     }
     fs.Close();
+    if (!complete) {
+      std::fputs("list: some folders cannot be read; their entries are missing\n", stderr);
+      status = 1;
+    }
   } else if (int rc = archive_bench::RunMaintenanceCommand(fs, o.command, o.archive, o.password, o.args); rc >= 0) {
     if (rc) return rc;
   } else {
@@ -220,5 +230,5 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::fprintf(stderr, "%s: %llu files, %.1f MiB, %.2f s, peak memory %ld MiB\n", o.command.c_str(),
                static_cast<unsigned long long>(files), bytes / 1048576.0, seconds, ru.ru_maxrss / 1024);
-  return 0;
+  return status;
 }

@@ -3,6 +3,7 @@
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
 #include "engine/DepositPath.h"
+#include "engine/ItemName.h"
 #include "engine/LastError.h"
 
 #include <fcntl.h>
@@ -26,6 +27,19 @@ std::u16string MapDiskPath(std::u16string_view diskPath, std::u16string_view fol
   return path;
 }
 
+// Every component of a disk path below g_defaultDiskFolder is one storable name: a "\\" inside a disk name
+// would otherwise turn into a folder of the archive.
+bool DiskNamesStorable(std::u16string_view diskPath) {
+  if (diskPath.starts_with(g_defaultDiskFolder)) diskPath.remove_prefix(g_defaultDiskFolder.size());
+  while (!diskPath.empty() && diskPath.back() == u'/') diskPath.remove_suffix(1);
+  for (size_t start = 0; start <= diskPath.size();) {
+    const size_t end = std::min(diskPath.find(u'/', start), diskPath.size());
+    if (end > start && !ValidateItemName(diskPath.substr(start, end - start))) return false;
+    start = end + 1;
+  }
+  return !diskPath.empty();
+}
+
 }  // namespace
 
 uint64_t FolderDetailSize(const ItemDetailMap& records) {
@@ -34,35 +48,73 @@ uint64_t FolderDetailSize(const ItemDetailMap& records) {
   return size;
 }
 
-bool ArchiveFileSystem::StreamIntoDeposit(std::u16string_view path, const DepositInfo& info) {
-  if (info.data) {
-    for (uint64_t at = 0; at < info.size;) {
-      const uint64_t step = std::min(kWritePortion, info.size - at);
-      if (WriteDeposit(path, info.data + at, step, at, true) != step) return false;
-      ProgressStep(step);
-      at += step;
-    }
-    return true;
+bool ArchiveFileSystem::WriteNewChain(const DepositInfo& info, ClusterRuns& runs, bool progressBytes) {
+  runs.clear();
+  if (allocator->Allocate(std::max<uint64_t>(info.size, 1), runs) == 0) return false;
+  // Whole clusters are written: the slack past the end never keeps bytes of a deposit freed earlier.
+  const uint64_t capacity = (std::max<uint64_t>(info.size, 1) + kClusterSize - 1) / kClusterSize * kClusterSize;
+  auto fail = [&] {
+    allocator->ReleaseRuns(runs);
+    runs.clear();
+    return false;
+  };
+  int fd = -1;
+  if (!info.data && info.size > 0) {
+    fd = ::open(Utf16ToUtf8(info.path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail();
   }
-  // No data in memory: the disk file streams in bounded chunks into a chain reserved once.
-  const int fd = ::open(Utf16ToUtf8(info.path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::vector<uint8_t> chunk(std::min(kStreamChunk, info.size));
-  bool ok = ResizeDeposit(path, info.size);
-  for (uint64_t at = 0; ok && at < info.size;) {
-    const uint64_t want = std::min<uint64_t>(chunk.size(), info.size - at);
+  std::vector<uint8_t> chunk(std::min<uint64_t>(info.data ? kClusterSize : kStreamChunk, capacity));
+  bool ok = true;
+  for (uint64_t at = 0; ok && at < capacity;) {
+    const uint64_t inData = at < info.size ? info.size - at : 0;
+    if (info.data && inData >= kClusterSize) {
+      // Data in memory goes straight from the caller's buffer, in bounded portions.
+      const uint64_t step = std::min(kWritePortion, inData) / kClusterSize * kClusterSize;
+      ok = volume->WriteRunsAt(runs, at, info.data + at, step, false);
+      if (ok && progressBytes) ProgressStep(step);
+      at += step;
+      continue;
+    }
+    const uint64_t want = std::min<uint64_t>(chunk.size(), capacity - at);
+    const uint64_t dataPart = std::min(want, inData);
+    std::fill(chunk.begin(), chunk.end(), 0);
     uint64_t got = 0;
-    while (got < want) {
-      const ssize_t n = ::pread(fd, chunk.data() + got, want - got, static_cast<off_t>(at + got));
+    if (info.data) {
+      std::copy_n(info.data + at, dataPart, chunk.data());
+      got = dataPart;
+    }
+    while (got < dataPart) {
+      const ssize_t n = ::pread(fd, chunk.data() + got, dataPart - got, static_cast<off_t>(at + got));
       if (n <= 0) break;
       got += static_cast<uint64_t>(n);
     }
-    ok = got == want && WriteDeposit(path, chunk.data(), want, at, true) == want;
-    if (ok) ProgressStep(want);
+    ok = got == dataPart && volume->WriteRunsAt(runs, at, chunk.data(), want, false);
+    if (ok && progressBytes && dataPart) ProgressStep(dataPart);
     at += want;
   }
-  ::close(fd);
-  return ok;
+  if (fd >= 0) ::close(fd);
+  return ok || fail();
+}
+
+bool ArchiveFileSystem::InstallChain(const std::u16string& full, const DepositInfo& info, const ClusterRuns& runs) {
+  DirectoryEntrySet entries;
+  entries.SetName(FileNamePart(full));
+  entries.main.SetAttributes(static_cast<uint8_t>(info.attributes & ~kFolderAttribute));
+  entries.main.SetFirstCluster(runs.front().first);
+  entries.main.SetSize(info.size);
+  entries.SetCreationTime(info.creation);
+  entries.SetLastAccessTime(info.lastAccess);
+  entries.SetLastWriteTime(info.lastWrite);
+  const FolderItemNode* old = FindNode(root.get(), full);
+  if (old && old->kind != kDepositKind) return false;
+  const uint32_t oldChain = old ? old->entries.FirstCluster() : 0;
+  if (!AddDepositNode(root.get(), full, entries, 2)) return false;
+  treeDirty = true;
+  // Only now that the entry names the new chain does the old one go.
+  if (oldChain != 0) ReleaseChain(oldChain);
+  DeleteItemDetail(full);
+  SetLastErrorId(0);
+  return true;
 }
 
 bool ArchiveFileSystem::AddFile(const DepositInfo& info, OptionalFolder folder) {
@@ -73,19 +125,38 @@ bool ArchiveFileSystem::AddFile(const DepositInfo& info, OptionalFolder folder) 
     SetLastErrorId(kIdsCannotOpenArchive);
     return false;
   }
-  const std::u16string name = FileNamePart(path);
-  if (IsDetailName(name)) return false;
-  if (CreateDepositEntry(path, info, 2) == 0) {
+  if (IsDetailName(FileNamePart(path))) return false;
+  if (!DiskNamesStorable(info.path)) {
     SetLastErrorId(kIdsCannotCreateDeposit);
     return false;
   }
-  if (info.size > 0 && !StreamIntoDeposit(path, info)) {
-    // A deposit that holds only part of its data is not left behind as if it were complete.
-    DeleteDeposit(path);
+  return AddFileAt(path, info);
+}
+
+bool ArchiveFileSystem::AddFileAt(std::u16string_view path, const DepositInfo& info) {
+  SetLastErrorId(0);
+  if (!IsOpen()) {
+    SetLastErrorId(kIdsCannotOpenArchive);
+    return false;
+  }
+  RefreshTree();
+  auto [parentPath, leaf] = SplitEntryPath(path);
+  const std::u16string full = WithTrailingSeparator(parentPath) + leaf;
+  const FolderItemNode* existing = FindNode(root.get(), full);
+  if (!ValidateItemName(leaf) || !AsFolder(FindNode(root.get(), parentPath)) ||
+      (existing && existing->kind != kDepositKind)) {
     SetLastErrorId(kIdsCannotCreateDeposit);
     return false;
   }
-  SetItemDetail(path, info);
+  // The data is stored in a chain of its own before the entry changes: a file that cannot be read leaves an
+  // earlier deposit of that name as it was.
+  ClusterRuns runs;
+  if (!WriteNewChain(info, runs, true) || !InstallChain(full, info, runs)) {
+    if (!runs.empty()) allocator->ReleaseRuns(runs);
+    SetLastErrorId(kIdsCannotCreateDeposit);
+    return false;
+  }
+  SetItemDetail(full, info);
   return true;
 }
 
@@ -94,7 +165,7 @@ bool ArchiveFileSystem::AddFolder(const DepositInfo& info, OptionalFolder folder
   if (!IsOpen() || !(info.attributes & kFolderAttribute)) return false;
   const std::u16string base = folder ? WithTrailingSeparator(*folder) : currentFolder;
   const std::u16string path = StripTrailingSeparators(MapDiskPath(StripTrailingSeparators(info.path), base));
-  if (!CreateFolder(path + u"\\")) return false;
+  if (!DiskNamesStorable(info.path) || !CreateFolder(path + u"\\")) return false;
   SetItemDetail(path, info);
   return true;
 }

@@ -17,15 +17,13 @@
 
 class ArchiveVolume;
 
-// A name that can be stored as one path component: not empty, no "\\", "/" or NUL, not "." or "..".
-bool IsStorableName(std::u16string_view name);
-
 // Byte size of a folder's item-detail deposit holding these records.
 uint64_t FolderDetailSize(const ItemDetailMap& records);
 class ClusterAllocator;
 struct ClusterRun;
 struct CrossLinkRecord;
 struct BadFolderRecord;
+struct EntryFinding;
 struct FragmentationStats;
 using ClusterRuns = std::vector<ClusterRun>;
 
@@ -97,6 +95,8 @@ class ArchiveFileSystem {
   // Adding from disk. A DepositInfo without data but with a size streams the disk file at its path.
   bool AddFile(const DepositInfo& info, OptionalFolder folder = std::nullopt);
   bool AddFolder(const DepositInfo& info, OptionalFolder folder = std::nullopt);
+  // AddFile's storing step for a deposit path chosen by the caller (a disk name taken under another name).
+  bool AddFileAt(std::u16string_view path, const DepositInfo& info);
   std::u16string MakeUniqueName(std::optional<std::u16string_view> name, std::optional<std::u16string_view> extension,
                                 OptionalFolder folder, std::optional<std::u16string_view> prefix, bool counter);
   void FindDepositsWithoutDetails(std::vector<std::u16string>& deposits, std::vector<std::u16string>& folders);
@@ -107,6 +107,8 @@ class ArchiveFileSystem {
   bool CheckFolderStructure(std::vector<BadFolderRecord>& out);
   bool RepairFolderStructure(const std::vector<BadFolderRecord>& records);
   bool FindLostClusters(std::vector<uint32_t>& out);
+  // Broken chains, sizes past their chains, item details short of their count, names that cannot be used.
+  bool CheckEntries(std::vector<EntryFinding>& out);
   bool ComputeFragmentation(FragmentationStats& stats);
   // Sets and advances the progress counters; false (nothing changed) on failure.
   bool Defragment();
@@ -192,5 +194,8 @@ class ArchiveFileSystem {
   void ReleaseChain(uint32_t firstCluster);
   bool CreateFolderChain(std::u16string_view folderPath);
   bool DeleteFolderContent(const std::u16string& folderPath, bool keepFolder);
-  bool StreamIntoDeposit(std::u16string_view path, const DepositInfo& info);
+  // A chain of its own holding the info's data (or its disk file's bytes); released again on failure.
+  bool WriteNewChain(const DepositInfo& info, ClusterRuns& runs, bool progressBytes);
+  // Points the deposit at `full` (created or replaced) to `runs`, then lets the old chain and record go.
+  bool InstallChain(const std::u16string& full, const DepositInfo& info, const ClusterRuns& runs);
 };

@@ -1,9 +1,12 @@
 #include "engine/ConsistencyChecks.h"
 
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/ItemDetails.h"
+#include "engine/ItemName.h"
 #include "engine/LastError.h"
 
 namespace {
@@ -57,6 +60,51 @@ bool HasDamagedFolder(const KoFolder* root) {
     return true;
   });
   return damaged;
+}
+
+std::string Number(uint64_t n) { return std::to_string(n); }
+
+// Why the chain from `first` does not hold together, or "" when it does; `capacity` gets the bytes it holds up
+// to the fault. Walked along the table itself: a walk that stops quietly at a free cluster would hide it.
+std::string ChainProblem(const ArchiveVolume& volume, uint32_t first, uint64_t& capacity) {
+  capacity = 0;
+  if (first == 0) return {};
+  if (!volume.IsCluster(first)) return "its first cluster " + Number(first) + " lies outside the table";
+  const uint32_t n = volume.ClusterCount();
+  uint32_t c = first;
+  for (uint64_t steps = 1;; ++steps) {
+    const uint32_t next = volume.fat[c];
+    if (next == kFatFree) return "its chain runs into cluster " + Number(c) + ", which is free";
+    capacity += kClusterSize;
+    if (next == kFatEndOfChain) return {};
+    if (!volume.IsCluster(next)) return "cluster " + Number(c) + " of its chain links outside the table";
+    if (steps >= n) return "its chain loops";
+    c = next;
+  }
+}
+
+// Why a folder's item-detail deposit does not hold the records its count names, or "".
+std::string DetailProblem(ArchiveVolume& volume, uint32_t first) {
+  ClusterRuns runs;
+  const uint64_t capacity = volume.ChainToRuns(first, runs);
+  std::vector<uint8_t> image(capacity);
+  bool ok = true;
+  if (capacity && volume.ReadRuns(runs, image.data(), capacity, 0, &ok) != capacity) ok = false;
+  if (!ok) return "its item details cannot be read";
+  ItemDetailCacheEntry entry;
+  if (!ParseFolderDetails(image.data(), image.size(), entry)) {
+    uint32_t count = 0;
+    if (image.size() >= kFolderDetailHeaderSize) {
+      std::memcpy(entry.header.bytes.data(), image.data(), kFolderDetailHeaderSize);
+      count = entry.header.Count();
+    }
+    return "its item details do not hold the " + Number(count) + " records their count names";
+  }
+  if (entry.records.size() != entry.header.Count()) {
+    return "its item details count " + Number(entry.header.Count()) + " records but hold " +
+           Number(entry.records.size()) + " names";
+  }
+  return {};
 }
 
 }  // namespace
@@ -138,4 +186,36 @@ bool FindLostClusterList(ArchiveVolume& volume, const KoFolder* root, std::vecto
     if (volume.fat[c] != kFatFree && !marks.IsMarked(c)) out.push_back(c);
   }
   return true;
+}
+
+void FindBrokenEntries(ArchiveVolume& volume, const KoFolder* root, std::vector<EntryFinding>& out) {
+  if (!root) return;
+  if (volume.fatStale && !volume.LoadFat()) {
+    out.push_back({u"\\", "the cluster table cannot be read"});
+    return;
+  }
+  uint64_t capacity = 0;
+  if (std::string problem = ChainProblem(volume, RootFirstCluster(root), capacity); !problem.empty()) {
+    out.push_back({u"\\", "the root listing: " + problem});
+  }
+  if (root->damaged) out.push_back({u"\\", "the folder's listing cannot be read"});
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& parent) {
+    const std::u16string path = ChildPath(parent, child.name);
+    if (!IsListedNameSound(child.name)) {
+      out.push_back({path, std::string("the listed name cannot be used: ") + ItemNameProblem(child.name)});
+    }
+    const uint32_t first = child.entries.FirstCluster();
+    const std::string problem = ChainProblem(volume, first, capacity);
+    if (!problem.empty()) out.push_back({path, problem});
+    if (const KoFolder* folder = AsFolder(&child)) {
+      if (first == 0) out.push_back({path, "the folder names no listing"});
+      if (folder->damaged) out.push_back({path, "the folder's listing cannot be read"});
+    } else if (child.entries.Size() > capacity) {
+      out.push_back({path, "its size of " + Number(child.entries.Size()) + " bytes runs past its chain of " +
+                               Number(capacity) + " bytes"});
+    } else if (problem.empty() && CompareNoCase(child.name, kItemDetailDepositName) == 0) {
+      if (std::string details = DetailProblem(volume, first); !details.empty()) out.push_back({path, details});
+    }
+    return true;
+  });
 }

@@ -24,6 +24,12 @@ struct BadFolderRecord {
   std::u16string name;
 };
 
+// An entry that does not hold together, with what is wrong in words.
+struct EntryFinding {
+  std::u16string path;
+  std::string problem;
+};
+
 void FindCrossLinks(ArchiveVolume& volume, const KoFolder* root, std::vector<CrossLinkRecord>& out);
 void FindBadFolders(const KoFolder* root, std::vector<BadFolderRecord>& out);
 // Removes the listed folders that claim a first cluster an earlier folder in the walk (or the root) already has;
@@ -32,3 +38,7 @@ size_t RemoveLaterFolderClaimants(KoFolder* root, const std::vector<BadFolderRec
 // Used clusters that no chain reachable from the root holds, ascending. Refuses (false, 550, nothing listed)
 // while a listing could not be read: what it lists is unknown, and freeing it would destroy it.
 bool FindLostClusterList(ArchiveVolume& volume, const KoFolder* root, std::vector<uint32_t>& out);
+// Listings that cannot be read; chains that leave the table, loop or reach a free cluster; deposits whose size
+// runs past their chain; item details that do not hold the records their count names; listed names that cannot
+// be used as names (kept in the archive, never written to the disk).
+void FindBrokenEntries(ArchiveVolume& volume, const KoFolder* root, std::vector<EntryFinding>& out);

@@ -4,8 +4,11 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
+#include "engine/CategoryTree.h"
 #include "engine/DepositPath.h"
+#include "engine/ItemName.h"
 #include "engine/LastError.h"
+#include "engine/TagStore.h"
 
 #include <algorithm>
 #include <ctime>
@@ -20,13 +23,14 @@ Deposit* AsDeposit(FolderItemNode* node) {
   return node && node->kind == kDepositKind ? static_cast<Deposit*>(node) : nullptr;
 }
 
-}  // namespace
-
-// A name that can be stored as one component: no separators, no NUL, not "." or "..".
-bool IsStorableName(std::u16string_view name) {
-  if (name.empty() || name == u"." || name == u"..") return false;
-  return name.find_first_of(std::u16string_view(u"\\/\0", 3)) == std::u16string_view::npos;
+// The one rule for names, except that the engine keeps its tag and category stores in the root under their
+// reserved names.
+bool IsStorableAt(std::u16string_view folder, std::u16string_view leaf) {
+  if (ValidateItemName(leaf)) return true;
+  return folder == u"\\" && (CompareNoCase(leaf, kTagDepositName) == 0 || CompareNoCase(leaf, kCategoryDepositName) == 0);
 }
+
+}  // namespace
 
 std::u16string ArchiveFileSystem::ResolveEntryPath(std::u16string_view path) const {
   auto [folder, leaf] = SplitEntryPath(path);
@@ -62,7 +66,7 @@ uint32_t ArchiveFileSystem::CreateDepositEntry(std::u16string_view path, const D
   }
   if (!IsOpen()) return 0;
   auto [folder, leaf] = SplitEntryPath(path);
-  if (!IsStorableName(leaf)) return 0;
+  if (!IsStorableAt(folder, leaf)) return 0;
   KoFolder* parent = AsFolder(FindNode(root.get(), folder));
   if (!parent) return 0;
   auto existing = parent->children.find(leaf);
@@ -226,11 +230,11 @@ bool ArchiveFileSystem::ReplaceDeposit(std::u16string_view path, const DepositIn
   if (!IsOpen()) return false;
   const std::u16string full = ResolveEntryPath(path);
   auto [folder, leaf] = SplitEntryPath(full);
-  if (!IsStorableName(leaf)) return false;
   if (leaf.size() >= kNameLimit) {
     SetLastErrorId(kIdsNameTooLong);
     return false;
   }
+  if (!IsStorableAt(folder, leaf)) return false;
   KoFolder* parent = AsFolder(FindNode(root.get(), folder));
   if (!parent) return false;
   auto existing = parent->children.find(leaf);
@@ -240,29 +244,11 @@ bool ArchiveFileSystem::ReplaceDeposit(std::u16string_view path, const DepositIn
   }
   // The new chain is written before the old one is let go: a failed write keeps the old data.
   ClusterRuns runs;
-  if (allocator->Allocate(std::max<uint64_t>(info.size, 1), runs) == 0) {
+  if ((info.size > 0 && !info.data) || !WriteNewChain(info, runs, false) || !InstallChain(full, info, runs)) {
+    if (!runs.empty()) allocator->ReleaseRuns(runs);
     SetLastErrorId(kIdsCannotCreateDeposit);
     return false;
   }
-  if (info.size > 0 && (!info.data || !volume->WriteRunsAt(runs, 0, info.data, info.size, false))) {
-    allocator->ReleaseRuns(runs);
-    SetLastErrorId(kIdsCannotCreateDeposit);
-    return false;
-  }
-  DirectoryEntrySet entries;
-  entries.SetName(leaf);
-  entries.main.SetAttributes(static_cast<uint8_t>(info.attributes & ~kFolderAttribute));
-  entries.main.SetFirstCluster(runs.front().first);
-  entries.main.SetSize(info.size);
-  entries.SetCreationTime(info.creation);
-  entries.SetLastAccessTime(info.lastAccess);
-  entries.SetLastWriteTime(info.lastWrite);
-  const uint32_t oldChain = existing != parent->children.end() ? existing->second->entries.FirstCluster() : 0;
-  AddDepositNode(root.get(), full, entries, 2);
-  treeDirty = true;
-  if (oldChain != 0) ReleaseChain(oldChain);
-  DeleteItemDetail(full);
-  SetLastErrorId(0);
   ProgressStep(1);
   return info.size > 0;
 }
@@ -299,9 +285,9 @@ bool ArchiveFileSystem::RenameEntry(std::u16string_view path, std::u16string_vie
     SetLastErrorId(kIdsNameTooLong);
     return false;
   }
-  if (!IsOpen() || !IsStorableName(newName)) return false;
+  if (!IsOpen() || !ValidateItemName(newName)) return false;
   auto [folder, oldLeaf] = SplitEntryPath(stripped);
-  if (oldLeaf.empty() || IsDetailName(oldLeaf) || IsDetailName(newName)) return false;
+  if (oldLeaf.empty() || IsReservedItemName(oldLeaf)) return false;
   const std::u16string folderPath = WithTrailingSeparator(folder);
   const std::u16string source = folderPath + oldLeaf;
   const std::u16string destination = folderPath + std::u16string(newName);

@@ -63,6 +63,14 @@ bool ArchiveFileSystem::FindLostClusters(std::vector<uint32_t>& out) {
   return FindLostClusterList(*volume, check.get(), out);
 }
 
+bool ArchiveFileSystem::CheckEntries(std::vector<EntryFinding>& out) {
+  SetLastErrorId(0);
+  FolderTree check;
+  if (!PrepareCheckTree(*this, check)) return false;
+  FindBrokenEntries(*volume, check.get(), out);
+  return true;
+}
+
 bool ArchiveFileSystem::ComputeFragmentation(FragmentationStats& stats) {
   return IsOpen() && ::ComputeFragmentation(*volume, stats);
 }

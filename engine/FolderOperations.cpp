@@ -3,6 +3,7 @@
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
 #include "engine/DepositPath.h"
+#include "engine/ItemName.h"
 #include "engine/LastError.h"
 
 #include <ctime>
@@ -61,7 +62,7 @@ bool ArchiveFileSystem::CreateFolderChain(std::u16string_view folderPath) {
       prefix = path;
       continue;
     }
-    if (!IsStorableName(part)) return false;
+    if (!ValidateItemName(part)) return false;
     ClusterRuns runs;
     if (allocator->Allocate(kClusterSize, runs) == 0) return false;
     const std::vector<uint8_t> empty(kClusterSize, 0);
@@ -111,12 +112,12 @@ bool ArchiveFileSystem::CreateFolder(std::u16string_view path) {
   const KoFolder* walk = root.get();
   for (const std::u16string& part : SplitPath(target)) {
     if (!walk) {
-      if (!IsStorableName(part) || part.size() >= kNameLimit) return false;
+      if (!ValidateItemName(part)) return false;
       continue;
     }
     auto it = walk->children.find(part);
     if (it == walk->children.end()) {
-      if (!IsStorableName(part)) return false;
+      if (!ValidateItemName(part)) return false;
       walk = nullptr;
       continue;
     }
@@ -242,7 +243,7 @@ namespace {
 
 // Breadth first over the listings on disk. A folder entry naming a cluster already walked (its own ancestor's,
 // say) is kept as an entry but not walked again, so a damaged archive cannot make the walk endless.
-bool CollectFromDisk(ArchiveFileSystem& fs, PathEntryMap& out, std::set<std::u16string>* unreadable) {
+bool CollectFromDisk(ArchiveFileSystem& fs, PathEntryMap& out, std::set<std::u16string>& unreadable) {
   out.clear();
   std::unordered_set<uint32_t> walked{kRootCluster};
   std::deque<std::pair<uint32_t, std::u16string>> queue{{kRootCluster, u"\\"}};
@@ -251,7 +252,7 @@ bool CollectFromDisk(ArchiveFileSystem& fs, PathEntryMap& out, std::set<std::u16
     queue.pop_front();
     EntryMap children;
     if (!fs.LoadDirectory(cluster, children)) {
-      if (unreadable) unreadable->insert(path);
+      unreadable.insert(path);
       continue;
     }
     for (auto& [name, set] : children) {
@@ -269,26 +270,38 @@ bool CollectFromDisk(ArchiveFileSystem& fs, PathEntryMap& out, std::set<std::u16
 
 }  // namespace
 
-bool ArchiveFileSystem::CollectAllEntries(PathEntryMap& out) { return CollectFromDisk(*this, out, nullptr); }
+bool ArchiveFileSystem::CollectAllEntries(PathEntryMap& out) {
+  std::set<std::u16string> unreadable;
+  CollectFromDisk(*this, out, unreadable);
+  if (!unreadable.empty()) SetLastErrorId(kIdsInvalidFolderEntry);
+  return unreadable.empty();
+}
 
 bool ArchiveFileSystem::RebuildFolderTree(FolderTree& tree) {
   if (!IsOpen() || !tree) return true;
   ClearFolderTree(tree.get());
-  PathEntryMap entries;
-  std::set<std::u16string> unreadable;
-  CollectFromDisk(*this, entries, &unreadable);
-  if (unreadable.count(u"\\")) tree->damaged = true;
-  for (const auto& [key, set] : entries) {
-    if (key.back() == u'\\') {
-      auto [parent, leaf] = SplitToParent(tree.get(), StripTrailingSeparators(key));
-      if (!parent || leaf.empty() || parent->HasChild(leaf)) continue;
-      auto folder = std::make_unique<KoFolder>(leaf, set);
-      folder->damaged = unreadable.count(key) != 0;
-      parent->children.emplace(leaf, std::move(folder));
-    } else {
-      auto [parent, leaf] = SplitToParent(tree.get(), key);
-      if (!parent || leaf.empty() || parent->HasChild(leaf)) continue;
-      parent->children.emplace(leaf, std::make_unique<Deposit>(leaf, set));
+  tree->damaged = false;
+  // Breadth first from the root, each child placed in its parent's node as read: a listed name that no path
+  // can spell ("a\b", say) is still kept, so a rewrite of its listing keeps it too. A folder naming a cluster
+  // already walked is kept but not walked again.
+  std::unordered_set<uint32_t> walked{kRootCluster};
+  std::deque<std::pair<uint32_t, KoFolder*>> queue{{kRootCluster, tree.get()}};
+  while (!queue.empty()) {
+    auto [cluster, folder] = queue.front();
+    queue.pop_front();
+    EntryMap children;
+    if (!LoadDirectory(cluster, children)) {
+      folder->damaged = true;
+      continue;
+    }
+    for (auto& [name, set] : children) {
+      if (set.IsFolder()) {
+        auto sub = std::make_unique<KoFolder>(name, set);
+        if (walked.insert(set.FirstCluster()).second) queue.emplace_back(set.FirstCluster(), sub.get());
+        folder->children.emplace(name, std::move(sub));
+      } else {
+        folder->children.emplace(name, std::make_unique<Deposit>(name, set));
+      }
     }
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,6 +269,39 @@ TEST_F(ArchiveFileSystemTest, FailedWriteRemovesThePartialDeposit) {
   EXPECT_EQ(fs.MakeUniqueName(std::u16string_view(u"gone"), std::u16string_view(u".bin"), std::nullopt, std::nullopt,
                               false),
             u"gone.bin");
+}
+
+TEST_F(ArchiveFileSystemTest, FailedReAddKeepsTheEarlierDeposit) {
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
+  const auto old = Bytes(50000, 8);
+  ASSERT_TRUE(fs.AddFile(Info(u"r.bin", old), std::u16string_view(u"\\")));
+  ASSERT_TRUE(fs.Flush());
+  const uint64_t freeBefore = fs.allocator->FreeBytes();
+  g_defaultDiskFolder = Utf8ToUtf16(dir_ + "/");
+  const std::string shortFile = dir_ + "/short/r.bin";
+  ::mkdir((dir_ + "/short").c_str(), 0700);
+  const int fd = ::open(shortFile.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "abc", 3), 3);
+  ::close(fd);
+  // A disk file that is missing, and one shorter than its size said: the new data cannot be read.
+  for (const std::string& disk : {dir_ + "/r.bin", shortFile}) {
+    DepositInfo info = Info(Utf8ToUtf16(disk), {});
+    info.size = 100000;
+    g_defaultDiskFolder = Utf8ToUtf16(disk.substr(0, disk.rfind('/') + 1));
+    EXPECT_FALSE(fs.AddFile(info, std::u16string_view(u"\\")));
+    std::vector<uint8_t> out;
+    EXPECT_EQ(fs.ReadDeposit(u"\\r.bin", out), old.size()) << disk;
+    EXPECT_EQ(out, old);
+    ASSERT_TRUE(fs.Flush());  // frees reach the free list with the flush
+    EXPECT_EQ(fs.allocator->FreeBytes(), freeBefore);
+  }
+  ASSERT_TRUE(fs.Close());
+  ASSERT_TRUE(fs.Open(Path(), std::string()));
+  std::vector<uint8_t> out;
+  ASSERT_EQ(fs.ReadDeposit(u"\\r.bin", out), old.size());
+  EXPECT_EQ(out, old);
 }
 
 TEST_F(ArchiveFileSystemTest, KilledFlushesLoseOnlyClusters) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MaintenanceFixture.h"
+#include "engine/ItemDetails.h"
 #include "engine/LastError.h"
 
 class ConsistencyChecks : public MaintenanceFixture {
@@ -119,4 +120,69 @@ TEST_F(ConsistencyChecks, LostClustersAreListedAndDamagedListingsRefused) {
   EXPECT_FALSE(FindLostClusterList(volume_, tree_.get(), lost));
   EXPECT_EQ(GetLastErrorId(), kIdsInvalidFolderEntry);
   EXPECT_TRUE(lost.empty());
+}
+
+TEST_F(ConsistencyChecks, BrokenChainsSizesDetailsAndNamesAreReported) {
+  CreateArchive("pw");
+  AddDeposit(u"\\sound.bin", 2 * kClusterSize, {{3, 4}});
+  AddDeposit(u"\\into-free.bin", 3 * kClusterSize, {{5, 7}});
+  AddDeposit(u"\\loop.bin", 2 * kClusterSize, {{8, 9}});
+  AddDeposit(u"\\outside.bin", kClusterSize, {{10, 10}});
+  AddDeposit(u"\\long.bin", kClusterSize, {{11, 11}});
+  AddFolder(u"\\f", {{12, 12}});
+  // Item details whose count names one record more than they hold.
+  ItemDetailCacheEntry details;
+  details.header.SetCount(1);
+  details.records[ItemDetailKey(u"x")].SetName(u"x");
+  std::vector<uint8_t> detailImage = BuildFolderDetails(details);
+  FolderDetailHeader header;
+  std::memcpy(header.bytes.data(), detailImage.data(), kFolderDetailHeaderSize);
+  header.SetCount(2);
+  std::memcpy(detailImage.data(), header.bytes.data(), kFolderDetailHeaderSize);
+  detailImage.resize(kClusterSize);
+  Link({{13, 13}});
+  ASSERT_TRUE(volume_.WriteRunsDirect(detailImage.data(), detailImage.size(), {{13, 13}}));
+  DirectoryEntrySet detailEntry;
+  detailEntry.SetName(kItemDetailDepositName);
+  detailEntry.main.SetFirstCluster(13);
+  ASSERT_TRUE(AddDepositNode(tree_.get(), u"\\f\\pelio_item_detail.deposit", detailEntry, 1));
+  // Names a listing may not hold, kept with sound chains.
+  uint32_t next = 20;
+  for (const std::u16string& name : {std::u16string(u".."), std::u16string(u"a/b"), std::u16string(u"a\\b"),
+                                     std::u16string(u"c\x1b[31m")}) {
+    Link({{next, next}});
+    DirectoryEntrySet e;
+    e.SetName(name);
+    e.main.SetFirstCluster(next++);
+    tree_->children.emplace(name, std::make_unique<Deposit>(name, e));
+  }
+  volume_.FreeRun({7, 7});         // into-free.bin: 5, 6, then a free cluster
+  volume_.fat[9] = 8;              // loop.bin: 8, 9, 8, ...
+  volume_.fat[10] = 0x7FFFFFF0;    // outside.bin leaves the table
+  tree_->children.at(u"long.bin")->entries.main.SetSize(3 * kClusterSize);
+  volume_.fatDirty = true;
+  high_ = std::max(high_, next);
+  Commit();
+  Reopen();
+
+  std::vector<EntryFinding> found;
+  FindBrokenEntries(volume_, tree_.get(), found);
+  std::map<std::u16string, std::string> byPath;
+  for (const EntryFinding& f : found) byPath[f.path] += f.problem + "; ";
+  const std::map<std::u16string, std::string> expected = {
+      {u"\\into-free.bin", "runs into cluster 7, which is free"},
+      {u"\\loop.bin", "loops"},
+      {u"\\outside.bin", "links outside the table"},
+      {u"\\long.bin", "runs past its chain"},
+      {u"\\f\\pelio_item_detail.deposit", "do not hold the 2 records"},
+      {u"\\..", "cannot be used"},
+      {u"\\a/b", "cannot be used"},
+      {u"\\a\\b", "cannot be used"},
+      {u"\\c\x1b[31m", "cannot be used"},
+  };
+  for (const auto& [path, problem] : expected) {
+    EXPECT_NE(byPath[path].find(problem), std::string::npos) << Utf16ToUtf8(path) << ": " << byPath[path];
+  }
+  EXPECT_EQ(byPath.count(u"\\sound.bin"), 0u);
+  EXPECT_EQ(byPath.size(), expected.size());
 }
