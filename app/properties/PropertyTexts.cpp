@@ -103,7 +103,7 @@ bool BuildPropertyTexts(PropertySelection selection, std::span<const PropertyEnt
   const uint32_t countId =
       selection == PropertySelection::kCategoryItems ? IDS_DEPOSITS_AND_CATEGORIES : IDS_DEPOSITS_AND_FOLDERS;
   if (single) {
-    out.name = selection == PropertySelection::kDeposits ? FileNamePart(first.path) : first.name;
+    out.name = selection == PropertySelection::kDeposits ? FileNamePart(StripTrailingSeparators(first.path)) : first.name;
     out.title = out.name + u" " + out.title;
     if (first.kind != PropertyEntry::kDeposit) out.name = CountText(countId, deposits, folders);
   } else {

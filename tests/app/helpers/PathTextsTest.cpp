@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+
 TEST(PathTextsTest, StripPathPrefix) {
   EXPECT_EQ(StripPathPrefix(u"\\a", u"\\a\\b\\c.jpg"), u"b\\c.jpg");
   EXPECT_EQ(StripPathPrefix(u"\\a\\", u"\\a\\b\\c.jpg"), u"b\\c.jpg");
@@ -35,4 +40,21 @@ TEST(PathTextsTest, CurrentPathsTakeTheirNormalForms) {
   EXPECT_EQ(g_currentCategoryPath, u"\\");
   SetCurrentCategoryPath(u"");
   EXPECT_EQ(g_currentCategoryPath, u"\\");
+}
+
+TEST(PathTextsTest, ArchiveCurrentFolderGetsOneTrailingBackslash) {
+  char folder[] = "/tmp/cofrix-current-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string archive = std::string(folder) + "/a.cxa";
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Create(std::u16string(archive.begin(), archive.end()), kMinArchiveSize));
+  ASSERT_TRUE(fs.CreateFolder(u"\\a\\b\\"));
+  EXPECT_TRUE(SetArchiveCurrentFolder(fs, u"\\a\\b//"));
+  EXPECT_EQ(fs.currentFolder, u"\\a\\b\\");
+  EXPECT_FALSE(SetArchiveCurrentFolder(fs, u"\\missing"));
+  EXPECT_EQ(fs.currentFolder, u"\\a\\b\\");
+  EXPECT_TRUE(SetArchiveCurrentFolder(fs, u""));
+  EXPECT_EQ(fs.currentFolder, u"\\");
+  fs.Close();
+  std::filesystem::remove_all(folder);
 }

@@ -88,7 +88,7 @@ TEST_F(PropertyTextsTest, SingleEntries) {
 
   PropertyEntry folder;
   folder.kind = PropertyEntry::kFolder;
-  folder.path = u"\\pics\\sub";
+  folder.path = u"\\pics\\sub\\";
   folder.typeName = u"Folder";
   folder.attributes = 0x10;
   folder.deposits = 4;
