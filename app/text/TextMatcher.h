@@ -1,6 +1,7 @@
 #pragma once
 // The text matcher of the find dialogs. A search builds one CTextMatcher from the pattern and the dialog's
-// four check boxes and tests every archive path against it, so a pattern is prepared once per search.
+// four check boxes and tests every archive path against it, so a pattern is prepared once per search. One
+// matcher serves one thread at a time (it keeps its match buffers).
 //
 // - No pattern: every text matches.
 // - Regular expression (PCRE2 syntax, which reads ECMAScript expressions the same way in the common cases):
