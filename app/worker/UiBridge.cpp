@@ -48,7 +48,7 @@ bool UiBridge::Call(const std::function<void()>& f) {
     {
       std::lock_guard lock(shared->mutex);
       pending->done = true;
-      pending->error = error;
+      pending->error = std::move(error);
     }
     shared->changed.notify_all();
   });
@@ -64,7 +64,8 @@ bool UiBridge::Call(const std::function<void()>& f) {
       shared->changed.wait_for(lock, kWaitSlice);
     }
     ran = pending->done;
-    error = pending->error;
+    // Moved out, so only this thread touches the exception from here on.
+    error = std::move(pending->error);
   }
   if (heldEngine) engine_.lock();
   if (error) std::rethrow_exception(error);
