@@ -1,9 +1,57 @@
 #include "imaging/Picture.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 size_t PictureStride(uint32_t width, uint32_t bpp) {
   const uint64_t bits = uint64_t(width) * bpp;
   const uint64_t bytes = ((bits + 31) / 32) * 4;
   return bytes > SIZE_MAX / 2 ? 0 : size_t(bytes);
+}
+
+void CPicture::CopySettings(const CPicture& other) {
+  m_width = other.m_width;
+  m_height = other.m_height;
+  m_bpp = other.m_bpp;
+  m_stride = other.m_stride;
+  m_type = other.m_type;
+  m_xDpi = other.m_xDpi;
+  m_yDpi = other.m_yDpi;
+  m_transparentIndex = other.m_transparentIndex;
+  m_background = other.m_background;
+  m_jpegQuality = other.m_jpegQuality;
+  std::copy(std::begin(other.m_codecOptions), std::end(other.m_codecOptions), m_codecOptions);
+  m_selectionBox = other.m_selectionBox;
+  m_currentFrame = other.m_currentFrame;
+  m_frameDelay = other.m_frameDelay;
+  m_progress.store(other.GetProgress(), std::memory_order_relaxed);
+  m_escape.store(other.GetEscape(), std::memory_order_relaxed);
+}
+
+CPicture::CPicture(const CPicture& other) { *this = other; }
+
+CPicture& CPicture::operator=(const CPicture& other) {
+  if (this == &other) return *this;
+  CopySettings(other);
+  m_bits = other.m_bits;
+  m_palette = other.m_palette;
+  m_selection = other.m_selection;
+  m_frames = other.m_frames;
+  return *this;
+}
+
+CPicture::CPicture(CPicture&& other) noexcept { *this = std::move(other); }
+
+CPicture& CPicture::operator=(CPicture&& other) noexcept {
+  if (this == &other) return *this;
+  CopySettings(other);
+  m_bits = std::move(other.m_bits);
+  m_palette = std::move(other.m_palette);
+  m_selection = std::move(other.m_selection);
+  m_frames = std::move(other.m_frames);
+  other.Destroy();
+  return *this;
 }
 
 bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, uint64_t maxPixels) {
@@ -33,9 +81,35 @@ void CPicture::Destroy() {
   m_stride = 0;
   m_type = 0;
   m_xDpi = m_yDpi = 0;
+  m_transparentIndex = -1;
   m_bits.clear();
   m_bits.shrink_to_fit();
   m_palette.clear();
+  SelectionDelete();
+  m_frames.clear();
+  m_currentFrame = 0;
+  m_frameDelay = 0;
+}
+
+uint32_t CPicture::GetCodecOption(int format) const {
+  return format >= 0 && format < 32 ? m_codecOptions[format] : 0;
+}
+
+void CPicture::SetCodecOption(int format, uint32_t option) {
+  if (format >= 0 && format < 32) m_codecOptions[format] = option;
+}
+
+bool CPicture::SelectionCreate() {
+  if (!IsValid()) return false;
+  m_selection.assign(size_t(m_width) * m_height, 0);
+  m_selectionBox = PictureBox{};
+  return true;
+}
+
+void CPicture::SelectionDelete() {
+  m_selection.clear();
+  m_selection.shrink_to_fit();
+  m_selectionBox = PictureBox{};
 }
 
 bool CPicture::HasAlpha() const {

@@ -3,6 +3,7 @@
 // each row padded to 4 bytes. 24 bpp pixels are B, G, R; 32 bpp pixels are B, G, R, A. Pictures of 8 bpp or
 // fewer carry a palette of 2^bpp entries whose alpha bytes give their transparency; sub-byte pixels are packed
 // with the leftmost pixel in the high bits.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -19,8 +20,26 @@ struct RgbQuad {
   bool operator==(const RgbQuad&) const = default;
 };
 
+// A rectangle of the picture, rows counted from the top, right and bottom inclusive. Empty while left > right.
+struct PictureBox {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = -1;
+  int32_t bottom = -1;
+  bool IsEmpty() const { return left > right || top > bottom; }
+  bool operator==(const PictureBox&) const = default;
+};
+
 class CPicture {
  public:
+  CPicture() = default;
+  // Copies carry the pixels, the palette, the selection, the frames and every setting.
+  CPicture(const CPicture& other);
+  CPicture& operator=(const CPicture& other);
+  CPicture(CPicture&& other) noexcept;
+  CPicture& operator=(CPicture&& other) noexcept;
+  ~CPicture() = default;
+
   // Upper bound for width x height of any picture made or decoded; decoders check a declared size against it
   // before they allocate.
   static constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
@@ -59,6 +78,48 @@ class CPicture {
   uint32_t GetYDpi() const { return m_yDpi; }
   void SetResolution(uint32_t xDpi, uint32_t yDpi) { m_xDpi = xDpi; m_yDpi = yDpi; }
 
+  // Palette index shown as transparent, -1 for none.
+  int GetTransparentIndex() const { return m_transparentIndex; }
+  void SetTransparentIndex(int index) { m_transparentIndex = index; }
+  // The colour behind the picture (canvas growth, blending away the alpha).
+  RgbQuad GetBackgroundColor() const { return m_background; }
+  void SetBackgroundColor(RgbQuad color) { m_background = color; }
+  // The codec option word of one format (PictureFormat id); 0 for ids outside the table.
+  uint32_t GetCodecOption(int format) const;
+  void SetCodecOption(int format, uint32_t option);
+  // JPEG quality for encoding, 0..100.
+  float GetJpegQuality() const { return m_jpegQuality; }
+  void SetJpegQuality(float quality) { m_jpegQuality = quality; }
+
+  // Frames of a picture with several images (icons of several sizes): each a whole picture. The picture
+  // itself holds a copy of the current frame.
+  std::vector<CPicture>& Frames() { return m_frames; }
+  const std::vector<CPicture>& Frames() const { return m_frames; }
+  uint32_t GetFrameCount() const { return uint32_t(m_frames.size()); }
+  uint32_t GetCurrentFrame() const { return m_currentFrame; }
+  void SetCurrentFrame(uint32_t index) { m_currentFrame = index; }
+  // Display time of the frame in hundredths of a second.
+  uint32_t GetFrameDelay() const { return m_frameDelay; }
+  void SetFrameDelay(uint32_t delay) { m_frameDelay = delay; }
+
+  // Selection mask: one byte per pixel (0 outside, 255 fully inside), row by row like the pixels, and the
+  // box around its non-zero bytes.
+  bool HasSelection() const { return !m_selection.empty(); }
+  // A cleared mask of the picture's size with an empty box; false without pixels.
+  bool SelectionCreate();
+  void SelectionDelete();
+  uint8_t* SelectionMask() { return m_selection.empty() ? nullptr : m_selection.data(); }
+  const uint8_t* SelectionMask() const { return m_selection.empty() ? nullptr : m_selection.data(); }
+  PictureBox GetSelectionBox() const { return m_selectionBox; }
+  void SetSelectionBox(const PictureBox& box) { m_selectionBox = box; }
+
+  // Progress of a running operation (0..100) and the flag that asks it to stop; read and written from other
+  // threads without a lock.
+  uint32_t GetProgress() const { return m_progress.load(std::memory_order_relaxed); }
+  void SetProgress(uint32_t percent) { m_progress.store(percent > 100 ? 100 : percent, std::memory_order_relaxed); }
+  bool GetEscape() const { return m_escape.load(std::memory_order_relaxed); }
+  void SetEscape(bool escape) { m_escape.store(escape, std::memory_order_relaxed); }
+
   // Pixel access; coordinates must lie inside the picture.
   uint8_t GetPixelIndex(uint32_t x, uint32_t y) const;
   void SetPixelIndex(uint32_t x, uint32_t y, uint8_t index);
@@ -69,6 +130,8 @@ class CPicture {
   uint8_t GetNearestIndex(RgbQuad color) const;
 
  private:
+  void CopySettings(const CPicture& other);
+
   uint32_t m_width = 0;
   uint32_t m_height = 0;
   uint32_t m_bpp = 0;
@@ -76,8 +139,19 @@ class CPicture {
   int m_type = 0;
   uint32_t m_xDpi = 0;
   uint32_t m_yDpi = 0;
+  int m_transparentIndex = -1;
+  RgbQuad m_background{255, 255, 255, 0};
+  float m_jpegQuality = 90;
+  uint32_t m_codecOptions[32] = {};
   std::vector<uint8_t> m_bits;
   std::vector<RgbQuad> m_palette;
+  std::vector<uint8_t> m_selection;
+  PictureBox m_selectionBox;
+  std::vector<CPicture> m_frames;
+  uint32_t m_currentFrame = 0;
+  uint32_t m_frameDelay = 0;
+  std::atomic<uint32_t> m_progress{0};
+  std::atomic<bool> m_escape{false};
 };
 
 // Bytes of one row of `width` pixels at `bpp`, padded to 4; 0 when that does not fit in memory sizes.

@@ -1,40 +1,113 @@
 #include "imaging/PictureCodec.h"
 
+#include <exception>
+#include <new>
+
+#include "imaging/BmpCodec.h"
+#include "imaging/IcoCodec.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/PcxCodec.h"
+#include "imaging/PgxCodec.h"
 #include "imaging/PictureFormat.h"
 #include "imaging/PngCodec.h"
+#include "imaging/PnmCodec.h"
+#include "imaging/RasCodec.h"
+#include "imaging/SkaCodec.h"
+#include "imaging/TgaCodec.h"
+#include "imaging/WbmpCodec.h"
 
-bool CanDecodeFormat(int format) { return format == kFormatJpeg || format == kFormatPng; }
+namespace {
 
-bool CanEncodeFormat(int format) { return format == kFormatJpeg || format == kFormatPng; }
+using Decoder = bool (*)(const uint8_t*, size_t, CPicture&, const DecodeOptions&);
+using Encoder = bool (*)(const CPicture&, std::vector<uint8_t>&);
+
+struct Codec {
+  int format;
+  const char* name;
+  Decoder decode;
+  Encoder encode;
+};
+
+// JPEG and PNG take their own paths below: they report the stored size and JPEG takes a quality.
+const Codec kCodecs[] = {
+    {kFormatBmp, "BMP", DecodeBmp, EncodeBmp},     {kFormatJpeg, "JPEG", nullptr, nullptr},
+    {kFormatPng, "PNG", nullptr, EncodePng}, {kFormatIco, "ICO", DecodeIco, EncodeIco},
+    {kFormatTga, "TGA", DecodeTga, EncodeTga},     {kFormatPcx, "PCX", DecodePcx, EncodePcx},
+    {kFormatWbmp, "WBMP", DecodeWbmp, EncodeWbmp}, {kFormatPgx, "PGX", DecodePgx, EncodePgx},
+    {kFormatPnm, "PNM", DecodePnm, EncodePnm},     {kFormatRas, "RAS", DecodeRas, EncodeRas},
+    {kFormatSka, "SKA", DecodeSka, EncodeSka},
+};
+
+const Codec* Find(int format) {
+  for (const Codec& codec : kCodecs)
+    if (codec.format == format) return &codec;
+  return nullptr;
+}
+
+}  // namespace
+
+bool CanDecodeFormat(int format) { return Find(format) != nullptr; }
+
+bool CanEncodeFormat(int format) { return Find(format) != nullptr; }
 
 bool DecodePicture(int format, const uint8_t* data, size_t size, CPicture& picture,
                    const DecodeOptions& options, PictureSize* storedSize) {
   picture.Destroy();
-  if (data == nullptr || size == 0) return false;
+  SetPictureError({});
+  const Codec* codec = Find(format);
+  if (codec == nullptr) {
+    SetPictureError("no decoder for picture type " + std::to_string(format));
+    return false;
+  }
+  if (data == nullptr || size == 0) {
+    SetPictureError(std::string(codec->name) + ": no data");
+    return false;
+  }
   bool ok = false;
-  switch (format) {
-    case kFormatJpeg: ok = DecodeJpeg(data, size, picture, options, storedSize); break;
-    case kFormatPng: ok = DecodePng(data, size, picture, options, storedSize); break;
-    default: break;
+  try {
+    if (format == kFormatJpeg) ok = DecodeJpeg(data, size, picture, options, storedSize);
+    else if (format == kFormatPng) ok = DecodePng(data, size, picture, options, storedSize);
+    else ok = codec->decode(data, size, picture, options);
+  } catch (const std::bad_alloc&) {
+    SetPictureError(std::string(codec->name) + ": out of memory");
+    ok = false;
+  } catch (const std::exception& e) {
+    SetPictureError(std::string(codec->name) + ": " + e.what());
+    ok = false;
   }
   if (!ok) {
     picture.Destroy();
+    if (GetPictureError().empty()) SetPictureError(std::string(codec->name) + ": damaged or unsupported data");
     return false;
   }
   picture.SetType(format);
+  if (storedSize && format != kFormatJpeg && format != kFormatPng)
+    *storedSize = PictureSize{picture.GetWidth(), picture.GetHeight()};
   return true;
 }
 
 bool EncodePicture(const CPicture& picture, int format, std::vector<uint8_t>& out, const EncodeOptions& options) {
   out.clear();
-  if (!picture.IsValid()) return false;
-  bool ok = false;
-  switch (format) {
-    case kFormatJpeg: ok = EncodeJpeg(picture, options.jpegQuality, out); break;
-    case kFormatPng: ok = EncodePng(picture, out); break;
-    default: break;
+  SetPictureError({});
+  const Codec* codec = Find(format);
+  if (codec == nullptr) {
+    SetPictureError("no encoder for picture type " + std::to_string(format));
+    return false;
   }
-  if (!ok) out.clear();
+  if (!picture.IsValid()) {
+    SetPictureError(std::string(codec->name) + ": the picture has no pixels");
+    return false;
+  }
+  bool ok = false;
+  try {
+    ok = format == kFormatJpeg ? EncodeJpeg(picture, options.jpegQuality, out) : codec->encode(picture, out);
+  } catch (const std::bad_alloc&) {
+    SetPictureError(std::string(codec->name) + ": out of memory");
+    ok = false;
+  }
+  if (!ok) {
+    out.clear();
+    if (GetPictureError().empty()) SetPictureError(std::string(codec->name) + ": cannot be written");
+  }
   return ok;
 }

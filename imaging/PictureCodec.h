@@ -2,6 +2,7 @@
 // Decoding and encoding pictures held in memory, by format id (PictureFormat).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "imaging/Picture.h"
@@ -13,6 +14,9 @@ struct DecodeOptions {
   uint32_t minHeight = 0;
   // Declared sizes above this many pixels are refused before anything is allocated.
   uint64_t maxPixels = CPicture::kMaxPixels;
+  // Pictures of several images (icons) with more images than this are refused; all images together stay
+  // within maxPixels.
+  uint32_t maxFrames = 256;
 };
 
 struct EncodeOptions {
@@ -28,7 +32,12 @@ struct PictureSize {
 bool CanDecodeFormat(int format);
 bool CanEncodeFormat(int format);
 
-// False, with `picture` empty, for an unknown format or bytes that are not a whole picture of it.
+// Why the last DecodePicture or EncodePicture of this thread failed ("BMP: truncated ..."); empty after success.
+const std::string& GetPictureError();
+void SetPictureError(std::string text);
+
+// False, with `picture` empty and GetPictureError set, for an unknown format or bytes that are not a whole
+// picture of it. Never throws.
 bool DecodePicture(int format, const uint8_t* data, size_t size, CPicture& picture,
                    const DecodeOptions& options = {}, PictureSize* storedSize = nullptr);
 // Replaces `out` with the encoded bytes; false (and `out` empty) when the format cannot be written.

@@ -18,6 +18,7 @@ struct DibImage {
 };
 
 // A bitmap resource. Uncompressed 1, 4, 8, 16, 24 and 32 bits and bit-field masks; run-length data is refused.
+// The bitmap parser is the picture library's; this layer hands its pixels on as RGBA.
 bool DecodeBitmapResource(std::span<const uint8_t> data, DibImage& out);
 
 // An icon image (or a cursor image after its hot spot): colour rows of half the stated height, then the

@@ -14,7 +14,7 @@ packages=(
   binutils-mingw-w64-x86-64 cpp
   clang libclang-rt-14-dev
   tango-icon-theme
-  xvfb xauth x11-apps xdotool imagemagick
+  xvfb xauth x11-apps xdotool imagemagick netpbm libopenjp2-tools
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(7zip libvips-tools hyperfine)

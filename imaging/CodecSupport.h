@@ -1,0 +1,44 @@
+#pragma once
+// What every own codec shares: the error text of the last failure, the limits checked before allocating, and
+// bounded byte access to untrusted input.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "imaging/PictureCodec.h"
+
+namespace codec {
+
+// Records "<format>: <why>" as the thread's last picture error and returns false.
+bool Fail(const char* format, const std::string& why);
+
+// Checks a declared size before anything is allocated: no zero side, width x height within the options'
+// ceiling. CheckBytes: the input holds what the header says follows.
+bool CheckSize(const char* format, uint64_t width, uint64_t height, const DecodeOptions& options);
+bool CheckBytes(const char* format, uint64_t needed, uint64_t available);
+// A compressed picture cannot claim more pixels than its format can expand from the bytes it has.
+bool CheckExpansion(const char* format, uint64_t pixels, uint64_t available, uint64_t pixelsPerByte);
+
+// Creates the picture after CheckSize; allocation failure becomes an error.
+bool CreatePicture(const char* format, CPicture& picture, uint32_t width, uint32_t height, uint32_t bpp,
+                   const DecodeOptions& options);
+
+inline uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+inline uint16_t Be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+inline uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+inline void PutLe16(std::vector<uint8_t>& out, uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+inline void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
+  out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+}
+inline void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
+  out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+// Luminance of a colour, 0..255, by the common 299/587/114 weights.
+inline uint8_t Luminance(RgbQuad c) { return uint8_t((c.red * 299 + c.green * 587 + c.blue * 114 + 500) / 1000); }
+
+// Gives an indexed picture `count` palette entries, the rest black: pictures keep 2^bpp entries.
+void SetPaletteSize(CPicture& picture, size_t count);
+
+}  // namespace codec

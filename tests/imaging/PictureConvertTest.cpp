@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "OwnCodecPictures.h"
+#include "TestPictures.h"
+#include "imaging/PictureFormat.h"
+
+using namespace owncodec;
+
+namespace {
+
+int RunConvert(const std::string& arguments, const std::string& errors) {
+  const std::string command = std::string(COFRIX_BINARY_DIR) + "/bench/picture_convert " + arguments + " 2> '" + errors + "' > /dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(PictureConvert, ConvertsByExtensionAndReportsFailures) {
+  const std::string ppm = testpictures::TempPath("convert.ppm"), bmp = testpictures::TempPath("convert.bmp"),
+                    errors = testpictures::TempPath("convert.txt"), bad = testpictures::TempPath("bad.tga");
+  std::vector<uint8_t> bytes;
+  const CPicture picture = MakePicture(24);
+  ASSERT_TRUE(EncodePicture(picture, kFormatPnm, bytes));
+  testpictures::WriteFile(ppm, bytes);
+  ASSERT_EQ(RunConvert("'" + ppm + "' '" + bmp + "'", errors), 0);
+  const std::vector<uint8_t> written = testpictures::ReadFile(bmp);
+  CPicture back;
+  ASSERT_TRUE(DecodePicture(kFormatBmp, written.data(), written.size(), back));
+  EXPECT_TRUE(SamePixels(picture, back));
+
+  testpictures::WriteFile(bad, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 10));
+  EXPECT_EQ(RunConvert("'" + bad + "' '" + bmp + "'", errors), 1);
+  const std::vector<uint8_t> text = testpictures::ReadFile(errors);
+  EXPECT_NE(std::string(text.begin(), text.end()).find("TGA: truncated"), std::string::npos);
+  EXPECT_EQ(RunConvert("'" + ppm + "' '" + ppm + ".txt'", errors), 1);
+  for (const std::string& path : {ppm, bmp, errors, bad}) std::remove(path.c_str());
+}
