@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         ::close(fd);
     }
-    ArchiveFileSystem fs;
+    // One object for every input, as the program keeps one; building its ciphers costs more than a run.
+    static ArchiveFileSystem fs;
     if (!fs.Open(Utf8ToUtf16(path), std::string()))
         return 0;
     LoadTagDeposit(fs);
