@@ -5,7 +5,8 @@
 # Each target starts from the seeds its own code writes, plus the resources of the language libraries and the
 # resource test library of build/ when those were built. Corpora grow in build-fuzz/fuzz-corpus/NAME; an input
 # that crashes a target is kept as build-fuzz/fuzz-artifacts/NAME-crash-... and its log beside it.
-# Exits non-zero when any target failed. Replay one input: build-fuzz/tests/fuzz/NAME FILE
+# FUZZ_JOBS sets how many run at once. Exits non-zero when any target failed.
+# Replay one input: build-fuzz/tests/fuzz/NAME FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

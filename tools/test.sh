@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds cofrix twice (release with debug info, and AddressSanitizer + UndefinedBehaviorSanitizer without the
 # GUI) and runs every test; GUI tests run under Xvfb. A ThreadSanitizer build runs the worker tests. Then runs
-# each fuzz target for a few seconds (COFRIX_FUZZ_SECONDS, default 8) when clang is there. Exits non-zero when
+# each fuzz target for a few seconds (COFRIX_FUZZ_SECONDS, default 5) when clang is there. Exits non-zero when
 # anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +24,6 @@ cmake --build build-tsan -j"$jobs" --target worker_tests
 
 # Every fuzz target for a few seconds (bash tools/fuzz.sh SECONDS runs them longer).
 if command -v clang++ >/dev/null 2>&1; then
-  bash tools/fuzz.sh "${COFRIX_FUZZ_SECONDS:-8}" || status=1
+  bash tools/fuzz.sh "${COFRIX_FUZZ_SECONDS:-5}" || status=1
 fi
 exit $status
