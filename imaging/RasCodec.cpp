@@ -60,7 +60,7 @@ bool DecodeRas(const uint8_t* data, size_t size, CPicture& picture, const Decode
 
   const uint32_t bpp = depth == 1 ? 1 : depth == 8 ? 8 : 24;
   if (!CreatePicture(kName, picture, width, height, bpp, options)) return false;
-  if (mapEntries > 0) {
+  if (mapEntries > 0 && picture.IsIndexed()) {  // a map beside true colour is ignored
     SetPaletteSize(picture, 0);
     for (uint32_t i = 0; i < mapEntries; ++i)
       picture.Palette()[i] = RgbQuad{map[2 * mapEntries + i], map[mapEntries + i], map[i], 255};

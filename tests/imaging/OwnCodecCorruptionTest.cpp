@@ -116,3 +116,16 @@ TEST(OwnCodecCorruption, CutAndOversizedFilesFailCleanly) {
     }
   }
 }
+
+TEST(OwnCodecCorruption, ColourMapBesideTrueColourIsIgnored) {
+  // A 24-bit raster of one pixel that carries an 8-entry colour map.
+  std::vector<uint8_t> ras(32, 0);
+  PutBe(ras, 0, 0x59A66A95), PutBe(ras, 4, 1), PutBe(ras, 8, 1), PutBe(ras, 12, 24), PutBe(ras, 20, 1);
+  PutBe(ras, 24, 1), PutBe(ras, 28, 24);
+  ras.resize(32 + 24, 9);
+  ras.insert(ras.end(), {10, 20, 30, 0});
+  CPicture picture;
+  ASSERT_TRUE(DecodePicture(kFormatRas, ras.data(), ras.size(), picture)) << GetPictureError();
+  EXPECT_EQ(picture.GetBpp(), 24u);
+  EXPECT_EQ(picture.GetPixelColor(0, 0), (RgbQuad{10, 20, 30, 255}));
+}
