@@ -26,13 +26,16 @@ bool UiBridge::Call(const std::function<void()>& f) {
   };
   auto pending = std::make_shared<Pending>();
   std::shared_ptr<Shared> shared = shared_;
-  {
-    std::lock_guard lock(shared->mutex);
-    if (shared->shutDown) return false;
-  }
   const bool heldEngine = engine_.HeldByThisThread();
   if (heldEngine) engine_.unlock();
-  // `f` is only touched while its caller still waits: an abandoned call is skipped.
+  // Posted under the lock, so nothing reaches the dispatcher once Shutdown has returned. `f` is only touched
+  // while its caller still waits: an abandoned call is skipped.
+  std::unique_lock lock(shared->mutex);
+  if (shared->shutDown) {
+    lock.unlock();
+    if (heldEngine) engine_.lock();
+    return false;
+  }
   dispatcher_.Post([shared, pending, &f] {
     {
       std::lock_guard lock(shared->mutex);
@@ -52,21 +55,17 @@ bool UiBridge::Call(const std::function<void()>& f) {
     }
     shared->changed.notify_all();
   });
-  bool ran = false;
-  std::exception_ptr error;
-  {
-    std::unique_lock lock(shared->mutex);
-    while (!pending->done) {
-      if (shared->shutDown && !pending->started) {
-        pending->abandoned = true;
-        break;
-      }
-      shared->changed.wait_for(lock, kWaitSlice);
+  while (!pending->done) {
+    if (shared->shutDown && !pending->started) {
+      pending->abandoned = true;
+      break;
     }
-    ran = pending->done;
-    // Moved out, so only this thread touches the exception from here on.
-    error = std::move(pending->error);
+    shared->changed.wait_for(lock, kWaitSlice);
   }
+  const bool ran = pending->done;
+  // Moved out, so only this thread touches the exception from here on.
+  std::exception_ptr error = std::move(pending->error);
+  lock.unlock();
   if (heldEngine) engine_.lock();
   if (error) std::rethrow_exception(error);
   return ran;
@@ -74,10 +73,8 @@ bool UiBridge::Call(const std::function<void()>& f) {
 
 void UiBridge::Post(std::function<void()> f) {
   std::shared_ptr<Shared> shared = shared_;
-  {
-    std::lock_guard lock(shared->mutex);
-    if (shared->shutDown) return;
-  }
+  std::lock_guard postLock(shared->mutex);
+  if (shared->shutDown) return;
   dispatcher_.Post([shared, f = std::move(f)] {
     {
       std::lock_guard lock(shared->mutex);
