@@ -74,7 +74,8 @@ using EntryMap = std::map<std::u16string, DirectoryEntrySet, NoCaseLess>;
 // Fills `map` from a listing image. False with last error 550 (and an empty map) when the
 // image is damaged: a wrong marker, a child that runs past the image, a stray byte where a child should start,
 // a nameless child, or no closing 0 byte. `ranPastEnd`, when given, tells whether the image merely ended too
-// soon (a longer read of the same chain may still parse).
+// soon (a longer read of the same chain may still parse). Names are kept as listed, whatever they hold, so that
+// a rewrite loses nothing; IsListedNameSound (ItemName.h) tells which of them may be used as names.
 bool ParseDirectory(const uint8_t* data, size_t size, EntryMap& map, bool* ranPastEnd = nullptr);
 
 // Bytes of the listing image of `map`, closing 0 byte included.

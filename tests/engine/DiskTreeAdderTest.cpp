@@ -2,14 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "BenchCommand.h"
 #include "VolumeFixture.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ItemName.h"
@@ -104,20 +103,10 @@ TEST_F(DiskTreeAdderTest, StoresEveryStorableFileAndReportsTheRest) {
 
 // The same tree through the command line: add says what it left out and exits 1, extract and check exit 0.
 TEST_F(DiskTreeAdderTest, BenchAddReportsAndExtractsWhatWasStored) {
-  const std::string bench = std::string(COFRIX_BINARY_DIR) + "/bench/archive_bench";
-  ASSERT_EQ(::access(bench.c_str(), X_OK), 0) << bench << " is built with the tests";
-  auto run = [&](const std::string& args, std::string* output = nullptr) {
-    const std::string command = "'" + bench + "' " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string text;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    const int status = ::pclose(pipe);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  ASSERT_EQ(::access(ArchiveBenchPath().c_str(), X_OK), 0) << "archive_bench is built with the tests";
+  auto run = [](const std::string& args, std::string* output = nullptr) { return RunArchiveBench(args, output); };
   const std::string archive = "'" + path_ + "'";
-  ASSERT_EQ(run("create " + archive + ""), 0);
+  ASSERT_EQ(run("create " + archive), 0);
   std::string added;
   EXPECT_EQ(run("add " + archive + " '" + tree_ + "'", &added), 1);
   for (const std::string& skipped : Skipped()) {

@@ -2,8 +2,11 @@
 // an archive keep entries that fail it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <set>
 
+#include "BenchCommand.h"
 #include "VolumeFixture.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveTagsAndCategories.h"
@@ -53,6 +56,11 @@ TEST_F(EngineNameRule, AddsRenamesAndFoldersRefuseWhatTheRuleRefuses) {
       {"AddFile", [&](const std::u16string& n) { return fs.AddFile(MemoryInfo(n, data), std::u16string_view(u"\\")); }},
       {"AddFile below", [&](const std::u16string& n) {
          return fs.AddFile(MemoryInfo(n, data), std::u16string_view(u"\\sub\\"));
+       }},
+      {"AddFolder", [&](const std::u16string& n) {
+         DepositInfo info = MemoryInfo(n, {});
+         info.attributes = kFolderAttribute;
+         return fs.AddFolder(info, std::u16string_view(u"\\"));
        }},
       {"CreateFolder", [&](const std::u16string& n) { return fs.CreateFolder(u"\\" + n + u"\\"); }},
       {"CreateFolder nested", [&](const std::u16string& n) { return fs.CreateFolder(u"\\new\\" + n + u"\\"); }},
@@ -120,4 +128,19 @@ TEST_F(EngineNameRule, ListedNamesThatFailTheRuleAreKeptAndReported) {
   for (const std::u16string& name : bad) EXPECT_TRUE(fs.root->HasChild(name)) << Utf16ToUtf8(name);
   EXPECT_TRUE(fs.Exists(u"\\more.txt", 1));
   EXPECT_TRUE(fs.Exists(u"\\keep.txt", 1));
+
+  ASSERT_TRUE(fs.Close());
+
+  // The command line keeps them off the disk and says so.
+  std::string output;
+  const std::string out = dir_ + "/out";
+  EXPECT_EQ(RunArchiveBench("extract '" + path_ + "' '" + out + "'", &output), 1);
+  for (const char* shown : {"\\..:", "\\a/b:", "\\a\\b:", "\\c\\x1B[31m:", "\\d\\x01:"}) {
+    EXPECT_NE(output.find(std::string("not extracted: ") + shown), std::string::npos) << shown << "\n" << output;
+  }
+  std::set<std::string> written;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(out)) written.insert(e.path().filename());
+  EXPECT_EQ(written, (std::set<std::string>{"keep.txt", "more.txt"}));
+  EXPECT_EQ(RunArchiveBench("check '" + path_ + "'", &output), 1);
+  EXPECT_NE(output.find("broken entry: \\c\\x1B[31m: the listed name cannot be used"), std::string::npos) << output;
 }
