@@ -2,7 +2,6 @@
 
 #include <crypto++/osrng.h>
 #include <fcntl.h>
-#include <linux/falloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +11,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/FileChanges.h"
 #include "engine/LastError.h"
+#include "engine/VolumeJournal.h"
 
 namespace {
 
 constexpr uint32_t kBatchClusters = 128;  // 2 MiB per direct transfer
 constexpr size_t kSpareEntries = 64;
+constexpr size_t kFreshInJournal = 256;  // up to 4 MiB of new clusters travel in the journal (one sync less)
+constexpr uint32_t kFatBlockEntries = 1024;  // the table is journalled in 4 KiB blocks
+constexpr uint64_t kMovePortionLimit = 16ull << 20;
 
 bool IoFailed() {
   SetLastErrorId(kIdsCannotCreateDeposit);
@@ -44,7 +48,14 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
   if (fd < 0) return false;
   // Taken before truncating, so a refused second writer never damages the archive in use.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || (create && ::ftruncate(fd, 0) != 0)) {
+  const std::string journal = path + kJournalSuffix;
+  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (ok && create) ok = DiscardJournal(journal) && ::ftruncate(fd, 0) == 0;
+  if (ok && !create) {
+    ok = ApplyJournal(journal, fd) != JournalOutcome::kFailed;
+    if (!ok) errno = EIO;
+  }
+  if (!ok) {
     int saved = errno;
     ::close(fd);
     errno = saved;
@@ -52,13 +63,18 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
   }
   file = fd;
   isOpen = true;
+  journalPath_ = journal;
+  unsyncedFresh_ = false;
   return true;
 }
 
 void ArchiveVolume::CloseFile() {
+  // Every commit is applied by now; the file goes while the lock still keeps others out.
+  if (file >= 0 && !journalPath_.empty()) DiscardJournal(journalPath_);
   if (file >= 0) ::close(file);
   file = -1;
   isOpen = false;
+  journalPath_.clear();
 }
 
 uint64_t ArchiveVolume::FileLength() const {
@@ -69,7 +85,7 @@ uint64_t ArchiveVolume::FileLength() const {
 
 bool ArchiveVolume::Sync() {
   if (!isOpen) return true;
-  return ::fsync(file) == 0 || IoFailed();
+  return file_changes::Sync(file) || IoFailed();
 }
 
 bool ArchiveVolume::ReadAt(uint64_t offset, uint8_t* out, uint64_t length) {
@@ -93,14 +109,7 @@ bool ArchiveVolume::ReadAt(uint64_t offset, uint8_t* out, uint64_t length) {
 
 bool ArchiveVolume::WriteAt(uint64_t offset, const uint8_t* in, uint64_t length) {
   if (!isOpen) return true;
-  uint64_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pwrite(file, in + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return IoFailed();
-    done += static_cast<uint64_t>(n);
-  }
-  return true;
+  return file_changes::WriteAt(file, offset, in, length) || IoFailed();
 }
 
 // ---- metadata ----
@@ -203,36 +212,131 @@ bool ArchiveVolume::WriteFatImage(const std::vector<uint32_t>& image) {
   return true;
 }
 
-bool ArchiveVolume::FlushMetadata() {
-  if (!isOpen) return true;
-  if (headerDirty) {
-    if (!WriteAt(0, header.Bytes().data(), kHeaderSize)) return false;
-    headerDirty = false;
-  }
-  if (superblockDirty) {
-    uint8_t plain[kSecureBlockSize] = {};
-    superblock.Serialize(plain);
-    volumeInfo.Serialize(plain + kSuperblockSize);
-    std::vector<uint8_t> enc(headerCipher->ResultLength(kSecureBlockSize));
-    bool ok = headerCipher->EncryptInto(plain, kSecureBlockSize, 0, enc.data());
-    std::memset(plain, 0, sizeof plain);
-    // Only the first 256 bytes are stored, also when a mode rounds its output up.
-    if (!ok || !WriteAt(kSecureBlockOffset, enc.data(), kSecureBlockSize)) return ok ? false : IoFailed();
-    superblockDirty = false;
-  }
-  if (fatDirty) {
-    if (!WriteFatImage(fat)) return false;
-    fatDirty = false;
-  }
-  return true;
-}
+bool ArchiveVolume::FlushMetadata() { return Commit(true); }
 
 bool ArchiveVolume::FlushMetadataAndFat() {
   errorCode = 0;
-  if (!FlushMetadata()) return false;
+  return Commit(false);
+}
+
+bool ArchiveVolume::EncipherSecureBlock(const ArchiveSuperblock& sb, std::vector<uint8_t>& out) {
+  uint8_t plain[kSecureBlockSize] = {};
+  sb.Serialize(plain);
+  volumeInfo.Serialize(plain + kSuperblockSize);
+  // Only the first 256 bytes are stored, also when a mode rounds its output up.
+  out.resize(headerCipher->ResultLength(kSecureBlockSize));
+  const bool ok = headerCipher->EncryptInto(plain, kSecureBlockSize, 0, out.data());
+  std::memset(plain, 0, sizeof plain);
+  return ok;
+}
+
+bool ArchiveVolume::Commit(bool withFrees) {
   if (!isOpen) return true;
-  if (!ReadFatIfStale() || !WriteFatImage(fat)) return false;
-  fatStale = true;
+  if (!ReadFatIfStale()) return false;
+  const uint32_t n = ClusterCount();
+  const bool sameSize = committedFat_.size() == n;
+  std::vector<uint32_t> staged = fat;
+  if (!withFrees && sameSize) {
+    for (uint32_t i = 0; i < n; ++i) {
+      if (staged[i] == kFatFree && committedFat_[i] != kFatFree) staged[i] = committedFat_[i];
+    }
+  }
+  uint32_t highest = 0;
+  for (uint32_t i = n; i-- > kFirstCluster;) {
+    if (staged[i] != kFatFree) {
+      highest = i;
+      break;
+    }
+  }
+  if (highest > HighWaterCluster()) SetHighWaterCluster(highest);
+
+  // Clusters the disk's table does not use yet can go straight to the file; the rest only through the journal.
+  std::vector<CacheEntry*> fresh, inPlace;
+  for (auto& [c, e] : cache_) {
+    if (e->dirty) (OnDisk(c) ? inPlace : fresh).push_back(e.get());
+  }
+  if (fresh.size() > kFreshInJournal) {
+    if (!WriteBack(fresh)) return false;
+    unsyncedFresh_ = true;
+    fresh.clear();
+  }
+  inPlace.insert(inPlace.end(), fresh.begin(), fresh.end());
+  std::sort(inPlace.begin(), inPlace.end(), [](CacheEntry* a, CacheEntry* b) { return a->cluster < b->cluster; });
+  // New clusters must be on the disk before a table that names them can be.
+  if (unsyncedFresh_ && !Sync()) return false;
+  unsyncedFresh_ = false;
+
+  std::unique_ptr<JournalWriter> journal;
+  if (!journalPath_.empty()) {
+    ArchiveHeader h;
+    GetHeader(h);
+    journal = std::make_unique<JournalWriter>(journalPath_, h.headerIv);
+  }
+  bool any = false;
+  const auto emit = [&](uint64_t offset, const uint8_t* data, uint64_t length) {
+    any = true;
+    if (journal) {
+      journal->AddBytes(offset, data, length);
+      return true;
+    }
+    return WriteAt(offset, data, length);
+  };
+  std::vector<uint8_t>& batch = writeBackBuffer_;
+  for (size_t i = 0; i < inPlace.size();) {
+    size_t j = i + 1;
+    while (j < inPlace.size() && j - i < kBatchClusters && inPlace[j]->cluster == inPlace[j - 1]->cluster + 1) ++j;
+    batch.resize((j - i) * kClusterSize);
+    for (size_t k = i; k < j; ++k) {
+      if (!EncipherTo(inPlace[k]->data.get(), inPlace[k]->cluster, batch.data() + (k - i) * kClusterSize)) {
+        return IoFailed();
+      }
+    }
+    if (!emit(ClusterOffset(n, inPlace[i]->cluster), batch.data(), batch.size())) return false;
+    i = j;
+  }
+  std::vector<uint8_t> raw;
+  const auto emitTable = [&](size_t begin, size_t end) {
+    raw.resize(4 * (end - begin));
+    for (size_t i = begin; i < end; ++i) WriteLe32(raw.data() + 4 * (i - begin), staged[i]);
+    return emit(kFatOffset + 4ull * begin, raw.data(), raw.size());
+  };
+  if (!sameSize) {
+    if (!emitTable(0, n)) return false;
+  } else {
+    // Only the 4 KiB blocks that changed; neighbouring ones in one record.
+    for (size_t b = 0; b < n;) {
+      const auto changed = [&](size_t at) {
+        const size_t e = std::min<size_t>(n, at + kFatBlockEntries);
+        return !std::equal(staged.begin() + at, staged.begin() + e, committedFat_.begin() + at);
+      };
+      if (!changed(b)) {
+        b += kFatBlockEntries;
+        continue;
+      }
+      size_t e = b + kFatBlockEntries;
+      while (e < n && changed(e)) e += kFatBlockEntries;
+      e = std::min<size_t>(e, n);
+      if (!emitTable(b, e)) return false;
+      b = e;
+    }
+  }
+  if (headerDirty && !emit(0, header.Bytes().data(), kHeaderSize)) return false;
+  if (superblockDirty) {
+    std::vector<uint8_t> enc;
+    if (!EncipherSecureBlock(superblock, enc)) return IoFailed();
+    if (!emit(kSecureBlockOffset, enc.data(), kSecureBlockSize)) return false;
+  }
+  if (journal && any) {
+    if (!journal->Commit()) return IoFailed();
+    journal.reset();
+    if (ApplyJournal(journalPath_, file, true) != JournalOutcome::kApplied && !file_changes::Stopped()) {
+      return IoFailed();
+    }
+  }
+  for (CacheEntry* e : inPlace) e->dirty = false;
+  committedFat_ = std::move(staged);
+  fatDirty = committedFat_ != fat;
+  headerDirty = superblockDirty = false;
   return true;
 }
 
@@ -258,12 +362,12 @@ bool ArchiveVolume::TruncateFile(uint64_t count) {
   if (!isOpen) return true;
   uint64_t length = FileLength();
   if (length < count) return false;
-  return ::ftruncate(file, static_cast<off_t>(length - count)) == 0 || IoFailed();
+  return file_changes::Truncate(file, length - count) || IoFailed();
 }
 
 bool ArchiveVolume::TruncateTo(uint64_t length) {
   if (!isOpen || FileLength() <= length) return true;
-  return ::ftruncate(file, static_cast<off_t>(length)) == 0 || IoFailed();
+  return file_changes::Truncate(file, length) || IoFailed();
 }
 
 // ---- cluster table ----
@@ -468,25 +572,31 @@ bool ArchiveVolume::WriteClusterCached(const uint8_t* in, uint32_t n) {
 bool ArchiveVolume::FlushCluster(uint32_t n) {
   CacheEntry* e = Find(n);
   if (!e || !e->dirty) return true;
+  if (OnDisk(n)) return Commit(false);  // an overwrite in place is never done alone
   if (!EncipherTo(e->data.get(), n, scratch_.data()) || !WriteClusterRaw(scratch_.data(), n)) return false;
   e->dirty = false;
+  unsyncedFresh_ = true;
   return true;
 }
 
 bool ArchiveVolume::EvictCluster() {
   CacheEntry* e = lruHead_;
   if (!e) return true;
-  if (e->dirty) {
+  if (e->dirty && OnDisk(e->cluster)) {
+    // A cluster in use on the disk is overwritten only together with everything pending.
+    if (!Commit(false)) return false;
+  } else if (e->dirty) {
     // Sequential writes leave the next least recently used clusters dirty and adjacent: written back together
     // (and kept cached, clean), they cost one write instead of one each.
     std::vector<CacheEntry*> run{e};
-    for (CacheEntry* next = e->next; next && run.size() < kBatchClusters && next->dirty &&
+    for (CacheEntry* next = e->next; next && run.size() < kBatchClusters && next->dirty && !OnDisk(next->cluster) &&
                                      next->cluster == run.back()->cluster + 1;
          next = next->next) {
       run.push_back(next);
     }
     // A dirty cluster that cannot be written stays cached: its data is never dropped silently.
     if (!WriteBack(run)) return false;
+    unsyncedFresh_ = true;
   }
   Remove(e);
   return true;
@@ -541,24 +651,12 @@ bool ArchiveVolume::WriteBack(std::vector<CacheEntry*>& dirty) {
   return true;
 }
 
-bool ArchiveVolume::WriteBackDirty() {
-  std::vector<CacheEntry*> dirty;
-  for (auto& [n, e] : cache_) {
-    if (e->dirty) dirty.push_back(e.get());
-  }
-  return WriteBack(dirty);
-}
-
-bool ArchiveVolume::WriteBackDirtyFresh() {
-  std::vector<CacheEntry*> dirty;
-  for (auto& [n, e] : cache_) {
-    if (e->dirty && (n >= committedFat_.size() || committedFat_[n] == kFatFree)) dirty.push_back(e.get());
-  }
-  return WriteBack(dirty);
-}
-
 bool ArchiveVolume::FlushCache() {
-  if (!WriteBackDirty()) return false;
+  // Direct transfers call this every time: without a dirty cluster there is no commit (and header blocks set
+  // ahead of a rewrite stay unwritten).
+  bool pending = false;
+  for (auto it = cache_.begin(); !pending && it != cache_.end(); ++it) pending = it->second->dirty;
+  if (pending && !Commit(false)) return false;
   while (lruHead_) Remove(lruHead_);
   return true;
 }
@@ -822,38 +920,49 @@ uint64_t ArchiveVolume::ReadRunsDirect(const ClusterRuns& runs, uint8_t* out, ui
 bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
   // Everything up to the highest cluster in use moves, measured on the table as well as the header, so a
   // high-water mark that lags behind never leaves clusters behind.
-  uint32_t high = std::min<uint32_t>(HighWaterCluster(), ClusterCount() - 1);
-  for (uint32_t i = ClusterCount(); i-- > high + 1;) {
-    if (fat[i] != kFatFree || (i < committedFat_.size() && committedFat_[i] != kFatFree)) {
+  const uint32_t count = ClusterCount();
+  uint32_t high = std::min<uint32_t>(HighWaterCluster(), count - 1);
+  for (uint32_t i = count; i-- > high + 1;) {
+    if (fat[i] != kFatFree || OnDisk(i)) {
       high = i;
       break;
     }
   }
-  const uint64_t from = DataOffset();
-  const uint64_t to = DataAreaOffset(newCount);
+  DataAreaMove move;
+  move.from = DataOffset();
+  move.to = DataAreaOffset(newCount);
   const uint64_t fileLength = FileLength();
   const uint64_t used = high >= kFirstCluster ? static_cast<uint64_t>(high - 1) * kClusterSize : 0;
-  const uint64_t present = fileLength > from ? std::min(used, fileLength - from) : 0;  // the rest reads as zeros
-  constexpr uint64_t kPortion = 8ull << 20;
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::min(present, kPortion)));
-  // Each portion is read whole before it is written, so it never overwrites bytes still to be moved as long as
-  // growth moves from the top down and shrinking from the bottom up.
-  for (uint64_t done = 0; done < present;) {
-    const uint64_t step = std::min(kPortion, present - done);
-    const uint64_t at = to > from ? present - done - step : done;
-    // A portion that is a hole in the file moves as a hole: the destination is punched instead of written.
-    const off_t data = ::lseek(file, static_cast<off_t>(from + at), SEEK_DATA);
-    const bool hole = (data < 0 && errno == ENXIO) || (data >= 0 && static_cast<uint64_t>(data) >= from + at + step);
-    if (hole && ::fallocate(file, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(to + at),
-                            static_cast<off_t>(step)) == 0) {
-      done += step;
-      continue;
+  move.length = fileLength > move.from ? std::min(used, fileLength - move.from) : 0;  // the rest reads as zeros
+  move.portion = std::min(move.to > move.from ? move.to - move.from : move.from - move.to, kMovePortionLimit);
+
+  // What finishes the move: the table's new entries free, the new count, a shorter file when shrinking.
+  ArchiveSuperblock sb;
+  if (!GetSuperblock(sb)) return false;
+  sb.clusterCount = newCount;
+  std::vector<uint8_t> enc;
+  if (!EncipherSecureBlock(sb, enc)) return IoFailed();
+
+  if (journalPath_.empty()) {  // a file that is not the archive yet: nobody opens it halfway
+    if (!RunMove(file, move, 0, [](uint64_t) { return true; })) return IoFailed();
+    if (newCount > count) {
+      const std::vector<uint8_t> zeros(4ull * (newCount - count), 0);
+      if (!WriteAt(kFatOffset + 4ull * count, zeros.data(), zeros.size())) return false;
     }
-    if (!ReadAt(from + at, buffer.data(), step) || !WriteAt(to + at, buffer.data(), step)) return false;
-    done += step;
+    if (!WriteAt(kSecureBlockOffset, enc.data(), kSecureBlockSize)) return false;
+    return move.to > move.from || TruncateTo(move.to + move.length);
   }
-  if (to < from) return TruncateTo(to + present);
-  return true;
+  ArchiveHeader h;
+  GetHeader(h);
+  // A move journal is never written over a commit journal: whatever that one held is in the file already.
+  if (!DiscardJournal(journalPath_)) return IoFailed();
+  JournalWriter journal(journalPath_, h.headerIv, &move);
+  if (newCount > count) journal.AddZeros(kFatOffset + 4ull * count, 4ull * (newCount - count));
+  journal.AddBytes(kSecureBlockOffset, enc.data(), kSecureBlockSize);
+  if (move.to < move.from) journal.AddTruncate(move.to + move.length);
+  if (!journal.Commit()) return IoFailed();
+  if (!RunMove(file, move, 0, [&](uint64_t done) { return journal.RecordProgress(done); })) return IoFailed();
+  return ApplyJournal(journalPath_, file) == JournalOutcome::kApplied || file_changes::Stopped() || IoFailed();
 }
 
 bool ArchiveVolume::Resize(uint64_t requestedSize) {
@@ -865,16 +974,14 @@ bool ArchiveVolume::Resize(uint64_t requestedSize) {
   if (newCount < 3 || (newCount < count && newCount < static_cast<uint64_t>(HighWaterCluster()) + 1)) return false;
   if (newCount < count) {
     for (uint32_t i = newCount; i < count; ++i) {
-      if (fat[i] != kFatFree) return false;  // a used cluster above a lagging high-water mark
+      if (fat[i] != kFatFree || OnDisk(i)) return false;  // a used cluster above a lagging high-water mark
     }
   }
-  if (!FlushCache()) return false;
+  // The move starts from a state the file holds whole; frees wait for the listings that drop them.
+  if (!Commit(false)) return false;
   if (!MoveDataArea(newCount)) return false;
-  ArchiveSuperblock sb;
-  if (!GetSuperblock(sb)) return false;
-  sb.clusterCount = newCount;
-  SetSuperblock(sb);
+  superblock.clusterCount = newCount;
   fat.resize(newCount, kFatFree);
-  fatDirty = true;
-  return FlushMetadata();
+  committedFat_.resize(newCount, kFatFree);
+  return true;
 }

@@ -43,6 +43,8 @@ class ArchiveVolume {
   bool fatDirty = false, fatStale = false;
 
   // File. Open takes an exclusive lock: a second writer (another process or another open here) is refused.
+  // Opening applies the journal a killed flush or resize left beside the archive (false when it cannot);
+  // creating drops it.
   bool OpenFile(const std::string& path, bool create);
   void CloseFile();
   uint64_t FileLength() const;
@@ -59,8 +61,13 @@ class ArchiveVolume {
   bool GetSuperblock(ArchiveSuperblock& out);
   bool SetSuperblock(const ArchiveSuperblock& in);
   bool LoadFat();
-  bool FlushMetadata();
-  bool FlushMetadataAndFat();
+  // Every dirty cluster, the table and the dirty header blocks reach the file as one step, through the journal:
+  // a kill leaves the file as before or as after. With `withFrees` false, clusters the table on disk uses stay
+  // used there (their listings may not have dropped them yet). The header's high-water cluster is raised to
+  // the highest cluster in use in the same step.
+  bool Commit(bool withFrees);
+  bool FlushMetadata();        // Commit(true)
+  bool FlushMetadataAndFat();  // Commit(false): safe in the middle of an operation
   bool Format(uint64_t requestedSize);  // false when the size holds no cluster
   bool TruncateFile(uint64_t count);    // shortens by count bytes from the current end
   bool TruncateTo(uint64_t length);     // cuts to an absolute length; never extends
@@ -86,9 +93,7 @@ class ArchiveVolume {
   bool WriteClusterCached(const uint8_t* in, uint32_t n);
   bool FlushCluster(uint32_t n);
   bool EvictCluster();
-  bool FlushCache();           // write back every dirty cluster and empty the cache
-  bool WriteBackDirty();       // write back every dirty cluster, keep the cache
-  bool WriteBackDirtyFresh();  // only the dirty clusters the table on disk marks free (new allocations)
+  bool FlushCache();  // Commit(false) when a cluster is dirty, then empty the cache
   void DropCachedCluster(uint32_t n);
   void DiscardCache();  // forgets every cached cluster, dirty or not (after a flush, or when closing)
   bool ReadClusterDirect(uint8_t* out, uint32_t n);
@@ -115,7 +120,8 @@ class ArchiveVolume {
                           bool* ok = nullptr);
 
   // Changes the table size for a requested archive size and moves the data area; false when shrinking below
-  // the high-water cluster or when the file cannot be rewritten.
+  // the high-water cluster or when the file cannot be rewritten. Pending changes are committed first (frees
+  // held back); a kill during the move leaves a journal with which the next open finishes it.
   bool Resize(uint64_t requestedSize);
   bool Reencrypt(const std::string& newKey);  // every used cluster under a new data key, crash-safe
 
@@ -141,6 +147,7 @@ class ArchiveVolume {
   void Unlink(CacheEntry* e);
   void Remove(CacheEntry* e);
   bool WriteBack(std::vector<CacheEntry*>& dirty);  // sorted, contiguous clusters in one write
+  bool OnDisk(uint32_t n) const { return n < committedFat_.size() && committedFat_[n] != kFatFree; }
   bool EncipherTo(const uint8_t* plain, uint32_t n, uint8_t* out);
   bool DecipherCluster(const uint8_t* raw, uint32_t n, uint8_t* out);
   bool ReadClustersDirect(uint32_t first, uint32_t count, uint8_t* out);
@@ -148,12 +155,15 @@ class ArchiveVolume {
   bool ClusterSpan(uint64_t offset, uint64_t length, uint32_t& first, uint32_t& last) const;
   bool CheckRuns(const ClusterRuns& runs) const;
   bool MoveDataArea(uint32_t newCount);
+  bool EncipherSecureBlock(const ArchiveSuperblock& sb, std::vector<uint8_t>& out);  // with the volume information
 
   std::unordered_map<uint32_t, std::unique_ptr<CacheEntry>> cache_;
   CacheEntry* lruHead_ = nullptr;  // least recently used
   CacheEntry* lruTail_ = nullptr;
   std::vector<std::unique_ptr<CacheEntry>> spare_;
   std::vector<uint32_t> committedFat_;
+  std::string journalPath_;     // empty for a file that is not yet the archive (a rewrite's new file)
+  bool unsyncedFresh_ = false;  // clusters written outside a commit that the disk may not hold yet
   std::vector<uint8_t> scratch_;  // one cluster of enciphered bytes
   // Transfer buffers, one per level that may be active at once (kept to avoid zero-filling per call).
   std::vector<uint8_t> writeBackBuffer_, directBuffer_, loadBuffer_, rangeBuffer_;

@@ -225,7 +225,10 @@ uint64_t ClusterAllocator::Grow(uint64_t bytes, ClusterRun& out) {
   out = {};
   const uint32_t count = volume_.ClusterCount();
   if (bytes == 0 || count < 3) return 0;  // a table without clusters never grows
-  if (!volume_.Resize(GrowthSize(count, bytes))) return 0;
+  // At least a quarter more each time, so that filling a large archive moves its data area a few times rather
+  // than once per 4 GiB; the new clusters cost no disk space until they are written.
+  const uint64_t amortised = std::max<uint64_t>(bytes, static_cast<uint64_t>(count / 4) * kClusterSize);
+  if (!volume_.Resize(GrowthSize(count, amortised)) && !volume_.Resize(GrowthSize(count, bytes))) return 0;
   const uint32_t grown = volume_.ClusterCount();
   const uint64_t needed = ClustersFor(bytes);
   if (grown <= count || grown - count < needed) return 0;

@@ -181,6 +181,14 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
     CloseFailed(kIdsNotArchiveFormat);
     return false;
   }
+  // A high-water mark below a cluster in use (left by a kill before the table and the header were written in
+  // one step) is raised, so walks bounded by it see every cluster.
+  for (uint32_t i = n - 1; i > header.highWaterCluster; --i) {
+    if (v.fat[i] != kFatFree) {
+      v.SetHighWaterCluster(i);
+      break;
+    }
+  }
   allocator->deferFrees = true;
   allocator->Rebuild();
   if (RebuildFolderTree(root)) treeStale = false;
@@ -193,27 +201,8 @@ bool ArchiveFileSystem::Flush() {
   ArchiveVolume& v = *volume;
   bool ok = WriteBackAllFolderDetails();
   ok = SaveDirectories() && ok;
-  // 1. clusters the file's table still marks free: nothing on disk names them yet
-  ok = ok && v.WriteBackDirtyFresh() && v.Sync();
-  // 2. the table with every new chain but without the frees: old listings stay valid
-  if (ok && v.fatStale) ok = v.LoadFat();
-  if (ok) {
-    std::vector<uint32_t> staged = v.fat;
-    const std::vector<uint32_t>& committed = v.CommittedFat();
-    if (committed.size() == staged.size()) {
-      for (size_t i = 0; i < staged.size(); ++i) {
-        if (staged[i] == kFatFree && committed[i] != kFatFree) staged[i] = committed[i];
-      }
-    }
-    ok = v.WriteFatImage(staged) && v.Sync();
-  }
-  // 3. listings and details rewritten in place
-  ok = ok && v.WriteBackDirty() && v.Sync();
-  // 4. the table with the frees, then the header blocks
-  if (ok) {
-    v.fatDirty = true;
-    ok = v.FlushMetadata() && v.Sync();
-  }
+  // Listings, details, data, table (frees included) and header blocks land as one step.
+  ok = ok && v.Commit(true);
   if (ok) allocator->Rebuild();  // freed clusters are free on disk now: reusable
   if (!ok && GetLastErrorId() == 0) SetLastErrorId(kIdsCannotCreateDeposit);
   return ok;

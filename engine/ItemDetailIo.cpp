@@ -221,7 +221,8 @@ bool ArchiveFileSystem::WriteFolderDetailsAt(const ItemDetailCacheEntry& entry, 
 bool ArchiveFileSystem::WriteFolderDetails(const ItemDetailCacheEntry& entry, const ClusterRuns& runs) {
   SetLastErrorId(0);
   const std::vector<uint8_t> image = BuildFolderDetails(entry);
-  if (RunsByteSize(runs) < image.size() || !volume->WriteRunsDirect(image.data(), image.size(), runs)) return false;
+  // Through the cache and committed with the table: a deposit of several clusters is never left half written.
+  if (RunsByteSize(runs) < image.size() || !volume->WriteRuns(image.data(), image.size(), runs)) return false;
   return volume->FlushMetadataAndFat();
 }
 

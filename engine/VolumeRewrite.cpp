@@ -14,7 +14,9 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/FileChanges.h"
 #include "engine/LastError.h"
+#include "engine/VolumeJournal.h"
 
 namespace {
 
@@ -70,19 +72,6 @@ void CopyCipher(const ArchiveCipher& from, ArchiveCipher& to) {
   to.iv = from.iv;
 }
 
-bool ReadFull(int fd, uint8_t* out, uint64_t length, uint64_t offset) {
-  uint64_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    done += static_cast<uint64_t>(n);
-  }
-  std::memset(out + done, 0, length - done);  // past the end: zeros, as the volume reads them
-  return true;
-}
-
 bool WriteFull(int fd, const uint8_t* in, uint64_t length, uint64_t offset) {
   uint64_t done = 0;
   while (done < length) {
@@ -120,8 +109,9 @@ bool CopyClusters(ArchiveVolume& volume, ArchiveVolume& target, const VolumeRewr
       for (uint32_t i = 0; i < slice && w.error == 0;) {
         uint32_t run = 1;
         while (i + run < slice && plan.origin[first + i + run] == plan.origin[first + i] + run) ++run;
-        if (!ReadFull(volume.file, w.buffer.data() + static_cast<size_t>(i) * kClusterSize,
-                      static_cast<uint64_t>(run) * kClusterSize, ClusterOffset(n, plan.origin[first + i]))) {
+        if (!file_changes::ReadPadded(volume.file, ClusterOffset(n, plan.origin[first + i]),
+                                      w.buffer.data() + static_cast<size_t>(i) * kClusterSize,
+                                      static_cast<uint64_t>(run) * kClusterSize)) {
           w.error = errno;
         }
         i += run;
@@ -245,6 +235,8 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
   target.volumeInfo = volume.volumeInfo;
   target.headerDirty = target.superblockDirty = target.fatDirty = true;
   if (!target.FlushMetadata() || !target.Sync()) return false;
+  // The old file's journal (void by now) must never be applied to the new one.
+  if (!DiscardJournal(path + kJournalSuffix)) return Fail(kIdsCannotCreateDeposit);
   if (::rename(pending.path.c_str(), path.c_str()) != 0) return Fail(kIdsCannotCreateDeposit);
   // From here on the new file is the archive, whatever follows.
   pending.committed = true;

@@ -1,0 +1,28 @@
+#pragma once
+// Every change the engine makes to an archive file in place or to its journal goes through here, so that a test
+// can stop them after a given number, the way a killed process stops: every later change is dropped unseen and
+// reported as done, so the code carries on as if nothing happened while the files keep the state of the kill.
+#include <cstdint>
+#include <string>
+
+namespace file_changes {
+
+// Reads `length` bytes; bytes past the end of the file read as zeros, as the archive reads them. Not a change.
+bool ReadPadded(int fd, uint64_t offset, uint8_t* out, uint64_t length);
+
+bool WriteAt(int fd, uint64_t offset, const uint8_t* data, uint64_t length);
+bool Sync(int fd);
+bool Truncate(int fd, uint64_t length);
+bool PunchHole(int fd, uint64_t offset, uint64_t length);  // false when the file system cannot punch
+// Opens the file for writing, making it (mode 0600) when missing; `created` tells which. -1 on failure.
+int OpenOrCreate(const std::string& path, bool& created);
+bool Remove(const std::string& path);                       // true when there was nothing to remove
+bool SyncFolderOf(const std::string& path);
+
+// Tests: after `changes` more changes every change is dropped; with `tornLast` the last one is done only in
+// part (the first half of a write). A negative count lets every change through again.
+void StopAfter(int64_t changes, bool tornLast = false);
+bool Stopped();
+uint64_t Count();  // changes made (or dropped) since the process started
+
+}  // namespace file_changes
