@@ -16,6 +16,7 @@
 #include "bench/ArchiveBenchMaintenance.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
+#include "engine/ClusterAllocator.h"
 #include "engine/DepositPath.h"
 #include "engine/DiskTreeAdder.h"
 #include "engine/ItemName.h"
@@ -35,6 +36,7 @@ const char kUsage[] =
     "  extract ARCHIVE OUTDIR [--password P]          every deposit back to disk with its folders; what cannot\n"
     "                                                 be read or named on disk is listed, exit status 1\n"
     "  list ARCHIVE [--password P]                    one line per entry: path, size, attributes\n"
+    "  resize ARCHIVE SIZE [--password P]             grows or shrinks the archive to SIZE bytes\n"
     "Each command prints the elapsed seconds and the peak memory at the end; a failure prints its\n"
     "error id and exits non-zero.\n";
 
@@ -218,6 +220,16 @@ int main(int argc, char** argv) {
       std::fputs("list: some folders cannot be read; their entries are missing\n", stderr);
       status = 1;
     }
+  } else if (o.command == "resize") {
+    if (o.args.size() != 1) return std::fputs(kUsage, stderr), 2;
+    if (!OpenArchive(fs, o)) return Fail("open");
+    const uint32_t before = fs.volume->ClusterCount();
+    // Pending frees reach the disk first, so a shrink sees the archive as it is.
+    if (!fs.Flush() || !fs.allocator->ResizeArchive(std::strtoull(o.args[0].c_str(), nullptr, 10))) {
+      return Fail("resize");
+    }
+    std::printf("clusters: %u before, %u after\n", before, fs.volume->ClusterCount());
+    if (!fs.Close()) return Fail("close");
   } else if (int rc = archive_bench::RunMaintenanceCommand(fs, o.command, o.archive, o.password, o.args); rc >= 0) {
     if (rc) return rc;
   } else {
