@@ -144,3 +144,31 @@ TEST(ProgressTest, StepsFromTheWorkerReachTheUiThread) {
   RunToEnd(rig, kOpAddFiles);
   EXPECT_EQ(rig.shown, (Strings{"0:50", "0:100"}));
 }
+
+TEST(ProgressTest, ReportsStayInOrderWhileWorkerAndTimerRunTogether) {
+  WorkerRig rig;
+  constexpr int kUnits = 500;
+  rig.host.SetOperation(kOpExtract, [&](WorkerContext& ctx) {
+    ctx.progress.total = kUnits;
+    for (int i = 0; i < kUnits; ++i) rig.host.StepProgress();
+    return true;
+  });
+  ASSERT_TRUE(rig.host.Start(kOpExtract));
+  int ms = 0;
+  while (rig.host.IsBusy()) {
+    rig.ui.Pump();
+    rig.RunClockTo(ms += 111);
+  }
+  rig.RunClockTo(ms + 5000);
+  int last = -1, fulls = 0;
+  for (const std::string& entry : rig.shown) {
+    const std::string value = entry.substr(entry.find(':') + 1);
+    if (value == "B") break;
+    const int percent = std::stoi(value);
+    EXPECT_GE(percent, last) << entry;
+    last = percent;
+    fulls += percent == 100;
+  }
+  EXPECT_GE(fulls, 2) << "the last step and the tail both report 100";
+  EXPECT_EQ(rig.shown.back().substr(rig.shown.back().find(':')), ":0");
+}
