@@ -331,6 +331,8 @@
 #define IDS_OPENING_FILES                        574
 #define IDS_INVALID_FILE_NAME                    575
 #define IDS_NEW_TAG                              576
+#define IDS_EXTERNAL_WRITE_BACK_FAILED           577
+#define IDS_EXTERNAL_OPEN_RUNNABLE               578
 #define IDS_NEW_CATEGORY                         581
 #define IDS_DUBLIN_CORE                          582
 #define IDS_TITLE                                583

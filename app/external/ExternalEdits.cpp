@@ -1,0 +1,210 @@
+#include "app/external/ExternalEdits.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <unistd.h>
+
+#include "app/external/FileStamps.h"
+#include "app/helpers/FileChunks.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/DepositPath.h"
+#include "engine/FolderTree.h"
+#include "engine/WideString.h"
+#include "resources/resource.h"
+
+namespace {
+constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
+
+uint64_t FileTimeNow() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return kFileTimeOf1970 + uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+}
+
+// The deposit's size; false when there is no deposit at that absolute path.
+bool DepositSize(ArchiveFileSystem& fs, const std::u16string& archivePath, uint64_t& size) {
+  if (!fs.IsOpen() || !fs.Exists(archivePath, CDepositPath::kModeAbsolute)) return false;
+  DirectoryEntrySet entries;
+  if (!GetEntryByPath(fs.root.get(), archivePath, entries) || entries.IsFolder()) return false;
+  size = entries.Size();
+  return true;
+}
+}  // namespace
+
+bool WriteDepositContent(ArchiveFileSystem& fs, const std::u16string& archivePath, const std::vector<uint8_t>& data) {
+  const std::unique_ptr<ItemDetailRecord> detail = fs.GetItemDetail(archivePath);
+  const uint8_t attributes = fs.GetAttributes(archivePath);
+  DepositInfo info;
+  info.data = data.data();
+  info.size = data.size();
+  info.attributes = attributes ? attributes : 0x20;
+  info.lastWrite = info.lastAccess = FileTimeNow();
+  info.creation = detail ? detail->CreationTime() : info.lastWrite;
+  const bool written = data.empty() ? fs.ResizeDeposit(archivePath, 0) : fs.ReplaceDeposit(archivePath, info);
+  if (!written) return false;
+  if (detail) {
+    const std::u16string typeName = detail->TypeName();
+    info.typeName = typeName;
+    info.icon = detail->icon.data();
+    info.iconLength = uint32_t(detail->icon.size());
+    info.thumbnail = detail->thumbnail.data();
+    info.thumbnailLength = uint32_t(detail->thumbnail.size());
+    fs.SetItemDetail(archivePath, info);
+  }
+  std::vector<uint8_t> back;
+  uint64_t size = 0;
+  return DepositSize(fs, archivePath, size) && size == data.size() &&
+         fs.ReadDeposit(archivePath, back) == data.size() && back == data;
+}
+
+void CExternalEdits::OpenDepositExternally(ArchiveFileSystem& fs, const std::u16string& archiveFile,
+                                           const std::u16string& archivePath) {
+  // One record per deposit: a second opening brings the first copy's changes home and shows that copy again.
+  auto same = std::find_if(m_records.begin(), m_records.end(), [&](const ExternalEdit& r) {
+    return r.archiveFile == archiveFile && r.archivePath == archivePath;
+  });
+  if (same != m_records.end()) {
+    FileStamp stamp;
+    if (StatFile(same->tempPath, stamp)) {
+      const Outcome outcome = WriteBack(fs, *same, false);
+      if (outcome != Outcome::Abort && outcome != Outcome::DepositGone) Launch(same->tempPath);
+      return;
+    }
+    m_records.erase(same);
+  }
+
+  uint64_t size = 0;
+  std::vector<uint8_t> data;
+  if (!DepositSize(fs, archivePath, size) || (fs.ReadDeposit(archivePath, data) != size || data.size() != size)) {
+    m_prompts.ShowFailure(IDS_FILE_TO_OPEN_INVALID, IDS_OPEN_FILE_FAIL);
+    return;
+  }
+  std::string tempPath;
+  const int fd = m_folder.CreateFile(SafeExtension(archivePath), tempPath);
+  if (fd < 0) {
+    m_prompts.ShowFailure(IDS_OPEN_FILE_FAIL, IDS_OPEN_FILE_FAIL);
+    return;
+  }
+  const bool written = WriteFileChunked(fd, data.data(), data.size());
+  const bool closed = close(fd) == 0;
+  FileStamp stamp;
+  if (!written || !closed || !StatFile(tempPath, stamp) || stamp.size != size) {
+    DeleteCopy(tempPath);
+    m_prompts.ShowFailure(IDS_FILE_TO_OPEN_INVALID, IDS_OPEN_FILE_FAIL);
+    return;
+  }
+  stamp.digest = Sha256Of(data.data(), data.size());
+  if (m_launcher.WouldRun(tempPath) && !m_prompts.AskOpenRunnable(archivePath)) {
+    DeleteCopy(tempPath);
+    return;
+  }
+  if (!Launch(tempPath)) {
+    DeleteCopy(tempPath);
+    return;
+  }
+  m_records.push_back(ExternalEdit{archiveFile, archivePath, tempPath, stamp, stamp});
+}
+
+bool CExternalEdits::Launch(const std::string& path) {
+  std::string error;
+  switch (m_launcher.OpenWithDefault(path, error)) {
+    case LaunchResult::Started:
+      return true;
+    case LaunchResult::NoProgram:
+      return ChooseOpenWithProgram(path);
+    default:
+      m_prompts.ShowFailure(IDS_OPEN_FILE_FAIL, IDS_OPEN_FILE_FAIL);
+      return false;
+  }
+}
+
+bool CExternalEdits::ChooseOpenWithProgram(const std::string& file) {
+  if (file.empty()) return false;
+  FileStamp stamp;
+  if (!StatFile(file, stamp)) {
+    m_prompts.ShowFailure(IDS_TEMP_FILE_INVALID, IDS_FILE_CAN_NOT_OPEN);
+    return false;
+  }
+  std::string error;
+  switch (m_launcher.OpenWithChosen(file, error)) {
+    case LaunchResult::Started:
+      return true;
+    case LaunchResult::Cancelled:
+      return false;
+    case LaunchResult::NoProgram:
+      m_prompts.ShowFailure(IDS_CANNOT_SHOW_APPLICATION_DIALOG, IDS_OPEN_FILE_FAIL);
+      return false;
+    default:
+      m_prompts.ShowFailure(IDS_CANNOT_EXECUTE_APPLICATION, IDS_OPEN_FILE_FAIL, Utf8ToUtf16(error));
+      return false;
+  }
+}
+
+CExternalEdits::Outcome CExternalEdits::WriteBack(ArchiveFileSystem& fs, ExternalEdit& record, bool closing) {
+  for (;;) {
+    FileStamp now;
+    if (!StatFile(record.tempPath, now)) {
+      if (errno == ENOENT) return Outcome::Gone;
+    } else if (now.size == record.written.size && now.modifiedNs == record.written.modifiedNs) {
+      return Outcome::Unchanged;
+    }
+    std::vector<uint8_t> data;
+    if (!ReadWholeFile(record.tempPath, data, now)) {
+      switch (m_prompts.AskInUse(record.archivePath, Utf8ToUtf16(m_folder.Path() + "/"))) {
+        case InUseAnswer::Retry:
+          continue;
+        case InUseAnswer::Ignore:
+          return Outcome::Ignored;
+        default:
+          return Outcome::Abort;
+      }
+    }
+    if (now.digest == record.written.digest && now.size == record.written.size) {
+      record.written.modifiedNs = now.modifiedNs;  // touched, not changed
+      return Outcome::Unchanged;
+    }
+    if (!closing && now.digest == record.lastAsked.digest && now.size == record.lastAsked.size)
+      return Outcome::Declined;
+    if (!m_prompts.AskWriteBack(record.archivePath)) {
+      record.lastAsked = now;
+      return Outcome::Declined;
+    }
+    uint64_t size = 0;
+    if (!DepositSize(fs, record.archivePath, size)) {
+      m_prompts.ShowFailure(IDS_EXTERNAL_DEPOSIT_DELETED, 0, record.archivePath, Utf8ToUtf16(record.tempPath));
+      return Outcome::DepositGone;
+    }
+    if (!WriteDepositContent(fs, record.archivePath, data)) {
+      m_prompts.ShowFailure(IDS_EXTERNAL_WRITE_BACK_FAILED, 0, record.archivePath, Utf8ToUtf16(record.tempPath));
+      return Outcome::Failed;
+    }
+    record.written = record.lastAsked = now;
+    return Outcome::Written;
+  }
+}
+
+void CExternalEdits::CheckExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile) {
+  for (size_t i = 0; i < m_records.size(); ++i) {
+    if (m_records[i].archiveFile != archiveFile) continue;
+    const Outcome outcome = WriteBack(fs, m_records[i], false);
+    if (outcome == Outcome::Abort) return;
+  }
+}
+
+void CExternalEdits::WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile) {
+  // The most recently opened first.
+  for (size_t i = m_records.size(); i-- > 0;) {
+    if (m_records[i].archiveFile != archiveFile) continue;
+    const Outcome outcome = WriteBack(fs, m_records[i], true);
+    if (outcome == Outcome::Abort || outcome == Outcome::DepositGone) break;
+    if (outcome == Outcome::Failed) continue;
+    if (outcome != Outcome::Gone && outcome != Outcome::Ignored) DeleteCopy(m_records[i].tempPath);
+    m_records.erase(m_records.begin() + std::ptrdiff_t(i));
+  }
+  m_folder.RemoveIfEmpty();
+}
+
+void CExternalEdits::DeleteCopy(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT)
+    m_prompts.ShowFailure(IDS_TEMP_FILE_NOT_DELETED, 0, Utf8ToUtf16(path));
+}

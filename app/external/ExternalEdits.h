@@ -1,0 +1,54 @@
+#pragma once
+// Deposits opened in external programs. Each deposit is copied into this run's private folder and opened
+// with the desktop's program; its record stays tied to its archive, one per deposit. Changes come back when
+// the program is returned to (CheckExternalEdits) and when the archive closes (WriteBackExternalEdits), each
+// after the user agreed (573), and are read back from the archive before a copy is deleted.
+//
+// The caller runs these on the user-interface thread while the worker is idle, and flushes the archive after
+// a write-back.
+#include <string>
+#include <vector>
+
+#include "app/external/ExternalEdit.h"
+#include "app/external/ExternalPrompts.h"
+#include "app/external/Launcher.h"
+#include "app/external/PrivateTempFolder.h"
+
+class ArchiveFileSystem;
+
+class CExternalEdits {
+ public:
+  CExternalEdits(Launcher& launcher, ExternalPrompts& prompts, CPrivateTempFolder& folder)
+      : m_launcher(launcher), m_prompts(prompts), m_folder(folder) {}
+
+  // `archiveFile` names the open archive; `archivePath` is the deposit's absolute path in it. Failures are
+  // shown; nothing is recorded unless the copy is whole and a program was started on it.
+  void OpenDepositExternally(ArchiveFileSystem& fs, const std::u16string& archiveFile,
+                             const std::u16string& archivePath);
+  // "Open with" on a file; true when a program was started.
+  bool ChooseOpenWithProgram(const std::string& file);
+  // Writes back the copies of this archive that changed since they were last written or declined; the copies
+  // stay open.
+  void CheckExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile);
+  // The archive is closing: writes back its changed copies and deletes every copy that was written back or
+  // needs none. Copies that could not be written back stay, with their records.
+  void WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile);
+
+  const std::vector<ExternalEdit>& Records() const { return m_records; }
+
+ private:
+  enum class Outcome { Gone, Unchanged, Declined, Written, Failed, Ignored, Abort, DepositGone };
+  Outcome WriteBack(ArchiveFileSystem& fs, ExternalEdit& record, bool closing);
+  bool Launch(const std::string& path);
+  void DeleteCopy(const std::string& path);
+
+  Launcher& m_launcher;
+  ExternalPrompts& m_prompts;
+  CPrivateTempFolder& m_folder;
+  std::vector<ExternalEdit> m_records;
+};
+
+// Writes `data` as the deposit's whole content, keeping its details: the new content is written before the
+// old is let go, and read back to compare. False when anything failed (the old content then stays, unless
+// the read-back differed).
+bool WriteDepositContent(ArchiveFileSystem& fs, const std::u16string& archivePath, const std::vector<uint8_t>& data);

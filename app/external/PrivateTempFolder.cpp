@@ -1,0 +1,168 @@
+#include "app/external/PrivateTempFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr const char* kLockName = ".lock";
+
+bool IsOurFolder(const char* path) {
+  struct stat st {};
+  return path && *path == '/' && lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+}
+
+// Empties the folder open as `dirFd` (and closes it); true when nothing is left.
+bool EmptyFolder(int dirFd) {
+  DIR* dir = fdopendir(dirFd);
+  if (!dir) {
+    close(dirFd);
+    return false;
+  }
+  bool empty = true;
+  while (dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (unlinkat(dirfd(dir), entry->d_name, 0) != 0 && unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR) != 0)
+      empty = false;
+  }
+  closedir(dir);
+  return empty;
+}
+
+bool IsExtensionChar(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+         c == u'+' || c == u'-';
+}
+}  // namespace
+
+std::string TempFolderBase() {
+  if (const char* runtime = getenv("XDG_RUNTIME_DIR"); IsOurFolder(runtime)) return runtime;
+  if (const char* tmp = getenv("TMPDIR"); tmp && *tmp == '/') return tmp;
+  return "/tmp";
+}
+
+int RemoveStaleTempFolders(const std::string& base) {
+  const int baseFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (baseFd < 0) return 0;
+  DIR* dir = fdopendir(baseFd);
+  if (!dir) {
+    close(baseFd);
+    return 0;
+  }
+  int removed = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (std::string_view(entry->d_name).substr(0, kTempFolderPrefix.size()) != kTempFolderPrefix) continue;
+    const int folderFd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) continue;
+    struct stat st {};
+    if (fstat(folderFd, &st) != 0 || st.st_uid != getuid()) {
+      close(folderFd);
+      continue;
+    }
+    // A running program holds its folder's lock; a folder without one is a run that ended before taking it.
+    const int lockFd = openat(folderFd, kLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+      close(lockFd);
+      close(folderFd);
+      continue;
+    }
+    const bool empty = EmptyFolder(folderFd);
+    if (lockFd >= 0) close(lockFd);
+    if (empty && unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
+
+std::string SafeExtension(std::u16string_view archivePath) {
+  const size_t dot = archivePath.rfind(u'.');
+  const size_t slash = archivePath.rfind(u'\\');
+  if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash)) return {};
+  const std::u16string_view ext = archivePath.substr(dot + 1);
+  if (ext.empty() || ext.size() > 16) return {};
+  std::string out;
+  for (char16_t c : ext) {
+    if (!IsExtensionChar(c)) return {};
+    out += char(c);
+  }
+  return out;
+}
+
+CPrivateTempFolder::~CPrivateTempFolder() {
+  RemoveIfEmpty();
+  if (m_dirFd >= 0) close(m_dirFd);
+  if (m_lockFd >= 0) close(m_lockFd);
+}
+
+bool CPrivateTempFolder::Ensure() {
+  if (m_dirFd >= 0) return true;
+  std::string pattern = m_base + "/" + std::string(kTempFolderPrefix) + "XXXXXX";
+  if (!mkdtemp(pattern.data())) return false;  // made 0700
+  const int dirFd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) {
+    rmdir(pattern.c_str());
+    return false;
+  }
+  const int lockFd = openat(dirFd, kLockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lockFd < 0 || flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    const int saved = errno;
+    if (lockFd >= 0) close(lockFd);
+    unlinkat(dirFd, kLockName, 0);
+    close(dirFd);
+    rmdir(pattern.c_str());
+    errno = saved;
+    return false;
+  }
+  m_path = pattern;
+  m_dirFd = dirFd;
+  m_lockFd = lockFd;
+  return true;
+}
+
+int CPrivateTempFolder::CreateFile(const std::string& extension, std::string& path) {
+  if (!Ensure()) return -1;
+  for (int attempt = 0; attempt < 0x10000; ++attempt) {
+    m_counter = (m_counter + 1) & 0xFFFF;
+    char name[64];
+    snprintf(name, sizeof name, "%.*s%X.tmp.", int(kTempFilePrefix.size()), kTempFilePrefix.data(), m_counter);
+    const std::string leaf = name + extension;
+    const int fd = openat(m_dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      path = m_path + "/" + leaf;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void CPrivateTempFolder::RemoveIfEmpty() {
+  if (m_dirFd < 0) return;
+  const int scanFd = openat(m_dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = scanFd >= 0 ? fdopendir(scanFd) : nullptr;
+  if (!dir) {
+    if (scanFd >= 0) close(scanFd);
+    return;
+  }
+  bool onlyLock = true;
+  while (dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != ".." && name != kLockName) onlyLock = false;
+  }
+  closedir(dir);
+  if (!onlyLock) return;
+  unlinkat(m_dirFd, kLockName, 0);
+  if (rmdir(m_path.c_str()) == 0) {
+    close(m_dirFd);
+    close(m_lockFd);
+    m_dirFd = m_lockFd = -1;
+    m_path.clear();
+  }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The folder of this run's temporary copies: made with mkdtemp (0700) under $XDG_RUNTIME_DIR, else the
+// temporary folder, and held by a lock for as long as the run lives, so that a later start can tell folders
+// of ended (or crashed) runs from those of running ones and remove them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kTempFolderPrefix = "kotmp-";
+inline constexpr std::string_view kTempFilePrefix = "kotmp";
+
+// $XDG_RUNTIME_DIR when it names a folder of ours, else $TMPDIR, else /tmp.
+std::string TempFolderBase();
+
+// Removes every "kotmp-*" folder of ours under `base` whose run has ended; their files go, symbolic links
+// inside are removed, never followed. Returns how many folders went.
+int RemoveStaleTempFolders(const std::string& base);
+
+// The extension a temporary copy may carry: everything after the deposit's last "." (after its last "\"),
+// only when it is 1 to 16 of A-Z, a-z, 0-9, "_", "+" and "-"; empty otherwise.
+std::string SafeExtension(std::u16string_view archivePath);
+
+class CPrivateTempFolder {
+ public:
+  explicit CPrivateTempFolder(std::string base = TempFolderBase()) : m_base(std::move(base)) {}
+  ~CPrivateTempFolder();
+  CPrivateTempFolder(const CPrivateTempFolder&) = delete;
+  CPrivateTempFolder& operator=(const CPrivateTempFolder&) = delete;
+
+  // Makes the folder on first use; false (errno set) when it cannot be made.
+  bool Ensure();
+  const std::string& Path() const { return m_path; }
+
+  // Creates a new file "kotmpXXXX.tmp.<extension>" in the folder, O_EXCL | O_NOFOLLOW, mode 0600, and returns
+  // its descriptor open for writing (-1 and errno on failure), with its full path in `path`.
+  int CreateFile(const std::string& extension, std::string& path);
+
+  // Removes the folder when nothing but the lock is left in it (files kept for the user stay).
+  void RemoveIfEmpty();
+
+ private:
+  std::string m_base;
+  std::string m_path;
+  int m_dirFd = -1;
+  int m_lockFd = -1;
+  uint32_t m_counter = 0;
+};

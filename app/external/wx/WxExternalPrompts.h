@@ -1,0 +1,18 @@
+#pragma once
+// The questions and messages of external editing as message boxes from the language library.
+#include "app/external/ExternalPrompts.h"
+
+class wxWindow;
+
+class CWxExternalPrompts : public ExternalPrompts {
+ public:
+  explicit CWxExternalPrompts(wxWindow* owner = nullptr) : m_owner(owner) {}
+  void ShowFailure(uint32_t messageId, uint32_t captionId, const std::u16string& arg1,
+                   const std::u16string& arg2) override;
+  bool AskWriteBack(const std::u16string& archivePath) override;
+  InUseAnswer AskInUse(const std::u16string& archivePath, const std::u16string& tempFolder) override;
+  bool AskOpenRunnable(const std::u16string& archivePath) override;
+
+ private:
+  wxWindow* m_owner;
+};

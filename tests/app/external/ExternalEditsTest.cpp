@@ -1,0 +1,386 @@
+// External editing against a real archive in a temporary folder, with a launcher and prompts of the test's own.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "app/external/ExternalEdits.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/WideString.h"
+#include "resources/resource.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Rewrites the copy as an editor would, with a later modification time.
+void EditFile(const std::string& path, std::string_view text) {
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << text; }
+  struct timespec times[2] = {{0, UTIME_NOW}, {time(nullptr) + 5, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+struct FakeLauncher : Launcher {
+  LaunchResult defaultResult = LaunchResult::Started;
+  LaunchResult chosenResult = LaunchResult::Started;
+  bool runs = false;
+  std::vector<std::string> opened, chosen;
+  std::function<void(const std::string&)> onOpen;
+  LaunchResult OpenWithDefault(const std::string& path, std::string&) override {
+    opened.push_back(path);
+    if (onOpen) onOpen(path);
+    return defaultResult;
+  }
+  LaunchResult OpenWithChosen(const std::string& path, std::string&) override {
+    chosen.push_back(path);
+    return chosenResult;
+  }
+  bool WouldRun(const std::string&) override { return runs; }
+};
+
+struct FakePrompts : ExternalPrompts {
+  bool writeBack = true;
+  bool openRunnable = false;
+  std::vector<InUseAnswer> inUse;  // answers in turn, then Abort
+  std::vector<uint32_t> failures;
+  int asked573 = 0, asked570 = 0, askedRunnable = 0;
+  void ShowFailure(uint32_t messageId, uint32_t, const std::u16string&, const std::u16string&) override {
+    failures.push_back(messageId);
+  }
+  bool AskWriteBack(const std::u16string&) override {
+    ++asked573;
+    return writeBack;
+  }
+  std::function<void()> onInUse;
+  InUseAnswer AskInUse(const std::u16string&, const std::u16string&) override {
+    if (onInUse) onInUse();
+    if (asked570 < int(inUse.size())) return inUse[size_t(asked570++)];
+    ++asked570;
+    return InUseAnswer::Abort;
+  }
+  bool AskOpenRunnable(const std::u16string&) override {
+    ++askedRunnable;
+    return openRunnable;
+  }
+};
+
+class ExternalEditsTest : public ::testing::Test {
+ protected:
+  static std::string MakeDir() {
+    char pattern[] = "/tmp/cofrix-external-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made) fs::create_directory(std::string(made) + "/base");
+    return made ? made : "";
+  }
+  void SetUp() override {
+    ASSERT_FALSE(dir_.empty());
+    archiveFile_ = Utf8ToUtf16(dir_ + "/a.cxa");
+    ASSERT_TRUE(archive_.Create(archiveFile_, kDefaultArchiveSize));
+    AddDeposit(u"report.txt", "first text");
+  }
+  void TearDown() override {
+    archive_.Close();
+    fs::remove_all(dir_);
+  }
+  std::string Base() const { return dir_ + "/base"; }
+  void AddDeposit(const std::u16string& name, std::string_view text, ArchiveFileSystem* target = nullptr) {
+    const auto data = Bytes(text);
+    DepositInfo info;
+    info.path = name;
+    info.data = data.data();
+    info.size = data.size();
+    info.attributes = 0x20;
+    ASSERT_TRUE((target ? *target : archive_).AddFile(info, std::u16string_view(u"\\")));
+  }
+  std::string Deposit(const std::u16string& path) {
+    std::vector<uint8_t> out;
+    archive_.ReadDeposit(path, out);
+    return {out.begin(), out.end()};
+  }
+  void Open(const std::u16string& path = u"\\report.txt") { edits_.OpenDepositExternally(archive_, archiveFile_, path); }
+  void Close() { edits_.WriteBackExternalEdits(archive_, archiveFile_); }
+
+  std::string dir_ = MakeDir();
+  std::u16string archiveFile_;
+  ArchiveFileSystem archive_;
+  FakeLauncher launcher_;
+  FakePrompts prompts_;
+  CPrivateTempFolder folder_{Base()};
+  CExternalEdits edits_{launcher_, prompts_, folder_};
+};
+}  // namespace
+
+TEST(SafeExtension, OnlyPlainShortExtensionsReachTheDisk) {
+  const struct {
+    std::u16string path;
+    std::string extension;
+  } cases[] = {
+      {u"\\docs\\report.docx", "docx"}, {u"\\a\\tar+gz-1_X", ""},  {u"\\a.b\\c", ""},
+      {u"\\a\\b.c_+-9", "c_+-9"},       {u"\\a\\x\" --y", ""},     {u"\\a.x\" --y", ""},
+      {u"\\a.sh;rm", ""},               {u"\\a.", ""},             {u"\\a.abcdefghijklmnop", "abcdefghijklmnop"},
+      {u"\\a.abcdefghijklmnopq", ""},   {u"\\a.d\u00E9j", ""},     {u"\\a.x/y", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SafeExtension(c.path), c.extension) << Utf16ToUtf8(c.path);
+}
+
+TEST_F(ExternalEditsTest, EditIsWrittenBackAtCloseAfterTheQuestionAndTheFolderGoes) {
+  std::string seen;
+  launcher_.onOpen = [&](const std::string& path) {
+    seen = ReadText(path);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(stat(fs::path(path).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), std::regex("kotmp[0-9A-F]{1,4}\\.tmp\\.txt")))
+        << path;
+    EXPECT_EQ(fs::path(path).parent_path().parent_path().string(), Base());
+  };
+  Open();
+  ASSERT_EQ(launcher_.opened.size(), 1u);
+  EXPECT_EQ(seen, "first text");
+  ASSERT_EQ(edits_.Records().size(), 1u);
+  const std::string copy = launcher_.opened[0];
+  EditFile(copy, "edited text, longer than before");
+  Close();
+  EXPECT_EQ(prompts_.asked573, 1);
+  EXPECT_EQ(Deposit(u"\\report.txt"), "edited text, longer than before");
+  EXPECT_TRUE(edits_.Records().empty());
+  EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
+  EXPECT_TRUE(prompts_.failures.empty());
+  // It survives the archive's own close and open.
+  ASSERT_TRUE(archive_.Close());
+  ASSERT_TRUE(archive_.Open(archiveFile_));
+  EXPECT_EQ(Deposit(u"\\report.txt"), "edited text, longer than before");
+}
+
+TEST_F(ExternalEditsTest, CloseWithoutChangeOrWithCancelKeepsTheDepositAndRemovesTheCopy) {
+  const struct {
+    std::string edit;  // "" leaves the copy as it was; "=" rewrites the same bytes later
+    bool answer;
+    int asked;
+  } cases[] = {{"", true, 0}, {"=", true, 0}, {"changed", false, 1}};
+  for (const auto& c : cases) {
+    prompts_.asked573 = 0;
+    prompts_.writeBack = c.answer;
+    Open();
+    const std::string copy = launcher_.opened.back();
+    if (c.edit == "=") EditFile(copy, "first text");
+    else if (!c.edit.empty()) EditFile(copy, c.edit);
+    Close();
+    EXPECT_EQ(prompts_.asked573, c.asked) << c.edit;
+    EXPECT_EQ(Deposit(u"\\report.txt"), "first text") << c.edit;
+    EXPECT_FALSE(fs::exists(copy)) << c.edit;
+    EXPECT_TRUE(edits_.Records().empty());
+  }
+}
+
+TEST_F(ExternalEditsTest, PlantedSymbolicLinksAreNeverFollowed) {
+  const std::string outside = dir_ + "/outside.txt";
+  { std::ofstream(outside) << "keep me"; }
+  // A link where the next copy would be created: the copy takes another name.
+  ASSERT_TRUE(folder_.Ensure());
+  const std::string planted = folder_.Path() + "/kotmp1.tmp.txt";
+  ASSERT_EQ(symlink(outside.c_str(), planted.c_str()), 0);
+  Open();
+  ASSERT_EQ(launcher_.opened.size(), 1u);
+  EXPECT_NE(launcher_.opened[0], planted);
+  EXPECT_EQ(ReadText(outside), "keep me");
+  // A copy swapped for a link is not read back into the archive.
+  const std::string copy = launcher_.opened[0];
+  ASSERT_EQ(unlink(copy.c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), copy.c_str()), 0);
+  Close();
+  EXPECT_EQ(prompts_.asked570, 1);
+  EXPECT_EQ(Deposit(u"\\report.txt"), "first text");
+  EXPECT_EQ(ReadText(outside), "keep me");
+}
+
+TEST_F(ExternalEditsTest, HostileExtensionIsDroppedAndTheCopyIsOneArgument) {
+  AddDeposit(u"a.x\" --y", "text");
+  Open(u"\\a.x\" --y");
+  ASSERT_EQ(launcher_.opened.size(), 1u);
+  const std::string name = fs::path(launcher_.opened[0]).filename().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex("kotmp[0-9A-F]{1,4}\\.tmp\\."))) << name;
+  EXPECT_EQ(ReadText(launcher_.opened[0]), "text");
+}
+
+TEST_F(ExternalEditsTest, ShortWriteOpensNothingAndRecordsNothing) {
+  std::string big(256 * 1024, 'x');
+  AddDeposit(u"big.txt", big);
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Open(u"\\big.txt");
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(launcher_.opened.empty());
+  EXPECT_TRUE(edits_.Records().empty());
+  EXPECT_EQ(prompts_.failures, std::vector<uint32_t>{IDS_FILE_TO_OPEN_INVALID});
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder_.Path()))
+    files += entry.path().filename() != ".lock";
+  EXPECT_EQ(files, 0u);
+}
+
+TEST_F(ExternalEditsTest, OpeningTwiceKeepsOneRecordAndBringsTheFirstEditHome) {
+  Open();
+  const std::string copy = launcher_.opened[0];
+  EditFile(copy, "edit one");
+  Open();
+  EXPECT_EQ(prompts_.asked573, 1);
+  EXPECT_EQ(Deposit(u"\\report.txt"), "edit one");
+  ASSERT_EQ(launcher_.opened.size(), 2u);
+  EXPECT_EQ(launcher_.opened[1], copy);
+  EXPECT_EQ(edits_.Records().size(), 1u);
+  Close();  // nothing changed since the write-back
+  EXPECT_EQ(prompts_.asked573, 1);
+  EXPECT_EQ(Deposit(u"\\report.txt"), "edit one");
+}
+
+TEST_F(ExternalEditsTest, ChangesWhileOpenAreWrittenBackOnceAndADeclinedOneIsAskedAgainAtClose) {
+  Open();
+  const std::string copy = launcher_.opened[0];
+  EditFile(copy, "while open");
+  edits_.CheckExternalEdits(archive_, archiveFile_);
+  EXPECT_EQ(prompts_.asked573, 1);
+  EXPECT_EQ(Deposit(u"\\report.txt"), "while open");
+  EXPECT_TRUE(fs::exists(copy));
+  prompts_.writeBack = false;
+  EditFile(copy, "declined");
+  edits_.CheckExternalEdits(archive_, archiveFile_);
+  edits_.CheckExternalEdits(archive_, archiveFile_);
+  EXPECT_EQ(prompts_.asked573, 2);  // not asked again for the same content
+  prompts_.writeBack = true;
+  Close();
+  EXPECT_EQ(prompts_.asked573, 3);
+  EXPECT_EQ(Deposit(u"\\report.txt"), "declined");
+}
+
+TEST_F(ExternalEditsTest, RecordsBelongToTheirArchive) {
+  ArchiveFileSystem other;
+  const std::u16string otherFile = Utf8ToUtf16(dir_ + "/b.cxa");
+  ASSERT_TRUE(other.Create(otherFile, kDefaultArchiveSize));
+  AddDeposit(u"report.txt", "other text", &other);
+  Open();
+  EditFile(launcher_.opened[0], "for the first archive");
+  edits_.WriteBackExternalEdits(other, otherFile);
+  EXPECT_EQ(prompts_.asked573, 0);
+  std::vector<uint8_t> out;
+  other.ReadDeposit(u"\\report.txt", out);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "other text");
+  EXPECT_EQ(edits_.Records().size(), 1u);
+  Close();
+  EXPECT_EQ(Deposit(u"\\report.txt"), "for the first archive");
+  other.Close();
+}
+
+TEST_F(ExternalEditsTest, DeletedDepositKeepsTheCopyAndSaysSo) {
+  Open();
+  const std::string copy = launcher_.opened[0];
+  EditFile(copy, "orphaned edit");
+  ASSERT_TRUE(archive_.DeleteDeposit(u"\\report.txt"));
+  Close();
+  EXPECT_EQ(prompts_.failures, std::vector<uint32_t>{IDS_EXTERNAL_DEPOSIT_DELETED});
+  EXPECT_EQ(ReadText(copy), "orphaned edit");
+  EXPECT_EQ(edits_.Records().size(), 1u);
+}
+
+TEST_F(ExternalEditsTest, CopiesThatWouldRunAskFirstAndNoProgramOffersTheChooser) {
+  launcher_.runs = true;
+  Open();
+  EXPECT_EQ(prompts_.askedRunnable, 1);
+  EXPECT_TRUE(launcher_.opened.empty());
+  EXPECT_TRUE(edits_.Records().empty());
+  prompts_.openRunnable = true;
+  Open();
+  EXPECT_EQ(launcher_.opened.size(), 1u);
+  Close();
+
+  launcher_.runs = false;
+  launcher_.defaultResult = LaunchResult::NoProgram;
+  launcher_.chosenResult = LaunchResult::Cancelled;
+  Open();
+  ASSERT_EQ(launcher_.chosen.size(), 1u);
+  EXPECT_FALSE(fs::exists(launcher_.chosen[0]));
+  EXPECT_TRUE(edits_.Records().empty());
+  launcher_.chosenResult = LaunchResult::Started;
+  Open();
+  EXPECT_EQ(edits_.Records().size(), 1u);
+}
+
+TEST_F(ExternalEditsTest, UnreadableCopyAsksAndRetryReadsItAgain) {
+  Open();
+  const std::string copy = launcher_.opened[0];
+  ASSERT_EQ(unlink(copy.c_str()), 0);
+  ASSERT_EQ(mkdir(copy.c_str(), 0700), 0);  // not a file the archive can take
+  prompts_.onInUse = [&] {
+    rmdir(copy.c_str());
+    EditFile(copy, "held");
+  };
+  prompts_.inUse = {InUseAnswer::Retry};
+  Close();
+  EXPECT_EQ(prompts_.asked570, 1);
+  EXPECT_EQ(Deposit(u"\\report.txt"), "held");
+  EXPECT_TRUE(edits_.Records().empty());
+}
+
+TEST_F(ExternalEditsTest, AbortLeavesTheCopyAndItsRecord) {
+  Open();
+  const std::string copy = launcher_.opened[0];
+  ASSERT_EQ(unlink(copy.c_str()), 0);
+  ASSERT_EQ(mkdir(copy.c_str(), 0700), 0);
+  Close();
+  EXPECT_EQ(prompts_.asked570, 1);
+  EXPECT_EQ(edits_.Records().size(), 1u);
+  EXPECT_EQ(Deposit(u"\\report.txt"), "first text");
+}
+
+TEST(StaleTempFolders, EndedRunsGoRunningOnesStay) {
+  char pattern[] = "/tmp/cofrix-stale-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string base = pattern;
+  const std::string outside = base + "/outside.txt";
+  { std::ofstream(outside) << "keep"; }
+  // An ended run: its lock is free (or it never took one); a link inside is removed, not followed.
+  fs::create_directory(base + "/kotmp-ended1");
+  { std::ofstream(base + "/kotmp-ended1/kotmp1.tmp.txt") << "plain text left by a crash"; }
+  { std::ofstream(base + "/kotmp-ended1/.lock"); }
+  fs::create_directory(base + "/kotmp-ended2");
+  fs::create_symlink(outside, base + "/kotmp-ended2/kotmp2.tmp.txt");
+  fs::create_directory(base + "/unrelated");
+  {
+    CPrivateTempFolder running(base);
+    ASSERT_TRUE(running.Ensure());
+    std::string path;
+    const int fd = running.CreateFile("txt", path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(RemoveStaleTempFolders(base), 2);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_FALSE(fs::exists(base + "/kotmp-ended1"));
+    EXPECT_FALSE(fs::exists(base + "/kotmp-ended2"));
+    EXPECT_TRUE(fs::exists(base + "/unrelated"));
+    EXPECT_EQ(ReadText(outside), "keep");
+  }
+  fs::remove_all(base);
+}
