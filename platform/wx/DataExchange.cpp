@@ -1,5 +1,9 @@
 #include "platform/wx/DataExchange.h"
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -58,6 +62,57 @@ void DDX_Text(CDataExchange& dx, int controlId, int& value)
         return;
     }
     value = int(parsed);
+}
+
+void DDX_Text(CDataExchange& dx, int controlId, unsigned& value)
+{
+    if (!dx.IsSaving()) {
+        wxString text = wxString::Format("%u", value);
+        DDX_Text(dx, controlId, text);
+        return;
+    }
+    wxString text;
+    DDX_Text(dx, controlId, text);
+    unsigned long parsed = 0;
+    text.Trim(true).Trim(false);
+    if (text.empty() || !wxIsdigit(text[0]) || !text.ToULong(&parsed) || parsed > UINT_MAX) {
+        dx.Fail(controlId);
+        return;
+    }
+    value = unsigned(parsed);
+}
+
+void DDX_Text(CDataExchange& dx, int controlId, float& value)
+{
+    if (!dx.IsSaving()) {
+        wxString text = wxString::FromCDouble(value);
+        DDX_Text(dx, controlId, text);
+        return;
+    }
+    wxString text;
+    DDX_Text(dx, controlId, text);
+    double parsed = 0;
+    text.Trim(true).Trim(false);
+    if (!(text.ToCDouble(&parsed) || text.ToDouble(&parsed)) || !std::isfinite(parsed) || std::fabs(parsed) > FLT_MAX) {
+        dx.Fail(controlId);
+        return;
+    }
+    value = float(parsed);
+}
+
+void DDV_MinMaxInt(CDataExchange& dx, int controlId, int value, int minValue, int maxValue)
+{
+    if (dx.IsSaving() && !dx.Failed() && (value < minValue || value > maxValue)) dx.Fail(controlId);
+}
+
+void DDV_MinMaxUInt(CDataExchange& dx, int controlId, unsigned value, unsigned minValue, unsigned maxValue)
+{
+    if (dx.IsSaving() && !dx.Failed() && (value < minValue || value > maxValue)) dx.Fail(controlId);
+}
+
+void DDV_MinMaxFloat(CDataExchange& dx, int controlId, float value, float minValue, float maxValue)
+{
+    if (dx.IsSaving() && !dx.Failed() && !(value >= minValue && value <= maxValue)) dx.Fail(controlId);
 }
 
 void DDX_Check(CDataExchange& dx, int controlId, int& value)
@@ -132,10 +187,16 @@ void DDX_CBString(CDataExchange& dx, int controlId, wxString& value)
         else
             combo->ChangeValue(value);
     } else if (auto* choice = dynamic_cast<wxChoice*>(control)) {
-        if (dx.IsSaving())
+        if (dx.IsSaving()) {
             value = choice->GetStringSelection();
-        else
-            choice->SetStringSelection(value);
+        } else if (!choice->SetStringSelection(value)) {
+            const wxString prefix = value.Lower();
+            for (unsigned i = 0; i < choice->GetCount(); ++i)
+                if (!prefix.empty() && choice->GetString(i).Lower().StartsWith(prefix)) {
+                    choice->SetSelection(int(i));
+                    break;
+                }
+        }
     }
 }
 

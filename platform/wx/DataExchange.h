@@ -28,6 +28,13 @@ private:
 void DDX_Text(CDataExchange& dx, int controlId, wxString& value);
 // A whole number in an edit; a text that is not one fails the exchange.
 void DDX_Text(CDataExchange& dx, int controlId, int& value);
+// A number in an edit (unsigned: no sign); a text that is not one fails the exchange.
+void DDX_Text(CDataExchange& dx, int controlId, unsigned& value);
+void DDX_Text(CDataExchange& dx, int controlId, float& value);
+// Range checks after the exchange of the same control: a value outside [minValue, maxValue] fails it.
+void DDV_MinMaxInt(CDataExchange& dx, int controlId, int value, int minValue, int maxValue);
+void DDV_MinMaxUInt(CDataExchange& dx, int controlId, unsigned value, unsigned minValue, unsigned maxValue);
+void DDV_MinMaxFloat(CDataExchange& dx, int controlId, float value, float minValue, float maxValue);
 // Check box: 0 unchecked, 1 checked, 2 indeterminate.
 void DDX_Check(CDataExchange& dx, int controlId, int& value);
 // Radio group that starts at `firstControlId`: the index of the chosen button, counted from 0 in
@@ -36,7 +43,8 @@ void DDX_Radio(CDataExchange& dx, int firstControlId, int& index);
 // Selected index of a combo, drop-down list or list box (-1 for none).
 void DDX_CBIndex(CDataExchange& dx, int controlId, int& index);
 void DDX_LBIndex(CDataExchange& dx, int controlId, int& index);
-// Text of a combo or drop-down list: loading selects the matching item (or sets an editable combo's text).
+// Text of a combo or drop-down list: loading selects the matching item, else the first that begins with the
+// text, both without case (or sets an editable combo's text).
 void DDX_CBString(CDataExchange& dx, int controlId, wxString& value);
 // Limits the edit to `maxChars` characters (0 or less: no limit); a longer text fails when saving.
 void DDV_MaxChars(CDataExchange& dx, int controlId, const wxString& value, int maxChars);

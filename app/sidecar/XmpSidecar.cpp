@@ -1,0 +1,82 @@
+#include "app/sidecar/XmpSidecar.h"
+
+#include <chrono>
+#include <memory>
+
+#include "app/helpers/SidecarName.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/DepositPath.h"
+#include "engine/FolderTree.h"
+#include "engine/LastError.h"
+#include "engine/WideString.h"
+
+namespace {
+constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
+constexpr uint8_t kArchiveAttribute = 0x20;
+
+struct XmpStringDeleter {
+  void operator()(XmpStringPtr s) const { xmp_string_free(s); }
+};
+using XmpString = std::unique_ptr<std::remove_pointer_t<XmpStringPtr>, XmpStringDeleter>;
+
+uint64_t FileTimeNow() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return kFileTimeOf1970 + uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+}
+
+bool IsDepositAt(ArchiveFileSystem& fs, const std::u16string& path, uint64_t* size = nullptr) {
+  if (!fs.Exists(path, CDepositPath::kModeAbsolute)) return false;
+  DirectoryEntrySet entries;
+  if (!GetEntryByPath(fs.root.get(), path, entries) || entries.IsFolder()) return false;
+  if (size) *size = entries.Size();
+  return true;
+}
+
+}  // namespace
+
+bool WriteXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp) {
+  if (!xmp) return false;
+  XmpString packet(xmp_string_new());
+  if (!packet || !xmp_serialize_and_format(xmp, packet.get(), XMP_SERIAL_USECOMPACTFORMAT, 0, "", "", 0))
+    return false;
+  const std::u16string sidecar = MakeSidecarName(depositPath);
+  DepositInfo info;
+  info.path = sidecar;
+  info.attributes = kArchiveAttribute;
+  info.creation = info.lastWrite = info.lastAccess = FileTimeNow();
+  info.data = reinterpret_cast<const uint8_t*>(xmp_string_cstr(packet.get()));
+  info.size = xmp_string_len(packet.get());
+  if (info.size == 0) return false;
+  // ReplaceDeposit writes the new chain first and lets the old one go only after that succeeded.
+  if (!fs.ReplaceDeposit(sidecar, info)) return false;
+  if (!fs.SetItemDetail(sidecar, info)) return false;
+  std::vector<uint8_t> back;
+  return fs.ReadDeposit(sidecar, back) == info.size;
+}
+
+bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp) {
+  if (!xmp) return false;
+  const std::u16string sidecar = MakeSidecarName(depositPath);
+  uint64_t size = 0;
+  if (!IsDepositAt(fs, sidecar, &size) || size == 0) return true;
+  std::vector<uint8_t> packet;
+  if (fs.ReadDeposit(sidecar, packet) != size || packet.size() != size) return false;
+  return xmp_parse(xmp, reinterpret_cast<const char*>(packet.data()), packet.size());
+}
+
+std::vector<std::u16string> DepositsSharingSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath) {
+  std::vector<std::u16string> out;
+  const size_t slash = depositPath.rfind(u'\\');
+  const std::u16string folder(depositPath.substr(0, slash == std::u16string_view::npos ? 0 : slash + 1));
+  const std::u16string_view name = depositPath.substr(folder.size());
+  const std::u16string folderPath = folder.empty() ? u"\\" : folder;
+  const std::u16string sidecar = MakeSidecarName(depositPath);
+  EntryMap children;
+  if (!fs.FolderExists(folderPath) || !ListChildren(fs.root.get(), folderPath, children)) return out;
+  for (const auto& [key, entries] : children) {
+    const std::u16string child = folder + entries.Name();
+    if (entries.IsFolder() || CompareNoCase(entries.Name(), name) == 0 || CompareNoCase(child, sidecar) == 0) continue;
+    if (CompareNoCase(MakeSidecarName(child), sidecar) == 0) out.push_back(child);
+  }
+  return out;
+}

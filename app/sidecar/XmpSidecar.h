@@ -1,0 +1,21 @@
+#pragma once
+// A deposit's XMP packet lives in a sidecar deposit beside it (MakeSidecarName), in Exempi's compact
+// serialisation as UTF-8 without padding. The caller owns the XMP object and has called xmp_init().
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <exempi/xmp.h>
+
+class ArchiveFileSystem;
+
+// Serialises the object and stores it as the sidecar. The new content is written before an existing sidecar
+// is let go, so a failed write keeps the old one; false when the packet could not be made or any step of
+// the store failed (the engine's last error says which).
+bool WriteXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp);
+// Parses the sidecar into the object. True when there is none, it is empty, or it parsed; false when it
+// cannot be read or is not XMP.
+bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp);
+// The other deposits of the folder whose sidecar is this one's (same name, other extension), which an edit of
+// this one's properties would change too: the caller warns when there are any.
+std::vector<std::u16string> DepositsSharingSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath);

@@ -1,0 +1,155 @@
+// Sidecars in a real archive in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <exempi/xmpconsts.h>
+
+#include "app/sidecar/XmpSidecar.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/FolderTree.h"
+#include "engine/LastError.h"
+#include "engine/WideString.h"
+
+namespace {
+struct XmpObject {
+  XmpPtr ptr = xmp_new_empty();
+  ~XmpObject() { xmp_free(ptr); }
+};
+
+struct XmpToolkit : ::testing::Environment {
+  void SetUp() override { ASSERT_TRUE(xmp_init()); }
+  void TearDown() override { xmp_terminate(); }
+};
+const auto* const kToolkit = ::testing::AddGlobalTestEnvironment(new XmpToolkit);
+
+std::string Title(XmpPtr xmp) {
+  XmpStringPtr value = xmp_string_new();
+  XmpStringPtr lang = xmp_string_new();
+  std::string out = xmp_get_localized_text(xmp, NS_DC, "title", "", "x-default", lang, value, nullptr)
+                        ? xmp_string_cstr(value)
+                        : "<none>";
+  xmp_string_free(value);
+  xmp_string_free(lang);
+  return out;
+}
+
+void SetTitle(XmpPtr xmp, const std::string& title) {
+  ASSERT_TRUE(xmp_set_localized_text(xmp, NS_DC, "title", "", "x-default", title.c_str(), 0));
+}
+
+class XmpSidecarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cofrix-sidecar-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_TRUE(fs_.Create(Utf8ToUtf16(dir_ + "/s.cxa"), kDefaultArchiveSize));
+    ASSERT_TRUE(fs_.CreateFolder(u"\\pics\\"));
+    for (const char16_t* name : {u"a.jpg", u"a.png", u"b.jpg"}) Add(name, "picture");
+  }
+  void TearDown() override {
+    fs_.Close();
+    std::filesystem::remove_all(dir_);
+  }
+  void Add(const std::u16string& name, std::string_view text) {
+    DepositInfo info;
+    info.path = name;
+    info.data = reinterpret_cast<const uint8_t*>(text.data());
+    info.size = text.size();
+    info.attributes = 0x20;
+    ASSERT_TRUE(fs_.AddFile(info, std::u16string_view(u"\\pics\\")));
+  }
+  std::string Deposit(const std::u16string& path) {
+    std::vector<uint8_t> out;
+    fs_.ReadDeposit(path, out);
+    return {out.begin(), out.end()};
+  }
+
+  std::string dir_;
+  ArchiveFileSystem fs_;
+};
+}  // namespace
+
+TEST_F(XmpSidecarTest, TitleSurvivesTheRoundTripInCompactFormWithoutPadding) {
+  for (const std::string title : {"Holiday", "Gr\u00FC\u00DFe aus K\u00F6ln \u65E5\u672C \U0001F600 <&>"}) {
+    XmpObject written;
+    SetTitle(written.ptr, title);
+    ASSERT_TRUE(WriteXmpSidecar(fs_, u"\\pics\\a.jpg", written.ptr));
+    const std::string packet = Deposit(u"\\pics\\a.xmp");
+    ASSERT_FALSE(packet.empty());
+    EXPECT_NE(packet.find("dc:title"), std::string::npos);
+    EXPECT_FALSE(isspace(static_cast<unsigned char>(packet.back()))) << "padding left in";
+    EXPECT_NE(static_cast<unsigned char>(packet[0]), 0xEF) << "byte-order mark";
+    XmpObject read;
+    ASSERT_TRUE(ReadXmpSidecar(fs_, u"\\pics\\a.jpg", read.ptr));
+    EXPECT_EQ(Title(read.ptr), title);
+  }
+  EntryMap children;
+  ASSERT_TRUE(ListChildren(fs_.root.get(), u"\\pics\\", children));
+  size_t sidecars = 0;
+  for (const auto& [key, entries] : children) sidecars += entries.Name().find(u".xmp") != std::u16string::npos;
+  EXPECT_EQ(sidecars, 1u);  // the second write replaced the first
+}
+
+TEST_F(XmpSidecarTest, ReadingLeavesTheObjectAloneWithoutASidecarAndRefusesText) {
+  const struct {
+    const char* content;  // nullptr: no sidecar
+    bool result;
+  } cases[] = {{nullptr, true}, {"", true}, {"this is not XMP", false}};
+  for (const auto& c : cases) {
+    fs_.DeleteDeposit(u"\\pics\\b.xmp");
+    if (c.content) Add(u"b.xmp", c.content);
+    XmpObject object;
+    SetTitle(object.ptr, "kept");
+    EXPECT_EQ(ReadXmpSidecar(fs_, u"\\pics\\b.jpg", object.ptr), c.result) << (c.content ? c.content : "none");
+    if (c.result) EXPECT_EQ(Title(object.ptr), "kept");
+  }
+}
+
+TEST_F(XmpSidecarTest, DepositsThatDifferOnlyInExtensionAreNamedAsSharers) {
+  EXPECT_EQ(DepositsSharingSidecar(fs_, u"\\pics\\a.jpg"), std::vector<std::u16string>{u"\\pics\\a.png"});
+  EXPECT_TRUE(DepositsSharingSidecar(fs_, u"\\pics\\b.jpg").empty());
+}
+
+TEST_F(XmpSidecarTest, SidecarTheArchiveRefusesIsAFailure) {
+  const std::u16string longName(kNameLimit - 2, u'n');  // the deposit fits, its sidecar name does not
+  Add(longName, "picture");
+  XmpObject object;
+  SetTitle(object.ptr, "title");
+  EXPECT_FALSE(WriteXmpSidecar(fs_, u"\\pics\\" + longName, object.ptr));
+  EXPECT_EQ(GetLastErrorId(), kIdsNameTooLong);
+}
+
+// The engine caches what it writes, so a disk that refuses the bytes shows at the archive's flush: the
+// archive on disk keeps the old sidecar.
+TEST_F(XmpSidecarTest, FailedWriteKeepsTheOldSidecarAndSaysSo) {
+  XmpObject first;
+  SetTitle(first.ptr, "old title");
+  ASSERT_TRUE(WriteXmpSidecar(fs_, u"\\pics\\a.jpg", first.ptr));
+  ASSERT_TRUE(fs_.Flush());
+
+  XmpObject next;
+  SetTitle(next.ptr, "new title");
+  struct rlimit saved {};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = saved;
+  limit.rlim_cur = 4096;  // nothing past the first block reaches the file
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool written = WriteXmpSidecar(fs_, u"\\pics\\a.jpg", next.ptr) && fs_.Flush();
+  fs_.Close();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, handler);
+  EXPECT_FALSE(written);
+  ASSERT_TRUE(fs_.Open(Utf8ToUtf16(dir_ + "/s.cxa")));
+  XmpObject read;
+  ASSERT_TRUE(ReadXmpSidecar(fs_, u"\\pics\\a.jpg", read.ptr));
+  EXPECT_EQ(Title(read.ptr), "old title");
+}
