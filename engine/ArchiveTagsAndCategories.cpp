@@ -34,9 +34,15 @@ bool WriteSpecialDeposit(ArchiveFileSystem& fs, std::u16string_view name, const 
   info.attributes = kHiddenFromListsAttribute;
   info.size = bytes.size();
   info.creation = info.lastAccess = info.lastWrite = uint64_t(std::time(nullptr));
-  if (fs.CreateDepositEntry(info.path, info, 2) == 0) return false;
-  if (!bytes.empty() && fs.WriteDeposit(info.path, bytes.data(), bytes.size(), 0, true) != bytes.size()) return false;
-  return fs.SetItemDetail(info.path, info);
+  bool stored;
+  if (bytes.empty()) {
+    stored = fs.CreateDepositEntry(info.path, info, 2) != 0;
+  } else {
+    // The new store goes into clusters of its own before the entry lets the old one go: a failed write keeps it.
+    info.data = bytes.data();
+    stored = fs.ReplaceDeposit(info.path, info);
+  }
+  return stored && fs.SetItemDetail(info.path, info);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "engine/ArchiveTagsAndCategories.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +11,7 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/CategoryTree.h"
+#include "engine/ClusterAllocator.h"
 #include "engine/TagStore.h"
 #include "engine/WideString.h"
 #include "imaging/PictureCodec.h"
@@ -114,4 +117,36 @@ TEST_F(ArchiveTagsAndCategoriesTest, LoadDepositImageDecodesByExtension) {
   EXPECT_EQ(LoadDepositImage(fs_, u"\\missing.png"), nullptr);
   fs_.Close();
   EXPECT_EQ(LoadDepositImage(fs_, u"\\shot.png"), nullptr);
+}
+
+// A store that cannot be written keeps the one it replaces: here the archive has one free cluster left and may
+// not grow, so the new store's first cluster can be had but not the rest.
+TEST_F(ArchiveTagsAndCategoriesTest, FailedSaveKeepsTheStoredTags) {
+  g_tagStore.tags.push_back(Tag{u"Old", {}});
+  g_tagStore.modified = true;
+  ASSERT_TRUE(SaveTagDeposit(fs_));
+  const std::vector<uint8_t> old = g_tagStore.Serialize();
+  const uint64_t free = fs_.allocator->FreeBytes();
+  ASSERT_GT(free, uint64_t(kClusterSize));
+  ASSERT_TRUE(fs_.Flush());
+  ClusterRuns taken;  // held in memory only, as if filled
+  ASSERT_EQ(fs_.allocator->Allocate(free - kClusterSize, taken), free - kClusterSize);
+  ASSERT_EQ(fs_.allocator->FreeBytes(), uint64_t(kClusterSize));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit tight = saved;
+  tight.rlim_cur = std::filesystem::file_size(dir_ + "/tags.cxa");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  for (int i = 0; i < 4000; ++i) g_tagStore.tags.push_back(Tag{u"New tag " + Utf8ToUtf16(std::to_string(i)), {}});
+  g_tagStore.modified = true;
+  ASSERT_GT(g_tagStore.Serialize().size(), 2u * kClusterSize);
+  const bool written = SaveTagDeposit(fs_);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(g_tagStore.modified);
+  g_tagStore.Clear();
+  EXPECT_TRUE(LoadTagDeposit(fs_));
+  EXPECT_EQ(g_tagStore.Serialize(), old);
 }
