@@ -1,0 +1,89 @@
+// Seconds of the picture library's free rotation (bicubic), interpolating resample and reduction to 256
+// colours on one large picture, beside ImageMagick's -rotate, -resize and -colors 256 of the same picture
+// in the same run. ImageMagick's times are net of a plain read and write of the same file.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BenchClock.h"
+#include "imaging/ImageOperation.h"
+#include "imaging/PictureCodec.h"
+
+namespace {
+
+double TimeCommand(const std::string& command) {
+  const auto start = bench::Clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = bench::Seconds(start);
+  if (status != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    return -1;
+  }
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  uint32_t width = 6000, height = 4000;
+  std::string dir = "/tmp";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--size") std::sscanf(argv[i + 1], "%ux%u", &width, &height);
+    else if (arg == "--dir") dir = argv[i + 1];
+  }
+  CPicture picture;
+  if (!picture.Create(width, height, 24)) return 1;
+  // A photograph-like mix: smooth gradients with a fine pattern over them.
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = picture.GetRow(y);
+    for (uint32_t x = 0; x < width; ++x) {
+      row[3 * x] = uint8_t(x * 255 / width);
+      row[3 * x + 1] = uint8_t(y * 255 / height);
+      row[3 * x + 2] = uint8_t((x * 7 + y * 13) ^ (x >> 3));
+    }
+  }
+  const std::string in = dir + "/cofrix_opbench_in.ppm", out = dir + "/cofrix_opbench_out.ppm";
+  std::vector<uint8_t> encoded;
+  if (!EncodePicture(picture, kFormatPnm, encoded)) return 1;
+  FILE* file = std::fopen(in.c_str(), "wb");
+  if (file == nullptr || std::fwrite(encoded.data(), 1, encoded.size(), file) != encoded.size()) return 1;
+  std::fclose(file);
+  encoded.clear();
+
+  ImageOperationParams rotate;
+  rotate.rotateAngle = 12.345f, rotate.rotateInterpolation = 2, rotate.rotateKeepSize = 0;
+  ImageOperationParams resample;
+  resample.resampleInterpolation = 3, resample.resampleWidth = int32_t(width / 2), resample.resampleHeight = int32_t(height / 2);
+  ImageOperationParams reduce;
+  reduce.decreaseBits = 8, reduce.decreaseMaxColors = 256;
+  struct Row {
+    const char* name;
+    uint32_t op;
+    const ImageOperationParams* params;
+    std::string magick;
+  };
+  const Row rows[] = {{"rotate 12.345 bicubic", kOpRotate, &rotate, "-rotate 12.345"},
+                      {"resample to half, bicubic", kOpResample, &resample, "-resize 50%"},
+                      {"decrease to 8 bpp, 256 colours", kOpDecreaseBpp, &reduce, "-colors 256"}};
+  const std::string magick = "convert -limit thread 4 " + in + " ";
+  const double baseline = TimeCommand(magick + out);
+  std::printf("%u x %u pixels (%.1f MP); ImageMagick read+write alone %.2f s\n", width, height,
+              double(width) * height / 1e6, baseline);
+  std::printf("%-32s %10s %12s\n", "operation", "cofrix s", "ImageMagick s");
+  for (const Row& row : rows) {
+    CPicture copy = picture;
+    const auto start = bench::Clock::now();
+    const OperationResult result = RunImageOperation(copy, row.op, *row.params);
+    const double ours = bench::Seconds(start);
+    const double theirs = TimeCommand(magick + row.magick + " " + out) - baseline;
+    std::printf("%-32s %10.2f %12.2f%s\n", row.name, ours, theirs, result.ok ? "" : "  (failed)");
+  }
+  std::printf("peak memory %ld MiB\n", bench::PeakMiB());
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  return 0;
+}
