@@ -11,6 +11,7 @@
 #include "BenchClock.h"
 #include "imaging/ImageOperation.h"
 #include "imaging/PictureCodec.h"
+#include "imaging/PictureFormat.h"
 
 namespace {
 

@@ -28,21 +28,41 @@ std::vector<RgbQuad> StandardPalette(uint32_t bpp) {
   return palette;
 }
 
-// Nearest palette entry by squared RGB distance, remembered per colour once a picture is large enough.
+// Nearest palette entry by squared RGB distance (the lowest index on a tie), remembered per colour once a
+// picture is large enough. The entries are searched outward from the closest red, stopping once the red
+// distance alone exceeds the best, which visits a few entries instead of all.
 class NearestIndex {
  public:
   NearestIndex(const std::vector<RgbQuad>& palette, uint32_t count, uint64_t pixels)
       : m_palette(palette.begin(), palette.begin() + count) {
+    for (uint32_t i = 0; i < count; ++i) m_byRed.push_back(i);
+    std::stable_sort(m_byRed.begin(), m_byRed.end(),
+                     [&](uint32_t a, uint32_t b) { return m_palette[a].red < m_palette[b].red; });
     if (pixels > (1u << 16)) m_cache.assign(size_t(1) << 24, 0xFFFF);
   }
   uint8_t operator()(uint8_t red, uint8_t green, uint8_t blue) {
     const uint32_t key = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
     if (!m_cache.empty() && m_cache[key] != 0xFFFF) return uint8_t(m_cache[key]);
+    const size_t n = m_byRed.size();
+    size_t up = size_t(std::lower_bound(m_byRed.begin(), m_byRed.end(), red,
+                                        [&](uint32_t i, uint8_t r) { return m_palette[i].red < r; }) -
+                       m_byRed.begin());
+    size_t down = up;  // entries below `down` and from `up` on are still to visit
     uint32_t best = 0, bestDistance = UINT32_MAX;
-    for (uint32_t i = 0; i < m_palette.size(); ++i) {
+    auto visit = [&](uint32_t i) {
       const int32_t dr = red - m_palette[i].red, dg = green - m_palette[i].green, db = blue - m_palette[i].blue;
       const uint32_t d = uint32_t(dr * dr + dg * dg + db * db);
-      if (d < bestDistance) bestDistance = d, best = i;
+      if (d < bestDistance || (d == bestDistance && i < best)) bestDistance = d, best = i;
+    };
+    auto redDistance = [&](uint32_t i) {
+      const int32_t dr = red - m_palette[i].red;
+      return uint32_t(dr * dr);
+    };
+    while (up < n || down > 0) {
+      bool moved = false;
+      if (up < n && redDistance(m_byRed[up]) <= bestDistance) visit(m_byRed[up++]), moved = true;
+      if (down > 0 && redDistance(m_byRed[down - 1]) <= bestDistance) visit(m_byRed[--down]), moved = true;
+      if (!moved) break;
     }
     if (!m_cache.empty()) m_cache[key] = uint16_t(best);
     return uint8_t(best);
@@ -50,6 +70,7 @@ class NearestIndex {
 
  private:
   std::vector<RgbQuad> m_palette;
+  std::vector<uint32_t> m_byRed;
   std::vector<uint16_t> m_cache;
 };
 

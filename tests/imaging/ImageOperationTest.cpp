@@ -407,3 +407,31 @@ TEST(ImageOperation, EnableRules) {
   EXPECT_FALSE(EnableState(ID_VIEW_ZOOMIN, palette).enabled);
   EXPECT_TRUE(EnableState(ID_EDIT_UNDO, palette).enabled);
 }
+
+TEST(ImageOperation, ReductionTakesTheNearestEntryLowestIndexOnTies) {
+  std::vector<RgbQuad> palette;
+  uint32_t seed = 12345;
+  auto next = [&] { return uint8_t((seed = seed * 1103515245 + 12345) >> 16); };
+  for (int i = 0; i < 256; ++i) palette.push_back(RgbQuad{next(), next(), uint8_t(next() & 0xF0), 255});
+  palette[200] = palette[10];  // a tie: index 10 wins
+  for (uint32_t width : {100u, 400u}) {  // below and above the size that remembers colours
+    CPicture picture;
+    ASSERT_TRUE(picture.Create(width, 200, 24));
+    for (uint32_t y = 0; y < 200; ++y)
+      for (uint32_t x = 0; x < width; ++x) picture.SetPixelColor(x, y, RgbQuad{next(), next(), next(), 255});
+    picture.SetPixelColor(0, 0, palette[10]);
+    const CPicture source = picture;
+    ASSERT_TRUE(DecreaseBpp(picture, 8, false, &palette, 0));
+    for (uint32_t y = 0; y < 200; ++y)
+      for (uint32_t x = 0; x < width; ++x) {
+        const RgbQuad c = source.GetPixelColor(x, y);
+        uint32_t best = 0, bestDistance = UINT32_MAX;
+        for (uint32_t i = 0; i < 256; ++i) {
+          const int32_t dr = c.red - palette[i].red, dg = c.green - palette[i].green, db = c.blue - palette[i].blue;
+          const uint32_t d = uint32_t(dr * dr + dg * dg + db * db);
+          if (d < bestDistance) bestDistance = d, best = i;
+        }
+        ASSERT_EQ(picture.GetPixelIndex(x, y), best) << x << "," << y;
+      }
+  }
+}
