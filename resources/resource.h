@@ -587,6 +587,7 @@
 #define AFX_IDS_SCRESTORE                        61202
 #define AFX_IDS_SCTASKLIST                       61203
 #define AFX_IDS_PREVIEW_CLOSE                    61445
+#define AFX_IDP_FAILED_TO_LAUNCH_HELP            61703
 #define ID_FILE_MRU_FIRST                        57616
 #define ID_FILE_MRU_LAST                         57631
 

@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   tango-icon-theme
   xvfb xauth x11-apps xdotool imagemagick netpbm libopenjp2-tools
+  desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(7zip libvips-tools hyperfine)

@@ -1,0 +1,3 @@
+#include "app/program/PelioApp.h"
+
+wxIMPLEMENT_APP(CPelioApp);

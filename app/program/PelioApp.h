@@ -1,0 +1,124 @@
+// The application object: start-up and exit, the settings it holds, the one archive file system, the
+// broadcast to the views, the window title and the commands of the program as a whole.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+
+#include "app/dialogs/UserPrompt.h"
+#include "app/shell/ViewBroadcast.h"
+
+class ArchiveFileSystem;
+class CAboutDlg;
+class CAppSettings;
+class WorkerHost;
+class WxProgressTimer;
+class WxUiDispatcher;
+class CMainFrame;
+class CPicture;
+class CVersionCheckThread;
+class WebServiceClient;
+class wxDocManager;
+class wxDocTemplate;
+struct VersionCheckOutcome;
+
+class CPelioApp : public wxApp {
+public:
+    CPelioApp();
+    ~CPelioApp() override;
+
+    // Start-up; false ends the program. Exit writes everything back.
+    bool OnInit() override;
+    int OnExit() override;
+
+    // Makes the named library of the data folder the resource source; a failure shows the load failure
+    // message. False when it did not load.
+    bool LoadLanguageLibrary(const std::string& fileName);
+
+    void BroadcastUpdate(IArchiveView* sender, UpdateHint hint, bool listsOnly = false);
+    void UpdateWindowTitle();
+    // Asks about every modified document, then closes them all; false when the user cancelled, and then
+    // nothing was closed.
+    bool CloseAllDocuments();
+    // The message of an exception a command caught; rethrows kinds it does not report.
+    // Call with the exception a catch block holds.
+    void ReportException(std::exception_ptr exception);
+    // A bitmap of the language library as a picture; null when the library lacks it.
+    std::unique_ptr<CPicture> LoadBitmapImage(uint16_t bitmapId, bool withAlpha);
+
+    bool IsArchiveOpen() const;
+    ArchiveFileSystem& GetArchive() { return *m_pArchive; }
+    CMainFrame* GetMainFrame() const { return m_pMainFrame; }
+    wxDocManager* GetDocManager() const { return m_docManager.get(); }
+    IUserPrompt& Prompt() { return *m_prompt; }
+    // Tests answer the questions themselves.
+    void SetUserPrompt(std::unique_ptr<IUserPrompt> prompt)
+    {
+        m_prompt = std::move(prompt);
+        m_promptFromCaller = true;
+    }
+    // The folder the language libraries are read from; empty: the program's data folder.
+    void SetDataFolder(const std::string& folder) { m_dataFolder = folder; }
+    // Sees the About box before it runs (tests drive it).
+    void SetAboutHook(std::function<void(CAboutDlg&)> hook) { m_aboutHook = std::move(hook); }
+    const wxString& GetCommandLineArchive() const { return m_strCommandLineArchive; }
+
+    // The settings, loaded at start-up and written at exit; valid from the start of OnInit.
+    CAppSettings& Settings() { return *m_settings; }
+    // The archive worker; valid while the frame exists.
+    WorkerHost& Worker() { return *m_worker; }
+    // Stops a running worker and waits for its end before anything is written back.
+    void WaitForWorkerBeforeExit();
+    void WriteApplicationLook(int lookId);
+    wxString OnlineHelpAddress() const { return m_strOnlineHelpAddress; }
+    void OpenOnlineHelp();
+
+    // Commands of the application.
+    void OnAppAbout();
+    void OnCheckVersion();
+    void OnWindowCloseAll() { CloseAllDocuments(); }
+    void OnOpenInNewWindow();
+    void OnFileSaveAll();
+
+    // The version check at start-up, running off the UI thread; null once it has ended.
+    bool IsStartupCheckRunning() const { return m_versionCheck != nullptr; }
+
+    std::shared_ptr<WebServiceClient> m_webClient;
+    std::unique_ptr<ArchiveFileSystem> m_pArchive;
+    CViewBroadcast m_broadcast;
+    wxDocTemplate* m_pPictureTemplate = nullptr;  // registered by the picture document
+
+    wxString m_strOnlineHelpAddress;
+
+private:
+    void StartVersionCheck(bool onRequest);
+    void OnVersionCheckDone(const VersionCheckOutcome& outcome, bool onRequest);
+    void BindCommands();
+
+    CMainFrame* m_pMainFrame = nullptr;
+    std::unique_ptr<wxDocManager> m_docManager;
+    std::unique_ptr<IUserPrompt> m_prompt;
+    std::unique_ptr<CAppSettings> m_settings;
+    std::unique_ptr<WxUiDispatcher> m_dispatcher;
+    std::unique_ptr<WorkerHost> m_worker;
+    std::unique_ptr<WxProgressTimer> m_progressTimer;
+    std::unique_ptr<CVersionCheckThread> m_versionCheck;
+    std::vector<std::unique_ptr<CVersionCheckThread>> m_finishedChecks;
+    bool m_xmpStarted = false;
+    bool m_promptFromCaller = false;
+    bool m_commandsBound = false;
+    std::string m_dataFolder;
+    wxString m_strCommandLineArchive;
+    std::function<void(CAboutDlg&)> m_aboutHook;
+    unsigned m_generation = 0;  // a start-up's callbacks never reach the next one (tests start several)
+};
+
+wxDECLARE_APP(CPelioApp);

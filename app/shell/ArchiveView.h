@@ -1,0 +1,11 @@
+// A view that shows part of the open archive and refreshes itself only in its update handler.
+#pragma once
+
+#include "app/shell/UpdateHint.h"
+
+class IArchiveView {
+public:
+    virtual ~IArchiveView() = default;
+    // `sender` is the view that asked for the broadcast, or null; a receiver ignores hints not meant for it.
+    virtual void OnUpdate(IArchiveView* sender, UpdateHint hint) = 0;
+};

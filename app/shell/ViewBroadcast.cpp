@@ -1,0 +1,12 @@
+#include "app/shell/ViewBroadcast.h"
+
+void CViewBroadcast::Broadcast(IArchiveView* sender, UpdateHint hint, bool listsOnly) const
+{
+    if (m_activeDocument) m_activeDocument(sender, hint);
+    // A view's handler may broadcast again; the slots are read afresh for every step.
+    if (!listsOnly)
+        for (BrowserView tree : {BrowserView::Folder, BrowserView::Tag, BrowserView::Category})
+            if (IArchiveView* view = GetView(tree)) view->OnUpdate(sender, hint);
+    for (BrowserView list : {BrowserView::Deposit, BrowserView::TagItem, BrowserView::CategoryItem})
+        if (IArchiveView* view = GetView(list)) view->OnUpdate(sender, hint);
+}

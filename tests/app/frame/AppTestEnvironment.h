@@ -1,0 +1,62 @@
+// One CPelioApp for the whole test program, started and ended by each test with its own configuration
+// folder, language and scripted user prompt.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include "ScriptedUserPrompt.h"
+#include "app/frame/MainFrame.h"
+#include "app/program/PelioApp.h"
+
+inline CPelioApp& App() { return *static_cast<CPelioApp*>(wxTheApp); }
+
+// Runs pending events and idle handlers (deferred deletions included) a few times.
+inline void Pump()
+{
+    for (int i = 0; i < 5; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+// The modal dialog that is running, when it is a T.
+template <class T>
+T* FindModalDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal()) return dialog;
+    return nullptr;
+}
+
+class AppFixture : public ::testing::Test {
+protected:
+    std::filesystem::path m_configHome;
+    CScriptedUserPrompt* m_prompt = nullptr;
+    bool m_running = false;
+    std::vector<wxString> m_loadFailures;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path ConfigFile() const { return m_configHome / "TALWICK" / "cofrix.conf"; }
+    // Writes the configuration file before the start; empty `language` leaves the value out.
+    void WriteConfig(const std::string& body);
+    // Starts the application; its result is the start-up's.
+    bool Start(const std::string& dataFolder = {});
+    // Closes the frame as the user would and runs the exit.
+    void Stop();
+    CMainFrame& Frame() { return *App().GetMainFrame(); }
+    // Sends a command to the frame as a ribbon button does; true when something handled it.
+    bool Command(int id);
+    // Runs the command from inside the event loop and lets `inside` drive the modal dialog it opens.
+    void CommandWithModal(int id, std::function<void()> inside);
+};
