@@ -80,9 +80,11 @@ TEST_F(FrameFixture, CommandsWithoutAHandlerOrTheirConditionShowDisabled)
     Frame().GetRibbon()->UpdateRibbonCommandUI();
     for (const Case& c : cases) {
         EXPECT_EQ(State(c.id).enabled, c.enabled) << c.id;
-        for (CRibbonCommandBar* bar : Frame().GetRibbon()->GetCommandBars())
-            if (const CRibbonCommandBar::Button* button = bar->FindCommand(c.id))
+        for (CRibbonCommandBar* bar : Frame().GetRibbon()->GetCommandBars()) {
+            if (const CRibbonCommandBar::Button* button = bar->FindCommand(c.id)) {
                 EXPECT_EQ(button->enabled, c.enabled) << c.id;
+            }
+        }
     }
 }
 

@@ -83,7 +83,9 @@ TEST_F(DialogFixture, CreatePasswordRefusesEmptyAndDifferingEntries)
         });
         EXPECT_EQ(shown, c.refusals);
         EXPECT_EQ(result, c.result);
-        if (result == IDOK) EXPECT_EQ(dialog.m_strPassword, c.password);
+        if (result == IDOK) {
+            EXPECT_EQ(dialog.m_strPassword, c.password);
+        }
     }
 }
 

@@ -101,7 +101,9 @@ private:
         asked.push_back({kind, text, 0});
         if (answers.empty()) {
             ADD_FAILURE() << "unscripted question: " << kind << " " << text.utf8_string();
-            return {IDCANCEL};
+            ScriptedAnswer cancelled;
+            cancelled.result = IDCANCEL;
+            return cancelled;
         }
         ScriptedAnswer a = answers.front();
         answers.pop_front();
