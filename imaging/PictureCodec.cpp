@@ -4,6 +4,7 @@
 #include <new>
 
 #include "imaging/BmpCodec.h"
+#include "imaging/GifCodec.h"
 #include "imaging/IcoCodec.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PcxCodec.h"
@@ -14,6 +15,7 @@
 #include "imaging/RasCodec.h"
 #include "imaging/SkaCodec.h"
 #include "imaging/TgaCodec.h"
+#include "imaging/TiffCodec.h"
 #include "imaging/WbmpCodec.h"
 
 namespace {
@@ -28,14 +30,15 @@ struct Codec {
   Encoder encode;
 };
 
-// JPEG and PNG take their own paths below: they report the stored size and JPEG takes a quality.
+// JPEG and PNG take their own paths below: they report the stored size; JPEG and TIFF take options.
 const Codec kCodecs[] = {
     {kFormatBmp, "BMP", DecodeBmp, EncodeBmp},     {kFormatJpeg, "JPEG", nullptr, nullptr},
     {kFormatPng, "PNG", nullptr, EncodePng}, {kFormatIco, "ICO", DecodeIco, EncodeIco},
     {kFormatTga, "TGA", DecodeTga, EncodeTga},     {kFormatPcx, "PCX", DecodePcx, EncodePcx},
     {kFormatWbmp, "WBMP", DecodeWbmp, EncodeWbmp}, {kFormatPgx, "PGX", DecodePgx, EncodePgx},
     {kFormatPnm, "PNM", DecodePnm, EncodePnm},     {kFormatRas, "RAS", DecodeRas, EncodeRas},
-    {kFormatSka, "SKA", DecodeSka, EncodeSka},
+    {kFormatSka, "SKA", DecodeSka, EncodeSka},     {kFormatGif, "GIF", DecodeGif, EncodeGif},
+    {kFormatTiff, "TIFF", DecodeTiff, nullptr},
 };
 
 const Codec* Find(int format) {
@@ -100,7 +103,10 @@ bool EncodePicture(const CPicture& picture, int format, std::vector<uint8_t>& ou
   }
   bool ok = false;
   try {
-    ok = format == kFormatJpeg ? EncodeJpeg(picture, options.jpegQuality, out) : codec->encode(picture, out);
+    if (format == kFormatJpeg) ok = EncodeJpeg(picture, options.jpegQuality, out);
+    else if (format == kFormatTiff)
+      ok = EncodeTiff(picture, picture.GetCodecOption(kFormatTiff), options.jpegQuality, out);
+    else ok = codec->encode(picture, out);
   } catch (const std::bad_alloc&) {
     SetPictureError(std::string(codec->name) + ": out of memory");
     ok = false;

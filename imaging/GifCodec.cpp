@@ -1,0 +1,348 @@
+#include "imaging/GifCodec.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "imaging/CodecSupport.h"
+
+namespace {
+
+constexpr const char* kName = "GIF";
+// One LZW code of at least 2 bits can stand for at most 4096 pixels.
+constexpr uint64_t kMaxPixelsPerByte = 4096 * 4;
+
+struct MemoryInput {
+  const uint8_t* data;
+  size_t size;
+  size_t position;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
+  auto* input = static_cast<MemoryInput*>(gif->UserData);
+  const size_t n = std::min<size_t>(size_t(count), input->size - input->position);
+  std::memcpy(out, input->data + input->position, n);
+  input->position += n;
+  return int(n);
+}
+
+int WriteToVector(GifFileType* gif, const GifByteType* data, int count) {
+  static_cast<std::vector<uint8_t>*>(gif->UserData)->insert(
+      static_cast<std::vector<uint8_t>*>(gif->UserData)->end(), data, data + count);
+  return count;
+}
+
+bool GifFail(GifFileType* gif, const char* what) {
+  const char* text = GifErrorString(gif != nullptr ? gif->Error : 0);
+  return codec::Fail(kName, std::string(what) + (text != nullptr ? std::string(": ") + text : std::string()));
+}
+
+struct GifCloser {
+  GifFileType* gif;
+  ~GifCloser() {
+    int error = 0;
+    if (gif != nullptr) DGifCloseFile(gif, &error);
+  }
+};
+
+// The image just read, as screen rows of palette indexes with the colour map that goes with them.
+struct ImageRecord {
+  uint32_t left, top, width, height;
+  std::vector<uint8_t> indexes;
+  std::vector<RgbQuad> colours;
+  int transparent;
+};
+
+bool ReadImage(GifFileType* gif, ImageRecord& image, uint64_t& budget) {
+  if (DGifGetImageDesc(gif) == GIF_ERROR) return GifFail(gif, "bad image descriptor");
+  const GifImageDesc& desc = gif->Image;
+  if (desc.Width <= 0 || desc.Height <= 0) return codec::Fail(kName, "an image has no pixels");
+  const uint64_t pixels = uint64_t(desc.Width) * uint64_t(desc.Height);
+  if (pixels > budget) return codec::Fail(kName, "the images exceed the pixel limit");
+  budget -= pixels;
+  const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+  if (map == nullptr) return codec::Fail(kName, "an image has no colour map");
+  image.left = uint32_t(desc.Left), image.top = uint32_t(desc.Top);
+  image.width = uint32_t(desc.Width), image.height = uint32_t(desc.Height);
+  image.colours.assign(256, RgbQuad{0, 0, 0, 255});
+  for (int i = 0; i < map->ColorCount && i < 256; ++i)
+    image.colours[size_t(i)] = RgbQuad{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 255};
+  image.indexes.assign(pixels, 0);
+  // Interlaced images arrive in four passes; giflib hands out the rows in stored order.
+  static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  const int passes = desc.Interlace ? 4 : 1;
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = desc.Interlace ? kStart[pass] : 0; y < desc.Height; y += desc.Interlace ? kStep[pass] : 1)
+      if (DGifGetLine(gif, image.indexes.data() + size_t(y) * image.width, desc.Width) == GIF_ERROR)
+        return GifFail(gif, "truncated image data");
+  return true;
+}
+
+void DrawOnto(CPicture& canvas, const ImageRecord& image) {
+  for (uint32_t y = 0; y < image.height && image.top + y < canvas.GetHeight(); ++y) {
+    uint8_t* row = canvas.GetRow(image.top + y);
+    for (uint32_t x = 0; x < image.width && image.left + x < canvas.GetWidth(); ++x) {
+      const uint8_t index = image.indexes[size_t(y) * image.width + x];
+      if (int(index) == image.transparent) continue;
+      const RgbQuad c = image.colours[index];
+      uint8_t* p = row + size_t(image.left + x) * 4;
+      p[0] = c.blue, p[1] = c.green, p[2] = c.red, p[3] = 255;
+    }
+  }
+}
+
+void ClearRect(CPicture& canvas, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+  for (uint32_t y = top; y < top + height && y < canvas.GetHeight(); ++y)
+    for (uint32_t x = left; x < left + width && x < canvas.GetWidth(); ++x)
+      std::memset(canvas.GetRow(y) + size_t(x) * 4, 0, 4);
+}
+
+bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& options, size_t size) {
+  uint32_t width = uint32_t(std::max(gif->SWidth, 0)), height = uint32_t(std::max(gif->SHeight, 0));
+  if (width != 0 && height != 0 && !codec::CheckSize(kName, width, height, options)) return false;
+  uint64_t budget = std::min<uint64_t>(options.maxPixels, CPicture::kMaxPixels);
+  budget = std::min<uint64_t>(budget, uint64_t(size) * kMaxPixelsPerByte);
+
+  std::vector<CPicture> frames;
+  GraphicsControlBlock pending{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+  bool pendingSeen = false;
+  CPicture canvas, previous;
+  // A frame is an image with its control block and the images that join it.
+  std::vector<std::pair<ImageRecord, GraphicsControlBlock>> gathered;
+  auto emit = [&]() -> bool {
+    if (gathered.empty()) return true;
+    if (frames.size() >= options.maxFrames)
+      return codec::Fail(kName, "more than " + std::to_string(options.maxFrames) + " frames");
+    if (!canvas.IsValid()) {
+      if (width == 0 || height == 0) {
+        width = gathered.front().first.left + gathered.front().first.width;
+        height = gathered.front().first.top + gathered.front().first.height;
+      }
+      if (!codec::CreatePicture(kName, canvas, width, height, 32, options)) return false;
+    }
+    const uint64_t area = uint64_t(width) * height;
+    if (area > budget) return codec::Fail(kName, "the frames exceed the pixel limit");
+    budget -= area;
+    const int disposal = gathered.front().second.DisposalMode;
+    if (disposal == DISPOSE_PREVIOUS) previous = canvas;
+    for (const auto& [image, control] : gathered) DrawOnto(canvas, image);
+    frames.push_back(canvas);
+    frames.back().SetFrameDelay(uint32_t(std::max(gathered.front().second.DelayTime, 0)));
+    if (disposal == DISPOSE_BACKGROUND)
+      for (const auto& [image, control] : gathered) ClearRect(canvas, image.left, image.top, image.width, image.height);
+    if (disposal == DISPOSE_PREVIOUS) canvas = previous;
+    gathered.clear();
+    return true;
+  };
+
+  for (;;) {
+    GifRecordType type = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+      if (!frames.empty() || !gathered.empty()) break;  // a cut animation keeps its whole frames
+      return GifFail(gif, "truncated");
+    }
+    if (type == TERMINATE_RECORD_TYPE) break;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return GifFail(gif, "bad extension");
+      if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+        DGifExtensionToGCB(block[0], block + 1, &control);
+        // A block of no delay and no disposal adds its image to the frame before it.
+        const bool joins = control.DelayTime == 0 && control.DisposalMode == DISPOSAL_UNSPECIFIED;
+        if (!joins && !emit()) return false;
+        pending = control;
+        pendingSeen = true;
+      }
+      while (block != nullptr)
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return GifFail(gif, "bad extension");
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) return codec::Fail(kName, "unknown record");
+    ImageRecord image;
+    if (!ReadImage(gif, image, budget)) return false;
+    image.transparent = pendingSeen ? pending.TransparentColor : NO_TRANSPARENT_COLOR;
+    if (gathered.empty() && !pendingSeen) pending = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, -1};
+    gathered.emplace_back(std::move(image), pending);
+    pendingSeen = false;
+  }
+  if (gathered.size() == 1 && frames.empty()) {
+    // One image: keep its indexes and palette.
+    const ImageRecord& image = gathered.front().first;
+    if (width == 0 || height == 0 || (image.left == 0 && image.top == 0 && image.width >= width &&
+                                      image.height >= height)) {
+      if (!codec::CreatePicture(kName, picture, image.width, image.height, 8, options)) return false;
+      for (uint32_t y = 0; y < image.height; ++y)
+        std::memcpy(picture.GetRow(y), image.indexes.data() + size_t(y) * image.width, image.width);
+      picture.Palette() = image.colours;
+      if (image.transparent >= 0 && image.transparent < 256) {
+        picture.Palette()[size_t(image.transparent)].alpha = 0;
+        picture.SetTransparentIndex(image.transparent);
+      }
+      picture.SetFrameDelay(uint32_t(std::max(gathered.front().second.DelayTime, 0)));
+      return true;
+    }
+  }
+  if (!emit()) return false;
+  if (frames.empty()) return codec::Fail(kName, "no image");
+  picture = frames.front();
+  if (frames.size() > 1) picture.Frames() = std::move(frames);
+  return true;
+}
+
+// One image of a frame: the picture's own palette for indexed pictures, else a rectangle of rows (or of one row
+// in pieces) that holds at most 256 distinct colours.
+struct Band {
+  uint32_t left = 0, top = 0, width = 0, height = 0;
+  std::vector<RgbQuad> colours;
+  std::vector<uint8_t> indexes;
+  int transparent = -1;
+};
+
+uint32_t ColourKey(RgbQuad c) { return c.alpha < 128 ? 0xFF000000u : (uint32_t(c.red) << 16) | (c.green << 8) | c.blue; }
+
+// Adds the pixels x0.. of row y to the band while its colours fit; returns the column it stopped at.
+uint32_t AddRow(const CPicture& frame, uint32_t y, uint32_t x0, Band& band, std::map<uint32_t, uint8_t>& lookup) {
+  uint32_t x = x0;
+  for (; x < frame.GetWidth(); ++x) {
+    const RgbQuad c = frame.GetPixelColor(x, y);
+    auto [it, added] = lookup.emplace(ColourKey(c), uint8_t(band.colours.size()));
+    if (added) {
+      if (band.colours.size() == 256) {
+        lookup.erase(it);
+        break;
+      }
+      if (c.alpha < 128) band.transparent = int(band.colours.size());
+      band.colours.push_back(c.alpha < 128 ? RgbQuad{0, 0, 0, 0} : RgbQuad{c.blue, c.green, c.red, 255});
+    }
+    band.indexes.push_back(it->second);
+  }
+  return x;
+}
+
+std::vector<Band> MakeBands(const CPicture& frame) {
+  std::vector<Band> bands;
+  const uint32_t width = frame.GetWidth();
+  if (frame.IsIndexed()) {
+    Band band{0, 0, width, frame.GetHeight(), frame.Palette(), {}, frame.GetTransparentIndex()};
+    for (size_t i = 0; band.transparent < 0 && i < band.colours.size(); ++i)
+      if (band.colours[i].alpha == 0) band.transparent = int(i);
+    band.indexes.resize(size_t(width) * frame.GetHeight());
+    for (uint32_t y = 0; y < frame.GetHeight(); ++y)
+      for (uint32_t x = 0; x < width; ++x) band.indexes[size_t(y) * width + x] = frame.GetPixelIndex(x, y);
+    bands.push_back(std::move(band));
+    return bands;
+  }
+  Band band;
+  std::map<uint32_t, uint8_t> lookup;
+  for (uint32_t y = 0; y < frame.GetHeight();) {
+    const Band before = band;
+    const std::map<uint32_t, uint8_t> beforeLookup = lookup;
+    if (AddRow(frame, y, 0, band, lookup) == width) {
+      if (band.height++ == 0) band.top = y, band.width = width;
+      ++y;
+      continue;
+    }
+    if (before.height != 0) {  // the row starts the next band
+      bands.push_back(before);
+      band = Band{};
+      lookup.clear();
+      continue;
+    }
+    // A row of more than 256 colours goes in pieces.
+    band = Band{};
+    lookup.clear();
+    for (uint32_t x = 0; x < width;) {
+      Band piece;
+      std::map<uint32_t, uint8_t> pieceLookup;
+      const uint32_t end = AddRow(frame, y, x, piece, pieceLookup);
+      piece.left = x, piece.top = y, piece.width = end - x, piece.height = 1;
+      bands.push_back(std::move(piece));
+      x = end;
+    }
+    ++y;
+  }
+  if (band.height != 0) bands.push_back(std::move(band));
+  return bands;
+}
+
+bool PutControl(GifFileType* gif, GraphicsControlBlock control) {
+  GifByteType block[4];
+  const size_t length = EGifGCBToExtension(&control, block);
+  return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), block) != GIF_ERROR;
+}
+
+bool PutBand(GifFileType* gif, const Band& band) {
+  int count = 2;
+  while (size_t(count) < band.colours.size()) count *= 2;
+  std::vector<GifColorType> colours(size_t(count), GifColorType{0, 0, 0});
+  for (size_t i = 0; i < band.colours.size(); ++i)
+    colours[i] = GifColorType{band.colours[i].red, band.colours[i].green, band.colours[i].blue};
+  ColorMapObject* map = GifMakeMapObject(count, colours.data());
+  if (map == nullptr) return false;
+  const bool ok = EGifPutImageDesc(gif, int(band.left), int(band.top), int(band.width), int(band.height), false,
+                                   map) != GIF_ERROR;
+  GifFreeMapObject(map);
+  if (!ok) return false;
+  std::vector<GifPixelType> line(band.width);
+  for (uint32_t y = 0; y < band.height; ++y) {
+    std::memcpy(line.data(), band.indexes.data() + size_t(y) * band.width, band.width);
+    if (EGifPutLine(gif, line.data(), int(band.width)) == GIF_ERROR) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DecodeGif(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options) {
+  if (size < 6 || std::memcmp(data, "GIF", 3) != 0) return codec::Fail(kName, "not a GIF file");
+  MemoryInput input{data, size, 0};
+  int error = 0;
+  GifCloser closer{DGifOpen(&input, ReadFromMemory, &error)};
+  if (closer.gif == nullptr) return codec::Fail(kName, std::string("bad header: ") + GifErrorString(error));
+  return DecodeRecords(closer.gif, picture, options, size);
+}
+
+bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out) {
+  const std::vector<CPicture>& frames = picture.Frames();
+  const bool animated = frames.size() > 1;
+  const CPicture& first = animated ? frames.front() : picture;
+  const uint32_t width = first.GetWidth(), height = first.GetHeight();
+  if (width > 65535 || height > 65535) return codec::Fail(kName, "sides above 65535 pixels");
+  int error = 0;
+  GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
+  if (gif == nullptr) return codec::Fail(kName, "cannot start writing");
+  EGifSetGifVersion(gif, true);
+  bool ok = EGifPutScreenDesc(gif, int(width), int(height), 8, 0, nullptr) != GIF_ERROR;
+  if (ok && animated) {
+    static const GifByteType kLoop[] = {1, 0, 0};
+    ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_ERROR &&
+         EGifPutExtensionBlock(gif, 3, kLoop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
+  }
+  for (size_t f = 0; ok && f < (animated ? frames.size() : 1); ++f) {
+    const CPicture& frame = animated ? frames[f] : picture;
+    if (frame.GetWidth() > width || frame.GetHeight() > height) {
+      ok = codec::Fail(kName, "a frame is larger than the first");
+      break;
+    }
+    const std::vector<Band> bands = MakeBands(frame);
+    // The first image carries the frame's delay and disposal; the others join it with a block of delay 0
+    // and no disposal, which only carries their transparency.
+    for (size_t b = 0; ok && b < bands.size(); ++b) {
+      const bool control = b == 0 ? animated || frame.GetFrameDelay() != 0 || bands[b].transparent >= 0
+                                  : bands[b].transparent >= 0;
+      if (control)
+        ok = PutControl(gif, GraphicsControlBlock{b == 0 && animated ? DISPOSE_BACKGROUND : DISPOSAL_UNSPECIFIED,
+                                                  false, b == 0 ? int(frame.GetFrameDelay()) : 0,
+                                                  bands[b].transparent});
+      ok = ok && PutBand(gif, bands[b]);
+    }
+  }
+  if (!ok && GetPictureError().empty()) codec::Fail(kName, GifErrorString(gif->Error));
+  if (EGifCloseFile(gif, &error) == GIF_ERROR && ok) ok = codec::Fail(kName, GifErrorString(error));
+  return ok;
+}

@@ -1,0 +1,338 @@
+#include "imaging/TiffCodec.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+
+#include "imaging/CodecSupport.h"
+#include "imaging/PictureFormat.h"
+
+namespace {
+
+constexpr const char* kName = "TIFF";
+// Fax and deflate expand far more than other codings; above this many pixels per input byte a page is a bomb.
+constexpr uint64_t kMaxPixelsPerByte = 1 << 15;
+// What libtiff may allocate at once for its own buffers (strips, tiles, directories).
+constexpr tmsize_t kMaxLibraryAllocation = tmsize_t(256) << 20;
+
+struct MemoryFile {
+  const uint8_t* data = nullptr;  // reading
+  std::vector<uint8_t>* out = nullptr;  // writing
+  uint64_t size = 0;
+  uint64_t position = 0;
+  std::string error;
+};
+
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  const uint8_t* base = file->out != nullptr ? file->out->data() : file->data;  // the writer reads its links back
+  if (base == nullptr || count < 0) return 0;
+  const uint64_t left = file->position < file->size ? file->size - file->position : 0;
+  const uint64_t n = std::min<uint64_t>(uint64_t(count), left);
+  std::memcpy(buffer, base + file->position, n);
+  file->position += n;
+  return tmsize_t(n);
+}
+
+tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t count) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  if (file->out == nullptr || count < 0) return 0;
+  try {
+    if (file->position + uint64_t(count) > file->out->size()) file->out->resize(file->position + uint64_t(count));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  std::memcpy(file->out->data() + file->position, buffer, size_t(count));
+  file->position += uint64_t(count);
+  file->size = file->out->size();
+  return count;
+}
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? file->size : 0;
+  file->position = base + offset;
+  return file->position;
+}
+
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int KeepError(TIFF*, void* user, const char*, const char* format, va_list args) {
+  auto* file = static_cast<MemoryFile*>(user);
+  if (file->error.empty()) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    file->error = text;
+  }
+  return 1;
+}
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  TIFF* tiff;
+  ~TiffCloser() {
+    if (tiff != nullptr) TIFFClose(tiff);
+  }
+};
+
+TIFF* Open(MemoryFile& file, const char* mode) {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, &file);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, &file);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
+  TIFF* tiff = TIFFClientOpenExt("memory", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                 UnmapProc, options);
+  TIFFOpenOptionsFree(options);
+  return tiff;
+}
+
+bool LibraryFail(const MemoryFile& file, const char* what) {
+  return codec::Fail(kName, file.error.empty() ? std::string(what) : std::string(what) + ": " + file.error);
+}
+
+void ReadResolution(TIFF* tiff, CPicture& page) {
+  float x = 0, y = 0;
+  uint16_t unit = RESUNIT_INCH;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) != 1 || TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) != 1) return;
+  const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+  if (unit == RESUNIT_NONE || !(x > 0 && x < 1e6) || !(y > 0 && y < 1e6)) return;
+  page.SetResolution(uint32_t(std::lround(x * scale)), uint32_t(std::lround(y * scale)));
+}
+
+// Palette and grey pages of 1, 4 or 8 bits in one plane, read row by row into an indexed picture.
+bool ReadIndexedPage(TIFF* tiff, MemoryFile& file, CPicture& page, uint32_t width, uint32_t height, uint16_t bits,
+                     uint16_t photometric, const DecodeOptions& options) {
+  if (!codec::CreatePicture(kName, page, width, height, bits, options)) return false;
+  std::vector<RgbQuad>& palette = page.Palette();
+  const size_t count = size_t(1) << bits;
+  if (photometric == PHOTOMETRIC_PALETTE) {
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) != 1) return LibraryFail(file, "no colour map");
+    // Old writers store 8-bit entries in the 16-bit map.
+    bool eightBit = true;
+    for (size_t i = 0; i < count; ++i) eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
+    const int shift = eightBit ? 0 : 8;
+    for (size_t i = 0; i < count; ++i)
+      palette[i] = RgbQuad{uint8_t(blue[i] >> shift), uint8_t(green[i] >> shift), uint8_t(red[i] >> shift), 255};
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t level = uint8_t(i * 255 / (count - 1));
+      const uint8_t g = photometric == PHOTOMETRIC_MINISWHITE ? uint8_t(255 - level) : level;
+      palette[i] = RgbQuad{g, g, g, 255};
+    }
+  }
+  const tmsize_t rowBytes = TIFFScanlineSize(tiff);
+  if (rowBytes <= 0 || size_t(rowBytes) > page.GetStride()) return LibraryFail(file, "bad row size");
+  for (uint32_t y = 0; y < height; ++y)
+    if (TIFFReadScanline(tiff, page.GetRow(y), y, 0) != 1) return LibraryFail(file, "damaged image data");
+  return true;
+}
+
+void Unpremultiply(uint8_t* row, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x) {
+    uint8_t* p = row + size_t(x) * 4;
+    if (p[3] != 0 && p[3] != 255)
+      for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::min(255, (p[c] * 255 + p[3] / 2) / p[3]));
+  }
+}
+
+bool ReadPage(TIFF* tiff, MemoryFile& file, CPicture& page, const DecodeOptions& options) {
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
+    photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+  if (!codec::CheckSize(kName, width, height, options)) return false;
+  if (!codec::CheckExpansion(kName, uint64_t(width) * height, file.size, kMaxPixelsPerByte)) return false;
+
+  const bool alpha = extraCount > 0 && extra != nullptr &&
+                     (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+  const bool associated = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+  const bool indexedKind = photometric == PHOTOMETRIC_PALETTE || photometric == PHOTOMETRIC_MINISBLACK ||
+                           photometric == PHOTOMETRIC_MINISWHITE;
+  if (indexedKind && samples == 1 && (bits == 1 || bits == 4 || bits == 8) && !TIFFIsTiled(tiff)) {
+    if (!ReadIndexedPage(tiff, file, page, width, height, bits, photometric, options)) return false;
+  } else if (photometric == PHOTOMETRIC_RGB && bits == 8 && (samples == 3 || (samples == 4 && alpha)) &&
+             planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff)) {
+    // Eight-bit RGB rows are read as they are: the library's RGBA reader premultiplies alpha and loses bits.
+    if (!codec::CreatePicture(kName, page, width, height, alpha ? 32 : 24, options)) return false;
+    const tmsize_t rowBytes = TIFFScanlineSize(tiff);
+    if (rowBytes != tmsize_t(width) * samples) return LibraryFail(file, "bad row size");
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    for (uint32_t y = 0; y < height; ++y) {
+      if (TIFFReadScanline(tiff, row.data(), y, 0) != 1) return LibraryFail(file, "damaged image data");
+      uint8_t* out = page.GetRow(y);
+      for (uint32_t x = 0; x < width; ++x, out += samples) {
+        const uint8_t* in = row.data() + size_t(x) * samples;
+        out[0] = in[2], out[1] = in[1], out[2] = in[0];
+        if (alpha) out[3] = in[3];
+      }
+      if (associated) Unpremultiply(page.GetRow(y), width);
+    }
+  } else {
+    char why[1024] = {};
+    if (TIFFRGBAImageOK(tiff, why) != 1) return codec::Fail(kName, std::string("unsupported page: ") + why);
+    if (!codec::CreatePicture(kName, page, width, height, alpha ? 32 : 24, options)) return false;
+    std::vector<uint32_t> raster(size_t(width) * height);
+    if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 1)
+      return LibraryFail(file, "damaged image data");
+    for (uint32_t y = 0; y < height; ++y) {
+      uint8_t* row = page.GetRow(y);
+      const uint32_t* in = raster.data() + size_t(y) * width;
+      for (uint32_t x = 0; x < width; ++x) {
+        uint8_t* p = row + size_t(x) * (alpha ? 4 : 3);
+        p[0] = uint8_t(TIFFGetB(in[x])), p[1] = uint8_t(TIFFGetG(in[x])), p[2] = uint8_t(TIFFGetR(in[x]));
+        if (alpha) p[3] = uint8_t(TIFFGetA(in[x]));
+      }
+      if (alpha) Unpremultiply(row, width);  // the library hands alpha back premultiplied
+    }
+  }
+  ReadResolution(tiff, page);
+  return true;
+}
+
+bool IsBlackWhite(const CPicture& page, bool& minIsWhite) {
+  if (page.GetBpp() != 1) return false;
+  const RgbQuad a = page.Palette()[0], b = page.Palette()[1];
+  const RgbQuad black{0, 0, 0, 255}, white{255, 255, 255, 255};
+  minIsWhite = a == white && b == black;
+  return (a == black && b == white) || minIsWhite;
+}
+
+bool WritePage(TIFF* tiff, MemoryFile& file, const CPicture& page, uint32_t compression, int quality,
+               uint32_t pageIndex, uint32_t pageCount) {
+  const uint32_t width = page.GetWidth(), height = page.GetHeight(), bpp = page.GetBpp();
+  bool minIsWhite = false;
+  const bool blackWhite = IsBlackWhite(page, minIsWhite);
+  const bool grey = page.IsIndexed() && page.IsGrayScale() && bpp == 8 && !page.HasAlpha();
+  bool greyRamp = grey;
+  for (size_t i = 0; greyRamp && i < 256; ++i) greyRamp = page.Palette()[i].red == i;
+  const bool fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
+                   compression == COMPRESSION_CCITTFAX4;
+  uint32_t coding = compression == 0 ? COMPRESSION_LZW : compression;
+  if (fax && !blackWhite) coding = COMPRESSION_LZW;
+  if (coding == COMPRESSION_JPEG && !(bpp == 24 || greyRamp)) coding = COMPRESSION_LZW;
+  if (!TIFFIsCODECConfigured(uint16_t(coding))) return codec::Fail(kName, "compression " + std::to_string(coding) + " is not available");
+
+  uint16_t photometric = PHOTOMETRIC_RGB, samples = 3, bits = 8;
+  if (page.IsIndexed()) {
+    samples = 1, bits = uint16_t(bpp);
+    photometric = blackWhite ? (minIsWhite ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)
+                  : greyRamp ? PHOTOMETRIC_MINISBLACK
+                             : PHOTOMETRIC_PALETTE;
+  } else if (bpp == 32) {
+    samples = 4;
+  }
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(coding));
+  if (coding == COMPRESSION_JPEG) TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, std::clamp(quality, 1, 100));
+  if (coding == COMPRESSION_LZW || coding == COMPRESSION_ADOBE_DEFLATE || coding == COMPRESSION_DEFLATE)
+    TIFFSetField(tiff, TIFFTAG_PREDICTOR, bpp >= 24 ? PREDICTOR_HORIZONTAL : PREDICTOR_NONE);
+  if (bpp == 32) {
+    const uint16_t kind = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &kind);
+  }
+  std::vector<uint16_t> red, green, blue;
+  if (photometric == PHOTOMETRIC_PALETTE) {
+    for (const RgbQuad& c : page.Palette()) {
+      red.push_back(uint16_t(c.red * 257)), green.push_back(uint16_t(c.green * 257));
+      blue.push_back(uint16_t(c.blue * 257));
+    }
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  }
+  if (page.GetXDpi() != 0 && page.GetYDpi() != 0) {
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(page.GetXDpi()));
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(page.GetYDpi()));
+    TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  }
+  if (pageCount > 1) {
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetField(tiff, TIFFTAG_PAGENUMBER, uint16_t(pageIndex), uint16_t(pageCount));
+  }
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+
+  const size_t rowBytes = (size_t(width) * bits * samples + 7) / 8;
+  std::vector<uint8_t> row(rowBytes);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* in = page.GetRow(y);
+    if (page.IsIndexed()) {
+      std::memcpy(row.data(), in, rowBytes);
+      if (minIsWhite) for (uint8_t& b : row) b = uint8_t(~b);  // index 0 is white, the library's 0 is white
+    } else {
+      for (uint32_t x = 0; x < width; ++x)
+        for (uint32_t c = 0; c < samples; ++c)
+          row[size_t(x) * samples + c] = in[size_t(x) * (bpp / 8) + (c < 3 ? 2 - c : 3)];
+    }
+    if (TIFFWriteScanline(tiff, row.data(), y, 0) != 1) return LibraryFail(file, "cannot write a row");
+  }
+  if (TIFFWriteDirectory(tiff) != 1) return LibraryFail(file, "cannot write a page");
+  return true;
+}
+
+}  // namespace
+
+bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options) {
+  if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
+    return codec::Fail(kName, "not a TIFF file");
+  MemoryFile file;
+  file.data = data, file.size = size;
+  TiffCloser closer{Open(file, "rm")};
+  if (closer.tiff == nullptr) return LibraryFail(file, "bad header");
+  std::vector<CPicture> pages;
+  DecodeOptions left = options;
+  do {
+    if (pages.size() >= options.maxFrames)
+      return codec::Fail(kName, "more than " + std::to_string(options.maxFrames) + " pages");
+    CPicture page;
+    if (!ReadPage(closer.tiff, file, page, left)) {
+      if (pages.empty()) return false;
+      break;  // a damaged later page leaves the whole ones before it
+    }
+    left.maxPixels -= std::min<uint64_t>(left.maxPixels, uint64_t(page.GetWidth()) * page.GetHeight());
+    page.SetType(kFormatTiff);
+    pages.push_back(std::move(page));
+    file.error.clear();
+  } while (left.maxPixels > 0 && TIFFReadDirectory(closer.tiff) == 1);
+  picture = pages.front();
+  if (pages.size() > 1) picture.Frames() = std::move(pages);
+  return true;
+}
+
+bool EncodeTiff(const CPicture& picture, uint32_t compression, int jpegQuality, std::vector<uint8_t>& out) {
+  MemoryFile file;
+  file.out = &out;
+  TIFF* tiff = Open(file, "w");
+  if (tiff == nullptr) return LibraryFail(file, "cannot start writing");
+  const std::vector<CPicture>& frames = picture.Frames();
+  bool ok = true;
+  if (frames.size() > 1) {
+    for (size_t i = 0; ok && i < frames.size(); ++i)
+      ok = WritePage(tiff, file, frames[i], compression, jpegQuality, uint32_t(i), uint32_t(frames.size()));
+  } else {
+    ok = WritePage(tiff, file, picture, compression, jpegQuality, 0, 1);
+  }
+  TIFFClose(tiff);
+  if (ok && !file.error.empty()) ok = LibraryFail(file, "cannot write");
+  return ok;
+}
