@@ -139,10 +139,7 @@ bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& opt
 
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
-      if (!frames.empty() || !gathered.empty()) break;  // a cut animation keeps its whole frames
-      return GifFail(gif, "truncated");
-    }
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return GifFail(gif, "truncated");
     if (type == TERMINATE_RECORD_TYPE) break;
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;

@@ -72,7 +72,15 @@ int KeepError(TIFF*, void* user, const char*, const char* format, va_list args) 
   }
   return 1;
 }
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// Warnings are mostly unknown tags and are ignored, but the library only warns when a tag's data lies beyond
+// the end of the file and then goes on without it (a palette page becomes grey): that is a damaged file.
+int KeepReadFailure(TIFF*, void* user, const char*, const char* format, va_list args) {
+  auto* file = static_cast<MemoryFile*>(user);
+  char text[256];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (file->error.empty() && std::strstr(text, "IO error") != nullptr) file->error = text;
+  return 1;
+}
 
 struct TiffCloser {
   TIFF* tiff;
@@ -85,7 +93,7 @@ TIFF* Open(MemoryFile& file, const char* mode) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, &file);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, &file);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, KeepReadFailure, &file);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
   TIFF* tiff = TIFFClientOpenExt("memory", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                  UnmapProc, options);
@@ -298,22 +306,24 @@ bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const Decod
   MemoryFile file;
   file.data = data, file.size = size;
   TiffCloser closer{Open(file, "rm")};
-  if (closer.tiff == nullptr) return LibraryFail(file, "bad header");
+  if (closer.tiff == nullptr || !file.error.empty()) return LibraryFail(file, "bad header");
   std::vector<CPicture> pages;
   DecodeOptions left = options;
   do {
     if (pages.size() >= options.maxFrames)
       return codec::Fail(kName, "more than " + std::to_string(options.maxFrames) + " pages");
     CPicture page;
+    if (!file.error.empty()) return LibraryFail(file, "damaged page");
     if (!ReadPage(closer.tiff, file, page, left)) {
-      if (pages.empty()) return false;
-      break;  // a damaged later page leaves the whole ones before it
+      if (!pages.empty()) SetPictureError(GetPictureError() + " (page " + std::to_string(pages.size() + 1) + ")");
+      return false;
     }
     left.maxPixels -= std::min<uint64_t>(left.maxPixels, uint64_t(page.GetWidth()) * page.GetHeight());
     page.SetType(kFormatTiff);
     pages.push_back(std::move(page));
     file.error.clear();
-  } while (left.maxPixels > 0 && TIFFReadDirectory(closer.tiff) == 1);
+  } while (TIFFReadDirectory(closer.tiff) == 1);
+  if (!file.error.empty()) return LibraryFail(file, "damaged page list");
   picture = pages.front();
   if (pages.size() > 1) picture.Frames() = std::move(pages);
   return true;

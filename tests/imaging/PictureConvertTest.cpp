@@ -36,5 +36,17 @@ TEST(PictureConvert, ConvertsByExtensionAndReportsFailures) {
   const std::vector<uint8_t> text = testpictures::ReadFile(errors);
   EXPECT_NE(std::string(text.begin(), text.end()).find("TGA: truncated"), std::string::npos);
   EXPECT_EQ(RunConvert("'" + ppm + "' '" + ppm + ".txt'", errors), 1);
+
+  // Through each codec on a packaged library and back.
+  for (const std::string extension : {".gif", ".tif"}) {
+    SCOPED_TRACE(extension);
+    const std::string middle = testpictures::TempPath("convert" + extension), again = testpictures::TempPath("again.ppm");
+    ASSERT_EQ(RunConvert("'" + ppm + "' '" + middle + "'", errors), 0);
+    ASSERT_EQ(RunConvert("'" + middle + "' '" + again + "'", errors), 0);
+    const std::vector<uint8_t> round = testpictures::ReadFile(again);
+    ASSERT_TRUE(DecodePicture(kFormatPnm, round.data(), round.size(), back));
+    EXPECT_TRUE(SamePixels(picture, back));
+    std::remove(middle.c_str()), std::remove(again.c_str());
+  }
   for (const std::string& path : {ppm, bmp, errors, bad}) std::remove(path.c_str());
 }

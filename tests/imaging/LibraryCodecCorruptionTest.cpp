@@ -1,0 +1,109 @@
+// Damaged and hostile files of the codecs on packaged libraries fail with an error text, never a crash, an
+// escape of the library's error or an allocation of the declared size (run under the sanitizers).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "OwnCodecPictures.h"
+#include "imaging/PictureFormat.h"
+
+using namespace owncodec;
+
+namespace {
+
+std::vector<uint8_t> Encoded(int format, uint32_t bpp) {
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(EncodePicture(MakePicture(bpp), format, bytes)) << GetPictureError();
+  return bytes;
+}
+
+// A little-endian TIFF of one 8-bit grey page of the given size whose single strip holds `strip`.
+std::vector<uint8_t> HandTiff(uint32_t width, uint32_t height, uint16_t compression, std::vector<uint8_t> strip) {
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t value;
+  };
+  const uint32_t stripAt = 8;
+  const Entry entries[] = {{256, 4, width},       {257, 4, height}, {258, 3, 8},
+                           {259, 3, compression}, {262, 3, 1},      {273, 4, stripAt},
+                           {277, 3, 1},           {278, 4, height}, {279, 4, uint32_t(strip.size())}};
+  std::vector<uint8_t> b = {'I', 'I', 42, 0, 0, 0, 0, 0};
+  b.insert(b.end(), strip.begin(), strip.end());
+  if (b.size() % 2) b.push_back(0);
+  const uint32_t ifd = uint32_t(b.size());
+  std::memcpy(b.data() + 4, &ifd, 4);
+  const uint16_t count = uint16_t(std::size(entries));
+  b.insert(b.end(), {uint8_t(count), uint8_t(count >> 8)});
+  for (const Entry& e : entries) {
+    const uint32_t n = 1;
+    uint8_t raw[12];
+    std::memcpy(raw, &e.tag, 2), std::memcpy(raw + 2, &e.type, 2), std::memcpy(raw + 4, &n, 4);
+    std::memcpy(raw + 8, &e.value, 4);
+    b.insert(b.end(), raw, raw + 12);
+  }
+  b.insert(b.end(), 4, 0);
+  return b;
+}
+
+// Our GIF of 2 x 2 pixels with its screen and image claiming `side` x `side`.
+std::vector<uint8_t> HandGif(uint16_t side) {
+  CPicture small;
+  small.Create(2, 2, 1);
+  std::vector<uint8_t> b;
+  EncodePicture(small, kFormatGif, b);
+  const size_t image = 13;  // header and screen; the image brings its own palette
+  EXPECT_EQ(b.at(image), 0x2C);
+  for (const size_t at : {size_t(6), size_t(8), image + 5, image + 7})
+    b[at] = uint8_t(side), b[at + 1] = uint8_t(side >> 8);
+  return b;
+}
+
+}  // namespace
+
+TEST(LibraryCodecCorruption, CutDamagedAndOversizedFilesFailCleanly) {
+  struct Case {
+    const char* name;
+    int format;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  for (const auto& [format, bpp] : {std::pair{kFormatGif, 8u}, {kFormatGif, 24u}, {kFormatTiff, 8u},
+                                    {kFormatTiff, 24u}, {kFormatTiff, 1u}}) {
+    const std::vector<uint8_t> whole = Encoded(format, bpp);
+    for (const size_t keep : {size_t(7), size_t(20), whole.size() / 2, whole.size() - 2})
+      cases.push_back({"cut", format, std::vector<uint8_t>(whole.begin(), whole.begin() + long(keep))});
+  }
+  cases.push_back({"gif 65535 square", kFormatGif, HandGif(65535)});
+  cases.push_back({"tiff 100000 square", kFormatTiff, HandTiff(100000, 100000, 1, {1, 2, 3, 4})});
+  // Within the pixel ceiling, but a few bytes cannot expand to 16000 x 16000 pixels.
+  cases.push_back({"tiff deflate bomb", kFormatTiff, HandTiff(16000, 16000, 8, {0x78, 0x9C, 0x03, 0, 0, 0, 0, 1})});
+  cases.push_back({"tiff strip outside the file", kFormatTiff, [] {
+                     std::vector<uint8_t> b = HandTiff(4, 4, 1, std::vector<uint8_t>(16, 7));
+                     b[8 + 16 + 2 + 5 * 12 + 8] = 0xF0;  // strip offset far past the end
+                     return b;
+                   }()});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.format) + " " + std::to_string(c.bytes.size()));
+    CPicture picture;
+    EXPECT_FALSE(DecodePicture(c.format, c.bytes.data(), c.bytes.size(), picture));
+    EXPECT_FALSE(picture.IsValid());
+    EXPECT_FALSE(GetPictureError().empty());
+  }
+}
+
+TEST(LibraryCodecCorruption, HandMadeFilesOfTheTablesAreSound) {
+  // The hand-made files of the table above decode once their sizes are honest, so the table tests the limits.
+  CPicture picture;
+  const std::vector<uint8_t> gif = HandGif(2);
+  EXPECT_TRUE(DecodePicture(kFormatGif, gif.data(), gif.size(), picture)) << GetPictureError();
+  // libtiff ends a loop of pages: one page.
+  std::vector<uint8_t> loop = HandTiff(4, 4, 1, std::vector<uint8_t>(16, 7));
+  const uint32_t ifd = 8 + 16;
+  std::memcpy(loop.data() + loop.size() - 4, &ifd, 4);
+  ASSERT_TRUE(DecodePicture(kFormatTiff, loop.data(), loop.size(), picture)) << GetPictureError();
+  EXPECT_EQ(picture.GetFrameCount(), 0u);
+  const std::vector<uint8_t> tiff = HandTiff(4, 4, 1, std::vector<uint8_t>(16, 7));
+  ASSERT_TRUE(DecodePicture(kFormatTiff, tiff.data(), tiff.size(), picture)) << GetPictureError();
+  EXPECT_EQ(picture.GetPixelColor(3, 3).red, 7);
+}
