@@ -1,8 +1,11 @@
-// Cipher throughput on 16 KiB clusters, one thread, beside memcpy and a bare Crypto++ XTS loop.
+// Cipher throughput on 16 KiB clusters, one thread, beside memcpy and bare Crypto++ and OpenSSL XTS loops; the
+// engine's XTS also on every core, each thread with its own cipher and buffer.
 // Usage: cipher_bench [MiB per row, default 512]
 #include <crypto++/aes.h>
 #include <crypto++/xts.h>
+#include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ArchiveCipher.h"
@@ -28,6 +32,31 @@ double Measure(uint64_t totalBytes, const std::function<void(uint8_t*, uint32_t)
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return static_cast<double>(clusters * kClusterSize) / (1024.0 * 1024.0) / seconds;
+}
+
+// MiB/s of `threads` threads, each running its own XTS cipher over its share of `totalBytes`.
+double MeasureXtsThreads(uint64_t totalBytes, unsigned threads, bool encrypt) {
+  std::vector<std::thread> pool;
+  const uint64_t share = totalBytes / threads / kClusterSize * kClusterSize;
+  auto start = std::chrono::steady_clock::now();
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([share, encrypt, t] {
+      ArchiveCipher cipher;
+      cipher.mode = kCipherAes256Xts;
+      cipher.key = "correct horse battery staple";
+      cipher.iv = std::string(16, '\x5A');
+      std::vector<uint8_t> buffer(kClustersInBuffer * kClusterSize, static_cast<uint8_t>(t));
+      for (uint64_t i = 0; i < share / kClusterSize; ++i) {
+        uint8_t* p = buffer.data() + (i % kClustersInBuffer) * kClusterSize;
+        const uint32_t sector = static_cast<uint32_t>(2 + i);
+        if (encrypt) cipher.EncryptInto(p, kClusterSize, sector, p);
+        else cipher.DecryptInto(p, kClusterSize, sector, p);
+      }
+    });
+  }
+  for (std::thread& th : pool) th.join();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<double>(share * threads) / (1024.0 * 1024.0) / seconds;
 }
 
 }  // namespace
@@ -82,7 +111,30 @@ int main(int argc, char** argv) {
                     bare.ProcessData(p, p, kClusterSize);
                   }, buffer)});
 
+  // The same with OpenSSL's EVP interface directly.
+  EVP_CIPHER_CTX* evp = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(evp, EVP_aes_256_xts(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                     reinterpret_cast<const unsigned char*>(zero.data()));
+  rows.push_back({"OpenSSL EVP XTS loop encrypt", Measure(total, [&](uint8_t* p, uint32_t s) {
+                    const std::string tweak = XtsTweak(s);
+                    int n = 0;
+                    EVP_EncryptInit_ex(evp, nullptr, nullptr, nullptr, reinterpret_cast<const unsigned char*>(tweak.data()));
+                    EVP_EncryptUpdate(evp, p, &n, p, static_cast<int>(kClusterSize));
+                  }, buffer)});
+  EVP_CIPHER_CTX_free(evp);
+
   std::printf("%-34s %10s\n", "16 KiB clusters, one thread", "MiB/s");
+  for (const auto& r : rows) std::printf("%-34s %10.1f\n", r.name.c_str(), r.mbs);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  rows.clear();
+  for (unsigned threads : {4u, cores}) {
+    if (threads > cores) continue;
+    const std::string n = std::to_string(threads) + " threads";
+    rows.push_back({"AES-256-XTS encrypt, " + n, MeasureXtsThreads(total * threads, threads, true)});
+    rows.push_back({"AES-256-XTS decrypt, " + n, MeasureXtsThreads(total * threads, threads, false)});
+    if (threads == cores) break;
+  }
+  std::printf("%-34s %10s\n", "16 KiB clusters, several threads", "MiB/s");
   for (const auto& r : rows) std::printf("%-34s %10.1f\n", r.name.c_str(), r.mbs);
   return 0;
 }

@@ -6,8 +6,11 @@
 #include <crypto++/md5.h>
 #include <crypto++/misc.h>
 #include <crypto++/modes.h>
-#include <crypto++/xts.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -77,23 +80,32 @@ struct ArchiveCipher::Engines {
   CryptoPP::Blowfish::Encryption blowfishEncrypt;
   CryptoPP::Blowfish::Decryption blowfishDecrypt;
 
+  // OpenSSL's XTS, keyed once per key change; a call only sets the sector's tweak.
   Keyed xtsKeyed;
-  CryptoPP::XTS_Mode<CryptoPP::AES>::Encryption xtsEncrypt;
-  CryptoPP::XTS_Mode<CryptoPP::AES>::Decryption xtsDecrypt;
+  EVP_CIPHER_CTX* xtsEncrypt = nullptr;
+  EVP_CIPHER_CTX* xtsDecrypt = nullptr;
+
+  ~Engines() { FreeXts(); }
+
+  // Freeing a context clears its expanded keys.
+  void FreeXts() {
+    EVP_CIPHER_CTX_free(xtsEncrypt);
+    EVP_CIPHER_CTX_free(xtsDecrypt);
+    xtsEncrypt = xtsDecrypt = nullptr;
+  }
 
   void Forget() {
     cfbKeyed.Forget();
     blowfishKeyed.Forget();
     xtsKeyed.Forget();
+    FreeXts();
     WipeString(cfbIv);
     // Re-keying with zeros overwrites the expanded keys still held by the cipher objects.
-    const std::string zero32(32, '\0'), zero64(64, '\0'), zero16(16, '\0');
+    const std::string zero32(32, '\0'), zero16(16, '\0');
     cfbEncrypt.SetKeyWithIV(Bytes(zero32), 32, Bytes(zero16), 16);
     cfbDecrypt.SetKeyWithIV(Bytes(zero32), 32, Bytes(zero16), 16);
     blowfishEncrypt.SetKey(Bytes(zero32), 8);
     blowfishDecrypt.SetKey(Bytes(zero32), 8);
-    xtsEncrypt.SetKeyWithIV(Bytes(zero64), 64, Bytes(zero16), 16);
-    xtsDecrypt.SetKeyWithIV(Bytes(zero64), 64, Bytes(zero16), 16);
   }
 
   void PrepareCfb(const std::string& key, const std::string& iv) {
@@ -116,14 +128,37 @@ struct ArchiveCipher::Engines {
     blowfishKeyed.Remember(key, std::string());
   }
 
-  void PrepareXts(const std::string& key, const std::string& iv) {
-    if (xtsKeyed.Matches(key, iv)) return;
+  bool PrepareXts(const std::string& key, const std::string& iv) {
+    if (xtsKeyed.Matches(key, iv)) return true;
+    xtsKeyed.Forget();
+    FreeXts();
     std::string k = DeriveXtsKey(key, iv);
-    const std::string tweak(16, '\0');  // replaced per sector
-    xtsEncrypt.SetKeyWithIV(Bytes(k), k.size(), Bytes(tweak), tweak.size());
-    xtsDecrypt.SetKeyWithIV(Bytes(k), k.size(), Bytes(tweak), tweak.size());
-    WipeString(k);
+    const unsigned char tweak[kXtsTweakLength] = {};  // replaced per sector
+    xtsEncrypt = EVP_CIPHER_CTX_new();
+    xtsDecrypt = EVP_CIPHER_CTX_new();
+    const bool ok = xtsEncrypt != nullptr && xtsDecrypt != nullptr &&
+                    EVP_EncryptInit_ex(xtsEncrypt, EVP_aes_256_xts(), nullptr, Bytes(k), tweak) == 1 &&
+                    EVP_DecryptInit_ex(xtsDecrypt, EVP_aes_256_xts(), nullptr, Bytes(k), tweak) == 1;
+    OPENSSL_cleanse(k.data(), k.size());
+    k.clear();
+    if (!ok) {
+      FreeXts();
+      return false;
+    }
     xtsKeyed.Remember(key, iv);
+    return true;
+  }
+
+  // One sector as one XTS data unit, `out` may equal `data`.
+  bool RunXts(bool encrypt, const uint8_t* data, uint64_t length, uint32_t sector, uint8_t* out) {
+    if (length > static_cast<uint64_t>(INT32_MAX)) return false;
+    const std::string tweak = XtsTweak(sector);
+    EVP_CIPHER_CTX* ctx = encrypt ? xtsEncrypt : xtsDecrypt;
+    const int set = encrypt ? EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, Bytes(tweak))
+                            : EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, Bytes(tweak));
+    int written = 0;
+    return set == 1 && EVP_CipherUpdate(ctx, out, &written, data, static_cast<int>(length)) == 1 &&
+           static_cast<uint64_t>(written) == length;
   }
 };
 
@@ -187,16 +222,7 @@ bool ArchiveCipher::Run(bool encrypt, const uint8_t* data, uint64_t length, uint
       return true;
     }
     if (mode == kCipherAes256Xts && sector != 0) {
-      e.PrepareXts(key, iv);
-      const std::string tweak = XtsTweak(sector);
-      if (encrypt) {
-        e.xtsEncrypt.Resynchronize(Bytes(tweak), 16);
-        e.xtsEncrypt.ProcessData(out, data, length);
-      } else {
-        e.xtsDecrypt.Resynchronize(Bytes(tweak), 16);
-        e.xtsDecrypt.ProcessData(out, data, length);
-      }
-      return true;
+      return e.PrepareXts(key, iv) && e.RunXts(encrypt, data, length, sector, out);
     }
   } catch (const CryptoPP::Exception&) {
     return false;

@@ -1,5 +1,6 @@
 #pragma once
-// AES-256-XTS for archive clusters: key derivation and the two cipher entry points.
+// AES-256-XTS for archive clusters: key derivation, the sector tweak and Crypto++'s XTS, the reference that
+// ArchiveCipher's faster path must match byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -179,6 +180,76 @@ TEST(ArchiveCipher, XtsAgainstReferenceVectorAndSectorTweak) {
   c.Wipe();
   EXPECT_TRUE(c.key.empty());
   EXPECT_TRUE(c.iv.empty());
+}
+
+// The clusters go through OpenSSL; the Crypto++ module is the reference every stored archive was written with.
+TEST(ArchiveCipher, XtsClustersMatchTheReferenceModuleByteForByte) {
+  std::mt19937 rng(34);
+  const auto randomBytes = [&](size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+  };
+  const uint32_t sectors[] = {1, 2, 3, 255, 65536, 0x01020304, 0x7FFFFFFF, 0xFFFFFFFE, 0xFFFFFFFF};
+  const size_t lengths[] = {kClusterSize, 16, 512};
+  for (int round = 0; round < 6; ++round) {
+    ArchiveCipher c;
+    c.mode = kCipherAes256Xts;
+    c.key = randomBytes(1 + rng() % 64);
+    c.iv = randomBytes(16);
+    const std::string xtsKey = DeriveXtsKey(c.key, c.iv);
+    for (uint32_t sector : sectors) {
+      for (size_t length : lengths) {
+        for (bool zeros : {true, false}) {
+          const std::string plain = zeros ? std::string(length, '\0') : randomBytes(length);
+          const std::string where = std::to_string(round) + "/" + std::to_string(sector) + "/" +
+                                    std::to_string(length) + (zeros ? " zeros" : " random");
+          auto reference = XtsEncrypt(U8(plain), length, xtsKey, XtsTweak(sector));
+          std::string inPlace = plain;
+          ASSERT_TRUE(c.EncryptInto(U8(inPlace), length, sector, reinterpret_cast<uint8_t*>(inPlace.data())))
+              << where;
+          ASSERT_EQ(inPlace, Str(reference.get(), length)) << where;
+          CipherBuffer back = c.Decrypt(reference.get(), length, sector);
+          ASSERT_TRUE(back) << where;
+          EXPECT_EQ(Str(back.get(), length), plain) << where;
+          auto referenceBack = XtsDecrypt(U8(inPlace), length, xtsKey, XtsTweak(sector));
+          EXPECT_EQ(Str(referenceBack.get(), length), plain) << where;
+        }
+      }
+    }
+    // Sector 0 is the header's and has no XTS; less than one block cannot be enciphered.
+    const std::string plain = randomBytes(kClusterSize);
+    EXPECT_FALSE(c.Encrypt(U8(plain), plain.size(), 0));
+    EXPECT_FALSE(c.Encrypt(U8(plain), 15, 5));
+    EXPECT_FALSE(c.Decrypt(U8(plain), 15, 5));
+  }
+}
+
+// Digests of clusters as the Crypto++ cipher wrote them before the clusters moved to OpenSSL.
+TEST(ArchiveCipher, XtsClustersOfEarlierArchivesStillRead) {
+  struct Case { bool zeros; uint32_t sector; const char* md5; };
+  const Case cases[] = {
+      {false, 1, "89D695B45CB8D3CF5EFCA4568DA70416"},          {false, 2, "99E1245C14C9B738B92D88030ED820E1"},
+      {false, 0x12345678, "0E21210111835B1022046FF4DC4AB912"}, {false, 0xFFFFFFFF, "8AF78CCB7BBD9D4CDD4C29A199372016"},
+      {true, 1, "E95F1B784376A9F2FB0AA7B7C4DFEB5C"},           {true, 2, "F6E73859B0B086EA4A27D6D3EA1B757F"},
+      {true, 0x12345678, "22C395F0609564D7422A1026A9E2CB3C"},  {true, 0xFFFFFFFF, "F19631EB5D2E742743BED9B1A9D5FCB2"},
+  };
+  ArchiveCipher c;
+  c.mode = kCipherAes256Xts;
+  c.key = "password bytes";
+  c.iv = Hex("00112233445566778899aabbccddeeff");
+  for (const Case& k : cases) {
+    std::string plain(kClusterSize, '\0');
+    if (!k.zeros) {
+      for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 + 3);
+    }
+    CipherBuffer stored = c.Encrypt(U8(plain), plain.size(), k.sector);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Md5Hex(std::string_view(reinterpret_cast<const char*>(stored.get()), plain.size())), k.md5)
+        << k.sector << (k.zeros ? " zeros" : " pattern");
+    CipherBuffer back = c.Decrypt(stored.get(), plain.size(), k.sector);
+    EXPECT_EQ(Str(back.get(), plain.size()), plain);
+  }
 }
 
 TEST(ArchiveCipher, XtsArgumentsAreCheckedBothWays) {
