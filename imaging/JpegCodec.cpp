@@ -1,11 +1,14 @@
 #include "imaging/JpegCodec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+
+#include "imaging/PictureOptions.h"
 
 // libjpeg reports errors through error_exit, which jumps back here by longjmp. The functions holding a setjmp
 // keep only trivially destructible locals; what they allocate is owned by their callers.
@@ -46,6 +49,8 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* dat
   if (setjmp(error->jump)) return false;
   jpeg_create_decompress(info);
   jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(info, JPEG_APP0 + 13, 0xFFFF);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
   const uint32_t width = info->image_width, height = info->image_height;
   if (width == 0 || height == 0 || uint64_t(width) * height > options->maxPixels) return false;
@@ -83,13 +88,21 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* dat
       }
     }
   }
+  for (jpeg_saved_marker_ptr m = info->marker_list; ok && m != nullptr; m = m->next)
+    picture->RawSegments().push_back(RawSegment{uint8_t(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
   if (info->density_unit == 1) picture->SetResolution(info->X_density, info->Y_density);
   if (info->density_unit == 2)
     picture->SetResolution(uint32_t(info->X_density * 254 / 100), uint32_t(info->Y_density * 254 / 100));
   return ok;
 }
 
-bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* picture, int quality,
+// libjpeg's own scaling of a quality to its tables, continued to fractions.
+int QualityScale(float quality) {
+  const double q = std::isfinite(quality) ? std::clamp<double>(quality, 1, 100) : 90;
+  return int(std::lround(q < 50 ? 5000 / q : 200 - q * 2));
+}
+
+bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* picture, float quality, uint32_t options,
                unsigned char** buffer, unsigned long* length, std::vector<uint8_t>* rowBuffer) {
   if (setjmp(error->jump)) return false;
   jpeg_create_compress(info);
@@ -101,7 +114,14 @@ bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* pic
   info->input_components = gray ? 1 : 3;
   info->in_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
   jpeg_set_defaults(info);
-  jpeg_set_quality(info, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
+  jpeg_set_linear_quality(info, QualityScale(quality), TRUE);
+  info->optimize_coding = (options & kJpegOptimize) != 0;
+  if (!gray) {
+    const bool full = (options & kJpegSubsample444) != 0, half = (options & kJpegSubsample422) != 0;
+    info->comp_info[0].h_samp_factor = full ? 1 : 2;
+    info->comp_info[0].v_samp_factor = full || half ? 1 : 2;
+  }
+  if (options & kJpegProgressive) jpeg_simple_progression(info);
   if (picture->GetXDpi() != 0 && picture->GetYDpi() != 0 && picture->GetXDpi() <= 65535 &&
       picture->GetYDpi() <= 65535) {
     info->density_unit = 1;
@@ -109,6 +129,9 @@ bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* pic
     info->Y_density = uint16_t(picture->GetYDpi());
   }
   jpeg_start_compress(info, TRUE);
+  for (const RawSegment& segment : picture->RawSegments())
+    if (segment.bytes.size() <= 65533)
+      jpeg_write_marker(info, segment.marker, segment.bytes.data(), unsigned(segment.bytes.size()));
   const uint32_t width = picture->GetWidth();
   for (uint32_t y = 0; y < picture->GetHeight(); ++y) {
     JSAMPROW row = nullptr;
@@ -155,7 +178,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const Decod
   return ok;
 }
 
-bool EncodeJpeg(const CPicture& picture, int quality, std::vector<uint8_t>& out) {
+bool EncodeJpeg(const CPicture& picture, float quality, uint32_t options, std::vector<uint8_t>& out) {
   out.clear();
   if (!picture.IsValid()) return false;
   jpeg_compress_struct info{};
@@ -165,7 +188,7 @@ bool EncodeJpeg(const CPicture& picture, int quality, std::vector<uint8_t>& out)
   unsigned char* buffer = nullptr;
   unsigned long length = 0;
   std::vector<uint8_t> rowBuffer(size_t(picture.GetWidth()) * 3);
-  const bool ok = WriteJpeg(&info, &error, &picture, quality, &buffer, &length, &rowBuffer);
+  const bool ok = WriteJpeg(&info, &error, &picture, quality, options, &buffer, &length, &rowBuffer);
   jpeg_destroy_compress(&info);
   if (ok && buffer != nullptr) out.assign(buffer, buffer + length);
   std::free(buffer);

@@ -5,7 +5,10 @@
 
 #include "imaging/PictureCodec.h"
 
+// Keeps the APP1 (Exif, XMP) and APP13 (IPTC) segments in the picture as they are.
 bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
                 PictureSize* storedSize);
-// Indexed grey pictures are written as greyscale, everything else as colour; alpha is dropped.
-bool EncodeJpeg(const CPicture& picture, int quality, std::vector<uint8_t>& out);
+// Indexed grey pictures are written as greyscale, everything else as colour; alpha is dropped. `quality` is
+// 0..100 with its fraction, `options` the JPEG option word (kJpegOptimize ...). The picture's kept segments are
+// written back.
+bool EncodeJpeg(const CPicture& picture, float quality, uint32_t options, std::vector<uint8_t>& out);

@@ -38,6 +38,7 @@ CPicture& CPicture::operator=(const CPicture& other) {
   m_palette = other.m_palette;
   m_selection = other.m_selection;
   m_frames = other.m_frames;
+  m_rawSegments = other.m_rawSegments;
   return *this;
 }
 
@@ -50,6 +51,7 @@ CPicture& CPicture::operator=(CPicture&& other) noexcept {
   m_palette = std::move(other.m_palette);
   m_selection = std::move(other.m_selection);
   m_frames = std::move(other.m_frames);
+  m_rawSegments = std::move(other.m_rawSegments);
   other.Destroy();
   return *this;
 }
@@ -87,6 +89,7 @@ void CPicture::Destroy() {
   m_palette.clear();
   SelectionDelete();
   m_frames.clear();
+  m_rawSegments.clear();
   m_currentFrame = 0;
   m_frameDelay = 0;
 }

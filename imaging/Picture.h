@@ -30,6 +30,13 @@ struct PictureBox {
   bool operator==(const PictureBox&) const = default;
 };
 
+// A metadata segment kept as it was read (JPEG APP1 with Exif or XMP, APP13 with IPTC), for the metadata code.
+struct RawSegment {
+  uint8_t marker = 0;  // 0xE1, 0xED
+  std::vector<uint8_t> bytes;  // without marker and length
+  bool operator==(const RawSegment&) const = default;
+};
+
 class CPicture {
  public:
   CPicture() = default;
@@ -91,6 +98,10 @@ class CPicture {
   float GetJpegQuality() const { return m_jpegQuality; }
   void SetJpegQuality(float quality) { m_jpegQuality = quality; }
 
+  // Metadata segments of the file the picture came from, written back by the same codec.
+  std::vector<RawSegment>& RawSegments() { return m_rawSegments; }
+  const std::vector<RawSegment>& RawSegments() const { return m_rawSegments; }
+
   // Frames of a picture with several images (icons of several sizes): each a whole picture. The picture
   // itself holds a copy of the current frame.
   std::vector<CPicture>& Frames() { return m_frames; }
@@ -148,6 +159,7 @@ class CPicture {
   std::vector<uint8_t> m_selection;
   PictureBox m_selectionBox;
   std::vector<CPicture> m_frames;
+  std::vector<RawSegment> m_rawSegments;
   uint32_t m_currentFrame = 0;
   uint32_t m_frameDelay = 0;
   std::atomic<uint32_t> m_progress{0};

@@ -33,7 +33,7 @@ struct Codec {
 // JPEG and PNG take their own paths below: they report the stored size; JPEG and TIFF take options.
 const Codec kCodecs[] = {
     {kFormatBmp, "BMP", DecodeBmp, EncodeBmp},     {kFormatJpeg, "JPEG", nullptr, nullptr},
-    {kFormatPng, "PNG", nullptr, EncodePng}, {kFormatIco, "ICO", DecodeIco, EncodeIco},
+    {kFormatPng, "PNG", nullptr, nullptr}, {kFormatIco, "ICO", DecodeIco, EncodeIco},
     {kFormatTga, "TGA", DecodeTga, EncodeTga},     {kFormatPcx, "PCX", DecodePcx, EncodePcx},
     {kFormatWbmp, "WBMP", DecodeWbmp, EncodeWbmp}, {kFormatPgx, "PGX", DecodePgx, EncodePgx},
     {kFormatPnm, "PNM", DecodePnm, EncodePnm},     {kFormatRas, "RAS", DecodeRas, EncodeRas},
@@ -103,9 +103,11 @@ bool EncodePicture(const CPicture& picture, int format, std::vector<uint8_t>& ou
   }
   bool ok = false;
   try {
-    if (format == kFormatJpeg) ok = EncodeJpeg(picture, options.jpegQuality, out);
+    const float quality = options.jpegQuality >= 0 ? options.jpegQuality : picture.GetJpegQuality();
+    if (format == kFormatJpeg) ok = EncodeJpeg(picture, quality, picture.GetCodecOption(kFormatJpeg), out);
     else if (format == kFormatTiff)
-      ok = EncodeTiff(picture, picture.GetCodecOption(kFormatTiff), options.jpegQuality, out);
+      ok = EncodeTiff(picture, picture.GetCodecOption(kFormatTiff), int(quality + 0.5f), out);
+    else if (format == kFormatPng) ok = EncodePng(picture, out, picture.GetCodecOption(kFormatPng));
     else ok = codec->encode(picture, out);
   } catch (const std::bad_alloc&) {
     SetPictureError(std::string(codec->name) + ": out of memory");

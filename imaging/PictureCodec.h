@@ -19,8 +19,9 @@ struct DecodeOptions {
   uint32_t maxFrames = 256;
 };
 
+// The codec option words come from the picture (CPicture::GetCodecOption).
 struct EncodeOptions {
-  int jpegQuality = 90;  // 1..100
+  float jpegQuality = -1;  // 0..100; below 0 the picture's own quality
 };
 
 // The picture's size as stored, before any shrinking on decode.

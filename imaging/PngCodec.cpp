@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/PictureOptions.h"
+
 // libpng reports errors by longjmp back into the function that called setjmp. The functions that do so below
 // keep only trivially destructible locals, and everything they allocate is owned by their callers.
 
@@ -107,7 +109,10 @@ bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPicture* pictu
     png_bytep alphas = nullptr;
     int alphaCount = 0;
     if (hasTransparency && png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) != 0) {
-      for (int i = 0; i < alphaCount && size_t(i) < palette.size(); ++i) palette[i].alpha = alphas[i];
+      for (int i = 0; i < alphaCount && size_t(i) < palette.size(); ++i) {
+        palette[i].alpha = alphas[i];
+        if (alphas[i] == 0 && picture->GetTransparentIndex() < 0) picture->SetTransparentIndex(i);
+      }
     }
   }
 
@@ -122,7 +127,7 @@ bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPicture* pictu
   return true;
 }
 
-bool WritePng(png_structp png, png_infop info, const CPicture* picture, std::vector<uint8_t>* out) {
+bool WritePng(png_structp png, png_infop info, const CPicture* picture, uint32_t options, std::vector<uint8_t>* out) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, AppendToVector, FlushNothing);
 
@@ -131,7 +136,8 @@ bool WritePng(png_structp png, png_infop info, const CPicture* picture, std::vec
   if (bpp == 24) colorType = PNG_COLOR_TYPE_RGB;
   if (bpp == 32) colorType = PNG_COLOR_TYPE_RGB_ALPHA;
   const int depth = bpp <= 8 ? int(bpp) : 8;
-  png_set_IHDR(png, info, picture->GetWidth(), picture->GetHeight(), depth, colorType, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, picture->GetWidth(), picture->GetHeight(), depth, colorType,
+               (options & kPngInterlaced) != 0 ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 
   png_color entries[256];
@@ -152,7 +158,9 @@ bool WritePng(png_structp png, png_infop info, const CPicture* picture, std::vec
                  PNG_RESOLUTION_METER);
   png_write_info(png, info);
   if (bpp >= 24) png_set_bgr(png);
-  for (uint32_t y = 0; y < picture->GetHeight(); ++y) png_write_row(png, picture->GetRow(y));
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (uint32_t y = 0; y < picture->GetHeight(); ++y) png_write_row(png, picture->GetRow(y));
   png_write_end(png, nullptr);
   return true;
 }
@@ -183,7 +191,7 @@ bool DecodePng(const uint8_t* data, size_t size, CPicture& picture, const Decode
   return ok;
 }
 
-bool EncodePng(const CPicture& picture, std::vector<uint8_t>& out) {
+bool EncodePng(const CPicture& picture, std::vector<uint8_t>& out, uint32_t options) {
   out.clear();
   if (!picture.IsValid()) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, FailQuietly, IgnoreWarning);
@@ -193,7 +201,7 @@ bool EncodePng(const CPicture& picture, std::vector<uint8_t>& out) {
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  const bool ok = WritePng(png, info, &picture, &out);
+  const bool ok = WritePng(png, info, &picture, options, &out);
   png_destroy_write_struct(&png, &info);
   if (!ok) out.clear();
   return ok;

@@ -5,20 +5,7 @@
 #include <string>
 
 #include "app/settings/SettingsStore.h"
-
-struct PictureOptions {
-  float jpegQuality = 90;  // 0..100
-  int32_t jpegOptions = 0;
-  int32_t tifOptions = 0;
-  int32_t gifOptions = 0;
-  int32_t rawOptions = 0;
-  int32_t pngOptions = 0;
-  int32_t resolutionX = 96;
-  uint32_t resolutionY = 96;
-  int32_t backgroundType = 0;
-  int32_t backgroundHatch = 5;
-  uint32_t backgroundColor = 0;
-};
+#include "imaging/PictureOptions.h"
 
 // The stored fields of the text tool, with the values a missing setting gives.
 struct TextToolSettings {

@@ -109,7 +109,9 @@ TEST(GifTiffCodec, FramesAndPagesKeepOrderAndDelays) {
     ASSERT_EQ(back.GetFrameCount(), 3u);
     for (uint32_t f = 0; f < 3; ++f) {
       EXPECT_TRUE(SamePixels(animation.Frames()[f], back.Frames()[f])) << "frame " << f;
-      if (format == kFormatGif) EXPECT_EQ(back.Frames()[f].GetFrameDelay(), 10 * (f + 1));
+      if (format == kFormatGif) {
+        EXPECT_EQ(back.Frames()[f].GetFrameDelay(), 10 * (f + 1));
+      }
     }
   }
 }
@@ -160,7 +162,9 @@ TEST(GifTiffCodec, ImageMagickFilesDecode) {
           continue;
         }
         const RgbQuad want = testpictures::ColorAt(x, y);
-        if (std::string(c.kind) == "rgba") EXPECT_EQ(got.alpha, testpictures::AlphaAt(x, y)) << x << "," << y;
+        if (std::string(c.kind) == "rgba") {
+          EXPECT_EQ(got.alpha, testpictures::AlphaAt(x, y)) << x << "," << y;
+        }
         if (got.alpha == 0) continue;  // no colour behind a transparent pixel
         EXPECT_EQ(got.red, want.red) << x << "," << y;
         EXPECT_EQ(got.green, want.green) << x << "," << y;

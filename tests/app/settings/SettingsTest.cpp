@@ -168,12 +168,22 @@ TEST_F(SettingsTest, JpegQualitySplit) {
   const struct {
     float quality;
     int32_t whole, thousandths;
-  } cases[] = {{75.5f, 75, 500}, {90, 90, 0}, {0.0004f, 0, 0}, {99.9996f, 100, 0}, {12.345f, 12, 345}};
+  } cases[] = {{75.5f, 75, 500}, {90, 90, 0}, {0.0004f, 0, 0}, {99.9996f, 100, 0}, {12.345f, 12, 345},
+               {90.1f, 90, 100}};
   for (const auto& c : cases) {
     int32_t whole = -1, thousandths = -1;
     SplitJpegQuality(c.quality, whole, thousandths);
     EXPECT_EQ(whole, c.whole) << c.quality;
     EXPECT_EQ(thousandths, c.thousandths) << c.quality;
+    // And back through the settings file.
+    SettingsStore store(m_path);
+    PictureOptions options;
+    options.jpegQuality = c.quality;
+    SaveImageSettings(store, options);
+    PictureOptions back;
+    TextToolSettings textTool;
+    LoadImageSettings(store, back, textTool);
+    EXPECT_FLOAT_EQ(back.jpegQuality, float(c.whole + c.thousandths * 0.001)) << c.quality;
   }
 }
 
