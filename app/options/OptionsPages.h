@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/settings/AppSettings.h"
+#include "imaging/PictureOptions.h"
 
 struct GeneralPageValues {
   int hiColorIcons = 0;
@@ -40,9 +41,6 @@ struct OptionsPages {
   BackgroundPageValues background;
 };
 
-// JpegOptions bits.
-inline constexpr int32_t kJpegOptimize = 0x8, kJpegProgressive = 0x10, kJpegSubsample422 = 0x1000,
-                         kJpegSubsample444 = 0x2000;
 inline constexpr float kMaxJpegQuality = 100;
 inline constexpr int32_t kMaxResolution = 10000;
 
