@@ -26,7 +26,7 @@ constexpr int kDefaultHelp = 57671;  // the class library's default help command
 constexpr FramePane kFramedPanes[] = {kPaneFolder, kPaneDeposit, kPaneProperties, kPaneTag,
                                       kPaneTagItem, kPaneCategory, kPaneCategoryItem};
 
-wxString PaneName(const FramePaneSpec& spec) { return wxString::Format("pane%d", spec.id); }
+wxString PaneName(const FramePaneSpec& pane) { return wxString::Format("pane%d", pane.id); }
 
 // Which browser view a pane holds, for the broadcast.
 bool BrowserViewOf(FramePane pane, BrowserView& which)
@@ -96,13 +96,13 @@ void CMainFrame::CreatePanes()
     int leftRows = 0;
     std::array<wxAuiPaneInfo, kFramePaneCount> infos;
     for (int i = 0; i < kFramePaneCount; ++i) {
-        const FramePaneSpec& spec = kFramePanes[i];
+        const FramePaneSpec& pane = kFramePanes[i];
         auto* host = new wxPanel(this, wxID_ANY);
         host->SetSizer(new wxBoxSizer(wxVERTICAL));
         m_paneHosts[i] = host;
-        wxIcon icon = LoadResIcon(m_app.Settings().m_bHiColorIcons ? spec.hiColorIcon : spec.icon, kSmallIcon);
+        wxIcon icon = LoadResIcon(m_app.Settings().m_bHiColorIcons ? pane.hiColorIcon : pane.icon, kSmallIcon);
         wxAuiPaneInfo info;
-        info.Name(PaneName(spec)).Caption(LoadResString(spec.captionId)).BestSize(spec.width, spec.height)
+        info.Name(PaneName(pane)).Caption(LoadResString(pane.captionId)).BestSize(pane.width, pane.height)
             .MinSize(60, 40).CloseButton(true).MaximizeButton(false).Floatable(true).Dockable(true)
             .DestroyOnClose(false).Show();
         if (icon.IsOk()) {
@@ -110,13 +110,13 @@ void CMainFrame::CreatePanes()
             bitmap.CopyFromIcon(icon);
             info.Icon(bitmap);
         }
-        if (spec.below >= 0) {
-            const wxAuiPaneInfo& above = infos[spec.below];
+        if (pane.below >= 0) {
+            const wxAuiPaneInfo& above = infos[pane.below];
             info.Direction(above.dock_direction).Layer(above.dock_layer).Row(above.dock_row)
                 .Position(above.dock_pos + 1);
-        } else if (spec.side == PaneSide::Left) {
+        } else if (pane.side == PaneSide::Left) {
             info.Left().Layer(1).Row(leftRows++).Position(0);
-        } else if (spec.side == PaneSide::Right) {
+        } else if (pane.side == PaneSide::Right) {
             info.Right().Layer(1).Row(0).Position(0);
         } else {
             info.Bottom().Layer(0).Row(0).Position(0);
