@@ -13,6 +13,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,17 +86,18 @@ const Wording& GermanWording()
     return wording;
 }
 
-// Code points from UTF-8 that is already known to be well formed.
+// Code points of a text, pairing surrogates.
 std::vector<char32_t> CodePoints(const std::string& utf8)
 {
+    std::u16string units;
+    EXPECT_TRUE(Utf8ToResourceText(utf8, units));
     std::vector<char32_t> out;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-        for (size_t k = 1; k < length && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
-        out.push_back(c);
-        i += length;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size())
+            out.push_back(0x10000 + ((char32_t(u) - 0xD800) << 10) + (units[++i] - 0xDC00));
+        else
+            out.push_back(u);
     }
     return out;
 }
@@ -153,8 +155,10 @@ TEST(LibraryWording, EveryOfferedCommandHasAPrompt)
                                    57680, 57681};
     for (int id = 33123; id <= 33133; ++id) withoutPrompt.insert(id);
     for (int id = 33169; id <= 33174; ++id) withoutPrompt.insert(id);
-    for (const auto* library : {&EnglishLibrary(), &GermanLibrary()}) {
-        const Wording wording(*library);
+    const std::pair<const CPeResourceReader*, const Wording*> libraries[] = {
+        {&EnglishLibrary(), &EnglishWording()}, {&GermanLibrary(), &GermanWording()}};
+    for (const auto& [library, found] : libraries) {
+        const Wording& wording = *found;
         ASSERT_GT(wording.commands.size(), 150u);
         for (int command : wording.commands) {
             if (withoutPrompt.count(command) || command < 0x8000) continue;
