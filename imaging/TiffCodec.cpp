@@ -178,7 +178,9 @@ bool ReadPage(TIFF* tiff, MemoryFile& file, CPicture& page, const DecodeOptions&
   } else if (photometric == PHOTOMETRIC_RGB && bits == 8 && (samples == 3 || (samples == 4 && alpha)) &&
              planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff)) {
     // Eight-bit RGB rows are read as they are: the library's RGBA reader premultiplies alpha and loses bits.
-    if (!codec::CreatePicture(kName, page, width, height, alpha ? 32 : 24, options)) return false;
+    // An alpha that the extra-samples tag claims beside three samples has no bytes in the rows.
+    const bool rowAlpha = samples == 4;
+    if (!codec::CreatePicture(kName, page, width, height, rowAlpha ? 32 : 24, options)) return false;
     const tmsize_t rowBytes = TIFFScanlineSize(tiff);
     if (rowBytes != tmsize_t(width) * samples) return LibraryFail(file, "bad row size");
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
@@ -188,9 +190,9 @@ bool ReadPage(TIFF* tiff, MemoryFile& file, CPicture& page, const DecodeOptions&
       for (uint32_t x = 0; x < width; ++x, out += samples) {
         const uint8_t* in = row.data() + size_t(x) * samples;
         out[0] = in[2], out[1] = in[1], out[2] = in[0];
-        if (alpha) out[3] = in[3];
+        if (rowAlpha) out[3] = in[3];
       }
-      if (associated) Unpremultiply(page.GetRow(y), width);
+      if (rowAlpha && associated) Unpremultiply(page.GetRow(y), width);
     }
   } else {
     char why[1024] = {};

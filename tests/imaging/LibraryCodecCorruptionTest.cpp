@@ -18,22 +18,25 @@ std::vector<uint8_t> Encoded(int format, uint32_t bpp) {
   return bytes;
 }
 
-// A little-endian TIFF of one 8-bit grey page of the given size whose single strip holds `strip`.
-std::vector<uint8_t> HandTiff(uint32_t width, uint32_t height, uint16_t compression, std::vector<uint8_t> strip) {
+// A little-endian TIFF of one 8-bit grey page (or RGB with three samples) of the given size whose single strip
+// holds `strip`; `claimAlpha` adds an extra-samples tag naming one alpha sample.
+std::vector<uint8_t> HandTiff(uint32_t width, uint32_t height, uint16_t compression, std::vector<uint8_t> strip,
+                              uint16_t samples = 1, bool claimAlpha = false) {
   struct Entry {
     uint16_t tag, type;
     uint32_t value;
   };
   const uint32_t stripAt = 8;
-  const Entry entries[] = {{256, 4, width},       {257, 4, height}, {258, 3, 8},
-                           {259, 3, compression}, {262, 3, 1},      {273, 4, stripAt},
-                           {277, 3, 1},           {278, 4, height}, {279, 4, uint32_t(strip.size())}};
+  std::vector<Entry> entries = {{256, 4, width},       {257, 4, height},  {258, 3, 8},
+                                {259, 3, compression}, {262, 3, samples == 3 ? 2u : 1u}, {273, 4, stripAt},
+                                {277, 3, samples},     {278, 4, height},  {279, 4, uint32_t(strip.size())}};
+  if (claimAlpha) entries.push_back({338, 3, 1});
   std::vector<uint8_t> b = {'I', 'I', 42, 0, 0, 0, 0, 0};
   b.insert(b.end(), strip.begin(), strip.end());
   if (b.size() % 2) b.push_back(0);
   const uint32_t ifd = uint32_t(b.size());
   std::memcpy(b.data() + 4, &ifd, 4);
-  const uint16_t count = uint16_t(std::size(entries));
+  const uint16_t count = uint16_t(entries.size());
   b.insert(b.end(), {uint8_t(count), uint8_t(count >> 8)});
   for (const Entry& e : entries) {
     const uint32_t n = 1;
@@ -106,4 +109,17 @@ TEST(LibraryCodecCorruption, HandMadeFilesOfTheTablesAreSound) {
   const std::vector<uint8_t> tiff = HandTiff(4, 4, 1, std::vector<uint8_t>(16, 7));
   ASSERT_TRUE(DecodePicture(kFormatTiff, tiff.data(), tiff.size(), picture)) << GetPictureError();
   EXPECT_EQ(picture.GetPixelColor(3, 3).red, 7);
+}
+
+// Three samples a pixel with a tag that claims one of them is alpha: the rows hold no alpha byte, so the page
+// is read as plain RGB and nothing is read past a row.
+TEST(LibraryCodecCorruption, AlphaClaimedBesideThreeSamplesReadsAsRgb) {
+  std::vector<uint8_t> strip;
+  for (int i = 0; i < 4 * 4; ++i) strip.insert(strip.end(), {10, 20, 30});
+  const std::vector<uint8_t> tiff = HandTiff(4, 4, 1, strip, 3, true);
+  CPicture picture;
+  ASSERT_TRUE(DecodePicture(kFormatTiff, tiff.data(), tiff.size(), picture)) << GetPictureError();
+  EXPECT_EQ(picture.GetBpp(), 24u);
+  EXPECT_EQ(picture.GetPixelColor(3, 3).red, 10);
+  EXPECT_EQ(picture.GetPixelColor(3, 3).blue, 30);
 }
