@@ -11,6 +11,9 @@
 #include <wx/utils.h>
 
 #include "app/dialogs/AboutDlg.h"
+#include "app/external/ExternalEdits.h"
+#include "app/options/wx/OptionsSheet.h"
+#include "app/program/ExternalEditsHost.h"
 #include "app/helpers/wx/OpenUrl.h"
 #include "app/settings/AppSettings.h"
 #include "app/worker/ArchiveProgress.h"
@@ -104,6 +107,10 @@ bool CPelioApp::OnInit()
     m_dispatcher = std::make_unique<WxUiDispatcher>();
     m_worker = std::make_unique<WorkerHost>(*m_dispatcher, ArchiveProgress(*m_pArchive), std::move(hooks));
     m_progressTimer = std::make_unique<WxProgressTimer>(*m_worker);
+    m_externalEdits = std::make_unique<CExternalEditsHost>(frame, std::move(m_testLauncher),
+                                                           std::move(m_testExternalPrompts),
+                                                           m_externalTempBase.empty() ? TempFolderBase()
+                                                                                      : m_externalTempBase);
     if (!m_promptFromCaller) m_prompt = MakeDialogUserPrompt(frame);
     frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == frame) m_pMainFrame = nullptr;
@@ -137,9 +144,11 @@ int CPelioApp::OnExit()
     m_progressTimer.reset();
     if (m_worker) m_worker->Shutdown();
     if (m_settings) m_settings->SaveSettings();
+    if (m_externalEdits && m_pArchive->IsOpen()) m_externalEdits->Edits().WriteBackExternalEdits(*m_pArchive, m_pArchive->archivePath);
     if (m_xmpStarted) xmp_terminate();
     m_xmpStarted = false;
     if (m_pArchive->IsOpen()) m_pArchive->Flush();
+    m_externalEdits.reset();
     m_webClient->m_connected = false;
     m_worker.reset();
     m_dispatcher.reset();
@@ -154,6 +163,37 @@ bool CPelioApp::LoadLanguageLibrary(const std::string& fileName)
     if (LoadLanguageLibraryFile(folder, fileName, error)) return true;
     ShowMessageText(wxString("Load language resource fail: ") + wxString::FromUTF8(fileName), mb::kOk);
     return false;
+}
+
+CExternalEdits& CPelioApp::ExternalEdits() { return m_externalEdits->Edits(); }
+
+void CPelioApp::SetExternalTools(std::unique_ptr<Launcher> launcher, std::unique_ptr<ExternalPrompts> prompts,
+                                 std::string tempBase)
+{
+    m_testLauncher = std::move(launcher);
+    m_testExternalPrompts = std::move(prompts);
+    m_externalTempBase = std::move(tempBase);
+}
+
+void CPelioApp::OnActivateProgram(bool active)
+{
+    // The questions this asks take the focus and give it back; one round at a time, never beside a running
+    // worker, which holds the archive.
+    static bool checking = false;
+    if (!active || checking || !m_externalEdits || !m_pArchive->IsOpen() || (m_worker && m_worker->IsBusy())) return;
+    if (m_externalEdits->Edits().Records().empty()) return;
+    checking = true;
+    m_externalEdits->Edits().CheckExternalEdits(*m_pArchive, m_pArchive->archivePath);
+    m_pArchive->Flush();
+    checking = false;
+}
+
+void CPelioApp::OnOptions()
+{
+    COptionsSheet sheet(*m_settings, [this](int tabs) {
+        if (m_pMainFrame) m_pMainFrame->EnableMdiTabs(tabs != 0);
+    }, m_pMainFrame);
+    sheet.DoModal();
 }
 
 bool CPelioApp::IsArchiveOpen() const { return m_pArchive->IsOpen(); }
@@ -298,6 +338,12 @@ void CPelioApp::BindCommands()
         if (m_pMainFrame) m_pMainFrame->Close();
     }, always);
     command(ID_CHECK_VERSION, [this] { OnCheckVersion(); }, [this] { return !m_versionCheck; });
+    command(ID_OPTIONS, [this] { OnOptions(); }, always);
+    Bind(wxEVT_ACTIVATE_APP, [this](wxActivateEvent& event) {
+        bool active = event.GetActive();
+        CallAfter([this, active] { OnActivateProgram(active); });
+        event.Skip();
+    });
     command(ID_WINDOW_CLOSEALL, [this] { OnWindowCloseAll(); }, always);
     command(ID_FILE_SAVE_ALL, [this] { OnFileSaveAll(); }, always);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnOpenInNewWindow(); }, ID_OPEN_IN_NEW_WINDOW);

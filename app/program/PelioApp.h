@@ -19,6 +19,10 @@
 class ArchiveFileSystem;
 class CAboutDlg;
 class CAppSettings;
+class CExternalEdits;
+class CExternalEditsHost;
+class ExternalPrompts;
+class Launcher;
 class WorkerHost;
 class WxProgressTimer;
 class WxUiDispatcher;
@@ -71,6 +75,15 @@ public:
     void SetAboutHook(std::function<void(CAboutDlg&)> hook) { m_aboutHook = std::move(hook); }
     const wxString& GetCommandLineArchive() const { return m_strCommandLineArchive; }
 
+    // Deposits opened in other programs; valid while the frame exists.
+    CExternalEdits& ExternalEdits();
+    // Tests replace the desktop's launcher and questions and the folder the copies go under; before OnInit.
+    void SetExternalTools(std::unique_ptr<Launcher> launcher, std::unique_ptr<ExternalPrompts> prompts,
+                          std::string tempBase);
+    // Returning to the program brings the changes of copies open elsewhere home, after asking.
+    void OnActivateProgram(bool active);
+    void OnOptions();
+
     // The settings, loaded at start-up and written at exit; valid from the start of OnInit.
     CAppSettings& Settings() { return *m_settings; }
     // The archive worker; valid while the frame exists.
@@ -111,6 +124,10 @@ private:
     std::unique_ptr<WorkerHost> m_worker;
     std::unique_ptr<WxProgressTimer> m_progressTimer;
     std::unique_ptr<CVersionCheckThread> m_versionCheck;
+    std::unique_ptr<CExternalEditsHost> m_externalEdits;
+    std::unique_ptr<Launcher> m_testLauncher;
+    std::unique_ptr<ExternalPrompts> m_testExternalPrompts;
+    std::string m_externalTempBase;
     std::vector<std::unique_ptr<CVersionCheckThread>> m_finishedChecks;
     bool m_xmpStarted = false;
     bool m_promptFromCaller = false;

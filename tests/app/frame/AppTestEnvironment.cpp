@@ -51,8 +51,18 @@ void AppFixture::WriteConfig(const std::string& body)
     std::ofstream(ConfigFile()) << body;
 }
 
+void AppFixture::UseExternalTools(std::unique_ptr<Launcher> launcher, std::unique_ptr<ExternalPrompts> prompts)
+{
+    std::filesystem::create_directories(ExternalBase());
+    App().SetExternalTools(std::move(launcher), std::move(prompts), ExternalBase().string());
+    m_externalToolsGiven = true;
+}
+
 bool AppFixture::Start(const std::string& dataFolder)
 {
+    // A test never sweeps the copies of the user's own runs.
+    if (!m_externalToolsGiven) UseExternalTools(nullptr, nullptr);
+    m_externalToolsGiven = false;
     auto prompt = std::make_unique<CScriptedUserPrompt>();
     m_prompt = prompt.get();
     App().SetUserPrompt(std::move(prompt));

@@ -14,6 +14,8 @@
 #include <wx/timer.h>
 
 #include "ScriptedUserPrompt.h"
+#include "app/external/ExternalPrompts.h"
+#include "app/external/Launcher.h"
 #include "app/frame/MainFrame.h"
 #include "app/program/PelioApp.h"
 
@@ -42,6 +44,7 @@ protected:
     std::filesystem::path m_configHome;
     CScriptedUserPrompt* m_prompt = nullptr;
     bool m_running = false;
+    bool m_externalToolsGiven = false;
     std::vector<wxString> m_loadFailures;
 
     void SetUp() override;
@@ -50,6 +53,10 @@ protected:
     std::filesystem::path ConfigFile() const { return m_configHome / "TALWICK" / "cofrix.conf"; }
     // Writes the configuration file before the start; empty `language` leaves the value out.
     void WriteConfig(const std::string& body);
+    // Where this test's copies for other programs go (under its own temporary folder).
+    std::filesystem::path ExternalBase() const { return m_configHome.parent_path() / "runtime"; }
+    // The launcher and questions of other programs for the next start; the desktop's own otherwise.
+    void UseExternalTools(std::unique_ptr<Launcher> launcher, std::unique_ptr<ExternalPrompts> prompts);
     // Starts the application; its result is the start-up's.
     bool Start(const std::string& dataFolder = {});
     // Closes the frame as the user would and runs the exit.

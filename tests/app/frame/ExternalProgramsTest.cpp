@@ -1,0 +1,123 @@
+// The program's side of other programs: copies of ended runs swept at start, changes brought home when the
+// user returns to the program, and the options sheet behind its command.
+#include "AppTestEnvironment.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "app/external/ExternalEdits.h"
+#include "app/options/wx/OptionsSheet.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/WideString.h"
+#include "resources/resource.h"
+
+namespace {
+
+struct RecordingLauncher : Launcher {
+    std::vector<std::string>* opened;
+    explicit RecordingLauncher(std::vector<std::string>* list) : opened(list) {}
+    LaunchResult OpenWithDefault(const std::string& path, std::string&) override
+    {
+        opened->push_back(path);
+        return LaunchResult::Started;
+    }
+    LaunchResult OpenWithChosen(const std::string& path, std::string& error) override
+    {
+        return OpenWithDefault(path, error);
+    }
+    bool WouldRun(const std::string&) override { return false; }
+};
+
+struct AgreeingPrompts : ExternalPrompts {
+    int* asked;
+    explicit AgreeingPrompts(int* count) : asked(count) {}
+    void ShowFailure(uint32_t id, uint32_t, const std::u16string&, const std::u16string&) override
+    {
+        ADD_FAILURE() << "failure " << id;
+    }
+    bool AskWriteBack(const std::u16string&) override
+    {
+        ++*asked;
+        return true;
+    }
+    InUseAnswer AskInUse(const std::u16string&, const std::u16string&) override { return InUseAnswer::Abort; }
+    bool AskOpenRunnable(const std::u16string&) override { return false; }
+};
+
+class ExternalProgramsFixture : public AppFixture {
+protected:
+    std::vector<std::string> m_opened;
+    int m_asked = 0;
+    void StartWithFakes()
+    {
+        UseExternalTools(std::make_unique<RecordingLauncher>(&m_opened), std::make_unique<AgreeingPrompts>(&m_asked));
+        ASSERT_TRUE(Start());
+    }
+};
+
+std::string ReadDeposit(ArchiveFileSystem& archive, const std::u16string& path)
+{
+    std::vector<uint8_t> out;
+    archive.ReadDeposit(path, out);
+    return {out.begin(), out.end()};
+}
+
+}  // namespace
+
+TEST_F(ExternalProgramsFixture, CopiesOfEndedRunsGoAtStart)
+{
+    std::filesystem::path stale = ExternalBase() / "kotmp-ended1";
+    std::filesystem::create_directories(stale);
+    std::ofstream(stale / "kotmp1.tmp.txt") << "plain text of an earlier run";
+    std::ofstream(stale / ".lock");
+    StartWithFakes();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    Stop();
+}
+
+TEST_F(ExternalProgramsFixture, ReturningToTheProgramBringsAnEditedCopyHome)
+{
+    StartWithFakes();
+    ArchiveFileSystem& archive = App().GetArchive();
+    ASSERT_TRUE(archive.Create(Utf8ToUtf16((ExternalBase() / "a.cxa").string()), kDefaultArchiveSize));
+    std::string text = "first text";
+    DepositInfo info;
+    info.path = u"note.txt";
+    info.data = reinterpret_cast<const uint8_t*>(text.data());
+    info.size = text.size();
+    info.attributes = 0x20;
+    ASSERT_TRUE(archive.AddFile(info, std::u16string_view(u"\\")));
+
+    App().ExternalEdits().OpenDepositExternally(archive, archive.archivePath, u"\\note.txt");
+    ASSERT_EQ(m_opened.size(), 1u);
+    // Leaving the program or coming back unchanged asks nothing.
+    App().OnActivateProgram(false);
+    App().OnActivateProgram(true);
+    EXPECT_EQ(m_asked, 0);
+
+    { std::ofstream(m_opened[0], std::ios::trunc) << "edited elsewhere"; }
+    struct timespec times[2] = {{0, UTIME_NOW}, {std::time(nullptr) + 5, 0}};
+    utimensat(AT_FDCWD, m_opened[0].c_str(), times, 0);
+    App().OnActivateProgram(true);
+    EXPECT_EQ(m_asked, 1);
+    EXPECT_EQ(ReadDeposit(archive, u"\\note.txt"), "edited elsewhere");
+
+    Stop();
+}
+
+TEST_F(ExternalProgramsFixture, OptionsCommandRunsTheSheet)
+{
+    StartWithFakes();
+    bool shown = false;
+    CommandWithModal(ID_OPTIONS, [&] {
+        if (auto* sheet = FindModalDialog<COptionsSheet>()) {
+            shown = true;
+            sheet->EndModal(wxID_CANCEL);
+        }
+    });
+    EXPECT_TRUE(shown);
+    Stop();
+}
