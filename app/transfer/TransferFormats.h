@@ -19,6 +19,11 @@ inline constexpr char kFormatCategoryContents[] = "CFCAT_FILECONTENTS";
 inline constexpr char kFormatPreferredDropEffect[] = "Preferred DropEffect";
 inline constexpr char kFormatPerformedDropEffect[] = "Performed DropEffect";
 inline constexpr char kFormatPasteSucceeded[] = "Paste Succeeded";
+// The transfer's nonce (Transfer.h), beside the deposit blocks.
+inline constexpr char kFormatTransferIdentity[] = "CFCFX_TRANSFER";
+// The desktop's file lists: file managers read and write these.
+inline constexpr char kFormatUriList[] = "text/uri-list";
+inline constexpr char kFormatGnomeCopiedFiles[] = "x-special/gnome-copied-files";
 
 enum DropEffect : uint32_t { kDropEffectCopy = 1, kDropEffectMove = 2 };
 
