@@ -1,0 +1,213 @@
+#include "app/transfer/DepositPaste.h"
+
+#include "app/transfer/DepositContents.h"
+#include "app/transfer/FileTime.h"
+#include "app/transfer/TransferFormats.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/DepositPath.h"
+#include "engine/LastError.h"
+#include "engine/PictureTypes.h"
+#include "engine/Thumbnail.h"
+
+namespace {
+
+constexpr uint32_t kFolderBit = 0x10;
+constexpr uint32_t kHasSizeFlag = 0x40;
+
+struct Decoded {
+  std::vector<FileDescriptor> items;
+  std::vector<DepositContents> archive;
+  std::vector<std::span<const uint8_t>> shell;
+};
+
+bool Decode(PasteBlock block, const std::vector<uint8_t>& descriptor, const std::vector<uint8_t>* contents,
+            Decoded& out) {
+  if (DecodeFileGroupDescriptor(descriptor, out.items) != TransferError::kNone) return false;
+  if (out.items.empty()) return true;
+  if (contents == nullptr) return false;
+  if (block == PasteBlock::kArchive) {
+    return SplitDepositStreams(*contents, out.items.size(), out.archive) == TransferError::kNone;
+  }
+  return SplitShellStreams(out.items, *contents, out.shell) == TransferError::kNone;
+}
+
+DepositInfo InfoFor(const FileDescriptor& item, const std::u16string& destination) {
+  DepositInfo info;
+  info.attributes = static_cast<uint8_t>(item.attributes & 0x7F);
+  info.creation = FileTimeToSeconds(item.creationTime);
+  info.lastAccess = FileTimeToSeconds(item.lastAccessTime);
+  info.lastWrite = FileTimeToSeconds(item.lastWriteTime);
+  info.name = destination.substr(destination.rfind(u'\\') + 1);
+  info.path = destination;
+  return info;
+}
+
+ShellItemDetails PictureThumbnailOnly(ArchiveFileSystem& fs, std::u16string_view destination,
+                                      std::span<const uint8_t> data) {
+  ShellItemDetails details;
+  const int type = ImageTypeFromExtension(destination);
+  if (!data.empty() && type != 0) {
+    MakeThumbnail(data.data(), data.size(), type, static_cast<uint32_t>(fs.thumbnailFormat), details.thumbnail);
+  }
+  return details;
+}
+
+}  // namespace
+
+bool WriteDeposit(ArchiveFileSystem& fs, std::u16string_view path, const DepositInfo& info) {
+  if (fs.ReplaceDeposit(path, info)) return true;
+  // ReplaceDeposit reports false for an empty deposit it did store.
+  return info.size == 0 && GetLastErrorId() == 0 && fs.Exists(path, CDepositPath::kModeAbsolute);
+}
+
+namespace {
+
+bool WriteItem(ArchiveFileSystem& fs, const PasteAction& action, DepositInfo& info) {
+  if (action.isFolder) {
+    if (!fs.CreateFolder(action.destination + u"\\")) return false;
+    fs.SetItemDetail(action.destination, info);
+    return true;
+  }
+  // A block may name a deposit below a folder it does not list: the folder is made first.
+  if (!fs.CreateFolder(action.destination) || !WriteDeposit(fs, action.destination, info)) return false;
+  fs.SetItemDetail(action.destination, info);
+  return true;
+}
+
+}  // namespace
+
+const std::vector<uint8_t>* FindPayloadFormat(const DropPayload& payload, const char* format) {
+  for (const auto& [name, bytes] : payload.formats) {
+    if (name == format) return &bytes;
+  }
+  return nullptr;
+}
+
+TransferError SplitDepositStreams(std::span<const uint8_t> bytes, size_t count, std::vector<DepositContents>& out) {
+  out.clear();
+  size_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    DepositClipboardHeader header;
+    if (TransferError e = DecodeDepositClipboardHeader(bytes.subspan(at), header); e != TransferError::kNone) {
+      return e;
+    }
+    const uint64_t size = header.StreamSize();
+    if (size < header.dataLength || size > bytes.size() - at) return TransferError::kTruncated;
+    DepositContents contents;
+    if (TransferError e = DecodeDepositContents(bytes.subspan(at, static_cast<size_t>(size)), contents);
+        e != TransferError::kNone) {
+      return e;
+    }
+    out.push_back(contents);
+    at += static_cast<size_t>(size);
+  }
+  return TransferError::kNone;
+}
+
+TransferError SplitShellStreams(const std::vector<FileDescriptor>& items, std::span<const uint8_t> bytes,
+                                std::vector<std::span<const uint8_t>>& out) {
+  out.clear();
+  size_t lastDeposit = items.size();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if ((items[i].attributes & kFolderBit) == 0) lastDeposit = i;
+  }
+  size_t at = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const FileDescriptor& item = items[i];
+    if (item.attributes & kFolderBit) {
+      out.emplace_back();
+      continue;
+    }
+    uint64_t size = item.size;
+    if ((item.flags & kHasSizeFlag) == 0) {
+      if (i != lastDeposit) return TransferError::kTruncated;
+      size = bytes.size() - at;
+    }
+    if (size > bytes.size() - at) return TransferError::kTruncated;
+    out.push_back(bytes.subspan(at, static_cast<size_t>(size)));
+    at += static_cast<size_t>(size);
+  }
+  return TransferError::kNone;
+}
+
+PasteEntryKind ArchivePasteTree::Kind(std::u16string_view path) {
+  if (fs_.FolderExists(path)) return PasteEntryKind::kFolder;
+  if (fs_.Exists(path, CDepositPath::kModeAbsolute)) return PasteEntryKind::kDeposit;
+  return PasteEntryKind::kNone;
+}
+
+DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const DepositPasteInput& input) {
+  DepositPasteOutcome outcome;
+  PasteBlock block = PasteBlock::kArchive;
+  const std::vector<uint8_t>* descriptor = FindPayloadFormat(input.payload, kFormatDepositDescriptor);
+  const std::vector<uint8_t>* contents = FindPayloadFormat(input.payload, kFormatDepositContents);
+  if (descriptor == nullptr) {
+    block = PasteBlock::kShell;
+    descriptor = FindPayloadFormat(input.payload, kFormatShellDescriptor);
+    contents = FindPayloadFormat(input.payload, kFormatShellContents);
+  }
+  if (descriptor == nullptr) return outcome;
+  outcome.offered = true;
+
+  Decoded decoded;
+  if (!Decode(block, *descriptor, contents, decoded)) return outcome;  // nothing written
+
+  struct NoQuestions : IPasteAnswers {
+    ReplaceAnswer ConfirmFolderReplace(std::u16string_view) override { return ReplaceAnswer::kCancel; }
+    ReplaceAnswer ConfirmDepositReplace(std::u16string_view, const FileDescriptor&) override {
+      return ReplaceAnswer::kCancel;
+    }
+  } noQuestions;
+  PasteRequest request;
+  request.block = block;
+  request.target = std::u16string(input.target);
+  request.items = decoded.items;
+  request.sourceFolder = input.sourceFolder;
+  request.move = input.move;
+  request.copyPrefix = input.copyPrefix;
+  ArchivePasteTree tree(fs);
+  outcome.plan = PlanPaste(request, tree, input.answers ? *input.answers : noQuestions);
+  if (outcome.plan.cancelled || outcome.plan.refused) return outcome;
+
+  fs.progressPercent = 0;
+  fs.progressDone = 0;
+  fs.progressTotal = decoded.items.size();
+  for (const PasteAction& action : outcome.plan.actions) {
+    if (input.stop && input.stop->load()) {
+      outcome.stopped = true;
+      return outcome;
+    }
+    if (action.kind == PasteActionKind::kSkip) continue;
+    const FileDescriptor& item = decoded.items[action.index];
+    DepositInfo info = InfoFor(item, action.destination);
+    ShellItemDetails details;
+    std::span<const uint8_t> data;
+    if (block == PasteBlock::kArchive) {
+      const DepositContents& c = decoded.archive[action.index];
+      if (!action.isFolder) data = c.data;
+      info.typeName = c.header.typeName;
+      info.thumbnail = c.thumbnail.empty() ? nullptr : c.thumbnail.data();
+      info.thumbnailLength = static_cast<uint32_t>(c.thumbnail.size());
+      info.icon = c.icon.empty() ? nullptr : c.icon.data();
+      info.iconLength = static_cast<uint32_t>(c.icon.size());
+    } else {
+      data = decoded.shell[action.index];
+      details = input.shellDetails ? input.shellDetails(action.destination, data)
+                                   : PictureThumbnailOnly(fs, action.destination, data);
+      info.typeName = details.typeName;
+      info.thumbnail = details.thumbnail.empty() ? nullptr : details.thumbnail.data();
+      info.thumbnailLength = static_cast<uint32_t>(details.thumbnail.size());
+      info.icon = details.icon.empty() ? nullptr : details.icon.data();
+      info.iconLength = static_cast<uint32_t>(details.icon.size());
+    }
+    info.data = data.empty() ? nullptr : data.data();
+    info.size = action.isFolder ? 0 : data.size();
+    if (WriteItem(fs, action, info)) {
+      ++outcome.written;
+    } else {
+      ++outcome.failed;
+    }
+  }
+  outcome.ok = true;
+  return outcome;
+}

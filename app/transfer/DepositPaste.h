@@ -1,0 +1,75 @@
+#pragma once
+// Operation 3 on the plain bytes of a drop or of the clipboard: deposits of a program's transfer
+// ("CFCFX_FILEDESCRIPTOR") or virtual files ("FileGroupDescriptorW"), planned first, then written. Disk files
+// (a uri list) go to the import instead and are not handled here.
+#include "app/transfer/PastePlanner.h"
+#include "app/worker/DropRequest.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class ArchiveFileSystem;
+struct DepositContents;
+struct DepositInfo;
+
+const std::vector<uint8_t>* FindPayloadFormat(const DropPayload& payload, const char* format);
+
+// The "CFCFX_FILECONTENTS" bytes hold each item's stream in item order; each stream is sized by its header.
+TransferError SplitDepositStreams(std::span<const uint8_t> bytes, size_t count, std::vector<DepositContents>& out);
+// The "FileContents" bytes hold each deposit's content in item order (nothing for a folder), sized by its
+// descriptor. Only the last deposit may come without a size: it takes the rest.
+TransferError SplitShellStreams(const std::vector<FileDescriptor>& items, std::span<const uint8_t> bytes,
+                                std::vector<std::span<const uint8_t>>& out);
+
+// Type name, thumbnail and icon of a virtual file, which brings none of its own.
+struct ShellItemDetails {
+  std::u16string typeName;
+  std::vector<uint8_t> thumbnail;
+  std::vector<uint8_t> icon;
+};
+using ShellDetailMaker = std::function<ShellItemDetails(std::u16string_view destination, std::span<const uint8_t> data)>;
+
+struct DepositPasteInput {
+  std::u16string_view target;
+  const DropPayload& payload;
+  // This process's transfer of the open archive, when the payload names one (see PasteRequest).
+  std::optional<std::u16string> sourceFolder;
+  bool move = false;
+  std::u16string copyPrefix = u"Copy";
+  IPasteAnswers* answers = nullptr;
+  ShellDetailMaker shellDetails;  // none: a picture thumbnail from the content, nothing else
+  const std::atomic<bool>* stop = nullptr;
+};
+
+struct DepositPasteOutcome {
+  bool offered = false;  // the payload had a block this paste takes
+  bool ok = false;       // false: unreadable block or contents, a Cancel, a refused move, or a stop
+  PastePlan plan;
+  size_t written = 0;
+  size_t failed = 0;  // engine writes that failed; the last error is the engine's
+  uint32_t messageId = 0;
+  bool stopped = false;
+
+  // Only then may a move remove its sources.
+  bool EverythingWritten() const { return ok && plan.WritesEverything() && failed == 0; }
+};
+
+DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const DepositPasteInput& input);
+
+// ReplaceDeposit, with an empty deposit that was stored counted as stored.
+bool WriteDeposit(ArchiveFileSystem& fs, std::u16string_view path, const DepositInfo& info);
+
+// The archive seen by the planner.
+class ArchivePasteTree : public IPasteTree {
+ public:
+  explicit ArchivePasteTree(ArchiveFileSystem& fs) : fs_(fs) {}
+  PasteEntryKind Kind(std::u16string_view path) override;
+
+ private:
+  ArchiveFileSystem& fs_;
+};

@@ -1,0 +1,112 @@
+#include "app/transfer/DepositTransfer.h"
+
+#include "app/transfer/DepositContents.h"
+#include "app/transfer/FileDescriptor.h"
+#include "app/transfer/TransferFormats.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/DepositPath.h"
+#include "engine/DirectoryRecords.h"
+#include "engine/FolderTree.h"
+#include "engine/ItemName.h"
+
+#include <memory>
+
+namespace {
+
+// The record's fixed part (both buffers stay empty, their lengths stay); an item without details is described
+// from its entry, so that the paste still gets its kind, size and times.
+ItemDetailRecord FixedPart(ArchiveFileSystem& fs, const std::u16string& path, const ItemDetailRecord* record) {
+  ItemDetailRecord out;
+  if (record != nullptr) {
+    out.image = record->image;
+  } else if (DirectoryEntrySet entry; GetEntryByPath(fs.root.get(), path, entry)) {
+    out.SetName(path.substr(path.rfind(u'\\') + 1));
+    out.SetSize(entry.Size());
+    out.SetAttributes(entry.Attributes());
+    out.SetCreationTime(entry.main.CreationTime());
+    out.SetLastWriteTime(entry.main.LastWriteTime());
+    out.SetLastAccessTime(entry.main.LastAccessTime());
+  }
+  return out;
+}
+
+std::u16string Leaf(std::u16string_view path) { return std::u16string(path.substr(path.rfind(u'\\') + 1)); }
+
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+DepositTransferList CollectDepositTransfer(ArchiveFileSystem& fs, const std::vector<std::u16string>& selection) {
+  DepositTransferList list;
+  auto add = [&](const std::u16string& path, const ItemDetailRecord* record) {
+    DepositTransferItem item{path, FixedPart(fs, path, record), fs.FolderExists(path)};
+    const uint8_t attributes = item.record.Attributes();
+    item.record.SetAttributes(item.isFolder ? attributes | kFolderAttribute : attributes & ~kFolderAttribute);
+    list.items.push_back(std::move(item));
+    return list.items.back().isFolder;
+  };
+  for (const std::u16string& path : selection) {
+    if (ArchiveFileSystem::IsRootPath(path) || path.empty() || IsReservedItemName(Leaf(path))) continue;
+    if (!fs.FolderExists(path) && !fs.Exists(path, CDepositPath::kModeAbsolute)) continue;
+    list.selected.push_back(path);
+    if (!add(path, fs.GetItemDetail(path).get())) continue;
+    std::vector<std::u16string> below;
+    std::vector<std::unique_ptr<ItemDetailRecord>> records;
+    fs.CollectDepositPaths(path, below, records);
+    for (size_t i = 0; i < below.size(); ++i) {
+      if (!IsReservedItemName(Leaf(below[i]))) add(below[i], records[i].get());
+    }
+  }
+  return list;
+}
+
+TransferError MakeDepositDescriptorBlocks(const DepositTransferList& list, std::u16string_view sourceFolder,
+                                          DepositDescriptorBlocks& out) {
+  std::vector<FileDescriptor> program, shell;
+  for (const DepositTransferItem& item : list.items) {
+    const std::u16string name = RelativeTransferName(sourceFolder, item.path);
+    program.push_back(ProgramDepositDescriptor(item.record, name));
+    shell.push_back(ShellDepositDescriptor(item.record, name));
+  }
+  if (TransferError e = EncodeFileGroupDescriptor(program, out.program); e != TransferError::kNone) return e;
+  return EncodeFileGroupDescriptor(shell, out.shell);
+}
+
+bool ReadWholeDeposit(ArchiveFileSystem& fs, std::u16string_view path, std::vector<uint8_t>& out) {
+  out.clear();
+  DirectoryEntrySet entry;
+  if (!fs.Exists(path, CDepositPath::kModeAbsolute) || !GetEntryByPath(fs.root.get(), path, entry)) return false;
+  // ReadDeposit gives 0 for an empty deposit and for an unreadable one alike; the entry's size tells them apart.
+  return fs.ReadDeposit(path, out) == entry.Size() && out.size() == entry.Size();
+}
+
+bool RenderDepositContents(ArchiveFileSystem& fs, const DepositTransferList& list, std::vector<uint8_t>& out) {
+  out.clear();
+  std::vector<uint8_t> data;
+  for (const DepositTransferItem& item : list.items) {
+    std::unique_ptr<ItemDetailRecord> record = fs.GetItemDetail(item.path);
+    ItemDetailRecord empty;
+    if (item.isFolder) {
+      if (!fs.FolderExists(item.path)) return false;
+      Append(out, EncodeDepositContents(record ? *record : empty, OneByteStream(), true));
+      continue;
+    }
+    if (!ReadWholeDeposit(fs, item.path, data)) return false;
+    Append(out, EncodeDepositContents(record ? *record : empty, data));
+  }
+  return true;
+}
+
+bool RenderShellContents(ArchiveFileSystem& fs, const DepositTransferList& list, std::vector<uint8_t>& out) {
+  out.clear();
+  std::vector<uint8_t> data;
+  for (const DepositTransferItem& item : list.items) {
+    if (item.isFolder) {
+      if (!fs.FolderExists(item.path)) return false;
+      continue;
+    }
+    if (!ReadWholeDeposit(fs, item.path, data)) return false;
+    Append(out, data);
+  }
+  return true;
+}

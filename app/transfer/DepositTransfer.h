@@ -1,0 +1,43 @@
+#pragma once
+// The deposits and folders a copy, cut or drag gives: the list its blocks describe, the two descriptor blocks
+// (made at once) and the contents (made only when a target asks for them).
+#include "app/transfer/TransferError.h"
+#include "engine/ItemDetails.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ArchiveFileSystem;
+
+struct DepositTransferItem {
+  std::u16string path;
+  ItemDetailRecord record;  // fixed part only; an item below a selected folder without details is all zero
+  bool isFolder = false;
+};
+
+struct DepositTransferList {
+  std::vector<DepositTransferItem> items;  // selected items, each folder followed by everything below it
+  std::vector<std::u16string> selected;    // the selected paths that made it into the list
+};
+
+// A selected item without details is left out with everything below it, the root and the reserved deposits
+// are never given, and the folder mark comes from the tree, whatever a record says.
+DepositTransferList CollectDepositTransfer(ArchiveFileSystem& fs, const std::vector<std::u16string>& selection);
+
+struct DepositDescriptorBlocks {
+  std::vector<uint8_t> program;  // "CFCFX_FILEDESCRIPTOR"
+  std::vector<uint8_t> shell;    // "FileGroupDescriptorW"
+};
+
+// Names relative to `sourceFolder` (no trailing separator, "" for the root). kTooLong when a name does not
+// fit its field: the whole transfer is refused.
+TransferError MakeDepositDescriptorBlocks(const DepositTransferList& list, std::u16string_view sourceFolder,
+                                          DepositDescriptorBlocks& out);
+
+// The streams of every item in list order, back to back. False when an item has vanished or its content
+// cannot be read whole: a target must never get an empty stand-in for a deposit it may then take as moved.
+bool RenderDepositContents(ArchiveFileSystem& fs, const DepositTransferList& list, std::vector<uint8_t>& out);
+bool RenderShellContents(ArchiveFileSystem& fs, const DepositTransferList& list, std::vector<uint8_t>& out);
+// One deposit's bytes, read whole; false when it is gone or shorter than its entry says.
+bool ReadWholeDeposit(ArchiveFileSystem& fs, std::u16string_view path, std::vector<uint8_t>& out);

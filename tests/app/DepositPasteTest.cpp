@@ -1,0 +1,233 @@
+#include "app/transfer/DepositContents.h"
+#include "app/transfer/DepositPaste.h"
+#include "app/transfer/DepositTransfer.h"
+#include "app/transfer/TransferFormats.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/DepositPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7);
+  return v;
+}
+
+class DepositPasteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cofrix-paste-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    source_ = Open("a.cxa");
+    other_ = Open("b.cxa");
+    ASSERT_TRUE(source_->CreateFolder(u"\\Photos\\Trip\\Deep\\"));
+    Put(*source_, u"\\Photos\\a.jpg", Bytes(1000, 1), 50, 20);
+    Put(*source_, u"\\Photos\\Trip\\x.png", Bytes(3000, 2), 0, 0);
+    Put(*source_, u"\\Photos\\Trip\\Deep\\y.txt", {}, 0, 0);
+  }
+  void TearDown() override {
+    source_.reset();
+    other_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::unique_ptr<ArchiveFileSystem> Open(const std::string& name) {
+    auto fs = std::make_unique<ArchiveFileSystem>();
+    const std::string path = dir_ + "/" + name;
+    EXPECT_TRUE(fs->Create(std::u16string(path.begin(), path.end()), kDefaultArchiveSize));
+    EXPECT_TRUE(fs->SetPassword(u"pw"));
+    return fs;
+  }
+
+  static void Put(ArchiveFileSystem& fs, std::u16string_view path, const std::vector<uint8_t>& data, uint32_t thumb,
+                  uint32_t icon) {
+    const std::vector<uint8_t> t(thumb, 0x11), i(icon, 0x22);
+    DepositInfo info;
+    info.name = std::u16string(path.substr(path.rfind(u'\\') + 1));
+    info.data = data.empty() ? nullptr : data.data();
+    info.size = data.size();
+    info.attributes = 0x20;
+    info.creation = 1700000000;
+    info.typeName = u"Some type";
+    info.thumbnail = t.empty() ? nullptr : t.data();
+    info.thumbnailLength = thumb;
+    info.icon = i.empty() ? nullptr : i.data();
+    info.iconLength = icon;
+    ASSERT_TRUE(WriteDeposit(fs, path, info));
+    ASSERT_TRUE(fs.SetItemDetail(path, info));
+  }
+
+  // What a copy of `selection` from `folder` of the source archive offers.
+  DropPayload Offer(const std::vector<std::u16string>& selection, std::u16string_view folder) {
+    const DepositTransferList list = CollectDepositTransfer(*source_, selection);
+    DepositDescriptorBlocks blocks;
+    EXPECT_EQ(MakeDepositDescriptorBlocks(list, folder, blocks), TransferError::kNone);
+    DropPayload payload;
+    std::vector<uint8_t> contents, shell;
+    EXPECT_TRUE(RenderDepositContents(*source_, list, contents));
+    EXPECT_TRUE(RenderShellContents(*source_, list, shell));
+    payload.formats = {{kFormatDepositDescriptor, blocks.program},
+                       {kFormatDepositContents, contents},
+                       {kFormatShellDescriptor, blocks.shell},
+                       {kFormatShellContents, shell}};
+    return payload;
+  }
+
+  static std::vector<uint8_t> Read(ArchiveFileSystem& fs, std::u16string_view path) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(ReadWholeDeposit(fs, path, out)) << std::string(path.begin(), path.end());
+    return out;
+  }
+
+  static void Drop(DropPayload& payload, const char* format) {
+    std::erase_if(payload.formats, [&](const auto& f) { return f.first == format; });
+  }
+
+  std::string dir_;
+  std::unique_ptr<ArchiveFileSystem> source_, other_;
+};
+
+}  // namespace
+
+TEST_F(DepositPasteTest, CopyBetweenArchivesKeepsBytesAndDetails) {
+  const std::vector<std::u16string> selection = {u"\\Photos\\a.jpg", u"\\Photos\\Trip"};
+  for (const char* without : {kFormatShellDescriptor, kFormatDepositDescriptor}) {
+    SCOPED_TRACE(without);
+    DropPayload payload = Offer(selection, u"\\Photos");
+    Drop(payload, without);
+    const std::u16string target = without == kFormatShellDescriptor ? u"\\In\\" : u"\\Shell";
+    ASSERT_TRUE(other_->CreateFolder(target + u"\\"));
+    const DepositPasteOutcome outcome = PasteDepositsFromPayload(*other_, {.target = target, .payload = payload});
+    ASSERT_TRUE(outcome.offered);
+    EXPECT_TRUE(outcome.EverythingWritten());
+    EXPECT_EQ(outcome.written, 5u);  // a.jpg, Trip, x.png, Deep, y.txt
+    const std::u16string in = PasteTargetFolder(target);
+    EXPECT_EQ(Read(*other_, in + u"a.jpg"), Bytes(1000, 1));
+    EXPECT_EQ(Read(*other_, in + u"Trip\\x.png"), Bytes(3000, 2));
+    EXPECT_TRUE(Read(*other_, in + u"Trip\\Deep\\y.txt").empty());
+    EXPECT_TRUE(other_->FolderExists(in + u"Trip\\Deep"));
+    auto record = other_->GetItemDetail(in + u"a.jpg");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->CreationTime(), 1700000000u);
+    if (without == kFormatShellDescriptor) {  // the program's block carries the details along
+      EXPECT_EQ(record->TypeName(), u"Some type");
+      EXPECT_EQ(record->thumbnail, std::vector<uint8_t>(50, 0x11));
+      EXPECT_EQ(record->icon, std::vector<uint8_t>(20, 0x22));
+    }
+  }
+}
+
+TEST_F(DepositPasteTest, CopyIntoItsOwnFolderAndMoveOntoItsOwnPlace) {
+  DropPayload payload = Offer({u"\\Photos\\a.jpg", u"\\Photos\\Trip"}, u"\\Photos");
+  DepositPasteOutcome outcome =
+      PasteDepositsFromPayload(*source_, {.target = u"\\Photos", .payload = payload, .sourceFolder = u"\\Photos"});
+  EXPECT_TRUE(outcome.EverythingWritten());
+  EXPECT_EQ(Read(*source_, u"\\Photos\\Copy a.jpg"), Bytes(1000, 1));
+  EXPECT_EQ(Read(*source_, u"\\Photos\\Copy Trip\\x.png"), Bytes(3000, 2));
+  EXPECT_TRUE(source_->FolderExists(u"\\Photos\\Copy Trip\\Deep"));
+
+  outcome = PasteDepositsFromPayload(
+      *source_, {.target = u"\\Photos\\", .payload = payload, .sourceFolder = u"\\Photos", .move = true});
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.written, 0u);
+  EXPECT_FALSE(outcome.EverythingWritten());
+  EXPECT_EQ(Read(*source_, u"\\Photos\\a.jpg"), Bytes(1000, 1));
+  EXPECT_FALSE(source_->FolderExists(u"\\Photos\\Copy Copy Trip"));
+
+  outcome = PasteDepositsFromPayload(
+      *source_, {.target = u"\\Photos\\Trip\\Deep", .payload = payload, .sourceFolder = u"\\Photos", .move = true});
+  EXPECT_TRUE(outcome.plan.refused);
+  EXPECT_FALSE(source_->FolderExists(u"\\Photos\\Trip\\Deep\\Trip"));
+}
+
+// A failed engine write is counted, the paste goes on, and a move would not be reported.
+TEST_F(DepositPasteTest, FailedWritesAreNotEverythingWritten) {
+  DropPayload payload = Offer({u"\\Photos\\a.jpg", u"\\Photos\\Trip"}, u"\\Photos");
+  Put(*other_, u"\\blocker", Bytes(10, 3), 0, 0);
+  const DepositPasteOutcome outcome =
+      PasteDepositsFromPayload(*other_, {.target = u"\\blocker\\", .payload = payload, .move = true});
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.failed, 5u);
+  EXPECT_FALSE(outcome.EverythingWritten());
+}
+
+TEST_F(DepositPasteTest, DamagedPayloadsWriteNothing) {
+  const DropPayload good = Offer({u"\\Photos\\a.jpg", u"\\Photos\\Trip"}, u"\\Photos");
+  struct Case {
+    const char* what;
+    std::function<void(DropPayload&)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"contents cut short", [](DropPayload& p) { p.formats[1].second.resize(p.formats[1].second.size() - 1); }},
+      {"contents missing", [](DropPayload& p) { p.formats.erase(p.formats.begin() + 1); }},
+      {"bad marker", [](DropPayload& p) { p.formats[1].second[0] ^= 1; }},
+      {"descriptor count too large", [](DropPayload& p) { p.formats[0].second[0] = 9; }},
+      {"shell contents cut short", [](DropPayload& p) {
+         p.formats.erase(p.formats.begin(), p.formats.begin() + 2);
+         p.formats[1].second.pop_back();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DropPayload payload = good;
+    c.damage(payload);
+    const DepositPasteOutcome outcome = PasteDepositsFromPayload(*other_, {.target = u"\\", .payload = payload});
+    EXPECT_TRUE(outcome.offered);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(other_->Exists(u"\\a.jpg", CDepositPath::kModeAbsolute));
+    EXPECT_FALSE(other_->FolderExists(u"\\Trip"));
+  }
+  DropPayload none;
+  none.formats = {{kFormatTagDescriptor, {1, 2, 3}}};
+  EXPECT_FALSE(PasteDepositsFromPayload(*other_, {.target = u"\\", .payload = none}).offered);
+}
+
+TEST_F(DepositPasteTest, ASizelessLastShellItemTakesTheRest) {
+  std::vector<FileDescriptor> items(2);
+  items[0].name = u"one.bin";
+  items[0].flags = 0x7C;
+  items[0].size = 3;
+  items[1].name = u"two.bin";
+  items[1].flags = 0x3C;  // no size
+  std::vector<uint8_t> block;
+  ASSERT_EQ(EncodeFileGroupDescriptor(items, block), TransferError::kNone);
+  DropPayload payload;
+  payload.formats = {{kFormatShellDescriptor, block}, {kFormatShellContents, {1, 2, 3, 4, 5, 6, 7}}};
+  DepositPasteOutcome outcome = PasteDepositsFromPayload(*other_, {.target = u"\\", .payload = payload});
+  EXPECT_TRUE(outcome.EverythingWritten());
+  EXPECT_EQ(Read(*other_, u"\\one.bin"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(Read(*other_, u"\\two.bin"), (std::vector<uint8_t>{4, 5, 6, 7}));
+
+  // Only the last one may: otherwise the split is unknown and nothing is written.
+  std::swap(items[0], items[1]);
+  ASSERT_EQ(EncodeFileGroupDescriptor(items, block), TransferError::kNone);
+  payload.formats[0].second = block;
+  outcome = PasteDepositsFromPayload(*other_, {.target = u"\\Else", .payload = payload});
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_FALSE(other_->FolderExists(u"\\Else"));
+}
+
+TEST_F(DepositPasteTest, TransferListAndVanishedSources) {
+  const DepositTransferList list = CollectDepositTransfer(*source_, {u"\\", u"\\Photos\\Trip", u"\\nothing"});
+  std::vector<std::u16string> paths;
+  for (const auto& item : list.items) paths.push_back(item.path);
+  EXPECT_EQ(paths, (std::vector<std::u16string>{u"\\Photos\\Trip", u"\\Photos\\Trip\\Deep", u"\\Photos\\Trip\\Deep\\y.txt",
+                                                u"\\Photos\\Trip\\x.png"}));
+  EXPECT_EQ(list.selected, (std::vector<std::u16string>{u"\\Photos\\Trip"}));
+  EXPECT_TRUE(list.items[1].isFolder);
+  EXPECT_EQ(list.items[1].record.Attributes() & 0x10, 0x10);
+
+  ASSERT_TRUE(source_->DeleteDeposit(u"\\Photos\\Trip\\x.png"));
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(RenderDepositContents(*source_, list, out));
+  EXPECT_FALSE(RenderShellContents(*source_, list, out));
+}
