@@ -6,6 +6,7 @@
 #include "imaging/BmpCodec.h"
 #include "imaging/GifCodec.h"
 #include "imaging/IcoCodec.h"
+#include "imaging/Jpeg2000Codec.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PcxCodec.h"
 #include "imaging/PgxCodec.h"
@@ -13,6 +14,7 @@
 #include "imaging/PngCodec.h"
 #include "imaging/PnmCodec.h"
 #include "imaging/RasCodec.h"
+#include "imaging/RawCodec.h"
 #include "imaging/SkaCodec.h"
 #include "imaging/TgaCodec.h"
 #include "imaging/TiffCodec.h"
@@ -30,7 +32,8 @@ struct Codec {
   Encoder encode;
 };
 
-// JPEG and PNG take their own paths below: they report the stored size; JPEG and TIFF take options.
+// JPEG, PNG and JPEG 2000 take their own paths below: they report the stored size; JPEG, TIFF and JPEG 2000 take
+// options.
 const Codec kCodecs[] = {
     {kFormatBmp, "BMP", DecodeBmp, EncodeBmp},     {kFormatJpeg, "JPEG", nullptr, nullptr},
     {kFormatPng, "PNG", nullptr, nullptr}, {kFormatIco, "ICO", DecodeIco, EncodeIco},
@@ -38,8 +41,12 @@ const Codec kCodecs[] = {
     {kFormatWbmp, "WBMP", DecodeWbmp, EncodeWbmp}, {kFormatPgx, "PGX", DecodePgx, EncodePgx},
     {kFormatPnm, "PNM", DecodePnm, EncodePnm},     {kFormatRas, "RAS", DecodeRas, EncodeRas},
     {kFormatSka, "SKA", DecodeSka, EncodeSka},     {kFormatGif, "GIF", DecodeGif, EncodeGif},
-    {kFormatTiff, "TIFF", DecodeTiff, nullptr},
+    {kFormatTiff, "TIFF", DecodeTiff, nullptr},    {kFormatJp2, "JP2", nullptr, nullptr},
+    {kFormatJpc, "JPC", nullptr, nullptr},         {kFormatRaw, "RAW", nullptr, nullptr},
 };
+
+// Read only: camera RAW.
+bool IsReadOnly(int format) { return format == kFormatRaw; }
 
 const Codec* Find(int format) {
   for (const Codec& codec : kCodecs)
@@ -51,7 +58,7 @@ const Codec* Find(int format) {
 
 bool CanDecodeFormat(int format) { return Find(format) != nullptr; }
 
-bool CanEncodeFormat(int format) { return Find(format) != nullptr; }
+bool CanEncodeFormat(int format) { return Find(format) != nullptr && !IsReadOnly(format); }
 
 bool DecodePicture(int format, const uint8_t* data, size_t size, CPicture& picture,
                    const DecodeOptions& options, PictureSize* storedSize) {
@@ -70,6 +77,8 @@ bool DecodePicture(int format, const uint8_t* data, size_t size, CPicture& pictu
   try {
     if (format == kFormatJpeg) ok = DecodeJpeg(data, size, picture, options, storedSize);
     else if (format == kFormatPng) ok = DecodePng(data, size, picture, options, storedSize);
+    else if (format == kFormatJp2 || format == kFormatJpc) ok = DecodeJpeg2000(data, size, picture, options, storedSize);
+    else if (format == kFormatRaw) ok = DecodeRaw(data, size, picture, options, storedSize);
     else ok = codec->decode(data, size, picture, options);
   } catch (const std::bad_alloc&) {
     SetPictureError(std::string(codec->name) + ": out of memory");
@@ -84,7 +93,7 @@ bool DecodePicture(int format, const uint8_t* data, size_t size, CPicture& pictu
     return false;
   }
   picture.SetType(format);
-  if (storedSize && format != kFormatJpeg && format != kFormatPng)
+  if (storedSize && codec->decode != nullptr)
     *storedSize = PictureSize{picture.GetWidth(), picture.GetHeight()};
   return true;
 }
@@ -93,7 +102,7 @@ bool EncodePicture(const CPicture& picture, int format, std::vector<uint8_t>& ou
   out.clear();
   SetPictureError({});
   const Codec* codec = Find(format);
-  if (codec == nullptr) {
+  if (codec == nullptr || IsReadOnly(format)) {
     SetPictureError("no encoder for picture type " + std::to_string(format));
     return false;
   }
@@ -108,6 +117,7 @@ bool EncodePicture(const CPicture& picture, int format, std::vector<uint8_t>& ou
     else if (format == kFormatTiff)
       ok = EncodeTiff(picture, picture.GetCodecOption(kFormatTiff), int(quality + 0.5f), out);
     else if (format == kFormatPng) ok = EncodePng(picture, out, picture.GetCodecOption(kFormatPng));
+    else if (format == kFormatJp2 || format == kFormatJpc) ok = EncodeJpeg2000(picture, format == kFormatJp2, quality, out);
     else ok = codec->encode(picture, out);
   } catch (const std::bad_alloc&) {
     SetPictureError(std::string(codec->name) + ": out of memory");

@@ -17,6 +17,8 @@ struct DecodeOptions {
   // Pictures of several images (icons) with more images than this are refused; all images together stay
   // within maxPixels.
   uint32_t maxFrames = 256;
+  // Camera RAW demosaicing, the RAW option word of the picture options: 0 linear, 1 VNG, 2 PPG, 3 AHD.
+  uint32_t rawInterpolation = 0;
 };
 
 // The codec option words come from the picture (CPicture::GetCodecOption).

@@ -1,8 +1,13 @@
 // One picture decoder of our own, chosen by FUZZ_PICTURE_FORMAT (a PictureFormat id) at build time. Whatever
-// it accepts must be a consistent picture that our encoder writes and the decoder reads back.
+// it accepts must be a consistent picture that our encoder writes (where there is one) and the decoder reads back.
+#include <unistd.h>
+
+#include <string>
+
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 #include "tests/fuzz/FuzzTarget.h"
+#include "tests/imaging/SensorDng.h"
 
 namespace {
 
@@ -40,6 +45,14 @@ std::vector<FuzzInput> FuzzSeeds(const std::vector<FuzzInput>&) {
     rle[46] = 4;  // four palette entries
     rle.insert(rle.end(), {2, 1, 2, 2, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1});
     seeds.push_back(rle);
+  }
+  if (kFormat == kFormatRaw)  // nothing writes RAW: a small sensor of our own
+    seeds.push_back(sensordng::Make(16, 12, 40000, 9000, "/tmp/fuzz_seed_" + std::to_string(getpid()) + ".dng"));
+  if (kFormat == kFormatJpc || kFormat == kFormatJp2) {  // the lossless form besides the picture's quality
+    EncodeOptions lossless;
+    lossless.jpegQuality = 100;
+    FuzzInput bytes;
+    if (EncodePicture(Sample(24), kFormat, bytes, lossless)) seeds.push_back(bytes);
   }
   return seeds;
 }

@@ -62,6 +62,17 @@ std::vector<uint8_t> HandGif(uint16_t side) {
   return b;
 }
 
+// Our lossless codestream of the test pattern with its image and tile sizes claiming `side` x `side`.
+std::vector<uint8_t> HandCodestream(uint32_t side) {
+  std::vector<uint8_t> b;
+  EncodeOptions lossless;
+  lossless.jpegQuality = 100;
+  EXPECT_TRUE(EncodePicture(MakePicture(24), kFormatJpc, b, lossless)) << GetPictureError();
+  for (const size_t at : {size_t(8), size_t(12), size_t(24), size_t(28)})  // Xsiz, Ysiz, XTsiz, YTsiz of SIZ
+    b[at] = uint8_t(side >> 24), b[at + 1] = uint8_t(side >> 16), b[at + 2] = uint8_t(side >> 8), b[at + 3] = uint8_t(side);
+  return b;
+}
+
 }  // namespace
 
 TEST(LibraryCodecCorruption, CutDamagedAndOversizedFilesFailCleanly) {
@@ -72,7 +83,7 @@ TEST(LibraryCodecCorruption, CutDamagedAndOversizedFilesFailCleanly) {
   };
   std::vector<Case> cases;
   for (const auto& [format, bpp] : {std::pair{kFormatGif, 8u}, {kFormatGif, 24u}, {kFormatTiff, 8u},
-                                    {kFormatTiff, 24u}, {kFormatTiff, 1u}}) {
+                                    {kFormatTiff, 24u}, {kFormatTiff, 1u}, {kFormatJp2, 24u}, {kFormatJpc, 32u}}) {
     const std::vector<uint8_t> whole = Encoded(format, bpp);
     for (const size_t keep : {size_t(7), size_t(20), whole.size() / 2, whole.size() - 2})
       cases.push_back({"cut", format, std::vector<uint8_t>(whole.begin(), whole.begin() + long(keep))});
@@ -86,6 +97,9 @@ TEST(LibraryCodecCorruption, CutDamagedAndOversizedFilesFailCleanly) {
                      b[8 + 16 + 2 + 5 * 12 + 8] = 0xF0;  // strip offset far past the end
                      return b;
                    }()});
+  cases.push_back({"jpc 100000 square", kFormatJpc, HandCodestream(100000)});
+  // Within the pixel ceiling, but empty code blocks in a few bytes.
+  cases.push_back({"jpc of 16000 x 16000 in a few bytes", kFormatJpc, HandCodestream(16000)});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.format) + " " + std::to_string(c.bytes.size()));
     CPicture picture;
@@ -109,6 +123,9 @@ TEST(LibraryCodecCorruption, HandMadeFilesOfTheTablesAreSound) {
   const std::vector<uint8_t> tiff = HandTiff(4, 4, 1, std::vector<uint8_t>(16, 7));
   ASSERT_TRUE(DecodePicture(kFormatTiff, tiff.data(), tiff.size(), picture)) << GetPictureError();
   EXPECT_EQ(picture.GetPixelColor(3, 3).red, 7);
+  const std::vector<uint8_t> codestream = HandCodestream(kWidth);  // the tile as wide as the picture is high
+  ASSERT_TRUE(DecodePicture(kFormatJpc, codestream.data(), codestream.size(), picture)) << GetPictureError();
+  EXPECT_EQ(picture.GetWidth(), kWidth);
 }
 
 // Three samples a pixel with a tag that claims one of them is alpha: the rows hold no alpha byte, so the page

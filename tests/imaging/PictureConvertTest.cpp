@@ -37,15 +37,27 @@ TEST(PictureConvert, ConvertsByExtensionAndReportsFailures) {
   EXPECT_NE(std::string(text.begin(), text.end()).find("TGA: truncated"), std::string::npos);
   EXPECT_EQ(RunConvert("'" + ppm + "' '" + ppm + ".txt'", errors), 1);
 
-  // Through each codec on a packaged library and back.
-  for (const std::string extension : {".gif", ".tif"}) {
+  // Through each codec on a packaged library and back. JPEG 2000 is written at the picture's quality of 90 (11:1),
+  // which on so small a picture leaves errors of up to about 40 in places; on average they stay small.
+  for (const std::string extension : {".gif", ".tif", ".jp2"}) {
     SCOPED_TRACE(extension);
     const std::string middle = testpictures::TempPath("convert" + extension), again = testpictures::TempPath("again.ppm");
     ASSERT_EQ(RunConvert("'" + ppm + "' '" + middle + "'", errors), 0);
     ASSERT_EQ(RunConvert("'" + middle + "' '" + again + "'", errors), 0);
     const std::vector<uint8_t> round = testpictures::ReadFile(again);
     ASSERT_TRUE(DecodePicture(kFormatPnm, round.data(), round.size(), back));
-    EXPECT_TRUE(SamePixels(picture, back));
+    if (extension != ".jp2") {
+      EXPECT_TRUE(SamePixels(picture, back));
+    } else {
+      ASSERT_TRUE(SamePixels(picture, back, 255));
+      double error = 0;
+      for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+          const RgbQuad a = picture.GetPixelColor(x, y), b = back.GetPixelColor(x, y);
+          error += std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue);
+        }
+      EXPECT_LT(error / (3.0 * kWidth * kHeight), 6.0);
+    }
     std::remove(middle.c_str()), std::remove(again.c_str());
   }
   for (const std::string& path : {ppm, bmp, errors, bad}) std::remove(path.c_str());
