@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint64_t kWritePortion = 0x10000000;  // 256 MiB
 constexpr uint64_t kStreamChunk = 4 << 20;
+constexpr uint64_t kStreamThreshold = 1 << 20;
 
 bool IsDetailName(std::u16string_view name) { return CompareNoCase(name, kItemDetailDepositName) == 0; }
 
@@ -51,7 +52,6 @@ uint64_t FolderDetailSize(const ItemDetailMap& records) {
 bool ArchiveFileSystem::WriteNewChain(const DepositInfo& info, ClusterRuns& runs, bool progressBytes) {
   runs.clear();
   if (allocator->Allocate(std::max<uint64_t>(info.size, 1), runs) == 0) return false;
-  // Whole clusters are written: the slack past the end never keeps bytes of a deposit freed earlier.
   const uint64_t capacity = (std::max<uint64_t>(info.size, 1) + kClusterSize - 1) / kClusterSize * kClusterSize;
   auto fail = [&] {
     allocator->ReleaseRuns(runs);
@@ -63,21 +63,29 @@ bool ArchiveFileSystem::WriteNewChain(const DepositInfo& info, ClusterRuns& runs
     fd = ::open(Utf16ToUtf8(info.path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail();
   }
-  std::vector<uint8_t> chunk(std::min<uint64_t>(info.data ? kClusterSize : kStreamChunk, capacity));
+  // Large deposits stream past the cache, each cluster enciphered and written once; small ones gather in the
+  // cache until the commit.
+  const bool stream = capacity >= kStreamThreshold;
+  const auto write = [&](uint64_t at, const uint8_t* data, uint64_t length) {
+    return stream ? volume->StreamRunsOut(runs, at, data, length) : volume->WriteRunsAt(runs, at, data, length, false);
+  };
+  std::vector<uint8_t> chunk(std::min<uint64_t>(info.data && !stream ? kClusterSize : kStreamChunk, capacity));
   bool ok = true;
   for (uint64_t at = 0; ok && at < capacity;) {
     const uint64_t inData = at < info.size ? info.size - at : 0;
     if (info.data && inData >= kClusterSize) {
       // Data in memory goes straight from the caller's buffer, in bounded portions.
-      const uint64_t step = std::min(kWritePortion, inData) / kClusterSize * kClusterSize;
-      ok = volume->WriteRunsAt(runs, at, info.data + at, step, false);
+      const uint64_t step = std::min(stream ? kStreamChunk : kWritePortion, inData) / kClusterSize * kClusterSize;
+      ok = write(at, info.data + at, step);
       if (ok && progressBytes) ProgressStep(step);
       at += step;
       continue;
     }
     const uint64_t want = std::min<uint64_t>(chunk.size(), capacity - at);
     const uint64_t dataPart = std::min(want, inData);
-    std::fill(chunk.begin(), chunk.end(), 0);
+    // Whole clusters are written: the slack past the data is zeroed, so it never keeps bytes of a deposit
+    // freed earlier.
+    std::fill(chunk.begin() + static_cast<ptrdiff_t>(dataPart), chunk.begin() + static_cast<ptrdiff_t>(want), 0);
     uint64_t got = 0;
     if (info.data) {
       std::copy_n(info.data + at, dataPart, chunk.data());
@@ -88,7 +96,7 @@ bool ArchiveFileSystem::WriteNewChain(const DepositInfo& info, ClusterRuns& runs
       if (n <= 0) break;
       got += static_cast<uint64_t>(n);
     }
-    ok = got == dataPart && volume->WriteRunsAt(runs, at, chunk.data(), want, false);
+    ok = got == dataPart && write(at, chunk.data(), want);
     if (ok && progressBytes && dataPart) ProgressStep(dataPart);
     at += want;
   }

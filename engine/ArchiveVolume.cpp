@@ -22,6 +22,7 @@ constexpr size_t kSpareEntries = 64;
 constexpr size_t kFreshInJournal = 256;  // up to 4 MiB of new clusters travel in the journal (one sync less)
 constexpr uint32_t kFatBlockEntries = 1024;  // the table is journalled in 4 KiB blocks
 constexpr uint64_t kMovePortionLimit = 16ull << 20;
+constexpr uint32_t kStreamBatchClusters = 512;  // 8 MiB per streamed read
 
 bool IoFailed() {
   SetLastErrorId(kIdsCannotCreateDeposit);
@@ -913,6 +914,109 @@ uint64_t ArchiveVolume::ReadRunsDirect(const ClusterRuns& runs, uint8_t* out, ui
     return 0;
   }
   return ReadChain(*this, runs, out, count, offset, ok, true);
+}
+
+namespace {
+
+// Calls `visit(cluster, from, take, at)` for every cluster the chain's bytes [offset, offset + length) touch, in
+// chain order: `from` and `take` are the bytes within the cluster, `at` their place in the caller's buffer.
+template <class Visit>
+bool VisitChainClusters(const ClusterRuns& runs, uint64_t offset, uint64_t length, Visit&& visit) {
+  const uint64_t end = offset + length;
+  uint64_t runStart = 0;
+  for (const ClusterRun& r : runs) {
+    const uint64_t runEnd = runStart + r.ByteSize();
+    for (uint64_t pos = std::max(runStart, offset); pos < std::min(runEnd, end);) {
+      const uint64_t inRun = pos - runStart;
+      const uint64_t from = inRun % kClusterSize;
+      const uint64_t take = std::min<uint64_t>(kClusterSize - from, end - pos);
+      if (!visit(r.first + static_cast<uint32_t>(inRun / kClusterSize), from, take, pos - offset)) return false;
+      pos += take;
+    }
+    runStart = runEnd;
+    if (runStart >= end) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ArchiveVolume::WriteFreshClusters(uint32_t first, uint32_t count, const uint8_t* plain) {
+  // A cached copy would be older than what is written now.
+  if (!cache_.empty()) {
+    for (uint32_t k = 0; k < count; ++k) DropCachedCluster(first + k);
+  }
+  unsyncedFresh_ = true;
+  if (!WriteClustersDirect(first, count, plain)) return false;
+  // Writeback starts now rather than all at the commit's sync.
+  if (isOpen) {
+    ::sync_file_range(file, static_cast<off_t>(ClusterOffset(ClusterCount(), first)),
+                      static_cast<off_t>(static_cast<uint64_t>(count) * kClusterSize), SYNC_FILE_RANGE_WRITE);
+  }
+  return true;
+}
+
+bool ArchiveVolume::StreamRunsOut(const ClusterRuns& runs, uint64_t chainOffset, const uint8_t* in, uint64_t length) {
+  if (length == 0) return true;
+  if (chainOffset % kClusterSize != 0 || length % kClusterSize != 0 || !CheckRuns(runs) ||
+      chainOffset + length > RunsByteSize(runs) || chainOffset + length < chainOffset) {
+    return false;
+  }
+  // Consecutive fresh clusters go out together.
+  uint32_t first = 0, count = 0;
+  const uint8_t* from = nullptr;
+  const auto flush = [&] {
+    const bool ok = count == 0 || WriteFreshClusters(first, count, from);
+    count = 0;
+    return ok;
+  };
+  const bool ok = VisitChainClusters(runs, chainOffset, length, [&](uint32_t n, uint64_t, uint64_t, uint64_t at) {
+    if (OnDisk(n)) return flush() && WriteClusterCached(in + at, n);
+    if (count != 0 && n == first + count) {
+      ++count;
+      return true;
+    }
+    if (!flush()) return false;
+    first = n, count = 1, from = in + at;
+    return true;
+  });
+  return ok && flush();
+}
+
+bool ArchiveVolume::StreamRunsIn(const ClusterRuns& runs, uint64_t chainOffset, uint8_t* out, uint64_t length) {
+  if (length == 0) return true;
+  if (!CheckRuns(runs) || chainOffset + length > RunsByteSize(runs) || chainOffset + length < chainOffset) {
+    return false;
+  }
+  // Whole uncached clusters are read straight into the caller's buffer, consecutive ones in one transfer.
+  uint32_t first = 0, count = 0;
+  uint8_t* to = nullptr;
+  const auto flush = [&] {
+    const bool ok = count == 0 || ReadClustersDirect(first, count, to);
+    count = 0;
+    return ok;
+  };
+  const bool ok = VisitChainClusters(runs, chainOffset, length, [&](uint32_t n, uint64_t from, uint64_t take,
+                                                                    uint64_t at) {
+    if (const CacheEntry* e = Find(n)) {
+      if (!flush()) return false;
+      std::memcpy(out + at, e->data.get() + from, take);
+      return true;
+    }
+    if (take < kClusterSize) {
+      if (!flush() || !ReadClustersDirect(n, 1, scratch_.data())) return false;
+      std::memcpy(out + at, scratch_.data() + from, take);
+      return true;
+    }
+    if (count != 0 && n == first + count && count < kStreamBatchClusters) {
+      ++count;
+      return true;
+    }
+    if (!flush()) return false;
+    first = n, count = 1, to = out + at;
+    return true;
+  });
+  return ok && flush();
 }
 
 // ---- resize ----

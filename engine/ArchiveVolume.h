@@ -118,6 +118,13 @@ class ArchiveVolume {
   uint64_t ReadRuns(const ClusterRuns& runs, uint8_t* out, uint64_t count, uint64_t offset, bool* ok = nullptr);
   uint64_t ReadRunsDirect(const ClusterRuns& runs, uint8_t* out, uint64_t count = 0, uint64_t offset = 0,
                           bool* ok = nullptr);
+  // Large transfers past the cache, which they neither fill nor flush. A streamed write takes whole clusters
+  // (`chainOffset` and `length` multiples of the cluster size): clusters the disk's table does not use yet are
+  // enciphered straight into the file, where the next commit makes them durable before a table names them;
+  // the others go through the cache. A streamed read takes cached clusters from the cache and the rest from
+  // the file without caching them.
+  bool StreamRunsOut(const ClusterRuns& runs, uint64_t chainOffset, const uint8_t* in, uint64_t length);
+  bool StreamRunsIn(const ClusterRuns& runs, uint64_t chainOffset, uint8_t* out, uint64_t length);
 
   // Changes the table size for a requested archive size and moves the data area; false when shrinking below
   // the high-water cluster or when the file cannot be rewritten. Pending changes are committed first (frees
@@ -152,6 +159,7 @@ class ArchiveVolume {
   bool DecipherCluster(const uint8_t* raw, uint32_t n, uint8_t* out);
   bool ReadClustersDirect(uint32_t first, uint32_t count, uint8_t* out);
   bool WriteClustersDirect(uint32_t first, uint32_t count, const uint8_t* plain);
+  bool WriteFreshClusters(uint32_t first, uint32_t count, const uint8_t* plain);  // not on disk, not cached after
   bool ClusterSpan(uint64_t offset, uint64_t length, uint32_t& first, uint32_t& last) const;
   bool CheckRuns(const ClusterRuns& runs) const;
   bool MoveDataArea(uint32_t newCount);

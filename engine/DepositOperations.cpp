@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr uint64_t kStreamedReadThreshold = 1 << 20;
+
 bool IsDetailName(std::u16string_view name) { return CompareNoCase(name, kItemDetailDepositName) == 0; }
 
 uint64_t Now() { return static_cast<uint64_t>(std::time(nullptr)); }
@@ -163,6 +165,8 @@ uint64_t ArchiveFileSystem::ReadDepositAt(std::u16string_view path, uint8_t* buf
   bool damaged = false;
   volume->ChainToRuns(node->entries.FirstCluster(), runs, &damaged);
   if (damaged) return 0;
+  // Large reads pass the cache by, so reading a big deposit neither fills it nor pushes out what it holds.
+  if (count >= kStreamedReadThreshold) return volume->StreamRunsIn(runs, offset, buffer, count) ? count : 0;
   bool ok = true;
   const uint64_t got = volume->ReadRuns(runs, buffer, count, offset, &ok);
   return ok ? got : 0;

@@ -132,6 +132,49 @@ TEST_F(ArchiveFileSystemTest, PasswordArchiveRoundTrip) {
   EXPECT_FALSE(check.damaged);
 }
 
+TEST_F(ArchiveFileSystemTest, LargeDepositsStreamPastTheCache) {
+  const auto big = Bytes(3 * (1 << 20) + 100, 11);
+  const std::string disk = dir_ + "/disk.bin";
+  {
+    const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(::write(fd, big.data(), big.size()), static_cast<ssize_t>(big.size()));
+    ::close(fd);
+  }
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
+  ASSERT_TRUE(fs.SetPassword(u"pw"));
+  ASSERT_TRUE(fs.Flush());
+  const size_t cachedBefore = fs.volume->CachedClusterCount();
+  DepositInfo fromDisk = Info(Utf8ToUtf16(disk), {});
+  fromDisk.size = big.size();
+  ASSERT_TRUE(fs.AddFileAt(u"\\disk.bin", fromDisk));
+  ASSERT_TRUE(fs.AddFile(Info(u"memory.bin", big), std::u16string_view(u"\\")));
+  EXPECT_LE(fs.volume->CachedClusterCount(), cachedBefore + 2);  // their listing and details, not their data
+  for (const char16_t* name : {u"\\disk.bin", u"\\memory.bin"}) {
+    std::vector<uint8_t> part(2 << 20);
+    ASSERT_EQ(fs.ReadDepositAt(name, part.data(), part.size(), 777), part.size());
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), big.begin() + 777));
+    // The tail of the last cluster holds zeros, not bytes of whatever used it before.
+    DirectoryEntrySet e;
+    ASSERT_TRUE(GetEntryByPath(fs.root.get(), name, e));
+    ClusterRuns runs;
+    const uint64_t capacity = fs.volume->ChainToRuns(e.FirstCluster(), runs);
+    ASSERT_EQ(capacity, (big.size() + kClusterSize - 1) / kClusterSize * kClusterSize);
+    std::vector<uint8_t> chain(capacity);
+    ASSERT_EQ(fs.volume->ReadRuns(runs, chain.data(), 0, 0), capacity);
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), chain.begin()));
+    EXPECT_EQ(std::count(chain.begin() + static_cast<ptrdiff_t>(big.size()), chain.end(), 0),
+              static_cast<ptrdiff_t>(capacity - big.size()));
+  }
+  ASSERT_TRUE(fs.Close());
+  ASSERT_TRUE(fs.Open(Path(), NormalizePassword(u"pw")));
+  std::vector<uint8_t> out;
+  EXPECT_EQ(fs.ReadDeposit(u"\\disk.bin", out), big.size());
+  EXPECT_EQ(out, big);
+  EXPECT_EQ(fs.ReadDeposit(u"\\memory.bin", out), big.size());
+  EXPECT_EQ(out, big);
+}
+
 TEST_F(ArchiveFileSystemTest, OpenRefusesDamage) {
   {
     ArchiveFileSystem fs;

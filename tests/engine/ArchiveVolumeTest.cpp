@@ -99,6 +99,51 @@ TEST_F(ArchiveVolumeTest, ByteRangesAndCache) {
   EXPECT_FALSE(v.WriteRuns(text.data(), 4 * kClusterSize, runs));  // longer than the chain
 }
 
+TEST_F(ArchiveVolumeTest, StreamedTransfersPassTheCacheBy) {
+  ArchiveVolume v;
+  FormatOpen(v);
+  // Cluster 20 is in use on the disk: a streamed write may change it only through the cache and the commit.
+  ASSERT_TRUE(v.LinkRange(20, 20));
+  ASSERT_TRUE(v.FlushMetadata());
+  const ClusterRuns runs{{10, 12}, {20, 21}};
+  std::vector<uint8_t> data;
+  for (uint32_t n : {10u, 11u, 12u, 20u, 21u}) {
+    const auto p = Pattern(n);
+    data.insert(data.end(), p.begin(), p.end());
+  }
+  ASSERT_TRUE(v.WriteClusterCached(Pattern(99).data(), 11));  // older than the streamed data
+  ASSERT_TRUE(v.StreamRunsOut(runs, 0, data.data(), data.size()));
+  EXPECT_EQ(v.CachedClusterCount(), 1u);
+  EXPECT_TRUE(v.IsCachedDirty(20));
+  std::vector<uint8_t> raw(kClusterSize);
+  const int fd = ::open(path_.c_str(), O_RDONLY);
+  ASSERT_EQ(::pread(fd, raw.data(), raw.size(), ClusterOffset(v.ClusterCount(), 21)), static_cast<ssize_t>(kClusterSize));
+  ::close(fd);
+  EXPECT_EQ(std::memcmp(raw.data(), v.dataCipher->Encrypt(Pattern(21).data(), kClusterSize, 21).get(), kClusterSize), 0);
+  // Only whole clusters, inside the chain.
+  EXPECT_FALSE(v.StreamRunsOut(runs, 100, data.data(), kClusterSize));
+  EXPECT_FALSE(v.StreamRunsOut(runs, 0, data.data(), kClusterSize + 1));
+  EXPECT_FALSE(v.StreamRunsOut(runs, kClusterSize, data.data(), data.size()));
+
+  // Reads at any offset: the cached cluster 20 (newer than the disk's) from the cache, the rest from the file,
+  // nothing added to the cache.
+  for (const auto& [offset, length] : std::vector<std::pair<uint64_t, uint64_t>>{
+           {0, data.size()}, {5000, data.size() - 5007}, {3 * kClusterSize + 1, 10}, {kClusterSize, 2 * kClusterSize}}) {
+    std::vector<uint8_t> back(length, 0xCC);
+    ASSERT_TRUE(v.StreamRunsIn(runs, offset, back.data(), length)) << offset;
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin() + static_cast<ptrdiff_t>(offset))) << offset;
+  }
+  EXPECT_EQ(v.CachedClusterCount(), 1u);
+  std::vector<uint8_t> one(1);
+  EXPECT_FALSE(v.StreamRunsIn(runs, data.size(), one.data(), 1));
+
+  ASSERT_TRUE(v.FlushMetadata());
+  v.DiscardCache();
+  std::vector<uint8_t> back(data.size());
+  EXPECT_EQ(v.ReadRunsDirect(runs, back.data()), data.size());
+  EXPECT_EQ(back, data);
+}
+
 TEST_F(ArchiveVolumeTest, CacheEvictsLeastRecentlyUsedEnciphered) {
   ArchiveVolume v;
   FormatOpen(v);

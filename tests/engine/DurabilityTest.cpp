@@ -212,6 +212,7 @@ TEST_F(DurabilityTest, KilledOperationsLeaveTheOldOrTheNewArchive) {
   const Stored grown{u"\\", u"grown.bin", Bytes(300000, 8)};
   const Stored gone{u"\\", u"gone.bin", Bytes(40000, 9)};
   const Stored later{u"\\", u"later.bin", Bytes(20000, 10)};
+  const Stored streamed{u"\\", u"streamed.bin", Bytes(5 * (1 << 20) + 100, 11)};
   const std::vector<KillCase> cases = {
       // Listing and item details of several clusters each, rewritten in place.
       {"add into a folder of 400 files",
@@ -243,6 +244,14 @@ TEST_F(DurabilityTest, KilledOperationsLeaveTheOldOrTheNewArchive) {
        },
        [&](ArchiveFileSystem& fs) { Add(fs, grown) && fs.Flush(); },
        {grown},
+       {}},
+      // Streamed past the cache, its clusters reach the disk before the commit that names them.
+      {"add of a large deposit",
+       [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+         StoreAll(fs, Files(u"\\", u"small", 3, 20000, 7000), kept);
+       },
+       [&](ArchiveFileSystem& fs) { Add(fs, streamed) && fs.Flush(); },
+       {streamed},
        {}},
       {"resize up",
        [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
