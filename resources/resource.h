@@ -365,6 +365,8 @@
 #define IDS_ALL_FILES_FILTER                     648
 #define IDS_CANNOT_SHOW_APPLICATION_DIALOG       649
 #define IDS_FILE_TO_OPEN_INVALID                 650
+#define IDS_REPLACE_DEPOSIT_QUESTION             665
+#define IDS_NEW_FOLDER_FAILED                    666
 // 128 and 129 are the title and document strings: IDR_MAINFRAME and IDR_DOCUMENT_TYPE.
 
 // ---- String table: command prompts (each command's id is its prompt string's id) ---------------
@@ -586,6 +588,10 @@
 #define AFX_IDS_SCCLOSE                          61190
 #define AFX_IDS_SCRESTORE                        61202
 #define AFX_IDS_SCTASKLIST                       61203
+#define AFX_IDS_OPENFILE                         61440
+#define AFX_IDS_SAVEFILE                         61441
+#define AFX_IDS_ALLFILTER                        61442
+#define AFX_IDS_SAVEFILECOPY                     61444
 #define AFX_IDS_PREVIEW_CLOSE                    61445
 #define AFX_IDP_FAILED_TO_LAUNCH_HELP            61703
 #define ID_FILE_MRU_FIRST                        57616

@@ -55,8 +55,8 @@ std::u16string DepositDialogModel::TypePattern() const {
   return m_selectedFilter < m_filters.size() ? m_filters[m_selectedFilter].pattern : std::u16string();
 }
 
-std::u16string_view DepositDialogModel::RecentSection() const {
-  return m_request.openDialog ? kRecentOpenDepositSection : kRecentSaveDepositSection;
+std::u16string_view RecentDepositSection(bool openDialog) {
+  return openDialog ? kRecentOpenDepositSection : kRecentSaveDepositSection;
 }
 
 std::vector<std::u16string> DepositDialogModel::RecentLines(const std::vector<std::u16string>& recent) {

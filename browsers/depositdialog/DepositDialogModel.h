@@ -20,6 +20,9 @@ struct DepositDialogOutcome {
   std::vector<std::u16string> paths;   // kAccept: absolute archive paths
 };
 
+// The recent list a dialog offers in its name box and adds its chosen paths to: its own for each kind.
+std::u16string_view RecentDepositSection(bool openDialog);
+
 class DepositDialogModel {
  public:
   static constexpr size_t kRecentLines = 8;
@@ -51,8 +54,7 @@ class DepositDialogModel {
   // The selected entry's pattern, "" when there is no entry.
   std::u16string TypePattern() const;
 
-  // The recent list the name box offers and the chosen paths go to: its own for each kind of dialog.
-  std::u16string_view RecentSection() const;
+  std::u16string_view RecentSection() const { return RecentDepositSection(m_request.openDialog); }
   // The box's drop-down for an empty text: the recent entries padded to kRecentLines lines.
   static std::vector<std::u16string> RecentLines(const std::vector<std::u16string>& recent);
   // The box's drop-down for `typed`: the list's names that begin with it, with case, in list order; the recent

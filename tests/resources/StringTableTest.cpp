@@ -376,6 +376,8 @@ const ExpectedString kStrings[] = {
     {648, "All File (*.*)|*.*"},
     {649, "Cannot show application select dialogue."},
     {650, "File to be opened not exist or invalid."},
+    {665, "%1 already exists.\nDo you want to replace it?"},
+    {666, "The folder %1 could not be created."},
     {32773, "Show large thumb\nLarge Thumb"},
     {32774, "<Tear off>"},
     {32775, "Show small icon\nSmall Icon"},
@@ -566,6 +568,10 @@ const ExpectedString kStrings[] = {
     {61190, "Close active windows and prompt to save document"},
     {61202, "Restore normal window size"},
     {61203, "Active task list"},
+    {61440, "Open"},
+    {61441, "Save As"},
+    {61442, "All Files (*.*)"},
+    {61444, "Save Copy As"},
     {61445, "Close print preview mode\nCancel Preview"},
 };
 

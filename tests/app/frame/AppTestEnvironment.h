@@ -18,6 +18,7 @@
 #include "app/external/Launcher.h"
 #include "app/frame/MainFrame.h"
 #include "app/program/PelioApp.h"
+#include "platform/wx/ResourceDialog.h"
 
 inline CPelioApp& App() { return *static_cast<CPelioApp*>(wxTheApp); }
 
@@ -37,6 +38,16 @@ T* FindModalDialog()
     for (wxWindow* window : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal()) return dialog;
     return nullptr;
+}
+
+// A click on the dialog's button `id`, sent as the button sends it.
+inline void Click(CResourceDialog& dialog, int id)
+{
+    wxWindow* button = dialog.GetDlgItem(id);
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
 }
 
 class AppFixture : public ::testing::Test {

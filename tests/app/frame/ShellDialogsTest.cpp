@@ -31,15 +31,6 @@ int RunModal(CResourceDialog& dialog, std::function<void()> action)
     return dialog.DoModal();
 }
 
-void Click(CResourceDialog& dialog, int id)
-{
-    wxWindow* button = dialog.GetDlgItem(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent event(wxEVT_BUTTON, id);
-    event.SetEventObject(button);
-    button->ProcessWindowEvent(event);
-}
-
 // A dialog that refused to close is ended with this result.
 constexpr int kStillOpen = -98;
 void EndIfStillOpen(CResourceDialog& dialog)

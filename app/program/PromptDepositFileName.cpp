@@ -1,0 +1,113 @@
+#include "app/program/PromptDepositFileName.h"
+
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+
+#include <wx/docview.h>
+
+#include "app/frame/MainFrame.h"
+#include "app/helpers/FileFilters.h"
+#include "app/program/PelioApp.h"
+#include "app/settings/AppSettings.h"
+#include "browsers/depositdialog/wx/DepositDialog.h"
+#include "engine/ArchiveFileSystem.h"
+#include "imaging/ImageTypeTable.h"
+#include "platform/wx/ResourceText.h"
+
+namespace {
+
+constexpr uint32_t kIdsAllFilesFilter = 61442;
+constexpr uint32_t kIdsReplaceQuestion = 665;
+constexpr uint32_t kIdsNewFolderFailed = 666;
+
+std::vector<FileFilterRow> PictureTypeRows() {
+  std::vector<FileFilterRow> rows;
+  for (const ImageTypeInfo& info : ImageTypeTable) {
+    if (info.type < 0) continue;
+    rows.push_back({std::u16string(info.description), std::u16string(info.extensions), info.readable != 0,
+                    info.writable != 0});
+  }
+  return rows;
+}
+
+FileDialogFilter TemplateFilter(CPelioApp& app, wxDocTemplate* docTemplate, bool openDialog) {
+  const std::vector<FileFilterRow> rows = PictureTypeRows();
+  FileDialogFilter filter;
+  std::vector<wxDocTemplate*> templates;
+  if (docTemplate) {
+    templates.push_back(docTemplate);
+  } else if (wxDocManager* manager = app.GetDocManager()) {
+    for (wxList::compatibility_iterator node = manager->GetTemplates().GetFirst(); node; node = node->GetNext())
+      templates.push_back(static_cast<wxDocTemplate*>(node->GetData()));
+  }
+  std::u16string defaultExtension;
+  for (wxDocTemplate* each : templates) {
+    BuildDocTemplateFilter(filter, FromWx(each->GetDocumentName()), rows, openDialog);
+    if (defaultExtension.empty()) defaultExtension = filter.defaultExtension;
+  }
+  filter.defaultExtension = defaultExtension;
+  return filter;
+}
+
+CRecentDepositList& RecentList(CAppSettings& settings, std::u16string_view section) {
+  return section == settings.m_openDepositMru.Section() ? settings.m_openDepositMru : settings.m_saveDepositMru;
+}
+
+// The new folder's own record in its parent, so the lists show it at once.
+void RecordNewFolder(ArchiveFileSystem& fs, const std::u16string& path) {
+  DepositInfo info;
+  info.attributes = 0x10;
+  info.creation = info.lastAccess = info.lastWrite = static_cast<uint64_t>(std::time(nullptr));
+  fs.SetItemDetail(path, info);
+}
+
+}  // namespace
+
+bool PromptDepositFileName(CPelioApp& app, std::u16string& fileName, uint32_t titleId, uint32_t flags,
+                           bool openDialog, wxDocTemplate* docTemplate) {
+  if (!app.IsArchiveOpen()) return false;
+  const wxString title = LoadResString(titleId);
+  if (title.empty()) throw std::invalid_argument("no title string " + std::to_string(titleId));
+
+  FileDialogFilter filter = TemplateFilter(app, docTemplate, openDialog);
+  if (!filter.filter.empty()) filter.filter += u'|';
+  filter.filter += FromWx(LoadResString(kIdsAllFilesFilter)) + u"|*.*";
+
+  DepositDialogRequest request;
+  request.openDialog = openDialog;
+  request.title = FromWx(title);
+  request.flags = deposit_dialog::kBaseFlags | flags;
+  request.filter = filter.filter;
+  request.filterIndex = static_cast<int>(filter.entries);  // the all-files entry
+  request.defaultExtension = filter.defaultExtension;
+  request.initialPath = fileName;
+
+  ArchiveFileSystem& fs = app.GetArchive();
+  CAppSettings& settings = app.Settings();
+  DepositDialogServices services;
+  services.archive = &fs;
+  services.hiColorIcons = settings.m_bHiColorIcons != 0;
+  services.confirmReplace = [&app](const std::u16string& path) {
+    return app.Prompt().ResMessage(kIdsReplaceQuestion, mb::kOkCancel | mb::kIconExclamation, {path}) == IDOK;
+  };
+  services.reportFolderFailure = [&app](uint32_t errorId, const std::u16string& path) {
+    if (errorId != 0 && !LoadResString(errorId).empty())
+      app.Prompt().ResMessage(errorId, mb::kIconError);
+    else
+      app.Prompt().ResMessage(kIdsNewFolderFailed, mb::kIconError, {path});
+  };
+  services.folderCreated = [&app, &fs](const std::u16string& path) {
+    RecordNewFolder(fs, path);
+    app.BroadcastUpdate(nullptr, kHintArchiveChanged);
+  };
+
+  CRecentDepositList& recent = RecentList(settings, RecentDepositSection(openDialog));
+  services.recentNames = recent.Entries();
+
+  CDepositDialog dialog(std::move(request), std::move(services), app.GetMainFrame());
+  if (dialog.DoModal() != IDOK || dialog.Result().paths.empty()) return false;
+  for (const std::u16string& path : dialog.Result().paths) recent.Add(path);
+  fileName = dialog.Result().paths.front();
+  return true;
+}

@@ -1,0 +1,213 @@
+#include "browsers/depositdialog/wx/DepositDialog.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/textcompleter.h>
+
+#include "browsers/depositdialog/DepositNameText.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/LastError.h"
+#include "platform/wx/ResourceText.h"
+
+namespace {
+
+constexpr uint32_t kIdsSave = 402;
+constexpr uint32_t kIdsNewFolder = 145;
+constexpr int kStartZoom = 3;
+
+int g_zoomFactor = kStartZoom;
+
+// Completes the typed start of a name with the list's names that begin with it, letter case as typed.
+class ListNameCompleter : public wxTextCompleterSimple {
+ public:
+  explicit ListNameCompleter(const CDepositDialog& dialog) : m_dialog(dialog) {}
+  void GetCompletions(const wxString& prefix, wxArrayString& result) override {
+    if (prefix.empty()) return;
+    for (const std::u16string& name : m_dialog.CompletionsFor(FromWx(prefix))) result.Add(ToWx(name));
+  }
+
+ private:
+  const CDepositDialog& m_dialog;
+};
+
+}  // namespace
+
+CDepositDialog::CDepositDialog(DepositDialogRequest request, DepositDialogServices services, wxWindow* parent)
+    : CResourceDialog(IDD, parent), m_services(std::move(services)) {
+  m_lookup = std::make_unique<ArchiveDepositLookup>(*m_services.archive);
+  m_model = std::make_unique<DepositDialogModel>(std::move(request), m_services.archive->currentFolder, *m_lookup);
+}
+
+CDepositDialog::~CDepositDialog() = default;
+
+int CDepositDialog::ZoomFactor() { return g_zoomFactor; }
+
+void CDepositDialog::SetZoomFactor(int zoom) { g_zoomFactor = std::clamp(zoom, kMinZoom, kMaxZoom); }
+
+std::vector<std::u16string> CDepositDialog::CompletionsFor(const std::u16string& typed) const {
+  return DepositDialogModel::CompletionChoices(typed, m_list.NamesInOrder(), m_services.recentNames);
+}
+
+bool CDepositDialog::OnInitDialog() {
+  CResourceDialog::OnInitDialog();
+  const DepositDialogRequest& request = m_model->Request();
+  if (!request.title.empty()) SetTitle(ToWx(request.title));
+  m_nameBox = dynamic_cast<wxComboBox*>(GetDlgItem(kName));
+  m_typeBox = dynamic_cast<wxChoice*>(GetDlgItem(kType));
+  auto* tree = dynamic_cast<wxTreeCtrl*>(GetDlgItem(kTree));
+  auto* list = dynamic_cast<wxListCtrl*>(GetDlgItem(kList));
+  if (!m_nameBox || !m_typeBox || !tree || !list) return false;
+
+  for (const DepositFilterEntry& entry : m_model->FilterEntries()) m_typeBox->Append(ToWx(entry.text));
+  if (!m_model->FilterEntries().empty()) m_typeBox->SetSelection(int(m_model->SelectedFilter()));
+  m_typeBox->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    m_model->SelectFilter(size_t(std::max(0, m_typeBox->GetSelection())));
+    FillList();
+  });
+
+  SetRecentChoices();
+  m_nameBox->ChangeValue(ToWx(m_model->InitialName()));
+  m_nameBox->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnNameEdited(); });
+
+  if (!m_model->IsOpenDialog()) {
+    const wxString save = LoadResString(kIdsSave);
+    if (wxWindow* ok = GetDlgItem(IDOK); ok && !save.empty()) ok->SetLabel(save);
+  }
+
+  m_tree.Attach(tree, m_services.hiColorIcons);
+  m_tree.m_onActivate = [this](const std::u16string& path) { EnterFolder(path); };
+  m_list.Attach(list, m_model->AllowsMultiSelect());
+  list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelection(); });
+  list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListSelection(); });
+  list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) { OnListActivated(event.GetIndex()); });
+
+  FillList();
+  FillTree();
+  // Asks for the list's names at once, so only after the list is filled.
+  m_nameBox->AutoComplete(new ListNameCompleter(*this));
+  m_nameBox->SetFocus();
+  return true;
+}
+
+void CDepositDialog::SetRecentChoices() {
+  wxArrayString lines;
+  for (const std::u16string& line : DepositDialogModel::RecentLines(m_services.recentNames)) lines.Add(ToWx(line));
+  const wxString text = m_nameBox->GetValue();
+  m_nameBox->Set(lines);
+  m_nameBox->ChangeValue(text);
+}
+
+void CDepositDialog::FillList() {
+  ItemDetailMap details;
+  // A folder that cannot be read shows as empty rather than with another folder's entries.
+  if (!m_services.archive->GetFolderDetails(std::u16string_view(m_model->DialogFolder()), details)) details.clear();
+  m_list.Fill(details, m_model->TypePattern(), m_model->HidesReadOnly(), g_zoomFactor,
+              m_services.archive->thumbnailFormat);
+}
+
+void CDepositDialog::FillTree() {
+  m_tree.Fill(*m_services.archive);
+  m_tree.SelectPath(m_model->DialogFolder());
+}
+
+void CDepositDialog::EnterFolder(const std::u16string& folder) {
+  m_model->SetDialogFolder(folder);
+  FillList();
+  FillTree();
+}
+
+void CDepositDialog::OnCommand(int controlId) {
+  switch (controlId) {
+    case kUp:
+      m_model->GoUp();
+      EnterFolder(m_model->DialogFolder());
+      break;
+    case kNewFolder: NewFolder(); break;
+    case kViewLarge: SetView(DepositListView::kLargeThumbnails); break;
+    case kViewSmall: SetView(DepositListView::kSmallIcons); break;
+    case kViewList: SetView(DepositListView::kList); break;
+    case kViewDetails: SetView(DepositListView::kDetails); break;
+    case kZoomIn: Zoom(1); break;
+    case kZoomOut: Zoom(-1); break;
+    case kReverseSort:
+      m_list.ReverseSort();
+      FillList();
+      break;
+    default: CResourceDialog::OnCommand(controlId); break;
+  }
+}
+
+void CDepositDialog::SetView(DepositListView view) {
+  if (m_list.View() == view) return;
+  m_list.SetView(view);
+  FillList();
+}
+
+void CDepositDialog::Zoom(int step) {
+  if (m_list.View() != DepositListView::kLargeThumbnails) return;
+  const int zoom = std::clamp(g_zoomFactor + step, kMinZoom, kMaxZoom);
+  if (zoom == g_zoomFactor) return;
+  g_zoomFactor = zoom;
+  FillList();
+}
+
+void CDepositDialog::NewFolder() {
+  ArchiveFileSystem& fs = *m_services.archive;
+  wxString base = LoadResString(kIdsNewFolder);
+  if (base.empty()) base = "New Folder";
+  const std::u16string folder = m_model->DialogFolder();
+  const std::u16string name =
+      fs.MakeUniqueName(FromWx(base), std::nullopt, std::u16string_view(folder), std::nullopt, true);
+  const std::u16string path = folder + name + u"\\";
+  if (!fs.CreateFolder(path)) {
+    const uint32_t error = GetLastErrorId();
+    if (m_services.reportFolderFailure) m_services.reportFolderFailure(error, path);
+  } else if (m_services.folderCreated) {
+    m_services.folderCreated(path);
+  }
+  m_tree.Fill(fs);
+  m_tree.SelectPath(fs.FolderExists(path) ? path : folder);
+  FillList();
+}
+
+void CDepositDialog::OnListSelection() {
+  std::vector<std::u16string> names;
+  for (long item : m_list.SelectedItems())
+    if (!m_list.RowAt(item).IsFolder()) names.push_back(m_list.RowAt(item).name);
+  if (!names.empty()) m_nameBox->ChangeValue(ToWx(JoinDepositNames(names)));
+}
+
+void CDepositDialog::OnListActivated(long item) {
+  if (item < 0 || item >= m_list.Count()) return;
+  const CDepositList::Row& row = m_list.RowAt(item);
+  if (row.IsFolder()) {
+    EnterFolder(m_model->DialogFolder() + row.name + u"\\");
+    return;
+  }
+  OnListSelection();
+  OnOK();
+}
+
+void CDepositDialog::OnNameEdited() {
+  if (m_nameBox->GetValue().empty()) SetRecentChoices();
+}
+
+void CDepositDialog::OnOK() {
+  const DepositDialogOutcome outcome = m_model->Submit(
+      FromWx(m_nameBox->GetValue()),
+      [this](const std::u16string& path) { return !m_services.confirmReplace || m_services.confirmReplace(path); });
+  switch (outcome.kind) {
+    case DepositDialogOutcome::kStayOpen: return;
+    case DepositDialogOutcome::kEnterFolder:
+      m_nameBox->ChangeValue(wxString());
+      EnterFolder(outcome.folder);
+      return;
+    case DepositDialogOutcome::kAccept:
+      m_result.paths = outcome.paths;
+      EndDialog(IDOK);
+      return;
+  }
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The archive's own open and save dialog (template 390): the folder tree, the entry list of the dialog folder,
+// the name and type boxes, and the buttons for up, new folder, the four views, zoom and reverse sort. It works
+// on the archive open when it is built and changes nothing but what New Folder makes.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browsers/depositdialog/DepositDialogModel.h"
+#include "browsers/depositdialog/DepositLookup.h"
+#include "browsers/depositdialog/wx/DepositList.h"
+#include "browsers/depositdialog/wx/FolderTree.h"
+#include "platform/wx/ResourceDialog.h"
+
+class wxChoice;
+class wxComboBox;
+
+// What the dialog needs of the program.
+struct DepositDialogServices {
+  ArchiveFileSystem* archive = nullptr;
+  // The recent list the model names (RecentSection), newest first.
+  std::vector<std::u16string> recentNames;
+  bool hiColorIcons = true;
+  // Asks whether `path` may be replaced; true to go on.
+  std::function<bool(const std::u16string& path)> confirmReplace;
+  // A new folder could not be made: the engine's last error (0 for none) and the folder's path.
+  std::function<void(uint32_t errorId, const std::u16string& path)> reportFolderFailure;
+  // A new folder exists: record its details and tell the views.
+  std::function<void(const std::u16string& path)> folderCreated;
+};
+
+class CDepositDialog : public CResourceDialog {
+ public:
+  static constexpr uint16_t IDD = 390;
+  enum Control : int {
+    kName = 1001, kType = 1002, kList = 1042, kUp = 1051, kNewFolder = 1052, kViewLarge = 1053,
+    kViewSmall = 1054, kViewList = 1055, kViewDetails = 1056, kTree = 1058, kZoomIn = 1083, kZoomOut = 1084,
+    kReverseSort = 1085
+  };
+  static constexpr int kMinZoom = 1, kMaxZoom = 10;
+
+  CDepositDialog(DepositDialogRequest request, DepositDialogServices services, wxWindow* parent = nullptr);
+  ~CDepositDialog() override;
+
+  // After DoModal returned IDOK.
+  const DepositDialogResult& Result() const { return m_result; }
+
+  const DepositDialogModel& Model() const { return *m_model; }
+  CFolderTree& Tree() { return m_tree; }
+  CDepositList& List() { return m_list; }
+  wxComboBox* NameBox() const { return m_nameBox; }
+  wxChoice* TypeBox() const { return m_typeBox; }
+
+  // The thumbnail zoom of every deposit dialog of this run, 1 to 10.
+  static int ZoomFactor();
+  static void SetZoomFactor(int zoom);
+
+  // What the list's names offer for `typed`; what the name box completes with.
+  std::vector<std::u16string> CompletionsFor(const std::u16string& typed) const;
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+  void OnCommand(int controlId) override;
+
+ private:
+  void FillList();
+  void FillTree();
+  void EnterFolder(const std::u16string& folder);
+  void NewFolder();
+  void SetView(DepositListView view);
+  void Zoom(int step);
+  void OnListSelection();
+  void OnListActivated(long item);
+  void OnNameEdited();
+  void SetRecentChoices();
+
+  std::unique_ptr<ArchiveDepositLookup> m_lookup;
+  std::unique_ptr<DepositDialogModel> m_model;
+  DepositDialogServices m_services;
+  CFolderTree m_tree;
+  CDepositList m_list;
+  wxComboBox* m_nameBox = nullptr;
+  wxChoice* m_typeBox = nullptr;
+  DepositDialogResult m_result;
+};

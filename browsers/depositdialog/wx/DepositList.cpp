@@ -1,0 +1,160 @@
+#include "browsers/depositdialog/wx/DepositList.h"
+
+#include <ctime>
+
+#include "browsers/depositdialog/DepositFilterEntries.h"
+#include "browsers/depositdialog/wx/DepositDialogPictures.h"
+#include "engine/ItemName.h"
+#include "platform/wx/ResourceText.h"
+
+namespace {
+
+constexpr uint8_t kHiddenAttribute = 0x08;
+// Column titles: name, size, type, write time.
+constexpr uint32_t kColumnTitles[] = {102, 142, 563, 108};
+constexpr int kColumnWidths[] = {200, 80, 120, 140};
+
+long StyleOf(DepositListView view) {
+  switch (view) {
+    case DepositListView::kSmallIcons: return wxLC_SMALL_ICON;
+    case DepositListView::kList: return wxLC_LIST;
+    case DepositListView::kDetails: return wxLC_REPORT;
+    case DepositListView::kLargeThumbnails: break;
+  }
+  return wxLC_ICON;
+}
+
+wxString TimeText(uint64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char text[128];
+  if (!localtime_r(&t, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
+    return wxString();
+  return wxString::FromUTF8(text);
+}
+
+template <class T>
+int Order(T a, T b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+struct SortContext {
+  const std::vector<CDepositList::Row>* rows;
+  int column;
+  bool ascending;
+};
+
+int wxCALLBACK CompareItems(wxIntPtr a, wxIntPtr b, wxIntPtr data) {
+  const auto* context = reinterpret_cast<const SortContext*>(data);
+  return CompareDepositRows((*context->rows)[size_t(a)], (*context->rows)[size_t(b)], context->column,
+                            context->ascending);
+}
+
+}  // namespace
+
+int CompareDepositRows(const CDepositList::Row& a, const CDepositList::Row& b, int column, bool ascending) {
+  int result;
+  if (a.IsFolder() != b.IsFolder())
+    result = a.IsFolder() ? -1 : 1;
+  else if (column == 1)
+    result = Order(a.size, b.size);
+  else if (column == 3)
+    result = Order(a.modified, b.modified);
+  else if (column == 4)
+    result = Order(a.created, b.created);
+  else
+    result = Order(a.name, b.name) ;
+  return ascending ? result : -result;
+}
+
+void CDepositList::Attach(wxListCtrl* list, bool multiSelect) {
+  m_list = list;
+  long style = m_list->GetWindowStyleFlag();
+  if (multiSelect)
+    style &= ~wxLC_SINGLE_SEL;
+  else
+    style |= wxLC_SINGLE_SEL;
+  style &= ~wxLC_EDIT_LABELS;
+  m_list->SetWindowStyleFlag(style);
+  m_list->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) {
+    if (event.GetColumn() >= 0) ClickColumn(event.GetColumn());
+  });
+}
+
+void CDepositList::Fill(const ItemDetailMap& details, std::u16string_view pattern, bool hideReadOnly, int zoom,
+                        int32_t thumbnailFormat) {
+  m_list->Freeze();
+  m_list->ClearAll();
+  m_rows.clear();
+  const int cellWidth = 32 * zoom, cellHeight = 24 * zoom;
+  m_thumbnails.Create(cellWidth, cellHeight, false, int(details.size()));
+  m_icons.Create(16, 16, false, int(details.size()));
+  // Columns exist only in the details view.
+  const bool withColumns = m_view == DepositListView::kDetails;
+  for (size_t c = 0; withColumns && c < std::size(kColumnTitles); ++c)
+    m_list->InsertColumn(long(c), LoadResString(kColumnTitles[c]), c == 1 ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
+                         kColumnWidths[c]);
+  const bool large = m_view == DepositListView::kLargeThumbnails;
+  for (const auto& [key, record] : details) {
+    const std::u16string name = record.Name();
+    const uint8_t attributes = record.Attributes();
+    if ((attributes & kHiddenAttribute) || IsReservedItemName(name)) continue;
+    if (!PassesDepositFilter(name, attributes, pattern, hideReadOnly)) continue;
+    const bool folder = (attributes & 0x10) != 0;
+    const int image = large ? m_thumbnails.Add(DepositCellPicture(record.thumbnail, thumbnailFormat, false, folder,
+                                                                  cellWidth, cellHeight))
+                            : m_icons.Add(DepositCellPicture(record.icon, thumbnailFormat, true, folder, 16, 16));
+    const long item = m_list->InsertItem(m_list->GetItemCount(), ToWx(name), image);
+    m_list->SetItemData(item, long(m_rows.size()));
+    if (withColumns) {
+      m_list->SetItem(item, 1, wxString::Format("%llu", static_cast<unsigned long long>(record.Size())));
+      m_list->SetItem(item, 2, ToWx(record.TypeName()));
+      m_list->SetItem(item, 3, TimeText(record.LastWriteTime()));
+    }
+    m_rows.push_back({name, record.TypeName(), record.Size(), record.CreationTime(), record.LastWriteTime(),
+                      attributes});
+  }
+  m_list->SetImageList(&m_thumbnails, wxIMAGE_LIST_NORMAL);
+  m_list->SetImageList(&m_icons, wxIMAGE_LIST_SMALL);
+  Sort();
+  m_list->Thaw();
+}
+
+void CDepositList::SetView(DepositListView view) {
+  m_view = view;
+  m_list->SetSingleStyle(wxLC_MASK_TYPE, false);
+  m_list->SetSingleStyle(StyleOf(view), true);
+}
+
+void CDepositList::ClickColumn(int column) {
+  if (column == m_sortColumn) {
+    m_ascending = !m_ascending;
+  } else {
+    m_sortColumn = column;
+    m_ascending = true;
+  }
+  Sort();
+}
+
+void CDepositList::ReverseSort() { m_ascending = !m_ascending; }
+
+void CDepositList::Sort() {
+  SortContext context{&m_rows, m_sortColumn, m_ascending};
+  m_list->SortItems(CompareItems, reinterpret_cast<wxIntPtr>(&context));
+}
+
+const CDepositList::Row& CDepositList::RowAt(long item) const { return m_rows[size_t(m_list->GetItemData(item))]; }
+
+std::vector<std::u16string> CDepositList::NamesInOrder() const {
+  std::vector<std::u16string> names;
+  for (long i = 0; i < Count(); ++i) names.push_back(RowAt(i).name);
+  return names;
+}
+
+std::vector<long> CDepositList::SelectedItems() const {
+  std::vector<long> items;
+  for (long i = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+       i = m_list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    items.push_back(i);
+  return items;
+}

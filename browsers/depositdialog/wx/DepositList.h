@@ -1,0 +1,62 @@
+#pragma once
+// The entry list of the deposit dialog: the dialog folder's deposits and folders with their thumbnails (large
+// view) or icons, in one of four views, sorted by a column. Drives the list control the dialog template made.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+
+#include "engine/ItemDetails.h"
+
+enum class DepositListView { kLargeThumbnails, kSmallIcons, kList, kDetails };
+
+class CDepositList {
+ public:
+  struct Row {
+    std::u16string name;
+    std::u16string typeName;
+    uint64_t size = 0;
+    uint64_t created = 0;
+    uint64_t modified = 0;
+    uint8_t attributes = 0;
+    bool IsFolder() const { return (attributes & 0x10) != 0; }
+  };
+
+  void Attach(wxListCtrl* list, bool multiSelect);
+  wxListCtrl* Control() const { return m_list; }
+
+  // Shows the entries of `details` that pass the type pattern (and the read-only rule), hidden entries and
+  // the archive's own stores left out, with pictures `zoom` times 32 x 24 in the large view.
+  void Fill(const ItemDetailMap& details, std::u16string_view pattern, bool hideReadOnly, int zoom,
+            int32_t thumbnailFormat);
+  void SetView(DepositListView view);
+  DepositListView View() const { return m_view; }
+
+  // A click on a column: the same column again turns the order round, another sorts by it ascending.
+  void ClickColumn(int column);
+  void ReverseSort();
+  int SortColumn() const { return m_sortColumn; }
+  bool Ascending() const { return m_ascending; }
+  // Puts the items in the current order without filling again.
+  void Sort();
+
+  // The row of a list item, in display order.
+  const Row& RowAt(long item) const;
+  long Count() const { return m_list ? m_list->GetItemCount() : 0; }
+  std::vector<std::u16string> NamesInOrder() const;
+  std::vector<long> SelectedItems() const;
+
+ private:
+  wxListCtrl* m_list = nullptr;
+  DepositListView m_view = DepositListView::kLargeThumbnails;
+  std::vector<Row> m_rows;  // by item data
+  wxImageList m_thumbnails, m_icons;
+  int m_sortColumn = 0;
+  bool m_ascending = true;
+};
+
+// The list's order of two rows: a folder before a deposit when ascending; column 1 by size, 3 by write time,
+// 4 by creation time, any other by name with case.
+int CompareDepositRows(const CDepositList::Row& a, const CDepositList::Row& b, int column, bool ascending);

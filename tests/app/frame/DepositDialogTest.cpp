@@ -1,0 +1,285 @@
+// The archive's own open and save dialog inside the running program, driven through its controls.
+#include "AppTestEnvironment.h"
+
+#include <cstdlib>
+
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/listctrl.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+
+#include "app/program/PromptDepositFileName.h"
+#include "app/settings/AppSettings.h"
+#include "browsers/depositdialog/wx/DepositDialog.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/WideString.h"
+
+namespace {
+
+using namespace deposit_dialog;
+
+constexpr uint32_t kOpenTitle = 61440;
+constexpr uint32_t kSaveTitle = 61441;
+constexpr int kStillOpen = -98;
+
+class DepositDialogFixture : public AppFixture {
+protected:
+    void StartWithArchive(const char* language)
+    {
+        WriteConfig(std::string("[Options]\nUILanguage=") + language + "\n");
+        ASSERT_TRUE(Start());
+        ArchiveFileSystem& fs = *App().m_pArchive;
+        ASSERT_TRUE(fs.Create(Utf8ToUtf16((m_configHome.parent_path() / "t.cxa").string()), kDefaultArchiveSize));
+        for (const char16_t* folder : {u"\\Photos\\", u"\\Empty\\"}) ASSERT_TRUE(fs.CreateFolder(folder));
+        for (const char16_t* path : {u"\\a.jpg", u"\\my pic.jpg", u"\\Photos\\b.png", u"\\Photos\\c.png"})
+            AddDeposit(path, 0x20);
+        for (const char16_t* folder : {u"\\Photos", u"\\Empty"}) AddDeposit(folder, 0x10);
+    }
+    void TearDown() override
+    {
+        if (App().m_pArchive->IsOpen()) App().m_pArchive->Close();
+        AppFixture::TearDown();
+    }
+
+    void AddDeposit(const std::u16string& path, uint8_t attributes)
+    {
+        DepositInfo info;
+        info.path = path;
+        info.attributes = attributes;
+        info.creation = info.lastWrite = info.lastAccess = 1700000000;
+        if (attributes & 0x10) {
+            ASSERT_TRUE(App().m_pArchive->SetItemDetail(path, info));
+            return;
+        }
+        static const std::vector<uint8_t> bytes(64, 1);
+        info.data = bytes.data();
+        info.size = bytes.size();
+        ASSERT_TRUE(App().m_pArchive->AddFileAt(path, info));
+    }
+
+    // Runs the prompt; `inside` drives the dialog from its own modal loop, and a dialog still open after it
+    // is ended with kStillOpen.
+    bool Prompt(std::u16string& name, uint32_t title, uint32_t flags, bool open,
+                std::function<void(CDepositDialog&)> inside)
+    {
+        wxTheApp->CallAfter([&] {
+            CDepositDialog* dialog = FindModalDialog<CDepositDialog>();
+            if (!dialog) {
+                ADD_FAILURE() << "no deposit dialog";
+                return;
+            }
+            inside(*dialog);
+            if (dialog->IsModal()) dialog->EndModal(kStillOpen);
+        });
+        wxTimer guard;
+        guard.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+            if (auto* dialog = FindModalDialog<wxDialog>()) dialog->EndModal(-99);
+        });
+        guard.StartOnce(10000);
+        return PromptDepositFileName(App(), name, title, flags, open, nullptr);
+    }
+};
+
+void Type(CDepositDialog& dialog, const wxString& text)
+{
+    dialog.NameBox()->SetFocus();
+    dialog.NameBox()->SetValue(text);
+}
+
+std::vector<std::u16string> ListNames(CDepositDialog& dialog) { return dialog.List().NamesInOrder(); }
+
+long ItemNamed(CDepositDialog& dialog, std::u16string_view name)
+{
+    const std::vector<std::u16string> names = ListNames(dialog);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return long(i);
+    return -1;
+}
+
+void Select(CDepositDialog& dialog, std::u16string_view name)
+{
+    const long item = ItemNamed(dialog, name);
+    ASSERT_GE(item, 0) << Utf16ToUtf8(name);
+    dialog.List().Control()->SetItemState(item, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                          wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+// A real double-click of the mouse at a point of the list control.
+void DoubleClickAt(CDepositDialog& dialog, const wxPoint& point)
+{
+    wxListCtrl* list = dialog.List().Control();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(list->ClientToScreen(point));
+    wxYield();
+    mouse.MouseDblClick();
+    for (int i = 0; i < 10; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+}
+
+void DoubleClickItem(CDepositDialog& dialog, std::u16string_view name)
+{
+    const long item = ItemNamed(dialog, name);
+    ASSERT_GE(item, 0) << Utf16ToUtf8(name);
+    wxRect rect;
+    ASSERT_TRUE(dialog.List().Control()->GetItemRect(item, rect, wxLIST_RECT_LABEL));
+    DoubleClickAt(dialog, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+}
+
+std::u16string TreeHighlight(CDepositDialog& dialog)
+{
+    return dialog.Tree().PathOf(dialog.Tree().Highlighted());
+}
+
+// With COFRIX_SHOT_DIR set, the screen as it is now goes to that folder.
+void Screenshot(const std::string& name)
+{
+    const char* dir = std::getenv("COFRIX_SHOT_DIR");
+    if (!dir) return;
+    for (int i = 0; i < 20; ++i) {
+        wxYield();
+        wxMilliSleep(20);
+    }
+    const std::string command = std::string("import -window root '") + dir + "/" + name + ".png'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+}  // namespace
+
+TEST_F(DepositDialogFixture, OpenWalksFoldersAndChoosesByDoubleClick)
+{
+    StartWithArchive("English");
+    std::u16string name;
+    const bool ok = Prompt(name, kOpenTitle, kHideReadOnly | kFileMustExist, true, [&](CDepositDialog& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Open");
+        EXPECT_EQ(dialog.GetDlgItem(IDOK)->GetLabel(), "Open");
+        ASSERT_EQ(dialog.TypeBox()->GetCount(), 1u);
+        EXPECT_EQ(dialog.TypeBox()->GetString(0), "All Files (*.*)");
+        EXPECT_EQ(ListNames(dialog), (std::vector<std::u16string>{u"Empty", u"Photos", u"a.jpg", u"my pic.jpg"}));
+        EXPECT_EQ(TreeHighlight(dialog), u"\\");
+        Screenshot("deposit-open-en");
+
+        // OK with nothing typed does nothing; a typed folder is entered, in the tree too.
+        Click(dialog, IDOK);
+        EXPECT_TRUE(dialog.IsModal());
+        Type(dialog, "Photos");
+        Click(dialog, IDOK);
+        ASSERT_TRUE(dialog.IsModal());
+        EXPECT_EQ(dialog.Model().DialogFolder(), u"\\Photos\\");
+        EXPECT_EQ(ListNames(dialog), (std::vector<std::u16string>{u"b.png", u"c.png"}));
+        EXPECT_EQ(TreeHighlight(dialog), u"\\Photos\\");
+        EXPECT_EQ(dialog.NameBox()->GetValue(), "");
+
+        // A double-click beside the items neither ends the dialog nor changes the name.
+        DoubleClickAt(dialog, wxPoint(dialog.List().Control()->GetClientSize().x - 5,
+                                      dialog.List().Control()->GetClientSize().y - 5));
+        EXPECT_TRUE(dialog.IsModal());
+
+        Click(dialog, CDepositDialog::kUp);
+        EXPECT_EQ(dialog.Model().DialogFolder(), u"\\");
+        EXPECT_EQ(TreeHighlight(dialog), u"\\");
+        Click(dialog, CDepositDialog::kUp);
+        EXPECT_EQ(dialog.Model().DialogFolder(), u"\\");
+
+        // A folder double-clicked in the list is entered; in the tree, too.
+        DoubleClickItem(dialog, u"Empty");
+        EXPECT_EQ(dialog.Model().DialogFolder(), u"\\Empty\\");
+        EXPECT_TRUE(ListNames(dialog).empty());
+        EXPECT_EQ(TreeHighlight(dialog), u"\\Empty\\");
+        auto* tree = dialog.Tree().Control();
+        wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, tree, dialog.Tree().ItemOf(u"\\"));
+        tree->ProcessWindowEvent(activate);
+        EXPECT_EQ(dialog.Model().DialogFolder(), u"\\");
+
+        // A click puts the whole name into the box; the double-click chooses it.
+        Select(dialog, u"my pic.jpg");
+        EXPECT_EQ(dialog.NameBox()->GetValue(), "my pic.jpg");
+        DoubleClickItem(dialog, u"my pic.jpg");
+        EXPECT_FALSE(dialog.IsModal());
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(name, u"\\my pic.jpg");
+    EXPECT_EQ(App().Settings().m_openDepositMru.Entries(), std::vector<std::u16string>{u"\\my pic.jpg"});
+    EXPECT_TRUE(App().Settings().m_saveDepositMru.Entries().empty());
+}
+
+TEST_F(DepositDialogFixture, SaveAsksAboutTheSamePathItReturns)
+{
+    StartWithArchive("Germany");
+    App().Settings().m_saveDepositMru.Add(u"\\Photos\\b.png");
+    std::u16string name = u"\\Photos\\draft.png";
+    const bool ok = Prompt(name, kSaveTitle, kHideReadOnly | kPathMustExist, false, [&](CDepositDialog& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Speichern unter");
+        EXPECT_EQ(dialog.GetDlgItem(IDOK)->GetLabel(), "Speichern");
+        // It starts in the folder of the name it was given, with that name in the box.
+        EXPECT_EQ(dialog.Model().DialogFolder(), u"\\Photos\\");
+        EXPECT_EQ(dialog.NameBox()->GetValue(), "draft.png");
+        // Its own recent list, eight lines.
+        ASSERT_EQ(dialog.NameBox()->GetCount(), 8u);
+        EXPECT_TRUE(dialog.NameBox()->FindString("\\Photos\\b.png") != wxNOT_FOUND);
+        Click(dialog, CDepositDialog::kUp);
+        Screenshot("deposit-save-de");
+
+        // The absolute recent entry from another folder is asked about under its own path; Cancel stays.
+        m_prompt->messageResult = IDCANCEL;
+        Type(dialog, "\\Photos\\b.png");
+        Click(dialog, IDOK);
+        ASSERT_EQ(m_prompt->Messages().size(), 1u);
+        EXPECT_TRUE(m_prompt->Messages()[0].Contains("\\Photos\\b.png")) << m_prompt->Messages()[0];
+        EXPECT_TRUE(dialog.IsModal());
+        m_prompt->messageResult = IDOK;
+        Click(dialog, IDOK);
+        EXPECT_FALSE(dialog.IsModal());
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(name, u"\\Photos\\b.png");
+    EXPECT_EQ(App().Settings().m_saveDepositMru.Entries(), std::vector<std::u16string>{u"\\Photos\\b.png"});
+    EXPECT_TRUE(App().Settings().m_openDepositMru.Entries().empty());
+}
+
+TEST_F(DepositDialogFixture, NewFolderZoomAndCompletion)
+{
+    StartWithArchive("English");
+    CDepositDialog::SetZoomFactor(3);
+    std::u16string name = u"keep";
+    const bool ok = Prompt(name, kSaveTitle, kPathMustExist, false, [&](CDepositDialog& dialog) {
+        // Two new folders: the second gets the archive's next free name; both in list and tree.
+        Click(dialog, CDepositDialog::kNewFolder);
+        Click(dialog, CDepositDialog::kNewFolder);
+        EXPECT_EQ(dialog.Model().DialogFolder(), u"\\");
+        EXPECT_GE(ItemNamed(dialog, u"New Folder"), 0);
+        EXPECT_GE(ItemNamed(dialog, u"New Folder (1)"), 0);
+        EXPECT_TRUE(dialog.Tree().ItemOf(u"\\New Folder (1)\\").IsOk());
+        EXPECT_TRUE(App().m_pArchive->FolderExists(u"\\New Folder (1)\\"));
+        EXPECT_TRUE(m_prompt->Messages().empty());
+
+        // Zoom only in the large view, within 1 to 10.
+        for (int i = 0; i < 12; ++i) Click(dialog, CDepositDialog::kZoomIn);
+        EXPECT_EQ(CDepositDialog::ZoomFactor(), 10);
+        Click(dialog, CDepositDialog::kViewDetails);
+        EXPECT_TRUE(dialog.List().Control()->InReportView());
+        Click(dialog, CDepositDialog::kZoomOut);
+        EXPECT_EQ(CDepositDialog::ZoomFactor(), 10);
+        Click(dialog, CDepositDialog::kViewLarge);
+        Click(dialog, CDepositDialog::kZoomOut);
+        EXPECT_EQ(CDepositDialog::ZoomFactor(), 9);
+
+        // Reverse sort turns the order round; folders go last.
+        Click(dialog, CDepositDialog::kReverseSort);
+        EXPECT_EQ(ListNames(dialog).front(), u"my pic.jpg");
+        EXPECT_EQ(ListNames(dialog).back(), u"Empty");
+        Click(dialog, CDepositDialog::kReverseSort);
+
+        EXPECT_EQ(dialog.CompletionsFor(u"my"), std::vector<std::u16string>{u"my pic.jpg"});
+        EXPECT_EQ(dialog.CompletionsFor(u"New Folder"),
+                  (std::vector<std::u16string>{u"New Folder", u"New Folder (1)"}));
+        EXPECT_TRUE(dialog.CompletionsFor(u"new").empty());
+    });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(name, u"keep");
+    // The zoom holds for the next dialog of the run.
+    Prompt(name, kOpenTitle, 0, true, [&](CDepositDialog&) { EXPECT_EQ(CDepositDialog::ZoomFactor(), 9); });
+}
