@@ -5,6 +5,7 @@
 #include "browsers/depositdialog/DepositFilterEntries.h"
 #include "browsers/depositdialog/wx/DepositDialogPictures.h"
 #include "engine/ItemName.h"
+#include "engine/WideString.h"
 #include "platform/wx/ResourceText.h"
 
 namespace {
@@ -62,8 +63,8 @@ int CompareDepositRows(const CDepositList::Row& a, const CDepositList::Row& b, i
     result = Order(a.modified, b.modified);
   else if (column == 4)
     result = Order(a.created, b.created);
-  else
-    result = Order(a.name, b.name) ;
+  else if ((result = CompareNoCase(a.name, b.name)) == 0)
+    result = Order(a.name, b.name);
   return ascending ? result : -result;
 }
 

@@ -58,5 +58,5 @@ class CDepositList {
 };
 
 // The list's order of two rows: a folder before a deposit when ascending; column 1 by size, 3 by write time,
-// 4 by creation time, any other by name with case.
+// 4 by creation time, any other by name (without case, then with it).
 int CompareDepositRows(const CDepositList::Row& a, const CDepositList::Row& b, int column, bool ascending);

@@ -9,6 +9,8 @@
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
+#include <gtk/gtk.h>
+
 #include "app/program/PromptDepositFileName.h"
 #include "app/settings/AppSettings.h"
 #include "browsers/depositdialog/wx/DepositDialog.h"
@@ -127,6 +129,32 @@ void DoubleClickItem(CDepositDialog& dialog, std::u16string_view name)
     wxRect rect;
     ASSERT_TRUE(dialog.List().Control()->GetItemRect(item, rect, wxLIST_RECT_LABEL));
     DoubleClickAt(dialog, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+}
+
+// Types `text` into the name box with the keyboard and gives back what its completion offers.
+std::vector<std::string> TypeAndComplete(CDepositDialog& dialog, const char* text)
+{
+    dialog.NameBox()->SetFocus();
+    dialog.NameBox()->ChangeValue("");
+    wxUIActionSimulator keys;
+    keys.Text(text);
+    for (int i = 0; i < 20; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    std::vector<std::string> offered;
+    GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(dialog.NameBox()->GetHandle())));
+    GtkEntryCompletion* completion = gtk_entry_get_completion(entry);
+    GtkTreeModel* model = completion ? gtk_entry_completion_get_model(completion) : nullptr;
+    GtkTreeIter row;
+    for (gboolean more = model && gtk_tree_model_get_iter_first(model, &row); more;
+         more = gtk_tree_model_iter_next(model, &row)) {
+        gchar* offer = nullptr;
+        gtk_tree_model_get(model, &row, 0, &offer, -1);
+        offered.emplace_back(offer ? offer : "");
+        g_free(offer);
+    }
+    return offered;
 }
 
 std::u16string TreeHighlight(CDepositDialog& dialog)
@@ -273,13 +301,88 @@ TEST_F(DepositDialogFixture, NewFolderZoomAndCompletion)
         EXPECT_EQ(ListNames(dialog).back(), u"Empty");
         Click(dialog, CDepositDialog::kReverseSort);
 
-        EXPECT_EQ(dialog.CompletionsFor(u"my"), std::vector<std::u16string>{u"my pic.jpg"});
-        EXPECT_EQ(dialog.CompletionsFor(u"New Folder"),
-                  (std::vector<std::u16string>{u"New Folder", u"New Folder (1)"}));
-        EXPECT_TRUE(dialog.CompletionsFor(u"new").empty());
+        // Completion offers the list's names that start as typed, letter case included.
+        AddDeposit(u"\\My other.jpg", 0x20);
+        Click(dialog, CDepositDialog::kUp);
+        EXPECT_EQ(TypeAndComplete(dialog, "my"), std::vector<std::string>{"my pic.jpg"});
+        EXPECT_EQ(TypeAndComplete(dialog, "N"), (std::vector<std::string>{"New Folder", "New Folder (1)"}));
+        EXPECT_TRUE(TypeAndComplete(dialog, "new").empty());
     });
     EXPECT_FALSE(ok);
     EXPECT_EQ(name, u"keep");
     // The zoom holds for the next dialog of the run.
     Prompt(name, kOpenTitle, 0, true, [&](CDepositDialog&) { EXPECT_EQ(CDepositDialog::ZoomFactor(), 9); });
+}
+
+TEST_F(DepositDialogFixture, TypeFilterReadOnlyColumnsAndSeveralNames)
+{
+    StartWithArchive("English");
+    AddDeposit(u"\\locked.png", 0x21);
+    DepositDialogRequest request;
+    request.title = u"Pick";
+    request.flags = kBaseFlags | kFileMustExist | kAllowMultiSelect;
+    request.filter = u"PNG files|*.png|All files|*.*";
+    request.filterIndex = 1;
+    DepositDialogServices services;
+    services.archive = App().m_pArchive.get();
+    CDepositDialog dialog(request, services, &Frame());
+    dialog.CallAfter([&] {
+        // All files: folders and deposits, the read-only one left out.
+        EXPECT_EQ(ListNames(dialog), (std::vector<std::u16string>{u"Empty", u"Photos", u"a.jpg", u"my pic.jpg"}));
+        dialog.TypeBox()->SetSelection(0);
+        wxCommandEvent choose(wxEVT_CHOICE, dialog.TypeBox()->GetId());
+        choose.SetEventObject(dialog.TypeBox());
+        dialog.TypeBox()->ProcessWindowEvent(choose);
+        EXPECT_TRUE(ListNames(dialog).empty());
+        Click(dialog, CDepositDialog::kUp);
+        Click(dialog, IDOK);
+        Type(dialog, "Photos");
+        Click(dialog, IDOK);
+        EXPECT_EQ(ListNames(dialog), (std::vector<std::u16string>{u"b.png", u"c.png"}));
+
+        // A header click sorts by that column; the same header again turns the order round.
+        Click(dialog, CDepositDialog::kViewDetails);
+        wxListCtrl* list = dialog.List().Control();
+        for (const char16_t* first : {u"c.png", u"b.png"}) {
+            wxListEvent header(wxEVT_LIST_COL_CLICK, list->GetId());
+            header.m_col = 0;
+            header.SetEventObject(list);
+            list->ProcessWindowEvent(header);
+            EXPECT_EQ(ListNames(dialog).front(), first);
+        }
+
+        // Two selected deposits stand quoted in the box and come back as two paths.
+        Select(dialog, u"b.png");
+        Select(dialog, u"c.png");
+        EXPECT_EQ(dialog.NameBox()->GetValue(), "\"b.png\" \"c.png\"");
+        Click(dialog, IDOK);
+        if (dialog.IsModal()) dialog.EndModal(kStillOpen);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.Result().paths, (std::vector<std::u16string>{u"\\Photos\\b.png", u"\\Photos\\c.png"}));
+}
+
+TEST_F(DepositDialogFixture, NewFolderFailureIsShown)
+{
+    StartWithArchive("English");
+    std::u16string name;
+    Prompt(name, kSaveTitle, kPathMustExist, false, [&](CDepositDialog& dialog) {
+        // The archive went away under the dialog: nothing can be made, and the user is told.
+        App().m_pArchive->Close();
+        Click(dialog, CDepositDialog::kNewFolder);
+        ASSERT_EQ(m_prompt->Messages().size(), 1u);
+        EXPECT_EQ(m_prompt->Messages()[0], "The folder \\New Folder\\ could not be created.");
+        EXPECT_TRUE(dialog.List().NamesInOrder().empty());
+    });
+}
+
+TEST_F(DepositDialogFixture, PromptNeedsAnArchiveAndATitle)
+{
+    StartWithArchive("English");
+    std::u16string name = u"kept";
+    EXPECT_THROW(PromptDepositFileName(App(), name, 65000, 0, true, nullptr), std::invalid_argument);
+    App().m_pArchive->Close();
+    EXPECT_FALSE(PromptDepositFileName(App(), name, kOpenTitle, 0, true, nullptr));
+    EXPECT_EQ(name, u"kept");
+    EXPECT_EQ(FindModalDialog<CDepositDialog>(), nullptr);
 }
