@@ -1,5 +1,6 @@
 #include "browsers/depositdialog/wx/DepositList.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "browsers/depositdialog/DepositFilterEntries.h"
@@ -77,34 +78,44 @@ void CDepositList::Attach(wxListCtrl* list, bool multiSelect) {
     style |= wxLC_SINGLE_SEL;
   style &= ~wxLC_EDIT_LABELS;
   m_list->SetWindowStyleFlag(style);
+  m_list->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+    if (DecodePending(20)) event.RequestMore();
+    event.Skip();
+  });
   m_list->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) {
     if (event.GetColumn() >= 0) ClickColumn(event.GetColumn());
   });
 }
 
-void CDepositList::Fill(const ItemDetailMap& details, std::u16string_view pattern, bool hideReadOnly, int zoom,
+void CDepositList::Fill(ItemDetailMap& details, std::u16string_view pattern, bool hideReadOnly, int zoom,
                         int32_t thumbnailFormat) {
   m_list->Freeze();
   m_list->ClearAll();
   m_rows.clear();
-  const int cellWidth = 32 * zoom, cellHeight = 24 * zoom;
-  m_thumbnails.Create(cellWidth, cellHeight, false, int(details.size()));
-  m_icons.Create(16, 16, false, int(details.size()));
+  m_pending.clear();
+  m_nextPending = 0;
+  m_thumbnailFormat = thumbnailFormat;
+  const bool large = m_view == DepositListView::kLargeThumbnails;
+  m_cell = large ? wxSize(32 * zoom, 24 * zoom) : wxSize(16, 16);
+  m_thumbnails.Create(32 * zoom, 24 * zoom, false, large ? int(details.size()) : 0);
+  m_icons.Create(16, 16, false, large ? 0 : int(details.size()));
+  wxImageList& images = large ? m_thumbnails : m_icons;
+  const wxBitmap placeholders[] = {DepositCellPicture({}, thumbnailFormat, !large, false, m_cell.x, m_cell.y),
+                                   DepositCellPicture({}, thumbnailFormat, !large, true, m_cell.x, m_cell.y)};
   // Columns exist only in the details view.
   const bool withColumns = m_view == DepositListView::kDetails;
   for (size_t c = 0; withColumns && c < std::size(kColumnTitles); ++c)
     m_list->InsertColumn(long(c), LoadResString(kColumnTitles[c]), c == 1 ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
                          kColumnWidths[c]);
-  const bool large = m_view == DepositListView::kLargeThumbnails;
-  for (const auto& [key, record] : details) {
+  for (auto& [key, record] : details) {
     const std::u16string name = record.Name();
     const uint8_t attributes = record.Attributes();
     if ((attributes & kHiddenAttribute) || IsReservedItemName(name)) continue;
     if (!PassesDepositFilter(name, attributes, pattern, hideReadOnly)) continue;
     const bool folder = (attributes & 0x10) != 0;
-    const int image = large ? m_thumbnails.Add(DepositCellPicture(record.thumbnail, thumbnailFormat, false, folder,
-                                                                  cellWidth, cellHeight))
-                            : m_icons.Add(DepositCellPicture(record.icon, thumbnailFormat, true, folder, 16, 16));
+    const int image = images.Add(placeholders[folder]);
+    std::vector<uint8_t>& picture = large ? record.thumbnail : record.icon;
+    if (!picture.empty()) m_pending.push_back({image, std::move(picture), folder});
     const long item = m_list->InsertItem(m_list->GetItemCount(), ToWx(name), image);
     m_list->SetItemData(item, long(m_rows.size()));
     if (withColumns) {
@@ -119,6 +130,21 @@ void CDepositList::Fill(const ItemDetailMap& details, std::u16string_view patter
   m_list->SetImageList(&m_icons, wxIMAGE_LIST_SMALL);
   Sort();
   m_list->Thaw();
+}
+
+bool CDepositList::DecodePending(int budgetMs) {
+  if (PendingPictures() == 0) return false;
+  wxImageList& images = m_view == DepositListView::kLargeThumbnails ? m_thumbnails : m_icons;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+  do {
+    PendingPicture& next = m_pending[m_nextPending++];
+    images.Replace(next.image, DepositCellPicture(next.bytes, m_thumbnailFormat,
+                                                  m_view != DepositListView::kLargeThumbnails, next.folder, m_cell.x,
+                                                  m_cell.y));
+    std::vector<uint8_t>().swap(next.bytes);
+  } while (PendingPictures() > 0 && std::chrono::steady_clock::now() < end);
+  m_list->Refresh();
+  return PendingPictures() > 0;
 }
 
 void CDepositList::SetView(DepositListView view) {

@@ -28,9 +28,14 @@ class CDepositList {
   wxListCtrl* Control() const { return m_list; }
 
   // Shows the entries of `details` that pass the type pattern (and the read-only rule), hidden entries and
-  // the archive's own stores left out, with pictures `zoom` times 32 x 24 in the large view.
-  void Fill(const ItemDetailMap& details, std::u16string_view pattern, bool hideReadOnly, int zoom,
+  // the archive's own stores left out, with pictures `zoom` times 32 x 24 in the large view. The stored
+  // pictures are taken from `details` and decoded while the program is idle; until then an entry shows the
+  // default picture.
+  void Fill(ItemDetailMap& details, std::u16string_view pattern, bool hideReadOnly, int zoom,
             int32_t thumbnailFormat);
+  // Decodes waiting pictures for about `budgetMs`; true when some still wait.
+  bool DecodePending(int budgetMs);
+  size_t PendingPictures() const { return m_pending.size() - m_nextPending; }
   void SetView(DepositListView view);
   DepositListView View() const { return m_view; }
 
@@ -51,7 +56,17 @@ class CDepositList {
  private:
   wxListCtrl* m_list = nullptr;
   DepositListView m_view = DepositListView::kLargeThumbnails;
+  struct PendingPicture {
+    int image;
+    std::vector<uint8_t> bytes;
+    bool folder;
+  };
+
   std::vector<Row> m_rows;  // by item data
+  std::vector<PendingPicture> m_pending;
+  size_t m_nextPending = 0;
+  wxSize m_cell;
+  int32_t m_thumbnailFormat = 0;
   wxImageList m_thumbnails, m_icons;
   int m_sortColumn = 0;
   bool m_ascending = true;

@@ -17,6 +17,9 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/WideString.h"
+#include "imaging/Picture.h"
+#include "imaging/PictureCodec.h"
+#include "imaging/PictureFormat.h"
 
 namespace {
 
@@ -45,9 +48,11 @@ protected:
         AppFixture::TearDown();
     }
 
-    void AddDeposit(const std::u16string& path, uint8_t attributes)
+    void AddDeposit(const std::u16string& path, uint8_t attributes, const std::vector<uint8_t>& thumbnail = {})
     {
         DepositInfo info;
+        info.thumbnail = thumbnail.empty() ? nullptr : thumbnail.data();
+        info.thumbnailLength = uint32_t(thumbnail.size());
         info.path = path;
         info.attributes = attributes;
         info.creation = info.lastWrite = info.lastAccess = 1700000000;
@@ -360,6 +365,39 @@ TEST_F(DepositDialogFixture, TypeFilterReadOnlyColumnsAndSeveralNames)
     });
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.Result().paths, (std::vector<std::u16string>{u"\\Photos\\b.png", u"\\Photos\\c.png"}));
+}
+
+TEST_F(DepositDialogFixture, StoredThumbnailsArriveWhileIdle)
+{
+    StartWithArchive("English");
+    CPicture red;
+    ASSERT_TRUE(red.Create(64, 48, 24));
+    for (uint32_t y = 0; y < 48; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            uint8_t* bgr = red.GetRow(y) + 3 * x;
+            bgr[0] = 0, bgr[1] = 0, bgr[2] = 255;
+        }
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodePicture(red, kFormatPng, png));
+    AddDeposit(u"\\red.png", 0x20, png);
+    AddDeposit(u"\\broken.png", 0x20, std::vector<uint8_t>{0x89, 0x50, 1, 2, 3});
+    std::u16string name;
+    Prompt(name, kOpenTitle, 0, true, [&](CDepositDialog& dialog) {
+        CDepositList& list = dialog.List();
+        for (int i = 0; i < 100 && list.PendingPictures() > 0; ++i) Pump();
+        EXPECT_EQ(list.PendingPictures(), 0u);
+        wxImageList* images = list.Control()->GetImageList(wxIMAGE_LIST_NORMAL);
+        ASSERT_NE(images, nullptr);
+        wxListItem item;
+        item.SetId(ItemNamed(dialog, u"red.png"));
+        item.SetMask(wxLIST_MASK_IMAGE);
+        ASSERT_TRUE(list.Control()->GetItem(item));
+        const wxImage shown = images->GetBitmap(item.GetImage()).ConvertToImage();
+        const int x = shown.GetWidth() / 2, y = shown.GetHeight() / 2;
+        EXPECT_EQ(shown.GetRed(x, y), 255);
+        EXPECT_EQ(shown.GetGreen(x, y), 0);
+        EXPECT_EQ(shown.GetBlue(x, y), 0);
+    });
 }
 
 TEST_F(DepositDialogFixture, NewFolderFailureIsShown)
