@@ -8,6 +8,7 @@
 #include "imaging/IcoCodec.h"
 #include "imaging/Jpeg2000Codec.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/MngCodec.h"
 #include "imaging/PcxCodec.h"
 #include "imaging/PgxCodec.h"
 #include "imaging/PictureFormat.h"
@@ -19,6 +20,7 @@
 #include "imaging/TgaCodec.h"
 #include "imaging/TiffCodec.h"
 #include "imaging/WbmpCodec.h"
+#include "imaging/WmfCodec.h"
 
 namespace {
 
@@ -43,10 +45,11 @@ const Codec kCodecs[] = {
     {kFormatSka, "SKA", DecodeSka, EncodeSka},     {kFormatGif, "GIF", DecodeGif, EncodeGif},
     {kFormatTiff, "TIFF", DecodeTiff, nullptr},    {kFormatJp2, "JP2", nullptr, nullptr},
     {kFormatJpc, "JPC", nullptr, nullptr},         {kFormatRaw, "RAW", nullptr, nullptr},
+    {kFormatMng, "MNG", DecodeMng, EncodeMng},     {kFormatWmf, "WMF", DecodeWmf, nullptr},
 };
 
-// Read only: camera RAW.
-bool IsReadOnly(int format) { return format == kFormatRaw; }
+// Read only: camera RAW and metafiles.
+bool IsReadOnly(int format) { return format == kFormatRaw || format == kFormatWmf; }
 
 const Codec* Find(int format) {
   for (const Codec& codec : kCodecs)

@@ -3,10 +3,12 @@
 #include <libraw/libraw.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "imaging/CodecSupport.h"
+#include "imaging/IsolatedDecode.h"
 
 namespace {
 
@@ -14,6 +16,8 @@ constexpr const char* kName = "RAW";
 // Sensor data takes one to two bytes a pixel, a little less when compressed; far fewer bytes are a cut or a
 // hostile header.
 constexpr uint64_t kMaxPixelsPerByte = 16;
+// A camera's largest files develop in a few seconds; a hostile one may loop.
+constexpr std::chrono::seconds kDevelopTimeLimit{60};
 
 struct RawCloser {
   void operator()(libraw_data_t* raw) const { libraw_close(raw); }
@@ -40,10 +44,8 @@ bool LibraryFail(const char* what, int code, const Trouble& trouble) {
   return codec::Fail(kName, std::string(what) + ": " + libraw_strerror(code));
 }
 
-}  // namespace
-
-bool DecodeRaw(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
-               PictureSize* storedSize) {
+bool Develop(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
+             PictureSize* storedSize) {
   std::unique_ptr<libraw_data_t, RawCloser> raw(libraw_init(0));
   if (!raw) return codec::Fail(kName, "out of memory");
   Trouble trouble;
@@ -101,4 +103,14 @@ bool DecodeRaw(const uint8_t* data, size_t size, CPicture& picture, const Decode
     for (uint32_t x = 0; x < image->width; ++x, in += 3, out += 3) out[0] = in[2], out[1] = in[1], out[2] = in[0];
   }
   return true;
+}
+
+}  // namespace
+
+// LibRaw parses hundreds of camera formats, and the packaged version crashes on some damaged files (a null
+// pointer in its TIFF parser, found by fuzzing): it runs in a child process. All LibRaw work happens in children,
+// so the parent never starts the library's OpenMP threads, which do not survive a fork.
+bool DecodeRaw(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
+               PictureSize* storedSize) {
+  return DecodeInChild(kName, Develop, data, size, picture, options, storedSize, kDevelopTimeLimit);
 }

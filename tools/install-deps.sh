@@ -9,6 +9,7 @@ packages=(
   libcrypto++-dev libicu-dev zlib1g-dev libpcre2-dev
   libwxgtk3.2-dev libgtk-3-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev libmng-dev libraw-dev libwmf-dev
+  libfontconfig-dev fonts-dejavu-core
   libexiv2-dev libexempi-dev libexpat1-dev
   libcpprest-dev libjsoncpp-dev libcurl4-openssl-dev libssl-dev openssl
   binutils-mingw-w64-x86-64 cpp

@@ -7,6 +7,7 @@
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 #include "tests/fuzz/FuzzTarget.h"
+#include "tests/imaging/RectangleMetafile.h"
 #include "tests/imaging/SensorDng.h"
 
 namespace {
@@ -48,6 +49,10 @@ std::vector<FuzzInput> FuzzSeeds(const std::vector<FuzzInput>&) {
   }
   if (kFormat == kFormatRaw)  // nothing writes RAW: a small sensor of our own
     seeds.push_back(sensordng::Make(16, 12, 40000, 9000, "/tmp/fuzz_seed_" + std::to_string(getpid()) + ".dng"));
+  if (kFormat == kFormatWmf) {  // nothing writes metafiles either
+    seeds.push_back(metafile::RectangleMetafile(100, 50, 96));
+    seeds.push_back(metafile::RectangleMetafile(100, 50, 0));
+  }
   if (kFormat == kFormatJpc || kFormat == kFormatJp2) {  // the lossless form besides the picture's quality
     EncodeOptions lossless;
     lossless.jpegQuality = 100;

@@ -1,6 +1,7 @@
 // Damaged and hostile files of the codecs on packaged libraries fail with an error text, never a crash, an
 // escape of the library's error or an allocation of the declared size (run under the sanitizers).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -73,6 +74,17 @@ std::vector<uint8_t> HandCodestream(uint32_t side) {
   return b;
 }
 
+// Our MNG of the test pattern whose header claims `width` x `height`, with its checksum mended.
+std::vector<uint8_t> HandMng(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> b = Encoded(kFormatMng, 24);
+  EXPECT_EQ(std::string(b.begin() + 12, b.begin() + 16), "MHDR");
+  for (const auto& [at, side] : {std::pair{size_t(16), width}, {size_t(20), height}})
+    b[at] = uint8_t(side >> 24), b[at + 1] = uint8_t(side >> 16), b[at + 2] = uint8_t(side >> 8), b[at + 3] = uint8_t(side);
+  const uint32_t crc = uint32_t(crc32(0, b.data() + 12, 4 + 28));
+  for (int i = 0; i < 4; ++i) b[44 + i] = uint8_t(crc >> (24 - 8 * i));
+  return b;
+}
+
 }  // namespace
 
 TEST(LibraryCodecCorruption, CutDamagedAndOversizedFilesFailCleanly) {
@@ -83,7 +95,8 @@ TEST(LibraryCodecCorruption, CutDamagedAndOversizedFilesFailCleanly) {
   };
   std::vector<Case> cases;
   for (const auto& [format, bpp] : {std::pair{kFormatGif, 8u}, {kFormatGif, 24u}, {kFormatTiff, 8u},
-                                    {kFormatTiff, 24u}, {kFormatTiff, 1u}, {kFormatJp2, 24u}, {kFormatJpc, 32u}}) {
+                                    {kFormatTiff, 24u}, {kFormatTiff, 1u}, {kFormatJp2, 24u}, {kFormatJpc, 32u},
+                                    {kFormatMng, 24u}, {kFormatMng, 32u}}) {
     const std::vector<uint8_t> whole = Encoded(format, bpp);
     for (const size_t keep : {size_t(7), size_t(20), whole.size() / 2, whole.size() - 2})
       cases.push_back({"cut", format, std::vector<uint8_t>(whole.begin(), whole.begin() + long(keep))});
@@ -100,6 +113,8 @@ TEST(LibraryCodecCorruption, CutDamagedAndOversizedFilesFailCleanly) {
   cases.push_back({"jpc 100000 square", kFormatJpc, HandCodestream(100000)});
   // Within the pixel ceiling, but empty code blocks in a few bytes.
   cases.push_back({"jpc of 16000 x 16000 in a few bytes", kFormatJpc, HandCodestream(16000)});
+  cases.push_back({"mng 100000 square", kFormatMng, HandMng(100000, 100000)});
+  cases.push_back({"mng of 16000 x 16000 in a few bytes", kFormatMng, HandMng(16000, 16000)});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.format) + " " + std::to_string(c.bytes.size()));
     CPicture picture;
@@ -126,6 +141,9 @@ TEST(LibraryCodecCorruption, HandMadeFilesOfTheTablesAreSound) {
   const std::vector<uint8_t> codestream = HandCodestream(kWidth);  // the tile as wide as the picture is high
   ASSERT_TRUE(DecodePicture(kFormatJpc, codestream.data(), codestream.size(), picture)) << GetPictureError();
   EXPECT_EQ(picture.GetWidth(), kWidth);
+  const std::vector<uint8_t> mng = HandMng(kWidth, kHeight);
+  ASSERT_TRUE(DecodePicture(kFormatMng, mng.data(), mng.size(), picture)) << GetPictureError();
+  EXPECT_EQ(picture.GetHeight(), kHeight);
 }
 
 // Three samples a pixel with a tag that claims one of them is alpha: the rows hold no alpha byte, so the page

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "OwnCodecPictures.h"
+#include "RectangleMetafile.h"
+#include "SensorDng.h"
 #include "TestPictures.h"
 #include "imaging/PictureFormat.h"
 
@@ -39,7 +41,7 @@ TEST(PictureConvert, ConvertsByExtensionAndReportsFailures) {
 
   // Through each codec on a packaged library and back. JPEG 2000 is written at the picture's quality of 90 (11:1),
   // which on so small a picture leaves errors of up to about 40 in places; on average they stay small.
-  for (const std::string extension : {".gif", ".tif", ".jp2"}) {
+  for (const std::string extension : {".gif", ".tif", ".mng", ".jp2"}) {
     SCOPED_TRACE(extension);
     const std::string middle = testpictures::TempPath("convert" + extension), again = testpictures::TempPath("again.ppm");
     ASSERT_EQ(RunConvert("'" + ppm + "' '" + middle + "'", errors), 0);
@@ -60,5 +62,17 @@ TEST(PictureConvert, ConvertsByExtensionAndReportsFailures) {
     }
     std::remove(middle.c_str()), std::remove(again.c_str());
   }
-  for (const std::string& path : {ppm, bmp, errors, bad}) std::remove(path.c_str());
+  // The read-only types: a camera RAW file and a metafile become pictures of their size, and cannot be written.
+  const std::string dng = testpictures::TempPath("sensor.dng"), wmf = testpictures::TempPath("drawing.wmf");
+  testpictures::WriteFile(dng, sensordng::Make(64, 48, 30000, 9000, testpictures::TempPath("sensor.tif")));
+  testpictures::WriteFile(wmf, metafile::RectangleMetafile(100, 50, 96));
+  for (const auto& [path, width] : {std::pair{dng, 64u}, {wmf, 100u}}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(RunConvert("'" + path + "' '" + ppm + "'", errors), 0);
+    const std::vector<uint8_t> written = testpictures::ReadFile(ppm);
+    ASSERT_TRUE(DecodePicture(kFormatPnm, written.data(), written.size(), back));
+    EXPECT_EQ(back.GetWidth(), width);
+    EXPECT_EQ(RunConvert("'" + ppm + "' '" + path + "'", errors), 1);
+  }
+  for (const std::string& path : {ppm, bmp, errors, bad, dng, wmf}) std::remove(path.c_str());
 }

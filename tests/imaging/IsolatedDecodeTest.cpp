@@ -1,0 +1,61 @@
+// Decoding in a child process: the picture with its palette comes back whole, and a decoder that fails, crashes,
+// hangs or dies without an answer gives an error while the test process goes on.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "OwnCodecPictures.h"
+#include "imaging/CodecSupport.h"
+#include "imaging/IsolatedDecode.h"
+
+namespace {
+
+bool Indexed(const uint8_t*, size_t, CPicture& picture, const DecodeOptions&, PictureSize* stored) {
+  picture = owncodec::MakePicture(8);
+  *stored = PictureSize{370, 230};
+  return true;
+}
+bool Refuses(const uint8_t*, size_t, CPicture&, const DecodeOptions&, PictureSize*) {
+  return codec::Fail("TEST", "refused in the child");
+}
+bool Crashes(const uint8_t*, size_t, CPicture&, const DecodeOptions&, PictureSize*) {
+  std::raise(SIGSEGV);
+  return true;
+}
+bool Hangs(const uint8_t*, size_t, CPicture&, const DecodeOptions&, PictureSize*) {
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+  return true;
+}
+bool Leaves(const uint8_t*, size_t, CPicture&, const DecodeOptions&, PictureSize*) { _exit(0); }
+
+}  // namespace
+
+TEST(IsolatedDecode, PicturesComeBackAndFailuresStayInTheChild) {
+  const uint8_t byte = 0;
+  CPicture picture;
+  PictureSize stored;
+  ASSERT_TRUE(DecodeInChild("TEST", Indexed, &byte, 1, picture, {}, &stored, std::chrono::seconds(20)))
+      << GetPictureError();
+  EXPECT_TRUE(owncodec::SamePixels(owncodec::MakePicture(8), picture));
+  EXPECT_EQ(picture.Palette(), owncodec::MakePicture(8).Palette());
+  EXPECT_EQ(stored.width, 370u);
+
+  struct Case {
+    const char* name;
+    IsolatedDecoder decoder;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"refuses", Refuses, "TEST: refused in the child"},
+      {"crashes", Crashes, "TEST: the decoder crashed on this file ("},  // a signal, or the sanitizer's status
+      {"hangs", Hangs, "TEST: decoding took longer than 1 s"},
+      {"leaves without an answer", Leaves, "TEST: the decoder ended without a picture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(DecodeInChild("TEST", c.decoder, &byte, 1, picture, {}, nullptr, std::chrono::seconds(1)));
+    EXPECT_FALSE(picture.IsValid());
+    EXPECT_EQ(GetPictureError().rfind(c.error, 0), 0u) << GetPictureError();
+  }
+}
