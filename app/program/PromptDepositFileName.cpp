@@ -101,6 +101,10 @@ bool PromptDepositFileName(CPelioApp& app, std::u16string& fileName, uint32_t ti
     RecordNewFolder(fs, path);
     app.BroadcastUpdate(nullptr, kHintArchiveChanged);
   };
+  services.archiveChanged = [&app] { app.BroadcastUpdate(nullptr, kHintArchiveChanged); };
+  services.showMessage = [&app](uint32_t id, long style, const std::u16string& insert) {
+    app.Prompt().ResMessage(id, style, {insert});
+  };
 
   CRecentDepositList& recent = RecentList(settings, RecentDepositSection(openDialog));
   services.recentNames = recent.Entries();

@@ -10,6 +10,7 @@
 #include "browsers/depositdialog/DepositNameText.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/LastError.h"
+#include "engine/WideString.h"
 #include "platform/wx/ResourceText.h"
 
 namespace {
@@ -79,6 +80,17 @@ bool CDepositDialog::OnInitDialog() {
 
   m_tree.Attach(tree, m_services.hiColorIcons);
   m_tree.m_onActivate = [this](const std::u16string& path) { EnterFolder(path); };
+  m_tree.m_onRefused = [this](uint32_t id, long style, const std::u16string& insert) {
+    if (m_services.showMessage) m_services.showMessage(id, style, insert);
+  };
+  m_tree.m_onRenamed = [this](const std::u16string& oldPath, const std::u16string& newPath) {
+    // A dialog folder at or below the renamed folder follows it.
+    const std::u16string& folder = m_model->DialogFolder();
+    if (folder.size() >= oldPath.size() && CompareNoCase(std::u16string_view(folder).substr(0, oldPath.size()), oldPath) == 0)
+      m_model->SetDialogFolder(newPath + folder.substr(oldPath.size()));
+    if (m_services.archiveChanged) m_services.archiveChanged();
+    EnterFolder(m_model->DialogFolder());
+  };
   m_list.Attach(list, m_model->AllowsMultiSelect());
   list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelection(); });
   list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListSelection(); });

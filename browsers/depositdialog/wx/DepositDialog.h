@@ -29,6 +29,10 @@ struct DepositDialogServices {
   std::function<void(uint32_t errorId, const std::u16string& path)> reportFolderFailure;
   // A new folder exists: record its details and tell the views.
   std::function<void(const std::u16string& path)> folderCreated;
+  // A folder was renamed: tell the views.
+  std::function<void()> archiveChanged;
+  // A library string with its message style and one insert.
+  std::function<void(uint32_t stringId, long style, const std::u16string& insert)> showMessage;
 };
 
 class CDepositDialog : public CResourceDialog {

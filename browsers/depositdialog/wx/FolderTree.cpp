@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "engine/ArchiveFileSystem.h"
+#include "engine/DepositPath.h"
+#include "engine/FolderTree.h"
 #include "engine/WideString.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/ResourceText.h"
@@ -13,6 +15,8 @@ constexpr uint16_t kTreeImages = 176;
 constexpr uint16_t kTreeImagesHiColor = 178;
 constexpr int kClosedImage = 0;
 constexpr int kOpenImage = 1;
+constexpr uint32_t kIdsNameExists = 146;
+constexpr uint32_t kIdsInvalidFileName = 575;
 
 }  // namespace
 
@@ -28,11 +32,43 @@ void CFolderTree::Attach(wxTreeCtrl* tree, bool hiColorIcons) {
     const std::u16string path = PathOf(event.GetItem());
     if (!path.empty() && m_onActivate) m_onActivate(path);
   });
-  // Renaming belongs to the folder pane; the dialog only shows and walks the folders.
-  m_tree->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [](wxTreeEvent& event) { event.Veto(); });
+  m_tree->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [this](wxTreeEvent& event) {
+    const std::u16string path = PathOf(event.GetItem());
+    if (!m_fs || path.empty() || ArchiveFileSystem::IsRootPath(path)) event.Veto();
+  });
+  m_tree->Bind(wxEVT_TREE_END_LABEL_EDIT, &CFolderTree::OnEndLabelEdit, this);
+}
+
+void CFolderTree::OnEndLabelEdit(wxTreeEvent& event) {
+  if (event.IsEditCancelled()) return;
+  const std::u16string name = FromWx(event.GetLabel());
+  const std::u16string path = PathOf(event.GetItem());
+  const std::u16string stripped = StripTrailingSeparators(path);
+  const std::u16string parent = DirectoryPart(stripped);
+  const std::u16string oldName = FileNamePart(stripped);
+  // The tree shows what the archive holds afterwards, so the control never keeps a typed label itself.
+  event.Veto();
+  if (name.empty() || !m_fs || path.empty() || ArchiveFileSystem::IsRootPath(path) || name == oldName) return;
+  if (CompareNoCase(name, kItemDetailDepositName) == 0) {
+    if (m_onRefused) m_onRefused(kIdsInvalidFileName, mb::kIconExclamation, name);
+    return;
+  }
+  const std::u16string target = parent + name;
+  if (CompareNoCase(name, oldName) != 0 &&
+      (m_fs->FolderExists(target) || m_fs->Exists(target, CDepositPath::kModeAbsolute))) {
+    if (m_onRefused) m_onRefused(kIdsNameExists, mb::kIconError, oldName);
+    return;
+  }
+  if (!m_fs->RenameEntry(stripped, name, nullptr, 0, nullptr, 0)) return;
+  const std::u16string renamed = target + u"\\";
+  // Rebuilding inside the edit's own event would delete the node the control is still finishing with.
+  m_tree->CallAfter([this, path, renamed] {
+    if (m_onRenamed) m_onRenamed(path, renamed);
+  });
 }
 
 void CFolderTree::Fill(ArchiveFileSystem& fs) {
+  m_fs = &fs;
   m_tree->Freeze();
   m_tree->DeleteAllItems();
   m_pathToItem.clear();

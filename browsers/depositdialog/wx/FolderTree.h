@@ -1,6 +1,7 @@
 #pragma once
 // The folder tree of the deposit dialog: every folder of the archive below the root "\", the dialog folder
 // bold with the open image. Drives the tree control the dialog template made.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,11 +30,17 @@ class CFolderTree {
 
   // A node was double-clicked or entered, with its path.
   std::function<void(const std::u16string& path)> m_onActivate;
+  // A node's folder was renamed in the archive (old and new path, one trailing "\"); the tree is stale then.
+  std::function<void(const std::u16string& oldPath, const std::u16string& newPath)> m_onRenamed;
+  // A refused rename: the library string, its message style and its insert.
+  std::function<void(uint32_t stringId, long style, const std::u16string& insert)> m_onRefused;
 
  private:
   void AddChildren(ArchiveFileSystem& fs, const wxTreeItemId& node, const std::u16string& path);
+  void OnEndLabelEdit(wxTreeEvent& event);
 
   wxTreeCtrl* m_tree = nullptr;
+  ArchiveFileSystem* m_fs = nullptr;
   std::map<std::u16string, wxTreeItemId> m_pathToItem;
   std::map<wxTreeItemIdValue, std::u16string> m_itemToPath;
   wxImageList m_images;

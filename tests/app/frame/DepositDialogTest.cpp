@@ -424,3 +424,44 @@ TEST_F(DepositDialogFixture, PromptNeedsAnArchiveAndATitle)
     EXPECT_EQ(name, u"kept");
     EXPECT_EQ(FindModalDialog<CDepositDialog>(), nullptr);
 }
+
+TEST_F(DepositDialogFixture, TreeLabelEditRenamesTheFolder)
+{
+    StartWithArchive("English");
+    ASSERT_TRUE(App().m_pArchive->CreateFolder(u"\\Photos\\Trip\\"));
+    AddDeposit(u"\\Photos\\Trip", 0x10);
+    std::u16string name = u"\\Photos\\Trip\\x.png";
+    Prompt(name, kSaveTitle, kPathMustExist, false, [&](CDepositDialog& dialog) {
+        wxTreeCtrl* tree = dialog.Tree().Control();
+        auto edit = [&](wxEventType type, std::u16string_view path, const wxString& label) {
+            wxTreeEvent event(type, tree, dialog.Tree().ItemOf(path));
+            event.SetLabel(label);
+            tree->ProcessWindowEvent(event);
+            Pump();
+            return event.IsAllowed();
+        };
+        EXPECT_FALSE(edit(wxEVT_TREE_BEGIN_LABEL_EDIT, u"\\", ""));
+        EXPECT_TRUE(edit(wxEVT_TREE_BEGIN_LABEL_EDIT, u"\\Photos\\", ""));
+
+        // Refusals: an empty name, the item details' own name, a name another entry has.
+        edit(wxEVT_TREE_END_LABEL_EDIT, u"\\Photos\\", "");
+        edit(wxEVT_TREE_END_LABEL_EDIT, u"\\Photos\\", "PELIO_ITEM_DETAIL.deposit");
+        edit(wxEVT_TREE_END_LABEL_EDIT, u"\\Photos\\", "my pic.jpg");
+        const std::vector<wxString> messages = m_prompt->Messages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_TRUE(messages[0].StartsWith("File name not allowed")) << messages[0];
+        EXPECT_TRUE(messages[1].StartsWith("Can not rename Photos")) << messages[1];
+        EXPECT_TRUE(App().m_pArchive->FolderExists(u"\\Photos\\"));
+
+        // The rename itself: archive, tree and the dialog folder below it follow.
+        EXPECT_EQ(dialog.Model().DialogFolder(), u"\\Photos\\Trip\\");
+        edit(wxEVT_TREE_END_LABEL_EDIT, u"\\Photos\\", "Pictures");
+        EXPECT_TRUE(App().m_pArchive->FolderExists(u"\\Pictures\\Trip\\"));
+        EXPECT_FALSE(App().m_pArchive->FolderExists(u"\\Photos\\"));
+        EXPECT_EQ(dialog.Model().DialogFolder(), u"\\Pictures\\Trip\\");
+        EXPECT_EQ(TreeHighlight(dialog), u"\\Pictures\\Trip\\");
+        EXPECT_FALSE(dialog.Tree().ItemOf(u"\\Photos\\").IsOk());
+        Click(dialog, CDepositDialog::kUp);
+        EXPECT_EQ(ListNames(dialog), (std::vector<std::u16string>{u"Trip", u"b.png", u"c.png"}));
+    });
+}
