@@ -1,0 +1,249 @@
+#include "app/deposits/DiskImport.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "app/deposits/DepositQuestions.h"
+#include "app/deposits/DepositRecords.h"
+#include "app/deposits/ImportGrowth.h"
+#include "app/deposits/ReplaceQuestions.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/DepositPath.h"
+#include "engine/FolderTree.h"
+#include "engine/ItemName.h"
+#include "engine/LastError.h"
+
+namespace {
+
+// Deeper trees are refused rather than walked: the walk recurses.
+constexpr size_t kMaxImportDepth = 512;
+
+// The entries of a disk folder in byte order, so that the same tree always imports the same way.
+bool ListDiskFolder(const std::string& folder, std::vector<std::string>& names, int& error) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) {
+    error = errno;
+    return false;
+  }
+  names.clear();
+  errno = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  error = errno;
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return error == 0;
+}
+
+std::string StripSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool IsAnswerToGoOn(int answer) { return answer == kAnswerYes || answer == kAnswerOk; }
+
+std::string ErrorText(const char* what) {
+  const uint32_t id = GetLastErrorId();
+  return id ? std::string(what) + " (error " + std::to_string(id) + ")" : std::string(what);
+}
+
+}  // namespace
+
+uint64_t CountDiskFiles(const std::string& folder, bool reset) {
+  thread_local uint64_t counter = 0;
+  if (reset) counter = 0;
+  std::vector<std::string> names;
+  int error = 0;
+  const std::string base = StripSlashes(folder);
+  ListDiskFolder(base, names, error);
+  for (const std::string& name : names) {
+    const std::string path = base + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      CountDiskFiles(path, false);
+    } else {
+      ++counter;
+    }
+  }
+  return counter;
+}
+
+bool CDiskImport::ImportDiskEntry(const std::string& disk, const std::string& name, const std::u16string& folder,
+                                  TakenNames& taken, bool topLevel, size_t depth, ImportLists& lists,
+                                  uint64_t& total) {
+  auto refuse = [&](std::string why) {
+    lists.refused.push_back({PrintableName(disk), std::move(why)});
+    return true;
+  };
+  struct stat st {};
+  if (::lstat(disk.c_str(), &st) != 0) {
+    // Gone since it was listed or chosen.
+    if (errno == ENOENT) return true;
+    return refuse(std::string("cannot be examined: ") + std::strerror(errno));
+  }
+  if (S_ISLNK(st.st_mode)) return refuse("a symbolic link, not followed");
+  const bool isFolder = S_ISDIR(st.st_mode);
+  if (!isFolder && !S_ISREG(st.st_mode)) return refuse("neither a file nor a folder");
+  if (!IsUtf8Text(name)) return refuse("the name is not valid UTF-8");
+  const std::u16string wide = Utf8ToUtf16(name);
+  if (const char* problem = ItemNameProblem(wide)) return refuse(problem);
+  if (!taken.insert(wide).second) return refuse("another name in its folder differs from it only in letter case");
+  const std::u16string path = folder + wide;
+  const FolderItemNode* existing = FindNode(fs_.root.get(), path);
+  if (isFolder) {
+    if (existing && existing->kind != kFolderKind) return refuse("the archive holds a deposit of this name");
+    if (depth >= kMaxImportDepth) return refuse("the folder lies too deep");
+    if (existing && !topLevel && !allFolders_) {
+      bool all = false;
+      const int answer = ConfirmFolderReplace(questions_, path, all);
+      if (answer == kAnswerNo) return true;
+      if (!IsAnswerToGoOn(answer)) return false;
+      if (all) allFolders_ = true;
+    }
+    ImportDiskFolder(disk, path, depth + 1, lists, total);
+    return true;
+  }
+  if (existing && existing->kind != kDepositKind) return refuse("the archive holds a folder of this name");
+  if (existing && !allFiles_) {
+    bool all = false;
+    const int answer = ConfirmDepositReplaceFromDisk(fs_, questions_, disk, path, all);
+    if (!IsAnswerToGoOn(answer)) return answer == kAnswerNo || topLevel;
+    if (all) allFiles_ = true;
+  }
+  if (listed_.insert(disk).second) {
+    lists.files.push_back({disk, path, static_cast<uint64_t>(st.st_size)});
+    total += static_cast<uint64_t>(st.st_size);
+  }
+  return true;
+}
+
+void CDiskImport::ImportDiskFolder(const std::string& disk, const std::u16string& archivePath, size_t depth,
+                                   ImportLists& lists, uint64_t& total) {
+  if (listed_.insert(disk + "/").second) lists.folders.push_back({disk, archivePath, 0});
+  std::vector<std::string> names;
+  int error = 0;
+  if (!ListDiskFolder(disk, names, error)) {
+    lists.refused.push_back({PrintableName(disk), std::string("the folder cannot be read: ") + std::strerror(error)});
+    if (names.empty()) return;
+  }
+  TakenNames taken;
+  const std::u16string folder = archivePath + u"\\";
+  for (const std::string& name : names) {
+    if (!ImportDiskEntry(disk + "/" + name, name, folder, taken, false, depth, lists, total)) break;
+  }
+}
+
+uint64_t CDiskImport::PrepareImport(const std::vector<std::string>& paths, const std::u16string& target,
+                                    ImportLists& lists) {
+  lists = ImportLists();
+  listed_.clear();
+  allFiles_ = allFolders_ = false;
+  uint64_t total = 0;
+  fs_.FolderExists(u"\\");  // brings a stale tree up to date before it is searched
+  const std::u16string folder = WithTrailingSeparator(target);
+  TakenNames taken;
+  for (const std::string& given : paths) {
+    const std::string path = StripSlashes(given);
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    ImportDiskEntry(path, name, folder, taken, true, 0, lists, total);
+  }
+  return total;
+}
+
+bool CDiskImport::ImportPaths(const std::vector<std::string>& paths, std::optional<std::u16string> target) {
+  report_ = ImportReport();
+  if (paths.empty()) return true;
+  if (!fs_.IsOpen()) {
+    report_.failed.push_back({PrintableName(paths.front()), "no archive is open"});
+    if (showSummary) ShowSummary();
+    return false;
+  }
+  const std::string& first = paths.front();
+  const size_t slash = first.find_last_of('/');
+  g_defaultDiskFolder = slash == std::string::npos ? std::u16string() : Utf8ToUtf16(first.substr(0, slash + 1));
+
+  const std::u16string folder = WithTrailingSeparator(target ? *target : fs_.currentFolder);
+  ImportLists lists;
+  const uint64_t total = PrepareImport(paths, folder, lists);
+  report_.refused = lists.refused;
+  report_.filesListed = lists.files.size();
+  fs_.progressPercent = 0;
+  fs_.progressDone = 0;
+  fs_.progressTotal = total;
+
+  if (!GrowForImport(fs_, total))
+    report_.failed.push_back({PrintableName(first), "the archive could not grow to hold the files"});
+
+  // Folders that could not be made take everything below them along; it is reported once.
+  std::vector<std::u16string> lostFolders;
+  auto underLostFolder = [&](const std::u16string& path) {
+    return std::any_of(lostFolders.begin(), lostFolders.end(),
+                       [&](const std::u16string& lost) { return path.starts_with(lost); });
+  };
+  const uint32_t format = static_cast<uint32_t>(fs_.thumbnailFormat);
+  for (const ImportItem& item : lists.folders) {
+    if (Stopped()) {
+      report_.stopped = true;
+      break;
+    }
+    FilledDeposit entry;
+    if (!records_.FillDepositInfoFromFile(item.disk, format, entry)) {
+      report_.failed.push_back({PrintableName(item.disk), "cannot be read; nothing below it is stored"});
+      lostFolders.push_back(item.archivePath + u"\\");
+      continue;
+    }
+    if (!fs_.CreateFolder(item.archivePath + u"\\")) {
+      report_.failed.push_back(
+          {PrintableName(item.disk), ErrorText("the folder cannot be made in the archive; nothing below it is stored")});
+      lostFolders.push_back(item.archivePath + u"\\");
+      continue;
+    }
+    fs_.SetItemDetail(item.archivePath, entry.info);
+    ++report_.foldersStored;
+  }
+  for (const ImportItem& item : lists.files) {
+    if (report_.stopped || Stopped()) {
+      report_.stopped = true;
+      break;
+    }
+    if (underLostFolder(item.archivePath)) continue;
+    FilledDeposit entry;
+    if (!records_.FillDepositInfoFromFile(item.disk, format, entry)) {
+      report_.failed.push_back({PrintableName(item.disk), "cannot be read"});
+      continue;
+    }
+    if (!fs_.AddFileAt(item.archivePath, entry.info)) {
+      report_.failed.push_back({PrintableName(item.disk), ErrorText("cannot be stored")});
+      continue;
+    }
+    ++report_.filesStored;
+    report_.bytesStored += entry.info.size;
+  }
+  if (showSummary) ShowSummary();
+  return report_.Complete();
+}
+
+void CDiskImport::ShowSummary() {
+  if (report_.Complete()) return;
+  std::string text;
+  auto add = [&](const std::vector<ImportProblem>& problems) {
+    for (const ImportProblem& p : problems) text += p.disk + ": " + p.reason + "\n";
+  };
+  if (report_.failed.empty() && !report_.stopped) {
+    add(report_.refused);
+    questions_.Message(kIdsRefusedNames, {Utf8ToUtf16(text)}, kStyleExclamation);
+    return;
+  }
+  if (report_.stopped)
+    text += "stopped: " + std::to_string(report_.filesStored) + " of " + std::to_string(report_.filesListed) +
+            " files were stored\n";
+  add(report_.failed);
+  add(report_.refused);
+  questions_.Message(kIdsImportIncomplete, {Utf8ToUtf16(text)}, kStyleExclamation);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Disk files and folders imported into an archive folder: the walk that lists them and asks before anything
+// existing is replaced, the growth of the archive, then the folders and the files. Symbolic links are never
+// followed. Whatever is left out or fails is reported in one message at the end, and the import then fails.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/WideString.h"
+
+class ArchiveFileSystem;
+class CDepositRecords;
+class DepositQuestions;
+
+// A disk path (UTF-8 bytes, as the disk names it) and where it goes in the archive.
+struct ImportItem {
+  std::string disk;
+  std::u16string archivePath;
+  uint64_t size = 0;
+};
+
+// Something the import left out or could not store, with the reason in words.
+struct ImportProblem {
+  std::string disk;  // printable
+  std::string reason;
+};
+
+struct ImportLists {
+  std::vector<ImportItem> folders;  // parents before their children
+  std::vector<ImportItem> files;
+  std::vector<ImportProblem> refused;
+};
+
+struct ImportReport {
+  uint64_t foldersStored = 0;
+  uint64_t filesStored = 0;
+  uint64_t bytesStored = 0;
+  std::vector<ImportProblem> refused;  // names the archive cannot take, links, collisions
+  std::vector<ImportProblem> failed;   // unreadable, not stored, growth
+  bool stopped = false;
+  uint64_t filesListed = 0;
+
+  bool Complete() const { return refused.empty() && failed.empty() && !stopped; }
+};
+
+// String ids of the import's messages.
+inline constexpr uint32_t kIdsFileReadError = 503, kIdsRefusedNames = 575, kIdsImportIncomplete = 579;
+
+class CDiskImport {
+ public:
+  CDiskImport(ArchiveFileSystem& fs, CDepositRecords& records, DepositQuestions& questions)
+      : fs_(fs), records_(records), questions_(questions) {}
+
+  // Tested between folders and between files; a raised flag ends the import with what was stored so far.
+  std::function<bool()> stopRequested;
+  // The summary message at the end; off for callers that report themselves.
+  bool showSummary = true;
+
+  // Imports `paths` into the archive folder `target` (none: the current folder). Each given path lands
+  // directly in the target. True when everything was stored.
+  bool ImportPaths(const std::vector<std::string>& paths, std::optional<std::u16string> target = std::nullopt);
+  // The walk alone: fills the lists and returns the bytes of the files.
+  uint64_t PrepareImport(const std::vector<std::string>& paths, const std::u16string& target, ImportLists& lists);
+
+  const ImportReport& Report() const { return report_; }
+
+ private:
+  using TakenNames = std::set<std::u16string, NoCaseLess>;
+  // One disk entry met in a folder; false when the user's Cancel ends the enumeration of that folder.
+  bool ImportDiskEntry(const std::string& disk, const std::string& name, const std::u16string& folder,
+                       TakenNames& taken, bool topLevel, size_t depth, ImportLists& lists, uint64_t& total);
+  void ImportDiskFolder(const std::string& disk, const std::u16string& archivePath, size_t depth, ImportLists& lists,
+                        uint64_t& total);
+  bool Stopped() const { return stopRequested && stopRequested(); }
+  void ShowSummary();
+
+  ArchiveFileSystem& fs_;
+  CDepositRecords& records_;
+  DepositQuestions& questions_;
+  ImportReport report_;
+  std::set<std::string> listed_;
+  bool allFiles_ = false;
+  bool allFolders_ = false;
+};
+
+// Adds the entries below a disk folder that are not folders (symbolic links not followed) to this thread's
+// counter, set to 0 first with `reset`, and returns the counter.
+uint64_t CountDiskFiles(const std::string& folder, bool reset);

@@ -1,0 +1,139 @@
+#include "DepositFixture.h"
+#include "engine/Thumbnail.h"
+
+namespace {
+
+class DepositRecordsTest : public DepositFixture {};
+
+std::vector<uint8_t> PngOf(const CPicture& picture) {
+  std::vector<uint8_t> out;
+  EncodePicture(picture, kFormatPng, out);
+  return out;
+}
+
+TEST_F(DepositRecordsTest, FolderHasNoDataTheFolderThumbnailAndTheFolderIcon) {
+  MakeFolders({"pics"});
+  FilledDeposit entry;
+  ASSERT_TRUE(records_.FillDepositInfoFromFile(disk_ + "/pics", kThumbnailPng, entry));
+  EXPECT_EQ(entry.info.size, 0u);
+  EXPECT_EQ(entry.info.data, nullptr);
+  EXPECT_EQ(entry.info.attributes & kFolderKindAttribute, kFolderKindAttribute);
+  EXPECT_EQ(entry.info.typeName, u"folder dummy");
+  uint32_t w = 0, h = 0;
+  EXPECT_EQ(TopLeftColour(entry.thumbnail, &w, &h), BitmapColour(kFolderThumbBitmap));
+  EXPECT_EQ(w, 320u);
+  EXPECT_EQ(h, 240u);
+  EXPECT_EQ(TopLeftColour(entry.icon), 0x00AA00);
+  EXPECT_EQ(entry.info.thumbnailLength, entry.thumbnail.size());
+}
+
+// A picture's thumbnail comes from its bytes; another file's from the desktop's cache, with the video mark for
+// the video extensions in any case; otherwise from its type's icon.
+TEST_F(DepositRecordsTest, ThumbnailSources) {
+  const std::vector<uint8_t> png = PngOf(*SolidPicture(64, 48, 0x336699));
+  WriteFile(disk_ + "/photo.png", std::string(png.begin(), png.end()));
+  for (const char* name : {"clip.MP4", "clip.mkv", "notes.txt"}) WriteFile(disk_ + "/" + name, "not a picture");
+  for (const char* name : {"clip.MP4", "clip.mkv"})
+    shell_.thumbnails[disk_ + "/" + name] = SolidPicture(640, 480, 0x00FF00);
+
+  struct Case {
+    const char* name;
+    int64_t topLeft, centre;
+  };
+  const int64_t typeColour = FakeShellInfo::ColourOf(u"dummy.txt", false);
+  for (const Case& c : {Case{"photo.png", kThumbnailBackground, 0x336699}, Case{"clip.MP4", 0xFF0000, 0x00FF00},
+                        Case{"clip.mkv", 0x00FF00, 0x00FF00}, Case{"notes.txt", typeColour, typeColour}}) {
+    FilledDeposit entry;
+    ASSERT_TRUE(records_.FillDepositInfoFromFile(disk_ + "/" + c.name, kThumbnailPng, entry)) << c.name;
+    CPicture thumbnail;
+    ASSERT_TRUE(DecodePicture(kFormatPng, entry.thumbnail.data(), entry.thumbnail.size(), thumbnail)) << c.name;
+    EXPECT_EQ(thumbnail.GetWidth(), 320u);
+    EXPECT_EQ(thumbnail.GetHeight(), 240u);
+    EXPECT_EQ(TopLeftColour(entry.thumbnail), c.topLeft) << c.name;
+    const RgbQuad m = thumbnail.GetPixelColor(160, 120);
+    EXPECT_EQ((int64_t(m.red) << 16) | (m.green << 8) | m.blue, c.centre) << c.name;
+  }
+}
+
+TEST_F(DepositRecordsTest, XmpLooksLikeXmlButKeepsItsTypeNameAndNoExtensionIsDummy) {
+  FilledDeposit entry;
+  records_.InitDepositInfo(u"\\a\\photo.XMP", 0, kThumbnailPng, entry);
+  EXPECT_EQ(entry.info.typeName, u"type of dummy.XMP");
+  EXPECT_EQ(shell_.iconNames, (std::vector<std::u16string>{u"dummy.xml", u"dummy.xml"}));
+  shell_.iconNames.clear();
+  records_.InitDepositInfo(u"\\README", 0, kThumbnailPng, entry);
+  EXPECT_EQ(entry.info.typeName, u"type of dummy");
+  EXPECT_EQ(shell_.iconNames, (std::vector<std::u16string>{u"dummy", u"dummy"}));
+  EXPECT_NE(entry.info.lastWrite, 0u);
+}
+
+TEST_F(DepositRecordsTest, IconTable) {
+  struct Case {
+    uint32_t attributes;
+    int64_t colour;
+  };
+  const int64_t shellIcon = FakeShellInfo::ColourOf(u"dummy.txt", false);
+  for (const Case& c : {Case{0x18, BitmapColour(kHiddenFolderIconBitmap)}, Case{0x08, BitmapColour(kHiddenFileIconBitmap)},
+                        Case{kTagItemKind | 0x40, BitmapColour(kTagGroupIconBitmap)},
+                        Case{kTagItemKind, BitmapColour(kListItemIconBitmap)},
+                        Case{kCategoryItemKind | 0x40, BitmapColour(kCategoryGroupIconBitmap)},
+                        Case{kCategoryItemKind, BitmapColour(kListItemIconBitmap)}, Case{0x20, shellIcon},
+                        Case{0x10, 0x00AA00}}) {
+    EXPECT_EQ(TopLeftColour(records_.MakeIconData(u"x.txt", c.attributes, kThumbnailPng)), c.colour) << c.attributes;
+  }
+  EXPECT_TRUE(records_.MakeIconData(u"x.txt", 0x20, 7).empty());
+}
+
+// The thumbnail after a rename comes from the deposit's own bytes, whatever a disk file of that name holds.
+TEST_F(DepositRecordsTest, RenameRebuildsThePictureThumbnailFromTheDeposit) {
+  const std::vector<uint8_t> png = PngOf(*SolidPicture(32, 32, 0x884422));
+  WriteFile(disk_ + "/a.txt", std::string(png.begin(), png.end()));
+  FilledDeposit entry;
+  ASSERT_TRUE(records_.FillDepositInfoFromFile(disk_ + "/a.txt", fs_.thumbnailFormat, entry));
+  ASSERT_TRUE(fs_.AddFileAt(u"\\a.txt", entry.info));
+  ASSERT_TRUE(records_.RenameItem(fs_, u"\\a.txt", u"b.png"));
+  std::unique_ptr<ItemDetailRecord> record = fs_.GetItemDetail(u"\\b.png");
+  ASSERT_TRUE(record);
+  CPicture thumbnail;
+  ASSERT_TRUE(DecodePicture(kFormatPng, record->thumbnail.data(), record->thumbnail.size(), thumbnail));
+  const RgbQuad m = thumbnail.GetPixelColor(160, 120);
+  EXPECT_EQ((uint32_t(m.red) << 16) | (m.green << 8) | m.blue, 0x884422u);
+  EXPECT_EQ(TopLeftColour(record->icon), FakeShellInfo::ColourOf(u"dummy.png", false));
+}
+
+TEST_F(DepositRecordsTest, RebuildAndCreateFolderEntryStoreFreshDetails) {
+  ASSERT_TRUE(fs_.CreateFolder(u"\\f\\"));
+  ASSERT_TRUE(records_.CreateFolderEntry(fs_, u"\\f"));
+  std::unique_ptr<ItemDetailRecord> folder = fs_.GetItemDetail(u"\\f");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(TopLeftColour(folder->thumbnail), BitmapColour(kFolderThumbBitmap));
+
+  WriteFile(disk_ + "/n.txt", "text");
+  FilledDeposit entry;
+  ASSERT_TRUE(records_.FillDepositInfoFromFile(disk_ + "/n.txt", fs_.thumbnailFormat, entry));
+  entry.info.typeName.clear();
+  entry.info.iconLength = 0;
+  ASSERT_TRUE(fs_.AddFileAt(u"\\f\\n.txt", entry.info));
+  ASSERT_TRUE(records_.RebuildItemDetails(fs_, u"\\f\\n.txt"));
+  std::unique_ptr<ItemDetailRecord> record = fs_.GetItemDetail(u"\\f\\n.txt");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->TypeName(), u"type of dummy.txt");
+  EXPECT_EQ(TopLeftColour(record->icon), FakeShellInfo::ColourOf(u"dummy.txt", false));
+}
+
+TEST_F(DepositRecordsTest, PruneHiddenItems) {
+  ItemDetailMap map;
+  EXPECT_TRUE(PruneHiddenItems(map, kDefaultShowKinds).empty());
+  for (auto [name, attributes] : {std::pair{u"a.jpg", 0x20}, {u"h.jpg", 0x28}, {u"s.xmp", 0x20}, {u"d.txt", 0x20}}) {
+    ItemDetailRecord r;
+    r.SetName(name);
+    r.SetAttributes(static_cast<uint8_t>(attributes));
+    map.emplace(name, r);
+  }
+  PruneHiddenItems(map, kDefaultShowKinds);
+  std::vector<std::u16string> kept;
+  for (const auto& [name, r] : map) kept.push_back(name);
+  EXPECT_EQ(kept, (std::vector<std::u16string>{u"a.jpg", u"d.txt"}));
+}
+
+}  // namespace
