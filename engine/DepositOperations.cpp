@@ -271,6 +271,8 @@ bool ArchiveFileSystem::DeleteDeposit(std::u16string_view path) {
   const std::u16string name = it->second->name;
   parent->children.erase(it);
   treeDirty = true;
+  // Cached details of a folder whose detail deposit goes must not be written back into its freed clusters.
+  if (IsDetailName(name)) DropFolderDetails(chain);
   ReleaseChain(chain);
   if (!IsDetailName(name)) {
     DeleteItemDetail(full);

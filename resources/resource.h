@@ -334,6 +334,8 @@
 #define IDS_EXTERNAL_WRITE_BACK_FAILED           577
 #define IDS_EXTERNAL_OPEN_RUNNABLE               578
 #define IDS_IMPORT_INCOMPLETE                    579
+#define IDS_EXTRACT_INCOMPLETE                   589
+#define IDS_DELETE_INCOMPLETE                    594
 #define IDS_NEW_CATEGORY                         581
 #define IDS_DUBLIN_CORE                          582
 #define IDS_TITLE                                583

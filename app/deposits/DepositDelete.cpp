@@ -1,0 +1,94 @@
+#include "app/deposits/DepositDelete.h"
+
+#include <set>
+
+#include "app/deposits/DepositQuestions.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/CategoryTree.h"
+#include "engine/FolderTree.h"
+#include "engine/ItemName.h"
+#include "engine/TagStore.h"
+#include "engine/WideString.h"
+
+namespace {
+
+// Every deposit at or below `node`, by full path.
+void CollectDeposits(const FolderItemNode* node, const std::u16string& path, std::vector<std::u16string>& out) {
+  if (const KoFolder* folder = AsFolder(node)) {
+    for (const auto& [name, child] : folder->children) {
+      if (CompareNoCase(name, kItemDetailDepositName) != 0) CollectDeposits(child.get(), ChildPath(path, name), out);
+    }
+  } else if (node) {
+    out.push_back(path);
+  }
+}
+
+bool CategoryRefersTo(const Category* category, const std::set<std::u16string, NoCaseLess>& paths, size_t depth) {
+  if (!category || depth > kMaxCategoryDepth) return false;
+  for (const auto& [key, child] : category->children) {
+    if (child->kind == kCategoryDepositKind) {
+      const auto* reference = static_cast<const CategoryDeposit*>(child);
+      if (paths.count(reference->folderPath + reference->name)) return true;
+    } else if (CategoryRefersTo(static_cast<const Category*>(child), paths, depth + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
+                            const std::vector<std::u16string>& selected) {
+  if (selected.empty()) return true;
+  fs.FolderExists(u"\\");  // brings a stale tree up to date
+  std::vector<std::u16string> doomed;
+  for (const std::u16string& path : selected) {
+    if (!path.empty()) CollectDeposits(FindNode(fs.root.get(), path), path, doomed);
+  }
+  const std::set<std::u16string> exact(doomed.begin(), doomed.end());
+  const std::set<std::u16string, NoCaseLess> anyCase(doomed.begin(), doomed.end());
+  for (const Tag& tag : g_tagStore.tags) {
+    for (const TagItem& item : tag.items) {
+      if (exact.count(item.folderPath + item.depositName)) {
+        questions.Message(kIdsDepositInTag, {}, kStyleExclamation);
+        return false;
+      }
+    }
+  }
+  if (CategoryRefersTo(g_categoryRoot, anyCase, 0)) {
+    questions.Message(kIdsDepositInCategory, {}, kStyleExclamation);
+    return false;
+  }
+
+  fs.progressPercent = 0;
+  fs.progressDone = 0;
+  fs.progressTotal = anyCase.size();  // a deposit selected twice goes once
+  std::string failed;
+  for (const std::u16string& path : selected) {
+    if (path.empty()) continue;
+    const FolderItemNode* node = FindNode(fs.root.get(), path);
+    if (!node) continue;  // gone with a folder selected before it
+    const bool ok = node->kind == kFolderKind ? fs.DeleteFolder(WithTrailingSeparator(path)) : fs.DeleteDeposit(path);
+    if (!ok) failed += PrintableName(Utf16ToUtf8(path)) + "\n";
+  }
+  if (failed.empty()) return true;
+  questions.Message(kIdsDeleteIncomplete, {Utf8ToUtf16(failed)}, kStyleExclamation);
+  return false;
+}
+
+bool RemoveSelectedTagItems(const std::vector<std::u16string>& items) {
+  for (const std::u16string& text : items) {
+    TagItem item;
+    if (!g_tagStore.GetItem(text, item)) continue;
+    const size_t cut = text.find_last_of(u"\\/");
+    if (cut == std::u16string::npos) continue;
+    g_tagStore.RemoveItem(std::u16string_view(text).substr(0, cut + 1), item);
+  }
+  return true;
+}
+
+bool RemoveSelectedCategoryItems(const std::vector<std::u16string>& paths) {
+  for (const std::u16string& path : paths) RemoveCategoryItem(path);
+  return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Removing deposits and folders from the archive, and tag and category items from their lists.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ArchiveFileSystem;
+class DepositQuestions;
+
+inline constexpr uint32_t kIdsDepositInTag = 218, kIdsDepositInCategory = 225, kIdsDeleteIncomplete = 594;
+
+// The delete operation. Every deposit it would remove, those inside selected folders included, is checked
+// first: one that a tag or a category refers to stops the whole deletion with 218 or 225 before anything
+// goes. Then each path goes with everything below it; paths that could not be deleted are listed in one
+// message. True when everything selected is gone.
+bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions, const std::vector<std::u16string>& selected);
+
+// Each selected tag-item string ("\tag\name") leaves its tag; strings that name no item are passed over.
+bool RemoveSelectedTagItems(const std::vector<std::u16string>& items);
+// Each selected category path leaves the category tree, a category with its subtree.
+bool RemoveSelectedCategoryItems(const std::vector<std::u16string>& paths);
