@@ -88,6 +88,9 @@ bool PromptDepositFileName(CPelioApp& app, std::u16string& fileName, uint32_t ti
   DepositDialogServices services;
   services.archive = &fs;
   services.hiColorIcons = settings.m_bHiColorIcons != 0;
+  for (size_t c = 0; c < kDepositListColumns; ++c)
+    services.columns[c] = {settings.m_listColumns.enable[c] != 0, settings.m_listColumns.format[c],
+                           settings.m_listColumns.width[c]};
   services.confirmReplace = [&app](const std::u16string& path) {
     return app.Prompt().ResMessage(kIdsReplaceQuestion, mb::kOkCancel | mb::kIconExclamation, {path}) == IDOK;
   };

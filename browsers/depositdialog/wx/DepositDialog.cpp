@@ -92,6 +92,7 @@ bool CDepositDialog::OnInitDialog() {
     EnterFolder(m_model->DialogFolder());
   };
   m_list.Attach(list, m_model->AllowsMultiSelect());
+  m_list.SetColumns(m_services.columns);
   list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelection(); });
   list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListSelection(); });
   list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) { OnListActivated(event.GetIndex()); });

@@ -2,6 +2,7 @@
 // The archive's own open and save dialog (template 390): the folder tree, the entry list of the dialog folder,
 // the name and type boxes, and the buttons for up, new folder, the four views, zoom and reverse sort. It works
 // on the archive open when it is built and changes nothing but what New Folder makes.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,8 @@ struct DepositDialogServices {
   // The recent list the model names (RecentSection), newest first.
   std::vector<std::u16string> recentNames;
   bool hiColorIcons = true;
+  std::array<DepositListColumn, kDepositListColumns> columns = {
+      {{true, 0, 120}, {true, 1, 80}, {true, 0, 80}, {true, 0, 80}, {false, 0, 80}, {false, 0, 80}}};
   // Asks whether `path` may be replaced; true to go on.
   std::function<bool(const std::u16string& path)> confirmReplace;
   // A new folder could not be made: the engine's last error (0 for none) and the folder's path.

@@ -5,6 +5,7 @@
 
 #include "browsers/depositdialog/DepositFilterEntries.h"
 #include "browsers/depositdialog/wx/DepositDialogPictures.h"
+#include "app/properties/AttributeTexts.h"
 #include "engine/ItemName.h"
 #include "engine/WideString.h"
 #include "platform/wx/ResourceText.h"
@@ -12,9 +13,8 @@
 namespace {
 
 constexpr uint8_t kHiddenAttribute = 0x08;
-// Column titles: name, size, type, write time.
-constexpr uint32_t kColumnTitles[] = {102, 142, 563, 108};
-constexpr int kColumnWidths[] = {200, 80, 120, 140};
+// Column titles: name, size, type, write time, creation time, attributes.
+constexpr uint32_t kColumnTitles[kDepositListColumns] = {102, 142, 563, 108, 429, 308};
 
 long StyleOf(DepositListView view) {
   switch (view) {
@@ -26,13 +26,16 @@ long StyleOf(DepositListView view) {
   return wxLC_ICON;
 }
 
-wxString TimeText(uint64_t seconds) {
+std::u16string TimeText(uint64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm local{};
   char text[128];
-  if (!localtime_r(&t, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
-    return wxString();
-  return wxString::FromUTF8(text);
+  if (!localtime_r(&t, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) return {};
+  return Utf8ToUtf16(text);
+}
+
+wxListColumnFormat FormatOf(int format) {
+  return format == 1 ? wxLIST_FORMAT_RIGHT : format == 2 ? wxLIST_FORMAT_CENTRE : wxLIST_FORMAT_LEFT;
 }
 
 template <class T>
@@ -53,6 +56,18 @@ int wxCALLBACK CompareItems(wxIntPtr a, wxIntPtr b, wxIntPtr data) {
 }
 
 }  // namespace
+
+std::u16string CDepositList::Row::Text(size_t column) const {
+  switch (column) {
+    case 0: return name;
+    case 1: return Utf8ToUtf16(std::to_string(size));
+    case 2: return typeName;
+    case 3: return TimeText(modified);
+    case 4: return TimeText(created);
+    case 5: return FormatAttributeLetters(attributes);
+    default: return {};
+  }
+}
 
 int CompareDepositRows(const CDepositList::Row& a, const CDepositList::Row& b, int column, bool ascending) {
   int result;
@@ -83,7 +98,8 @@ void CDepositList::Attach(wxListCtrl* list, bool multiSelect) {
     event.Skip();
   });
   m_list->Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) {
-    if (event.GetColumn() >= 0) ClickColumn(event.GetColumn());
+    if (event.GetColumn() >= 0 && size_t(event.GetColumn()) < m_shownColumns.size())
+      ClickColumn(int(m_shownColumns[size_t(event.GetColumn())]));
   });
 }
 
@@ -104,9 +120,13 @@ void CDepositList::Fill(ItemDetailMap& details, std::u16string_view pattern, boo
                                    DepositCellPicture({}, thumbnailFormat, !large, true, m_cell.x, m_cell.y)};
   // Columns exist only in the details view.
   const bool withColumns = m_view == DepositListView::kDetails;
-  for (size_t c = 0; withColumns && c < std::size(kColumnTitles); ++c)
-    m_list->InsertColumn(long(c), LoadResString(kColumnTitles[c]), c == 1 ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
-                         kColumnWidths[c]);
+  m_shownColumns.clear();
+  for (size_t c = 0; withColumns && c < kDepositListColumns; ++c) {
+    if (c != 0 && !m_columns[c].shown) continue;
+    m_list->InsertColumn(long(m_shownColumns.size()), LoadResString(kColumnTitles[c]), FormatOf(m_columns[c].format),
+                         m_columns[c].width);
+    m_shownColumns.push_back(c);
+  }
   for (auto& [key, record] : details) {
     const std::u16string name = record.Name();
     const uint8_t attributes = record.Attributes();
@@ -118,13 +138,10 @@ void CDepositList::Fill(ItemDetailMap& details, std::u16string_view pattern, boo
     if (!picture.empty()) m_pending.push_back({image, std::move(picture), folder});
     const long item = m_list->InsertItem(m_list->GetItemCount(), ToWx(name), image);
     m_list->SetItemData(item, long(m_rows.size()));
-    if (withColumns) {
-      m_list->SetItem(item, 1, wxString::Format("%llu", static_cast<unsigned long long>(record.Size())));
-      m_list->SetItem(item, 2, ToWx(record.TypeName()));
-      m_list->SetItem(item, 3, TimeText(record.LastWriteTime()));
-    }
     m_rows.push_back({name, record.TypeName(), record.Size(), record.CreationTime(), record.LastWriteTime(),
                       attributes});
+    for (size_t place = 1; place < m_shownColumns.size(); ++place)
+      m_list->SetItem(item, long(place), ToWx(m_rows.back().Text(m_shownColumns[place])));
   }
   m_list->SetImageList(&m_thumbnails, wxIMAGE_LIST_NORMAL);
   m_list->SetImageList(&m_icons, wxIMAGE_LIST_SMALL);

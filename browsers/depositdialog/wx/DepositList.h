@@ -1,6 +1,7 @@
 #pragma once
 // The entry list of the deposit dialog: the dialog folder's deposits and folders with their thumbnails (large
 // view) or icons, in one of four views, sorted by a column. Drives the list control the dialog template made.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,15 @@
 
 enum class DepositListView { kLargeThumbnails, kSmallIcons, kList, kDetails };
 
+// One of the six columns of the details view (name, size, type, write time, creation time, attributes) as the
+// settings give it: shown, alignment (0 left, 1 right, 2 centre) and width in pixels.
+struct DepositListColumn {
+  bool shown = false;
+  int format = 0;
+  int width = 80;
+};
+inline constexpr size_t kDepositListColumns = 6;
+
 class CDepositList {
  public:
   struct Row {
@@ -21,10 +31,13 @@ class CDepositList {
     uint64_t created = 0;
     uint64_t modified = 0;
     uint8_t attributes = 0;
+    std::u16string Text(size_t column) const;
     bool IsFolder() const { return (attributes & 0x10) != 0; }
   };
 
   void Attach(wxListCtrl* list, bool multiSelect);
+  // The details view's columns; the name column is always shown.
+  void SetColumns(const std::array<DepositListColumn, kDepositListColumns>& columns) { m_columns = columns; }
   wxListCtrl* Control() const { return m_list; }
 
   // Shows the entries of `details` that pass the type pattern (and the read-only rule), hidden entries and
@@ -39,7 +52,8 @@ class CDepositList {
   void SetView(DepositListView view);
   DepositListView View() const { return m_view; }
 
-  // A click on a column: the same column again turns the order round, another sorts by it ascending.
+  // A click on a column (0 name, 1 size, 2 type, 3 write time, 4 creation time, 5 attributes): the same column
+  // again turns the order round, another sorts by it ascending.
   void ClickColumn(int column);
   void ReverseSort();
   int SortColumn() const { return m_sortColumn; }
@@ -62,6 +76,9 @@ class CDepositList {
     bool folder;
   };
 
+  std::array<DepositListColumn, kDepositListColumns> m_columns = {
+      {{true, 0, 120}, {true, 1, 80}, {true, 0, 80}, {true, 0, 80}, {false, 0, 80}, {false, 0, 80}}};
+  std::vector<size_t> m_shownColumns;  // the list's columns by their place
   std::vector<Row> m_rows;  // by item data
   std::vector<PendingPicture> m_pending;
   size_t m_nextPending = 0;

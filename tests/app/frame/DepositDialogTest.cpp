@@ -330,6 +330,9 @@ TEST_F(DepositDialogFixture, TypeFilterReadOnlyColumnsAndSeveralNames)
     request.filterIndex = 1;
     DepositDialogServices services;
     services.archive = App().m_pArchive.get();
+    services.columns[1].shown = false;  // size
+    services.columns[4].shown = true;   // creation time
+    services.columns[4].width = 150;
     CDepositDialog dialog(request, services, &Frame());
     dialog.CallAfter([&] {
         // All files: folders and deposits, the read-only one left out.
@@ -348,6 +351,14 @@ TEST_F(DepositDialogFixture, TypeFilterReadOnlyColumnsAndSeveralNames)
         // A header click sorts by that column; the same header again turns the order round.
         Click(dialog, CDepositDialog::kViewDetails);
         wxListCtrl* list = dialog.List().Control();
+        // The columns the settings show, in their order, with their widths.
+        ASSERT_EQ(list->GetColumnCount(), 4);
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(list->GetColumn(3, column));
+        EXPECT_EQ(column.GetText(), "Date/time created");
+        EXPECT_EQ(list->GetColumnWidth(3), 150);
+        EXPECT_TRUE(list->GetItemText(0, 2).StartsWith("2023-11-1")) << list->GetItemText(0, 2);
         for (const char16_t* first : {u"c.png", u"b.png"}) {
             wxListEvent header(wxEVT_LIST_COL_CLICK, list->GetId());
             header.m_col = 0;
