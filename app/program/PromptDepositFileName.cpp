@@ -1,6 +1,7 @@
 #include "app/program/PromptDepositFileName.h"
 
 #include <ctime>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/helpers/FileFilters.h"
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "app/worker/WorkerHost.h"
 #include "browsers/depositdialog/wx/DepositDialog.h"
 #include "engine/ArchiveFileSystem.h"
 #include "imaging/ImageTypeTable.h"
@@ -66,7 +68,10 @@ void RecordNewFolder(ArchiveFileSystem& fs, const std::u16string& path) {
 
 bool PromptDepositFileName(CPelioApp& app, std::u16string& fileName, uint32_t titleId, uint32_t flags,
                            bool openDialog, wxDocTemplate* docTemplate) {
-  if (!app.IsArchiveOpen()) return false;
+  if (!app.IsArchiveOpen() || app.Worker().IsBusy()) return false;
+  // The dialog reads and changes the archive directly; no worker may start on it meanwhile.
+  std::unique_lock<EngineMutex> engine(app.Worker().Engine(), std::try_to_lock);
+  if (!engine.owns_lock()) return false;
   const wxString title = LoadResString(titleId);
   if (title.empty()) throw std::invalid_argument("no title string " + std::to_string(titleId));
 

@@ -1,7 +1,10 @@
 // The archive's own open and save dialog inside the running program, driven through its controls.
 #include "AppTestEnvironment.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -13,6 +16,7 @@
 
 #include "app/program/PromptDepositFileName.h"
 #include "app/settings/AppSettings.h"
+#include "app/worker/WorkerHost.h"
 #include "browsers/depositdialog/wx/DepositDialog.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
@@ -430,6 +434,20 @@ TEST_F(DepositDialogFixture, PromptNeedsAnArchiveAndATitle)
     StartWithArchive("English");
     std::u16string name = u"kept";
     EXPECT_THROW(PromptDepositFileName(App(), name, 65000, 0, true, nullptr), std::invalid_argument);
+    // Not while the archive worker runs.
+    std::atomic<bool> release{false};
+    App().Worker().SetOperation(6, [&](WorkerContext&) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    });
+    ASSERT_TRUE(App().Worker().Start(6));
+    EXPECT_FALSE(PromptDepositFileName(App(), name, kOpenTitle, 0, true, nullptr));
+    release = true;
+    for (int i = 0; i < 200 && App().Worker().IsBusy(); ++i) {
+        Pump();
+        wxMilliSleep(5);
+    }
+    ASSERT_FALSE(App().Worker().IsBusy());
     App().m_pArchive->Close();
     EXPECT_FALSE(PromptDepositFileName(App(), name, kOpenTitle, 0, true, nullptr));
     EXPECT_EQ(name, u"kept");
