@@ -14,9 +14,6 @@
 namespace {
 
 constexpr const char* kName = "JPEG 2000";
-// A codestream of empty code blocks declares any size in a few hundred bytes; real pictures, even at the
-// lowest rates, carry far more data than one byte per this many pixels.
-constexpr uint64_t kMaxPixelsPerByte = 1 << 14;
 // OpenJPEG keeps every decoded sample as a 32-bit integer, so its memory grows with the components.
 constexpr uint32_t kMaxDecodedComponents = 4;
 // Bytes of the main and tile headers a lossy codestream of one tile and one layer takes, about.
@@ -254,7 +251,6 @@ bool DecodeJpeg2000(const uint8_t* data, size_t size, CPicture& picture, const D
     return codec::Fail(kName, "the picture has no pixels");
   const uint32_t width = image->x1 - image->x0, height = image->y1 - image->y0;
   if (!codec::CheckSize(kName, width, height, options)) return false;
-  if (!codec::CheckExpansion(kName, uint64_t(width) * height, size, kMaxPixelsPerByte)) return false;
   if (storedSize != nullptr) *storedSize = PictureSize{width, height};
 
   if (image->numcomps > kMaxDecodedComponents) {
@@ -263,6 +259,14 @@ bool DecodeJpeg2000(const uint8_t* data, size_t size, CPicture& picture, const D
       return LibraryFail(message, "cannot choose the components");
   }
   const uint32_t reduction = ChooseReduction(width, height, ResolutionLevels(decoder.get()), options);
+  // OpenJPEG holds every decoded sample as a 32-bit integer: all components together stay within what a 32-bit
+  // picture at the pixel limit takes. No ratio of pixels to bytes is asked for: a flat picture is a run of empty
+  // code blocks, and 1600 x 1200 of one colour takes 280 bytes.
+  const uint64_t samples = uint64_t(CeilShift(width, reduction)) * CeilShift(height, reduction) *
+                           std::min(image->numcomps, kMaxDecodedComponents);
+  if (samples > std::min<uint64_t>(options.maxPixels, CPicture::kMaxPixels))
+    return codec::Fail(kName, std::to_string(width) + " x " + std::to_string(height) + " in " +
+                                  std::to_string(image->numcomps) + " components exceeds the memory limit");
   if (reduction > 0 && !opj_set_decoded_resolution_factor(decoder.get(), reduction))
     return LibraryFail(message, "cannot reduce the resolution");
   if (!opj_decode(decoder.get(), stream.get(), image.get()) || !opj_end_decompress(decoder.get(), stream.get()))

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/DepositImage.h"
 #include "engine/PictureTypes.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
+#include "tests/imaging/RectangleMetafile.h"
+#include "tests/imaging/SensorDng.h"
 
 namespace {
 
@@ -92,6 +96,36 @@ TEST(Thumbnail, JpegFormatAndFailures) {
     thumbnail.assign(5, 1);
     EXPECT_FALSE(MakeThumbnail(bytes->data(), bytes->size(), type, format, thumbnail));
     EXPECT_TRUE(thumbnail.empty());
+  }
+}
+
+// The types of the packaged libraries besides JPEG and PNG: each gives a thumbnail of its picture; an enhanced
+// metafile has no renderer and gives none, so the list keeps its type picture.
+TEST(Thumbnail, LibraryTypesAndEnhancedMetafiles) {
+  std::vector<uint8_t> emf(88, 0);
+  emf[0] = 1, emf[4] = 88;
+  std::memcpy(emf.data() + 40, " EMF", 4);
+  const struct {
+    int type;
+    std::vector<uint8_t> bytes;
+    bool thumbnail;
+  } cases[] = {
+      {kFormatJp2, SolidPicture(1600, 1200, kFormatJp2), true},
+      {kFormatMng, SolidPicture(640, 480, kFormatMng), true},
+      {kFormatRaw, sensordng::Make(128, 96, 40000, 4000, testing::TempDir() + "/thumbnail_sensor.dng"), true},
+      {kFormatWmf, metafile::RectangleMetafile(100, 50, 96), true},
+      {kFormatWmf, emf, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::vector<uint8_t> thumbnail;
+    ASSERT_EQ(MakeThumbnail(c.bytes.data(), c.bytes.size(), c.type, 2, thumbnail), c.thumbnail);
+    if (!c.thumbnail) continue;
+    CPicture result;
+    ASSERT_TRUE(DecodePicture(kFormatPng, thumbnail.data(), thumbnail.size(), result));
+    EXPECT_EQ(result.GetWidth(), kThumbnailWidth);
+    EXPECT_EQ(result.GetHeight(), kThumbnailHeight);
+    EXPECT_GT(result.GetPixelColor(kThumbnailWidth / 2, kThumbnailHeight / 2).red, 200);
   }
 }
 

@@ -220,4 +220,13 @@ TEST(Jpeg2000Codec, ThumbnailRequestsDecodeAReducedLevel) {
     EXPECT_EQ(stored.width, 256u);
     EXPECT_EQ(stored.height, 192u);
   }
+  // The library's samples count against the limit, component by component: three of them need three times
+  // the pixels; the reduced level needs a quarter of that.
+  DecodeOptions tight;
+  tight.maxPixels = 256 * 192 * 2;
+  CPicture picture;
+  EXPECT_FALSE(DecodePicture(kFormatJpc, bytes.data(), bytes.size(), picture, tight));
+  EXPECT_NE(GetPictureError().find("exceeds the memory limit"), std::string::npos) << GetPictureError();
+  tight.minWidth = 128, tight.minHeight = 96;
+  EXPECT_TRUE(DecodePicture(kFormatJpc, bytes.data(), bytes.size(), picture, tight)) << GetPictureError();
 }

@@ -111,8 +111,8 @@ TEST(LibraryCodecCorruption, CutDamagedAndOversizedFilesFailCleanly) {
                      return b;
                    }()});
   cases.push_back({"jpc 100000 square", kFormatJpc, HandCodestream(100000)});
-  // Within the pixel ceiling, but empty code blocks in a few bytes.
-  cases.push_back({"jpc of 16000 x 16000 in a few bytes", kFormatJpc, HandCodestream(16000)});
+  // Within the pixel ceiling, but its three components need three times the samples.
+  cases.push_back({"jpc of 16000 x 16000 in three components", kFormatJpc, HandCodestream(16000)});
   cases.push_back({"mng 100000 square", kFormatMng, HandMng(100000, 100000)});
   cases.push_back({"mng of 16000 x 16000 in a few bytes", kFormatMng, HandMng(16000, 16000)});
   for (const Case& c : cases) {
