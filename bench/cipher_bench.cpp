@@ -1,5 +1,6 @@
 // Cipher throughput on 16 KiB clusters, one thread, beside memcpy and bare Crypto++ and OpenSSL XTS loops; the
-// engine's XTS also on every core, each thread with its own cipher and buffer.
+// engine's XTS also on every core, each thread with its own cipher and buffer, and the engine's batches as its
+// cipher workers share them out.
 // Usage: cipher_bench [MiB per row, default 512]
 #include <crypto++/aes.h>
 #include <crypto++/xts.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "engine/ArchiveCipher.h"
+#include "engine/ClusterCipherWorkers.h"
 #include "engine/libaesxts/cryptaesxts.h"
 
 namespace {
@@ -57,6 +59,30 @@ double MeasureXtsThreads(uint64_t totalBytes, unsigned threads, bool encrypt) {
   for (std::thread& th : pool) th.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return static_cast<double>(share * threads) / (1024.0 * 1024.0) / seconds;
+}
+
+// MiB/s of the engine's batches: 8 MiB at a time shared out among `threads` by the engine's workers.
+double MeasureWorkerBatches(uint64_t totalBytes, unsigned threads) {
+  constexpr uint32_t kBatch = 512;
+  ClusterCipherWorkers workers(threads);
+  ArchiveCipher own;
+  own.mode = kCipherAes256Xts;
+  own.key = "correct horse battery staple";
+  own.iv = std::string(16, '\x5A');
+  std::vector<uint8_t> buffer(size_t{kBatch} * kClusterSize, 7);
+  const uint64_t batches = std::max<uint64_t>(1, totalBytes / buffer.size());
+  auto start = std::chrono::steady_clock::now();
+  for (uint64_t b = 0; b < batches; ++b) {
+    workers.Run(own, kBatch, [&](ArchiveCipher& c, uint32_t begin, uint32_t end) {
+      for (uint32_t k = begin; k < end; ++k) {
+        uint8_t* p = buffer.data() + size_t{k} * kClusterSize;
+        c.EncryptInto(p, kClusterSize, static_cast<uint32_t>(2 + b * kBatch + k), p);
+      }
+      return true;
+    });
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<double>(batches * buffer.size()) / (1024.0 * 1024.0) / seconds;
 }
 
 }  // namespace
@@ -132,6 +158,11 @@ int main(int argc, char** argv) {
     const std::string n = std::to_string(threads) + " threads";
     rows.push_back({"AES-256-XTS encrypt, " + n, MeasureXtsThreads(total * threads, threads, true)});
     rows.push_back({"AES-256-XTS decrypt, " + n, MeasureXtsThreads(total * threads, threads, false)});
+    if (threads == cores) break;
+  }
+  for (unsigned threads : {4u, cores}) {
+    rows.push_back({"engine batches encrypt, " + std::to_string(threads) + " threads",
+                    MeasureWorkerBatches(total * threads, threads)});
     if (threads == cores) break;
   }
   std::printf("%-34s %10s\n", "16 KiB clusters, several threads", "MiB/s");

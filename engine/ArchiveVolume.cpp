@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/ClusterCipherWorkers.h"
 #include "engine/FileChanges.h"
 #include "engine/LastError.h"
 #include "engine/VolumeJournal.h"
@@ -22,7 +23,7 @@ constexpr size_t kSpareEntries = 64;
 constexpr size_t kFreshInJournal = 256;  // up to 4 MiB of new clusters travel in the journal (one sync less)
 constexpr uint32_t kFatBlockEntries = 1024;  // the table is journalled in 4 KiB blocks
 constexpr uint64_t kMovePortionLimit = 16ull << 20;
-constexpr uint32_t kStreamBatchClusters = 512;  // 8 MiB per streamed read
+constexpr uint32_t kStreamBatchClusters = 512;  // 8 MiB per streamed transfer, shared out among the cores
 
 bool IoFailed() {
   SetLastErrorId(kIdsCannotCreateDeposit);
@@ -287,11 +288,7 @@ bool ArchiveVolume::Commit(bool withFrees) {
     size_t j = i + 1;
     while (j < inPlace.size() && j - i < kBatchClusters && inPlace[j]->cluster == inPlace[j - 1]->cluster + 1) ++j;
     batch.resize((j - i) * kClusterSize);
-    for (size_t k = i; k < j; ++k) {
-      if (!EncipherTo(inPlace[k]->data.get(), inPlace[k]->cluster, batch.data() + (k - i) * kClusterSize)) {
-        return IoFailed();
-      }
-    }
+    if (!EncipherEntries(inPlace.data() + i, j - i, batch.data())) return IoFailed();
     if (!emit(ClusterOffset(n, inPlace[i]->cluster), batch.data(), batch.size())) return false;
     i = j;
   }
@@ -533,6 +530,40 @@ bool ArchiveVolume::DecipherCluster(const uint8_t* raw, uint32_t n, uint8_t* out
   return dataCipher->DecryptInto(raw, kClusterSize, n, out);
 }
 
+bool ArchiveVolume::CipherClusters(bool encrypt, uint32_t count, const ClusterPlace& place) {
+  if (!workers_) workers_ = std::make_unique<ClusterCipherWorkers>();
+  return workers_->Run(*dataCipher, count, [&](ArchiveCipher& cipher, uint32_t begin, uint32_t end) {
+    for (uint32_t k = begin; k < end; ++k) {
+      const uint8_t* in = nullptr;
+      uint8_t* out = nullptr;
+      uint32_t sector = 0;
+      place(k, in, out, sector);
+      if (!(encrypt ? cipher.EncryptInto(in, kClusterSize, sector, out)
+                    : cipher.DecryptInto(in, kClusterSize, sector, out))) {
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+bool ArchiveVolume::EncipherEntries(CacheEntry* const* entries, size_t count, uint8_t* out) {
+  return CipherClusters(true, static_cast<uint32_t>(count),
+                        [&](uint32_t k, const uint8_t*& in, uint8_t*& to, uint32_t& sector) {
+                          in = entries[k]->data.get();
+                          to = out + static_cast<size_t>(k) * kClusterSize;
+                          sector = entries[k]->cluster;
+                        });
+}
+
+bool ArchiveVolume::CipherRange(bool encrypt, const uint8_t* in, uint8_t* out, uint32_t first, uint32_t count) {
+  return CipherClusters(encrypt, count, [&](uint32_t k, const uint8_t*& from, uint8_t*& to, uint32_t& sector) {
+    from = in + static_cast<size_t>(k) * kClusterSize;
+    to = out + static_cast<size_t>(k) * kClusterSize;
+    sector = first + k;
+  });
+}
+
 bool ArchiveVolume::WriteClusterRaw(const uint8_t* enciphered, uint32_t n) {
   if (!IsCluster(n)) return false;
   return WriteAt(ClusterOffset(ClusterCount(), n), enciphered, kClusterSize);
@@ -621,13 +652,23 @@ bool ArchiveVolume::LoadClusters(uint32_t first, uint32_t last) {
     }
     batch.resize(static_cast<size_t>(count) * kClusterSize);
     if (!ReadAt(ClusterOffset(ClusterCount(), n), batch.data(), batch.size())) return false;
+    std::vector<CacheEntry*> entries;
+    entries.reserve(count);
     for (uint32_t k = 0; k < count; ++k) {
       CacheEntry* e = Insert(n + k);
-      if (!e) return false;
-      if (!DecipherCluster(batch.data() + static_cast<size_t>(k) * kClusterSize, n + k, e->data.get())) {
-        Remove(e);
-        return false;
-      }
+      if (!e) break;
+      entries.push_back(e);
+    }
+    const bool deciphered =
+        entries.size() == count &&
+        CipherClusters(false, count, [&](uint32_t k, const uint8_t*& in, uint8_t*& out, uint32_t& sector) {
+          in = batch.data() + static_cast<size_t>(k) * kClusterSize;
+          out = entries[k]->data.get();
+          sector = n + k;
+        });
+    if (!deciphered) {
+      for (CacheEntry* e : entries) Remove(e);
+      return false;
     }
     n = end + 1;
   }
@@ -642,9 +683,7 @@ bool ArchiveVolume::WriteBack(std::vector<CacheEntry*>& dirty) {
     size_t j = i + 1;
     while (j < dirty.size() && j - i < kBatchClusters && dirty[j]->cluster == dirty[j - 1]->cluster + 1) ++j;
     batch.resize((j - i) * kClusterSize);
-    for (size_t k = i; k < j; ++k) {
-      if (!EncipherTo(dirty[k]->data.get(), dirty[k]->cluster, batch.data() + (k - i) * kClusterSize)) return false;
-    }
+    if (!EncipherEntries(dirty.data() + i, j - i, batch.data())) return false;
     if (!WriteAt(ClusterOffset(ClusterCount(), dirty[i]->cluster), batch.data(), batch.size())) return false;
     for (size_t k = i; k < j; ++k) dirty[k]->dirty = false;
     i = j;
@@ -674,24 +713,17 @@ void ArchiveVolume::DropCachedCluster(uint32_t n) {
 bool ArchiveVolume::ReadClustersDirect(uint32_t first, uint32_t count, uint8_t* out) {
   if (!IsCluster(first) || !IsCluster(first + count - 1)) return false;
   if (!ReadAt(ClusterOffset(ClusterCount(), first), out, static_cast<uint64_t>(count) * kClusterSize)) return false;
-  for (uint32_t k = 0; k < count; ++k) {
-    uint8_t* p = out + static_cast<size_t>(k) * kClusterSize;
-    if (!DecipherCluster(p, first + k, p)) return false;
-  }
-  return true;
+  return CipherRange(false, out, out, first, count);
 }
 
 bool ArchiveVolume::WriteClustersDirect(uint32_t first, uint32_t count, const uint8_t* plain) {
   if (!IsCluster(first) || !IsCluster(first + count - 1)) return false;
   std::vector<uint8_t>& batch = directBuffer_;
-  batch.resize(static_cast<size_t>(kBatchClusters) * kClusterSize);
+  batch.resize(static_cast<size_t>(std::min(count, kStreamBatchClusters)) * kClusterSize);
   for (uint32_t done = 0; done < count;) {
-    const uint32_t step = std::min(count - done, kBatchClusters);
-    for (uint32_t k = 0; k < step; ++k) {
-      if (!EncipherTo(plain + static_cast<size_t>(done + k) * kClusterSize, first + done + k,
-                      batch.data() + static_cast<size_t>(k) * kClusterSize)) {
-        return false;
-      }
+    const uint32_t step = std::min(count - done, kStreamBatchClusters);
+    if (!CipherRange(true, plain + static_cast<size_t>(done) * kClusterSize, batch.data(), first + done, step)) {
+      return false;
     }
     if (!WriteAt(ClusterOffset(ClusterCount(), first + done), batch.data(), static_cast<uint64_t>(step) * kClusterSize)) {
       return false;

@@ -2,6 +2,7 @@
 // The container layer of an open archive: the file, its metadata, the cluster table, both ciphers and a
 // write-back cache of deciphered clusters. It knows nothing of folders or deposits.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,8 @@
 #include "engine/ArchiveCipher.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/ClusterRun.h"
+
+class ClusterCipherWorkers;
 
 inline constexpr size_t kClusterCacheCapacity = 16384;  // 256 MiB of deciphered data
 
@@ -156,6 +159,12 @@ class ArchiveVolume {
   bool WriteBack(std::vector<CacheEntry*>& dirty);  // sorted, contiguous clusters in one write
   bool OnDisk(uint32_t n) const { return n < committedFat_.size() && committedFat_[n] != kFatFree; }
   bool EncipherTo(const uint8_t* plain, uint32_t n, uint8_t* out);
+  // Clusters k = 0..count-1 of a batch through the data cipher on several cores: `place` names each one's
+  // source, target and sector.
+  using ClusterPlace = std::function<void(uint32_t k, const uint8_t*& in, uint8_t*& out, uint32_t& sector)>;
+  bool CipherClusters(bool encrypt, uint32_t count, const ClusterPlace& place);
+  bool EncipherEntries(CacheEntry* const* entries, size_t count, uint8_t* out);  // into consecutive clusters of out
+  bool CipherRange(bool encrypt, const uint8_t* in, uint8_t* out, uint32_t first, uint32_t count);  // contiguous
   bool DecipherCluster(const uint8_t* raw, uint32_t n, uint8_t* out);
   bool ReadClustersDirect(uint32_t first, uint32_t count, uint8_t* out);
   bool WriteClustersDirect(uint32_t first, uint32_t count, const uint8_t* plain);
@@ -173,6 +182,7 @@ class ArchiveVolume {
   std::string journalPath_;     // empty for a file that is not yet the archive (a rewrite's new file)
   bool unsyncedFresh_ = false;  // clusters written outside a commit that the disk may not hold yet
   std::vector<uint8_t> scratch_;  // one cluster of enciphered bytes
+  std::unique_ptr<ClusterCipherWorkers> workers_;
   // Transfer buffers, one per level that may be active at once (kept to avoid zero-filling per call).
   std::vector<uint8_t> writeBackBuffer_, directBuffer_, loadBuffer_, rangeBuffer_;
 };

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kBatchClusters = 512;  // 8 MiB shared out among the threads
+constexpr uint32_t kBatchClusters = 1024;  // 16 MiB shared out among the threads
 constexpr uint32_t kSliceClusters = 64;   // 1 MiB per transfer
 
 bool Fail(uint32_t id) {
@@ -83,11 +83,11 @@ bool WriteFull(int fd, const uint8_t* in, uint64_t length, uint64_t offset) {
   return true;
 }
 
-// Moves the clusters in batches; a batch is shared out among a few threads, each with its own cipher objects
+// Moves the clusters in batches; a batch is shared out among the cores, each thread with its own cipher objects
 // and a buffer small enough to stay in its cache from the read through the ciphers to the write.
 bool CopyClusters(ArchiveVolume& volume, ArchiveVolume& target, const VolumeRewrite& plan, uint64_t total) {
   const uint32_t n = volume.ClusterCount();
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const unsigned workers = std::max(std::thread::hardware_concurrency(), 1u);
   struct Worker {
     ArchiveCipher from, to;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(static_cast<size_t>(kSliceClusters) * kClusterSize);
@@ -138,7 +138,7 @@ bool CopyClusters(ArchiveVolume& volume, ArchiveVolume& target, const VolumeRewr
     }
     uint32_t count = 1;
     while (count < kBatchClusters && k + count < n && plan.origin[k + count] != 0) ++count;
-    const uint32_t share = (count / workers + kSliceClusters) / kSliceClusters * kSliceClusters;
+    const uint32_t share = (count + workers * kSliceClusters - 1) / (workers * kSliceClusters) * kSliceClusters;
     std::vector<std::thread> threads;
     try {
       for (uint32_t at = share; at < count && threads.size() + 1 < workers; at += share) {

@@ -17,10 +17,11 @@ status=0
 (cd build && xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j"$jobs") || status=1
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs" -LE nosanitize) || status=1
 
-# ThreadSanitizer over the worker and the UI bridge: only the worker tests and what they link, GUI off.
+# ThreadSanitizer over the worker and the UI bridge, and over the engine's cipher threads: only those tests and
+# what they link, GUI off.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOFRIX_TSAN=ON -DCOFRIX_GUI=OFF
-cmake --build build-tsan -j"$jobs" --target worker_tests
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^worker_tests$') || status=1
+cmake --build build-tsan -j"$jobs" --target worker_tests engine_thread_tests
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^(worker_tests|engine_thread_tests)$') || status=1
 
 # Every fuzz target for a few seconds (bash tools/fuzz.sh SECONDS runs them longer).
 if command -v clang++ >/dev/null 2>&1; then
