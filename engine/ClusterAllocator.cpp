@@ -12,12 +12,21 @@ uint32_t ClustersFor(uint64_t bytes) { return static_cast<uint32_t>((bytes + kCl
 // Bits 0 and 1 name no cluster and never count as free.
 constexpr uint32_t CountedBits(size_t word) { return word == 0 ? ~3u : ~0u; }
 
+// Set bits, without the popcount instruction that Debian's baseline CPU lacks (the library call is slow).
+constexpr uint32_t CountBits(uint32_t w) {
+  if (w == 0) return 0;
+  if (w == ~0u) return 32;
+  w = w - ((w >> 1) & 0x55555555u);
+  w = (w & 0x33333333u) + ((w >> 2) & 0x33333333u);
+  return (((w + (w >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+
 void ClusterAllocator::SetRange(uint32_t first, uint32_t last) {
   for (uint32_t i = first; i <= last;) {
     uint32_t& w = words_[i >> 5];
     const uint32_t bit = i & 31;
     if (bit == 0 && last - i >= 31) {
-      freeCount_ -= std::popcount(~w & CountedBits(i >> 5));
+      freeCount_ -= CountBits(~w & CountedBits(i >> 5));
       w = ~0u;
       if (last - i == 31) break;
       i += 32;
@@ -36,7 +45,7 @@ void ClusterAllocator::ClearRange(uint32_t first, uint32_t last) {
     uint32_t& w = words_[i >> 5];
     const uint32_t bit = i & 31;
     if (bit == 0 && last - i >= 31) {
-      freeCount_ += std::popcount(w);
+      freeCount_ += CountBits(w);
       w = 0;
       if (last - i == 31) break;
       i += 32;
@@ -51,6 +60,7 @@ void ClusterAllocator::ClearRange(uint32_t first, uint32_t last) {
 }
 
 void ClusterAllocator::CreateBitmap(uint32_t bits) {
+  deferred_.clear();
   bits_ = bits;
   // Bits past the count stay set, so no scan ever takes a cluster outside the table.
   words_.assign((static_cast<size_t>(bits) + 31) / 32, 0);
@@ -81,6 +91,7 @@ void ClusterAllocator::Reset() {
 }
 
 void ClusterAllocator::Rebuild() {
+  deferred_.clear();
   Reset();
   const std::vector<uint32_t>& fat = volume_.fat;
   const std::vector<uint32_t>& committed = volume_.CommittedFat();
@@ -101,6 +112,31 @@ void ClusterAllocator::Rebuild() {
   lowestFree_ = kFirstCluster;
 }
 
+void ClusterAllocator::CommitFrees() {
+  if (deferred_.size() > kDeferredRunLimit) {
+    Rebuild();
+    return;
+  }
+  const std::vector<uint32_t>& fat = volume_.fat;
+  const std::vector<uint32_t>& committed = volume_.CommittedFat();
+  const auto isFree = [&](uint32_t i) {
+    return i < bits_ && i < fat.size() && fat[i] == kFatFree && (i >= committed.size() || committed[i] == kFatFree);
+  };
+  for (const ClusterRun& r : deferred_) {
+    for (uint32_t i = r.first; i <= r.last && i < bits_;) {
+      if (!isFree(i)) {
+        ++i;
+        continue;
+      }
+      uint32_t j = i;
+      while (j < r.last && isFree(j + 1)) ++j;
+      ClearRange(i, j);
+      i = j + 1;
+    }
+  }
+  deferred_.clear();
+}
+
 bool ClusterAllocator::AddFreeRun(const ClusterRun& run) {
   if (run.last < run.first) return true;
   if (run.first < kFirstCluster || run.last >= bits_) return false;
@@ -108,7 +144,7 @@ bool ClusterAllocator::AddFreeRun(const ClusterRun& run) {
   return true;
 }
 
-ClusterRun ClusterAllocator::TakeFirstRun() {
+ClusterRun ClusterAllocator::TakeFirstRun(uint32_t limit) {
   if (freeCount_ == 0) return {};
   const size_t words = words_.size();
   size_t w = lowestFree_ >> 5;
@@ -126,12 +162,15 @@ ClusterRun ClusterAllocator::TakeFirstRun() {
     lowestFree_ = bits_;
     return {};
   }
+  // Only as far as the limit: marking a long free run used and giving its tail back cost time in proportion
+  // to the free space.
+  const uint32_t stop = static_cast<uint32_t>(std::min<uint64_t>(bits_, uint64_t{start} + std::max(limit, 1u)));
   uint32_t end = start;
-  while (end + 1 < bits_) {
+  while (end + 1 < stop) {
     const uint32_t next = end + 1;
     const uint32_t word = words_[next >> 5];
     if ((next & 31) == 0 && word == 0) {
-      end = next + 31 < bits_ ? next + 31 : bits_ - 1;
+      end = std::min(next + 31, stop - 1);
       continue;
     }
     if (word & (1u << (next & 31))) break;
@@ -159,6 +198,7 @@ void ClusterAllocator::ReleaseRuns(ClusterRuns& runs) {
   for (const ClusterRun& r : runs) {
     if (r.Length() == 0) continue;
     if (!deferFrees) AddFreeRun(r);
+    else deferred_.push_back(r);
     if (!top || r.last > top->last) top = &r;
   }
   if (top) {
@@ -181,11 +221,10 @@ uint64_t ClusterAllocator::Allocate(uint64_t bytes, ClusterRuns& runs) {
   };
   uint64_t taken = 0;  // clusters
   while (!IsEmpty()) {
-    ClusterRun r = TakeFirstRun();
+    ClusterRun r = TakeFirstRun(static_cast<uint32_t>(std::min<uint64_t>(needed - taken, UINT32_MAX)));
     if (r.Length() == 0) break;
     taken += r.Length();
     if (taken >= needed) {
-      SplitRun(static_cast<uint32_t>(needed - (taken - r.Length())), r);
       runs.push_back(r);
       volume_.LinkRuns(runs);
       raiseHigh(r.last);

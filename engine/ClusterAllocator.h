@@ -22,8 +22,11 @@ class ClusterAllocator {
   void ResizeBitmap(uint32_t bits);
   void Reset();
   void Rebuild();
+  // After a commit that wrote the frees: the clusters released since the last rebuild become free, without a
+  // walk over the whole table.
+  void CommitFrees();
   bool AddFreeRun(const ClusterRun& run);  // false (nothing changed) for a run beyond the bitmap
-  ClusterRun TakeFirstRun();
+  ClusterRun TakeFirstRun(uint32_t limit = UINT32_MAX);  // the first free run, at most `limit` clusters of it
   bool IsEmpty() const { return freeCount_ == 0; }
   uint64_t FreeBytes() const { return freeCount_ * kClusterSize; }
   uint64_t SplitRun(uint32_t keep, ClusterRun& run);
@@ -46,4 +49,6 @@ class ClusterAllocator {
   uint32_t bits_ = 0;
   uint64_t freeCount_ = 0;  // clear bits in 2..bits-1
   uint32_t lowestFree_ = kFirstCluster;  // no clear bit below this
+  ClusterRuns deferred_;  // released while frees are held back
+  static constexpr size_t kDeferredRunLimit = 1 << 20;  // past this many, a rebuild is cheaper
 };

@@ -203,7 +203,7 @@ bool ArchiveFileSystem::Flush() {
   ok = SaveDirectories() && ok;
   // Listings, details, data, table (frees included) and header blocks land as one step.
   ok = ok && v.Commit(true);
-  if (ok) allocator->Rebuild();  // freed clusters are free on disk now: reusable
+  if (ok) allocator->CommitFrees();  // freed clusters are free on disk now: reusable
   if (!ok && GetLastErrorId() == 0) SetLastErrorId(kIdsCannotCreateDeposit);
   return ok;
 }

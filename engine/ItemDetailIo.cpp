@@ -219,11 +219,9 @@ bool ArchiveFileSystem::WriteFolderDetailsAt(const ItemDetailCacheEntry& entry, 
 }
 
 bool ArchiveFileSystem::WriteFolderDetails(const ItemDetailCacheEntry& entry, const ClusterRuns& runs) {
-  SetLastErrorId(0);
-  const std::vector<uint8_t> image = BuildFolderDetails(entry);
-  // Through the cache and committed with the table: a deposit of several clusters is never left half written.
-  if (RunsByteSize(runs) < image.size() || !volume->WriteRuns(image.data(), image.size(), runs)) return false;
-  return volume->FlushMetadataAndFat();
+  // Through the cache, committed with the table and the listings at the next flush: a deposit of several
+  // clusters is never left half written, and a new folder costs no commit of its own.
+  return WriteFolderDetailsAt(entry, runs);
 }
 
 bool ArchiveFileSystem::WriteFolderDetailsNow(uint32_t cluster, const ItemDetailCacheEntry& entry) {

@@ -96,7 +96,7 @@ bool Parse(int fd, ParsedJournal& out) {
   out.move.portion = ReadLe64(head + 64);
   CryptoPP::CRC32C crc;
   crc.Update(head, kHeadSize);
-  std::vector<uint8_t> chunk(kChunk);
+  std::vector<uint8_t> chunk;  // as large as the largest record needs, up to kChunk: small commits zero no 8 MiB
   uint64_t pos = kHeadSize;
   while (true) {
     uint8_t rh[kRecordHeadSize];
@@ -116,6 +116,7 @@ bool Parse(int fd, ParsedJournal& out) {
     if (r.kind == kRecordBytes) {
       if (r.length > size - pos) return false;
       r.dataAt = pos;
+      if (chunk.size() < std::min<uint64_t>(kChunk, r.length)) chunk.resize(std::min<uint64_t>(kChunk, r.length));
       for (uint64_t done = 0; done < r.length;) {
         const uint64_t step = std::min<uint64_t>(kChunk, r.length - done);
         if (!file_changes::ReadPadded(fd, pos + done, chunk.data(), step)) return false;

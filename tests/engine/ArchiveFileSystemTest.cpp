@@ -15,6 +15,7 @@
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
 #include "engine/DepositPath.h"
+#include "engine/FileChanges.h"
 #include "engine/LastError.h"
 #include "engine/PasswordNormalize.h"
 
@@ -173,6 +174,24 @@ TEST_F(ArchiveFileSystemTest, LargeDepositsStreamPastTheCache) {
   EXPECT_EQ(out, big);
   EXPECT_EQ(fs.ReadDeposit(u"\\memory.bin", out), big.size());
   EXPECT_EQ(out, big);
+}
+
+TEST_F(ArchiveFileSystemTest, NewFoldersWaitForTheFlush) {
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
+  ASSERT_TRUE(fs.SetPassword(u"pw"));
+  ASSERT_TRUE(fs.Flush());
+  const uint64_t before = file_changes::Count();
+  for (const char16_t* folder : {u"\\a\\b\\c\\", u"\\d\\", u"\\a\\e\\"}) ASSERT_TRUE(fs.CreateFolder(folder));
+  EXPECT_EQ(file_changes::Count(), before);  // nothing written, nothing synced until the flush
+  ASSERT_TRUE(fs.Close());
+  ASSERT_TRUE(fs.Open(Path(), NormalizePassword(u"pw")));
+  for (const char16_t* folder : {u"\\a\\b\\c", u"\\d", u"\\a\\e"}) {
+    EXPECT_TRUE(fs.FolderExists(folder)) << Utf16ToUtf8(folder);
+    ItemDetailMap details;
+    EXPECT_TRUE(fs.GetFolderDetails(std::u16string_view(std::u16string(folder) + u"\\"), details))
+        << Utf16ToUtf8(folder);
+  }
 }
 
 TEST_F(ArchiveFileSystemTest, OpenRefusesDamage) {

@@ -72,6 +72,37 @@ TEST_F(ClusterAllocatorTest, TakesWholeFreeRunsInAddressOrder) {
   EXPECT_EQ(a.TakeFirstRun(), ClusterRun{});
 }
 
+TEST_F(ClusterAllocatorTest, TakesOnlyWhatItNeedsAndHeldBackFreesReturnAtTheCommit) {
+  ArchiveVolume v;
+  FormatOpen(v);
+  ClusterAllocator a(v);
+  a.deferFrees = true;
+  a.Rebuild();
+  const uint64_t freeAtStart = a.FreeBytes();
+  // A limit stops the take inside a long free run (and within a bitmap word); the rest of the run stays free.
+  for (const auto& [limit, expected] : std::vector<std::pair<uint32_t, ClusterRun>>{
+           {1, {2, 2}}, {5, {3, 7}}, {40, {8, 47}}, {0, {48, 48}}}) {
+    EXPECT_EQ(a.TakeFirstRun(limit), expected) << limit;
+    EXPECT_TRUE(a.IsFree(expected.last + 1)) << limit;
+  }
+  EXPECT_EQ(a.FreeBytes(), freeAtStart - 47 * kClusterSize);
+
+  ClusterRuns runs;
+  ASSERT_EQ(a.Allocate(3 * kClusterSize, runs), 3 * kClusterSize);
+  EXPECT_EQ(runs, (ClusterRuns{{49, 51}}));
+  ASSERT_TRUE(v.FlushMetadata());
+  ClusterRuns released = runs;
+  a.ReleaseRuns(released);
+  EXPECT_FALSE(a.IsFree(49));  // held back: the disk's table still names them
+  ASSERT_TRUE(v.FlushMetadata());
+  a.CommitFrees();
+  for (uint32_t n = 49; n <= 51; ++n) EXPECT_TRUE(a.IsFree(n)) << n;
+  EXPECT_EQ(a.FreeBytes(), freeAtStart - 47 * kClusterSize);
+  ClusterRuns again;
+  ASSERT_EQ(a.Allocate(kClusterSize, again), kClusterSize);
+  EXPECT_EQ(again, (ClusterRuns{{49, 49}}));
+}
+
 TEST_F(ClusterAllocatorTest, GrowthCoversTheRequestAndShrinkRebuilds) {
   ArchiveVolume v;
   FormatOpen(v);
