@@ -791,7 +791,7 @@ bool ArchiveVolume::ReadBytes(uint64_t offset, uint8_t* out, uint64_t length) {
   return true;
 }
 
-bool ArchiveVolume::WriteBytesCached(uint64_t offset, const uint8_t* in, uint64_t length) {
+bool ArchiveVolume::WriteBytesCached(uint64_t offset, const uint8_t* in, uint64_t length, bool onlyChanges) {
   if (length == 0) return true;
   uint32_t first, last;
   if (!ClusterSpan(offset, length, first, last)) return false;
@@ -800,13 +800,18 @@ bool ArchiveVolume::WriteBytesCached(uint64_t offset, const uint8_t* in, uint64_
     const uint64_t start = ClusterOffset(ClusterCount(), n);
     const uint64_t from = pos - start;
     const uint64_t take = std::min<uint64_t>(kClusterSize - from, offset + length - pos);
-    if (take == kClusterSize) {
+    CacheEntry* same = onlyChanges ? Find(n) : nullptr;
+    if (same && std::memcmp(same->data.get() + from, in + (pos - offset), take) == 0) {
+      Touch(same);
+    } else if (take == kClusterSize) {
       if (!WriteClusterCached(in + (pos - offset), n)) return false;
     } else {
       if (!LoadCluster(n)) return false;
       CacheEntry* e = Find(n);
-      std::memcpy(e->data.get() + from, in + (pos - offset), take);
-      e->dirty = true;
+      if (!onlyChanges || std::memcmp(e->data.get() + from, in + (pos - offset), take) != 0) {
+        std::memcpy(e->data.get() + from, in + (pos - offset), take);
+        e->dirty = true;
+      }
       Touch(e);
     }
     pos += take;
@@ -846,7 +851,7 @@ bool ArchiveVolume::WriteBytes(uint64_t offset, const uint8_t* in, uint64_t leng
 // ---- chains ----
 
 bool ArchiveVolume::WriteRunsAt(const ClusterRuns& runs, uint64_t chainOffset, const uint8_t* in, uint64_t length,
-                                bool direct) {
+                                bool direct, bool onlyChanges) {
   if (length == 0) return true;
   if (!CheckRuns(runs) || chainOffset + length > RunsByteSize(runs) || chainOffset + length < chainOffset) return false;
   uint64_t runStart = 0;
@@ -857,7 +862,9 @@ bool ArchiveVolume::WriteRunsAt(const ClusterRuns& runs, uint64_t chainOffset, c
     if (a < b) {
       const uint64_t fileOffset = ClusterOffset(ClusterCount(), r.first) + (a - runStart);
       const uint8_t* src = in + (a - chainOffset);
-      if (!(direct ? WriteBytes(fileOffset, src, b - a) : WriteBytesCached(fileOffset, src, b - a))) return false;
+      if (!(direct ? WriteBytes(fileOffset, src, b - a) : WriteBytesCached(fileOffset, src, b - a, onlyChanges))) {
+        return false;
+      }
     }
     runStart = runEnd;
     if (runStart >= chainOffset + length) break;
@@ -870,11 +877,11 @@ namespace {
 bool WriteChainPadded(ArchiveVolume& v, const uint8_t* in, uint64_t length, const ClusterRuns& runs, bool direct) {
   const uint64_t capacity = RunsByteSize(runs);
   if (length > capacity) return false;
-  if (!v.WriteRunsAt(runs, 0, in, length, direct)) return false;
+  if (!v.WriteRunsAt(runs, 0, in, length, direct, !direct)) return false;
   static const std::vector<uint8_t> zeros(kBatchClusters * kClusterSize, 0);
   for (uint64_t at = length; at < capacity;) {
     const uint64_t step = std::min<uint64_t>(capacity - at, zeros.size());
-    if (!v.WriteRunsAt(runs, at, zeros.data(), step, direct)) return false;
+    if (!v.WriteRunsAt(runs, at, zeros.data(), step, direct, !direct)) return false;
     at += step;
   }
   return true;

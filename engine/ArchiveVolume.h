@@ -106,16 +106,21 @@ class ArchiveVolume {
   // Byte ranges of the file's data area (offsets are file offsets).
   bool ReadBytesCached(uint64_t offset, uint8_t* out, uint64_t length);
   bool ReadBytes(uint64_t offset, uint8_t* out, uint64_t length);
-  bool WriteBytesCached(uint64_t offset, const uint8_t* in, uint64_t length);
+  // With `onlyChanges`, cached clusters whose bytes stay the same are not marked dirty (a listing rewritten
+  // whole costs only the clusters that changed). A plain write marks every cluster: rewriting a cluster as it is
+  // re-enciphers it under a new key.
+  bool WriteBytesCached(uint64_t offset, const uint8_t* in, uint64_t length, bool onlyChanges = false);
   bool WriteBytes(uint64_t offset, const uint8_t* in, uint64_t length);
 
-  // Chain I/O over runs. The write forms fill the rest of the chain's capacity with zeros.
+  // Chain I/O over runs. The write forms fill the rest of the chain's capacity with zeros; the cached one marks
+  // only clusters that change.
   bool WriteRuns(const uint8_t* in, uint64_t length, const ClusterRuns& runs);
   bool WriteRunsDirect(const uint8_t* in, uint64_t length, const ClusterRuns& runs);
   bool WriteWholeRuns(const uint8_t* in, const ClusterRuns& runs);
   bool WriteWholeRunsDirect(const uint8_t* in, const ClusterRuns& runs);
   // Writes `length` bytes at byte `chainOffset` of the chain (partial clusters keep their other bytes).
-  bool WriteRunsAt(const ClusterRuns& runs, uint64_t chainOffset, const uint8_t* in, uint64_t length, bool direct);
+  bool WriteRunsAt(const ClusterRuns& runs, uint64_t chainOffset, const uint8_t* in, uint64_t length, bool direct,
+                   bool onlyChanges = false);
   // Copies min(count, capacity - offset) bytes (all when count is 0) and returns that count; 0 on failure too,
   // with `ok` false then.
   uint64_t ReadRuns(const ClusterRuns& runs, uint8_t* out, uint64_t count, uint64_t offset, bool* ok = nullptr);
