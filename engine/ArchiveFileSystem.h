@@ -4,6 +4,7 @@
 #include "engine/DirectoryRecords.h"
 #include "engine/FolderTree.h"
 #include "engine/ItemDetailCache.h"
+#include "engine/ItemDetailSummary.h"
 #include "engine/ItemDetails.h"
 
 #include <atomic>
@@ -130,6 +131,12 @@ class ArchiveFileSystem {
   bool GetFolderDetails(OptionalFolder folderPath, ItemDetailCacheEntry& out);
   // The records keyed by the children's full names; `out` is untouched on failure.
   bool GetFolderDetails(OptionalFolder folderPath, ItemDetailMap& out);
+  // The children's details without their pictures, in the archive's name order; an existing folder without
+  // an item-detail deposit has none. `out` is untouched on failure.
+  bool GetFolderSummaries(OptionalFolder folderPath, std::vector<ItemDetailSummary>& out);
+  // One child's thumbnail (`icon` false) or icon bytes; false when the child has no record, true with `out`
+  // empty when the record carries no such picture.
+  bool GetItemPicture(std::u16string_view path, bool icon, std::vector<uint8_t>& out);
   bool SetItemDetail(std::u16string_view path, const DepositInfo& info);
   bool DeleteItemDetail(std::u16string_view path);
   uint32_t CreateDetailDeposit(std::u16string_view folderPath);

@@ -4,6 +4,7 @@
 #include "engine/LastError.h"
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -233,4 +234,60 @@ bool ArchiveFileSystem::WriteFolderDetailsNow(uint32_t cluster, const ItemDetail
   const bool ok = WriteFolderDetails(entry, runs);
   EvictFolderDetails(cluster);
   return ok;
+}
+
+bool ArchiveFileSystem::GetFolderSummaries(OptionalFolder folderPath, std::vector<ItemDetailSummary>& out) {
+  SetLastErrorId(0);
+  if (!IsOpen()) return false;
+  RefreshTree();
+  const std::u16string_view folder = folderPath ? *folderPath : std::u16string_view(currentFolder);
+  const KoFolder* node = AsFolder(FindNode(root.get(), ResolveFolderPath(folder)));
+  if (!node) return false;
+  const uint32_t cluster = FolderDetailClusterOf(folderPath);
+  if (cluster == 0) {
+    out.clear();
+    return true;
+  }
+  if (!LoadFolderDetails(cluster)) return false;
+  const ItemDetailCacheEntry* entry = detailCache.Peek(cluster);
+  if (!entry) return false;
+  // Records of names cut to fit go back under the child's full name, as GetFolderDetails keys them.
+  std::map<std::u16string, const std::u16string*, NoCaseLess> fullNames;
+  for (const auto& [name, child] : node->children) {
+    if (name.size() >= kDetailNameUnits) fullNames.emplace(ItemDetailKey(name), &name);
+  }
+  std::vector<ItemDetailSummary> rows;
+  rows.reserve(entry->records.size());
+  for (const auto& [key, record] : entry->records) {
+    ItemDetailSummary& row = rows.emplace_back();
+    auto full = fullNames.find(key);
+    row.name = full != fullNames.end() && full->second->size() > key.size() ? *full->second : key;
+    row.typeName = record.TypeName();
+    row.size = record.Size();
+    row.creation = record.CreationTime();
+    row.lastWrite = record.LastWriteTime();
+    row.lastAccess = record.LastAccessTime();
+    row.attributes = record.Attributes();
+    row.thumbnailLength = record.ThumbnailLength();
+    row.iconLength = record.IconLength();
+  }
+  out = std::move(rows);
+  return true;
+}
+
+bool ArchiveFileSystem::GetItemPicture(std::u16string_view path, bool icon, std::vector<uint8_t>& out) {
+  SetLastErrorId(0);
+  out.clear();
+  if (!IsOpen()) return false;
+  const std::u16string trimmed = StripTrailingSeparators(path);
+  const std::u16string name = FileNamePart(trimmed);
+  if (name.empty() || trimmed == u"\\") return false;
+  const uint32_t cluster = FolderDetailCluster(root.get(), DirectoryPart(trimmed));
+  if (cluster < kFirstCluster || cluster == kRootCluster || !LoadFolderDetails(cluster)) return false;
+  const ItemDetailCacheEntry* entry = detailCache.Peek(cluster);
+  if (!entry) return false;
+  auto found = entry->records.find(ItemDetailKey(name));
+  if (found == entry->records.end()) return false;
+  out = icon ? found->second.icon : found->second.thumbnail;
+  return true;
 }

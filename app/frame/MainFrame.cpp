@@ -8,6 +8,7 @@
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/HelpCommand.h"
+#include "browsers/panes/BrowserPanes.h"
 #include "platform/wx/AcceleratorBuilder.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/PromptDlg.h"
@@ -124,6 +125,7 @@ void CMainFrame::CreatePanes()
         infos[i] = info;
         m_docking.AddPane(host, info);
     }
+    CreateBrowserPanes(m_app, *this);
 }
 
 void CMainFrame::SetPaneContent(FramePane pane, wxWindow* content, IArchiveView* view)

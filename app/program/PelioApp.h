@@ -31,6 +31,7 @@ class CPicture;
 class CVersionCheckThread;
 class WebServiceClient;
 class wxDocManager;
+class wxDocument;
 class wxDocTemplate;
 struct VersionCheckOutcome;
 
@@ -59,6 +60,11 @@ public:
     std::unique_ptr<CPicture> LoadBitmapImage(uint16_t bitmapId, bool withAlpha);
 
     bool IsArchiveOpen() const;
+    // A picture deposit as a picture document; anything else opens in its external program (null then).
+    wxDocument* OpenDeposit(const std::u16string& archivePath);
+    // The deposit before or after the one last opened from the deposit list.
+    wxDocument* OpenPreviousDeposit();
+    wxDocument* OpenNextDeposit();
     ArchiveFileSystem& GetArchive() { return *m_pArchive; }
     CMainFrame* GetMainFrame() const { return m_pMainFrame; }
     wxDocManager* GetDocManager() const { return m_docManager.get(); }

@@ -1,0 +1,112 @@
+#include "browsers/models/DepositListModel.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "app/properties/AttributeTexts.h"
+#include "browsers/models/NameCollation.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/WideString.h"
+
+namespace {
+
+std::u16string Widen(const char* text) {
+  std::u16string out;
+  for (; *text; ++text) out.push_back(char16_t(static_cast<unsigned char>(*text)));
+  return out;
+}
+
+}  // namespace
+
+std::u16string ListSizeText(uint64_t size) { return Widen(std::to_string(size).c_str()); }
+
+std::u16string ListTimeText(uint64_t secondsSince1970) {
+  const std::time_t when = std::time_t(secondsSince1970);
+  std::tm local{};
+  if (secondsSince1970 > uint64_t(INT64_MAX) || !localtime_r(&when, &local)) return {};
+  char buffer[128];
+  if (std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local) == 0) return {};
+  return Widen(buffer);
+}
+
+bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, const ShowKinds& show) {
+  std::vector<ItemDetailSummary> details;
+  if (!fs.GetFolderSummaries(folder, details)) return false;
+  const std::u16string base = WithTrailingSeparator(folder);
+  std::vector<DepositRow> rows;
+  rows.reserve(details.size());
+  for (ItemDetailSummary& detail : details) {
+    if (detail.attributes & 0x08) continue;
+    const std::u16string path = base + detail.name;
+    if (IsSpecialDeposit(path)) continue;
+    if (!(detail.attributes & kRowFolderAttribute) && !IsShownKind(detail.name, show)) continue;
+    DepositRow& row = rows.emplace_back();
+    row.folder = base;
+    row.name = std::move(detail.name);
+    row.typeName = std::move(detail.typeName);
+    row.size = detail.size;
+    row.created = detail.creation;
+    row.modified = detail.lastWrite;
+    row.accessed = detail.lastAccess;
+    row.attributes = detail.attributes;
+    row.thumbnailLength = detail.thumbnailLength;
+    row.iconLength = detail.iconLength;
+    row.collationKey = CollationKey(row.name);
+  }
+  m_rows = std::move(rows);
+  m_folder = base;
+  m_order.resize(m_rows.size());
+  for (uint32_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
+  ++m_generation;
+  Sort();
+  return true;
+}
+
+void DepositListModel::Clear() {
+  m_rows.clear();
+  m_order.clear();
+  m_folder.clear();
+  ++m_generation;
+}
+
+void DepositListModel::Sort() {
+  std::sort(m_order.begin(), m_order.end(), [this](uint32_t a, uint32_t b) {
+    return CompareDepositRows(m_rows[a], m_rows[b], m_sort) < 0;
+  });
+}
+
+void DepositListModel::ClickColumn(ListColumn column) {
+  m_sort.ClickColumn(column);
+  Sort();
+}
+
+void DepositListModel::SortBy(ListColumn column) {
+  m_sort.SortBy(column);
+  Sort();
+}
+
+long DepositListModel::Find(std::u16string_view name) const {
+  for (size_t i = 0; i < m_order.size(); ++i)
+    if (m_rows[m_order[i]].name == name) return long(i);
+  return -1;
+}
+
+long DepositListModel::LastOpenedIndex() const {
+  if (m_lastOpened.empty()) return -1;
+  const std::u16string folder = DirectoryPart(m_lastOpened);
+  if (CompareNoCase(WithTrailingSeparator(folder), m_folder) != 0) return -1;
+  return Find(FileNamePart(m_lastOpened));
+}
+
+std::u16string DepositListModel::CellText(size_t index, ListColumn column) const {
+  const DepositRow& row = At(index);
+  switch (column) {
+    case ListColumn::kName: return row.name;
+    case ListColumn::kSize: return ListSizeText(row.size);
+    case ListColumn::kType: return row.typeName;
+    case ListColumn::kModified: return ListTimeText(row.modified);
+    case ListColumn::kCreated: return ListTimeText(row.created);
+    case ListColumn::kAttributes: return FormatAttributeLetters(row.attributes);
+  }
+  return {};
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The rows of one deposit list, their display order and the row last opened. Filled from the engine's details
+// read without pictures; shared by the deposit list's Detail table and its thumbnail control, and by the
+// archive's own open and save dialog.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/helpers/MediaKinds.h"
+#include "browsers/models/DepositRow.h"
+#include "browsers/models/DepositRowOrder.h"
+
+class ArchiveFileSystem;
+
+class DepositListModel {
+ public:
+  // Rows of `folder` (one trailing "\"), without hidden entries (attribute 0x08, the special deposits and the
+  // kinds `show` hides), in the current sort order. False, with the rows kept, when the folder cannot be read.
+  bool Fill(ArchiveFileSystem& fs, std::u16string_view folder, const ShowKinds& show);
+  // No rows, as when no archive is open.
+  void Clear();
+
+  // Sorting keeps the rows; only the display order changes.
+  void Sort();
+  void ClickColumn(ListColumn column);
+  void SortBy(ListColumn column);
+  const SortState& Sorting() const { return m_sort; }
+
+  size_t Count() const { return m_order.size(); }
+  // The row at display position `index` (below Count()).
+  const DepositRow& At(size_t index) const { return m_rows[m_order[index]]; }
+  // Display position of the row of that name (compared exactly), or -1.
+  long Find(std::u16string_view name) const;
+  const std::u16string& Folder() const { return m_folder; }
+  // Changes whenever the rows change, so views can drop what they made of the old ones.
+  uint64_t Generation() const { return m_generation; }
+
+  // The text of a row in a column, as the Detail table shows it.
+  std::u16string CellText(size_t index, ListColumn column) const;
+
+  // The deposit last opened from this list, by path: it is found again after refills and sorts.
+  void SetLastOpened(std::u16string path) { m_lastOpened = std::move(path); }
+  void ForgetLastOpened() { m_lastOpened.clear(); }
+  const std::u16string& LastOpened() const { return m_lastOpened; }
+  // Display position of the last opened deposit, or -1 when none was opened or it is no longer listed.
+  long LastOpenedIndex() const;
+
+ private:
+  std::vector<DepositRow> m_rows;
+  std::vector<uint32_t> m_order;
+  std::u16string m_folder;
+  SortState m_sort;
+  std::u16string m_lastOpened;
+  uint64_t m_generation = 0;
+};
+
+// Size, time and attribute texts of the lists.
+std::u16string ListSizeText(uint64_t size);
+std::u16string ListTimeText(uint64_t secondsSince1970);

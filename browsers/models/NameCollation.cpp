@@ -1,0 +1,66 @@
+#include "browsers/models/NameCollation.h"
+
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+
+#include <memory>
+
+namespace {
+
+struct CollatorCloser {
+  void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+
+// One collator per thread, for the locale of the environment; null when ICU cannot make one.
+UCollator* Collator() {
+  thread_local std::unique_ptr<UCollator, CollatorCloser> collator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* made = ucol_open(uloc_getDefault(), &status);
+    if (U_FAILURE(status)) {
+      status = U_ZERO_ERROR;
+      made = ucol_open("", &status);
+    }
+    if (made && U_SUCCESS(status)) ucol_setStrength(made, UCOL_TERTIARY);
+    return std::unique_ptr<UCollator, CollatorCloser>(U_SUCCESS(status) ? made : nullptr);
+  }();
+  return collator.get();
+}
+
+int CompareUnits(std::u16string_view a, std::u16string_view b) { return a.compare(b) < 0 ? -1 : a == b ? 0 : 1; }
+
+}  // namespace
+
+int CompareNamesCollated(std::u16string_view a, std::u16string_view b) {
+  UCollator* collator = Collator();
+  if (!collator) return CompareUnits(a, b);
+  const UCollationResult result = ucol_strcoll(collator, reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
+                                               reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()));
+  if (result != UCOL_EQUAL) return result == UCOL_LESS ? -1 : 1;
+  // Names the collation calls equal still have one order, so a sort is the same every time.
+  return CompareUnits(a, b);
+}
+
+std::string CollationKey(std::u16string_view name) {
+  std::string key;
+  UCollator* collator = Collator();
+  if (collator) {
+    key.resize(name.size() * 4 + 16);
+    for (;;) {
+      const int32_t needed = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(name.data()),
+                                             int32_t(name.size()), reinterpret_cast<uint8_t*>(key.data()),
+                                             int32_t(key.size()));
+      if (needed <= int32_t(key.size())) {
+        key.resize(needed > 0 ? size_t(needed) - 1 : 0);  // the key's own terminator goes
+        break;
+      }
+      key.resize(size_t(needed));
+    }
+  }
+  // The units themselves break ties between names the collation calls equal.
+  key.push_back('\0');
+  for (char16_t unit : name) {
+    key.push_back(char(unit >> 8));
+    key.push_back(char(unit & 0xFF));
+  }
+  return key;
+}

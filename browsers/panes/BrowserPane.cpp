@@ -1,0 +1,92 @@
+#include "browsers/panes/BrowserPane.h"
+
+#include <memory>
+
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+#include "platform/wx/MenuBuilder.h"
+#include "platform/wx/ToolbarBuilder.h"
+
+CBrowserPane::CBrowserPane(wxWindow* parent, uint16_t toolbarId, uint16_t bitmapId)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE)
+{
+    m_toolbar = new wxAuiToolBar(this, toolbarId, wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL);
+    LoadResToolbar(m_toolbar, toolbarId, bitmapId);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_toolbar, 0, wxEXPAND);
+    SetSizer(sizer);
+    Bind(wxEVT_PAINT, &CBrowserPane::OnPaint, this);
+    // Toolbar clicks and their update pass stop here; unknown buttons are disabled.
+    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent& event) {
+        auto found = m_commands.find(event.GetId());
+        if (found != m_commands.end()) found->second();
+    });
+    m_toolbar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        auto found = m_updates.find(event.GetId());
+        if (found != m_updates.end()) found->second(event);
+        else event.Enable(false);
+    });
+}
+
+void CBrowserPane::SetView(wxWindow* view)
+{
+    m_view = view;
+    GetSizer()->Add(view, 1, wxEXPAND | wxALL, 1);
+    Layout();
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) {
+        if (m_view) m_view->SetFocus();
+    });
+}
+
+void CBrowserPane::HandleCommand(int id, std::function<void()> run, std::function<void(wxUpdateUIEvent&)> update)
+{
+    m_commands[id] = std::move(run);
+    m_updates[id] = update ? std::move(update) : [](wxUpdateUIEvent& event) { event.Enable(true); };
+}
+
+void CBrowserPane::SetMenuButton(int id, uint16_t menuId)
+{
+    wxAuiToolBarItem* item = m_toolbar->FindTool(id);
+    if (!item) return;
+    item->SetHasDropDown(true);
+    auto open = [this, id, menuId] {
+        std::unique_ptr<wxMenu> menu(LoadResPopupMenu(menuId));
+        if (!menu) return;
+        // The menu's commands and their states are the pane's.
+        menu->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+            auto found = m_commands.find(event.GetId());
+            if (found != m_commands.end()) found->second();
+        });
+        for (wxMenuItem* entry : menu->GetMenuItems()) {
+            auto update = m_updates.find(entry->GetId());
+            if (update == m_updates.end()) {
+                if (!entry->IsSeparator()) entry->Enable(false);
+                continue;
+            }
+            wxUpdateUIEvent event(entry->GetId());
+            update->second(event);
+            if (event.GetSetEnabled()) entry->Enable(event.GetEnabled());
+            if (event.GetSetChecked() && entry->IsCheckable()) entry->Check(event.GetChecked());
+        }
+        wxRect box = m_toolbar->GetToolRect(id);
+        m_toolbar->PopupMenu(menu.get(), box.GetBottomLeft());
+    };
+    m_commands[id] = open;
+    m_updates[id] = [](wxUpdateUIEvent& event) { event.Enable(true); };
+    m_toolbar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [open](wxAuiToolBarEvent&) { open(); }, id);
+    m_toolbar->Realize();
+}
+
+void CBrowserPane::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    if (!m_view) return;
+    wxRect box = m_view->GetRect().Inflate(1);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_3DSHADOW)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(box);
+}

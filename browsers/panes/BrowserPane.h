@@ -1,0 +1,33 @@
+// A browser pane: its toolbar from the library above its view, with a one-pixel frame around the view. The
+// toolbar's commands are the pane's own: they reach the pane, never the frame, and a button the pane has no
+// rule for stays disabled.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include <wx/aui/auibar.h>
+#include <wx/panel.h>
+
+class CBrowserPane : public wxPanel {
+public:
+    CBrowserPane(wxWindow* parent, uint16_t toolbarId, uint16_t bitmapId);
+    // The pane's view; created by the caller with the pane as parent.
+    void SetView(wxWindow* view);
+    wxWindow* GetView() const { return m_view; }
+    wxAuiToolBar* GetToolBar() const { return m_toolbar; }
+
+    // The pane handles `id`: `run` when clicked, `update` for its state.
+    void HandleCommand(int id, std::function<void()> run, std::function<void(wxUpdateUIEvent&)> update);
+    // A button that opens a menu of the library; its commands come back to the pane.
+    void SetMenuButton(int id, uint16_t menuId);
+
+private:
+    void OnPaint(wxPaintEvent& event);
+
+    wxAuiToolBar* m_toolbar = nullptr;
+    wxWindow* m_view = nullptr;
+    std::map<int, std::function<void()>> m_commands;
+    std::map<int, std::function<void(wxUpdateUIEvent&)>> m_updates;
+};

@@ -1,0 +1,74 @@
+#include "browsers/panes/BrowserPanes.h"
+
+#include "app/frame/MainFrame.h"
+#include "app/program/PelioApp.h"
+#include "app/settings/AppSettings.h"
+#include "app/worker/WorkerHost.h"
+#include "browsers/panes/BrowserPane.h"
+#include "browsers/views/DepositView.h"
+#include "browsers/views/FolderView.h"
+#include "browsers/views/ThumbnailList.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr uint16_t kFolderToolbarHiColor = 170, kDepositToolbarHiColor = 172;
+
+void CreateFolderPane(CPelioApp& app, CMainFrame& frame)
+{
+    const bool hiColor = app.Settings().m_bHiColorIcons != 0;
+    auto* pane = new CBrowserPane(frame.GetPaneHost(kPaneFolder), IDR_FOLDER_TOOLBAR,
+                                  hiColor ? kFolderToolbarHiColor : IDR_FOLDER_TOOLBAR);
+    auto* view = new CFolderView(pane, app);
+    pane->SetView(view);
+    pane->HandleCommand(ID_FOLDER_REFRESH, [view] { view->OnUpdate(nullptr, kHintArchiveChanged); }, nullptr);
+    frame.SetPaneContent(kPaneFolder, pane, view);
+}
+
+void CreateDepositPane(CPelioApp& app, CMainFrame& frame)
+{
+    const bool hiColor = app.Settings().m_bHiColorIcons != 0;
+    auto* pane = new CBrowserPane(frame.GetPaneHost(kPaneDeposit), IDR_DEPOSIT_TOOLBAR,
+                                  hiColor ? kDepositToolbarHiColor : IDR_DEPOSIT_TOOLBAR);
+    auto* view = new CDepositView(pane, app);
+    pane->SetView(view);
+    // The pane's buttons run the view's commands with the view's own rules.
+    for (int id : {ID_UPPER_FOLDER, ID_VIEW_REFRESH, ID_THUMB_ZOOM_IN, ID_THUMB_ZOOM_OUT, ID_VIEW_LARGE_THUMB,
+                   ID_VIEW_SMALL_ICON, ID_VIEW_LIST, ID_VIEW_DETAILS, ID_SORT_BY_NAME, ID_SORT_BY_SIZE,
+                   ID_SORT_BY_TYPE, ID_SORT_BY_MODIFY_TIME, ID_EDIT_SELECT_ALL}) {
+        pane->HandleCommand(id, [view, id] {
+            wxCommandEvent event(wxEVT_MENU, id);
+            view->GetEventHandler()->ProcessEventLocally(event);
+        }, [view](wxUpdateUIEvent& event) {
+            if (!view->GetEventHandler()->ProcessEventLocally(event)) event.Enable(false);
+        });
+    }
+    pane->SetMenuButton(ID_VIEW_TYPE_MENU, IDR_VIEW_TYPE_POPUP);
+    pane->SetMenuButton(ID_SORT_MENU, IDR_SORT_POPUP);
+    frame.SetPaneContent(kPaneDeposit, pane, view);
+}
+
+}  // namespace
+
+void CreateBrowserPanes(CPelioApp& app, CMainFrame& frame)
+{
+    CreateFolderPane(app, frame);
+    CreateDepositPane(app, frame);
+    frame.Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.OpenPreviousDeposit(); }, ID_PREV_DEPOSIT);
+    frame.Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.OpenNextDeposit(); }, ID_NEXT_DEPOSIT);
+    for (int id : {ID_PREV_DEPOSIT, ID_NEXT_DEPOSIT})
+        frame.Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) {
+            CDepositView* view = GetDepositView(app);
+            event.Enable(app.IsArchiveOpen() && view && view->Model().LastOpenedIndex() >= 0);
+        }, id);
+}
+
+CFolderView* GetFolderView(CPelioApp& app)
+{
+    return dynamic_cast<CFolderView*>(app.m_broadcast.GetView(BrowserView::Folder));
+}
+
+CDepositView* GetDepositView(CPelioApp& app)
+{
+    return dynamic_cast<CDepositView*>(app.m_broadcast.GetView(BrowserView::Deposit));
+}

@@ -1,0 +1,303 @@
+#include "browsers/views/DepositView.h"
+
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/time.h>
+#include <wx/utils.h>
+
+#include "app/helpers/CurrentPaths.h"
+#include "app/program/PelioApp.h"
+#include "app/settings/AppSettings.h"
+#include "browsers/models/ListColumnLayout.h"
+#include "browsers/models/ThumbnailZoom.h"
+#include "browsers/views/DepositDetailList.h"
+#include "browsers/views/EngineReadGuard.h"
+#include "browsers/views/ThumbnailList.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/DepositPath.h"
+#include "engine/WideString.h"
+#include "platform/wx/MenuBuilder.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr long kTypeAheadPauseMs = 1000;
+
+}  // namespace
+
+CDepositView::CDepositView(wxWindow* parent, CPelioApp& app)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE), m_app(app)
+{
+    m_zoom = ClampZoom(app.Settings().m_viewZoomFactor);
+    m_detail = new CDepositDetailList(this, wxID_ANY, m_model);
+    m_thumbnails = new CThumbnailList(this, wxID_ANY, m_model,
+                                      [this](const DepositRow& row, bool icon, std::vector<uint8_t>& bytes) {
+                                          if (!m_app.IsArchiveOpen()) return false;
+                                          CEngineReadGuard guard(m_app);
+                                          return guard && m_app.m_pArchive->GetItemPicture(row.Path(), icon, bytes);
+                                      });
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_detail, 1, wxEXPAND);
+    sizer->Add(m_thumbnails, 1, wxEXPAND);
+    SetSizer(sizer);
+    const ListColumns& columns = app.Settings().m_listColumns;
+    m_detail->SetColumns(ShownListColumns(columns.enable, columns.format, columns.width));
+    m_detail->m_onActivate = [this](size_t row) { ActivateRow(row); };
+    m_detail->m_onColumnClick = [this](ListColumn column) { ClickColumn(column); };
+    m_thumbnails->m_onActivate = [this](size_t row) { ActivateRow(row); };
+    for (wxWindow* control : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
+        control->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
+    Bind(wxEVT_CHAR_HOOK, &CDepositView::OnKey, this);
+    SetMode(ListViewMode::kLargeThumb);
+    BindCommands();
+}
+
+void CDepositView::OnUpdate(IArchiveView*, UpdateHint hint)
+{
+    switch (hint) {
+        case kHintFolderChanged:
+        case kHintArchiveChanged:
+        case kHintContentChanged:
+            // Several hints of one turn (open, a worker's end, a refresh) fill once.
+            if (!m_refillQueued) {
+                m_refillQueued = true;
+                CallAfter([this] {
+                    if (m_refillQueued) Refill();
+                });
+            }
+            break;
+        case kHintSelectDeposit: ShowLastOpened(); break;
+        case kHintViewChanged:
+            // The rows stay sorted; a new size only moves the cells.
+            break;
+        default: break;
+    }
+}
+
+void CDepositView::Refill()
+{
+    m_refillQueued = false;
+    ArchiveFileSystem& fs = *m_app.m_pArchive;
+    if (!fs.IsOpen()) {
+        m_model.Clear();
+    } else {
+        CEngineReadGuard guard(m_app);
+        if (!guard) return;  // the worker's end broadcasts again
+        wxBusyCursor wait;
+        m_thumbnails->SetThumbnailFormat(fs.thumbnailFormat);
+        // A folder that cannot be read keeps the rows shown.
+        m_model.Fill(fs, fs.currentFolder, m_app.Settings().m_showKinds);
+    }
+    ReloadControls();
+}
+
+void CDepositView::ReloadControls()
+{
+    m_detail->Reload();
+    m_thumbnails->Reload();
+}
+
+void CDepositView::SetMode(ListViewMode mode)
+{
+    const bool detail = mode == ListViewMode::kDetail;
+    m_mode = mode;
+    if (!detail) m_thumbnails->SetMode(mode, m_zoom);
+    const bool hadFocus = m_detail->HasFocus() || m_thumbnails->HasFocus();
+    GetSizer()->Show(m_detail, detail);
+    GetSizer()->Show(m_thumbnails, !detail);
+    Layout();
+    if (hadFocus) (detail ? static_cast<wxWindow*>(m_detail) : m_thumbnails)->SetFocus();
+}
+
+void CDepositView::Zoom(bool in)
+{
+    ZoomOutcome outcome = ApplyZoom(m_zoom, m_mode, in ? ZoomAction::kIn : ZoomAction::kOut, true);
+    m_zoom = outcome.factor;
+    if (outcome.writeSetting) {
+        m_app.Settings().m_viewZoomFactor = m_zoom;
+        m_app.Settings().WriteViewZoomFactor(m_zoom);
+    }
+    if (outcome.broadcast) {
+        m_thumbnails->SetMode(m_mode, m_zoom);
+        m_app.BroadcastUpdate(nullptr, kHintArchiveChanged);
+    }
+}
+
+BrowseState CDepositView::State() const
+{
+    BrowseState state;
+    state.archiveOpen = m_app.IsArchiveOpen();
+    state.currentIsRoot = !state.archiveOpen || ArchiveFileSystem::IsRootPath(m_app.m_pArchive->currentFolder);
+    state.selectedRows = SelectedRows().size();
+    return state;
+}
+
+std::vector<size_t> CDepositView::SelectedRows() const
+{
+    return m_mode == ListViewMode::kDetail ? m_detail->SelectedRows() : m_thumbnails->SelectedRows();
+}
+
+void CDepositView::SelectRow(long row)
+{
+    m_detail->SelectOnly(row);
+    m_thumbnails->SelectOnly(row);
+}
+
+void CDepositView::SelectAll()
+{
+    if (!IsCommandEnabled(EnableRule::kArchiveOpen, State())) return;
+    m_detail->SelectAllRows();
+    m_thumbnails->SelectAllRows();
+}
+
+std::vector<std::u16string> CDepositView::SelectedPaths() const
+{
+    std::vector<std::u16string> paths;
+    for (size_t row : SelectedRows()) paths.push_back(m_model.At(row).Path());
+    return paths;
+}
+
+void CDepositView::ActivateRow(size_t row)
+{
+    if (row >= m_model.Count() || !m_app.IsArchiveOpen()) return;
+    const DepositRow item = m_model.At(row);
+    if (item.IsFolder()) {
+        {
+            CEngineReadGuard guard(m_app);
+            if (!guard) return;
+            SetArchiveCurrentFolder(*m_app.m_pArchive, item.Path());
+        }
+        m_app.BroadcastUpdate(nullptr, kHintFolderChanged);
+        return;
+    }
+    m_model.SetLastOpened(item.Path());
+    m_app.OpenDeposit(item.Path());
+    m_app.BroadcastUpdate(nullptr, kHintSelectDeposit);
+}
+
+void CDepositView::ShowLastOpened()
+{
+    long row = m_model.LastOpenedIndex();
+    if (row >= 0) SelectRow(row);
+}
+
+void CDepositView::GoUp()
+{
+    if (!IsCommandEnabled(EnableRule::kNotAtRoot, State())) return;
+    {
+        CEngineReadGuard guard(m_app);
+        if (!guard) return;
+        ArchiveFileSystem& fs = *m_app.m_pArchive;
+        std::u16string current = StripTrailingSeparators(fs.currentFolder);
+        fs.SetCurrentFolder(WithTrailingSeparator(DirectoryPart(current)));
+    }
+    m_app.BroadcastUpdate(nullptr, kHintFolderChanged);
+}
+
+void CDepositView::SortBy(ListColumn column)
+{
+    m_model.SortBy(column);
+    ReloadControls();
+}
+
+void CDepositView::ClickColumn(ListColumn column)
+{
+    m_model.ClickColumn(column);
+    ReloadControls();
+}
+
+void CDepositView::ShowContextMenu(const wxPoint& screenPoint)
+{
+    wxWindow* control = m_mode == ListViewMode::kDetail ? static_cast<wxWindow*>(m_detail) : m_thumbnails;
+    wxPoint at = wxDefaultPosition;
+    if (screenPoint != wxDefaultPosition) {
+        at = ScreenToClient(screenPoint);
+        if (m_mode != ListViewMode::kDetail) {
+            long row = m_thumbnails->RowAt(m_thumbnails->ScreenToClient(screenPoint));
+            std::vector<size_t> selected = m_thumbnails->SelectedRows();
+            if (row >= 0 && std::find(selected.begin(), selected.end(), size_t(row)) == selected.end())
+                m_thumbnails->SelectOnly(row);
+        }
+    }
+    control->SetFocus();
+    std::unique_ptr<wxMenu> menu(LoadResPopupMenu(IDR_DEPOSIT_POPUP));
+    if (menu) PopupMenu(menu.get(), at);
+}
+
+void CDepositView::OnKey(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    if (key == WXK_BACK || (key == WXK_UP && event.AltDown())) {
+        GoUp();
+        return;
+    }
+    if (key == WXK_MENU || (key == WXK_F10 && event.ShiftDown())) {
+        ShowContextMenu(wxDefaultPosition);
+        return;
+    }
+    const wxChar typed = event.GetUnicodeKey();
+    if (typed > ' ' && !event.ControlDown() && !event.AltDown()) {
+        TypeAhead(typed);
+        return;
+    }
+    event.Skip();
+}
+
+void CDepositView::TypeAhead(wxChar key)
+{
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (now - m_typedAt > kTypeAheadPauseMs) m_typed.clear();
+    m_typedAt = now;
+    m_typed += key;
+    const std::u16string prefix = FromWx(m_typed);
+    const size_t count = m_model.Count();
+    const std::vector<size_t> selected = SelectedRows();
+    // A repeated first letter steps through the rows starting with it.
+    const bool stepping = m_typed.length() > 1 && m_typed.find_first_not_of(m_typed[0]) == wxString::npos;
+    const std::u16string wanted = stepping ? prefix.substr(0, 1) : prefix;
+    const size_t start = selected.empty() ? 0 : selected.front() + (stepping ? 1 : 0);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t row = (start + i) % count;
+        const std::u16string& name = m_model.At(row).name;
+        if (name.size() >= wanted.size() && CompareNoCase(std::u16string_view(name).substr(0, wanted.size()), wanted) == 0) {
+            SelectRow(long(row));
+            return;
+        }
+    }
+}
+
+void CDepositView::BindCommands()
+{
+    auto command = [this](int id, std::function<void()> run, EnableRule rule) {
+        Bind(wxEVT_MENU, [run](wxCommandEvent&) { run(); }, id);
+        Bind(wxEVT_UPDATE_UI, [this, rule](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(rule, State())); }, id);
+    };
+    for (int id : {ID_VIEW_LARGE_THUMB, ID_VIEW_SMALL_ICON, ID_VIEW_LIST, ID_VIEW_DETAILS}) {
+        ListViewMode mode;
+        ListViewModeOfCommand(id, mode);
+        Bind(wxEVT_MENU, [this, mode](wxCommandEvent&) {
+            if (m_mode != mode) SetMode(mode);
+        }, id);
+        Bind(wxEVT_UPDATE_UI, [this, mode](wxUpdateUIEvent& event) {
+            event.Enable(true);
+            event.Check(m_mode == mode);
+        }, id);
+    }
+    const std::pair<int, ListColumn> sorts[] = {{ID_SORT_BY_NAME, ListColumn::kName},
+                                                {ID_SORT_BY_SIZE, ListColumn::kSize},
+                                                {ID_SORT_BY_TYPE, ListColumn::kType},
+                                                {ID_SORT_BY_MODIFY_TIME, ListColumn::kModified}};
+    for (auto [id, column] : sorts) {
+        Bind(wxEVT_MENU, [this, column](wxCommandEvent&) { SortBy(column); }, id);
+        Bind(wxEVT_UPDATE_UI, [this, column](wxUpdateUIEvent& event) {
+            event.Enable(true);
+            event.Check(m_model.Sorting().column == column);
+        }, id);
+    }
+    command(ID_EDIT_SELECT_ALL, [this] { SelectAll(); }, EnableRule::kArchiveOpen);
+    command(ID_VIEW_REFRESH, [this] { OnUpdate(nullptr, kHintFolderChanged); }, EnableRule::kAlways);
+    command(ID_UPPER_FOLDER, [this] { GoUp(); }, EnableRule::kNotAtRoot);
+    command(ID_THUMB_ZOOM_IN, [this] { Zoom(true); }, EnableRule::kAlways);
+    command(ID_THUMB_ZOOM_OUT, [this] { Zoom(false); }, EnableRule::kAlways);
+}

@@ -1,0 +1,110 @@
+#include "browsers/views/FolderTreeCtrl.h"
+
+#include "engine/ArchiveFileSystem.h"
+#include "platform/wx/ImageBuilder.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr int kClosedImage = 0, kOpenImage = 1;
+
+class NodeData : public wxTreeItemData {
+public:
+    explicit NodeData(int node) : m_node(node) {}
+    int m_node;
+};
+
+}  // namespace
+
+CFolderTreeCtrl::CFolderTreeCtrl(wxWindow* parent, wxWindowID id, bool hiColorIcons)
+    : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE)
+{
+    LoadImages(hiColorIcons);
+    Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
+        int node = NodeOf(event.GetItem());
+        if (node >= 0 && m_onActivate) m_onActivate(m_model.Node(node).path);
+    });
+}
+
+void CFolderTreeCtrl::LoadImages(bool hiColorIcons)
+{
+    wxBitmap strip = LoadResBitmap(hiColorIcons ? IDB_FOLDER_TREE_HC : IDB_FOLDER_TREE, true);
+    if (!strip.IsOk()) return;
+    m_images.Create(16, strip.GetHeight(), true, 2);
+    for (const wxBitmap& image : SplitImageStrip(strip, 16)) m_images.Add(image);
+    SetImageList(&m_images);
+}
+
+int CFolderTreeCtrl::NodeOf(const wxTreeItemId& item) const
+{
+    if (!item.IsOk()) return -1;
+    auto* data = static_cast<NodeData*>(GetItemData(item));
+    return data ? data->m_node : -1;
+}
+
+void CFolderTreeCtrl::Fill(ArchiveFileSystem* fs)
+{
+    Freeze();
+    DeleteAllItems();
+    m_items.clear();
+    m_highlighted = wxTreeItemId();
+    m_model.Rebuild(fs);
+    if (!m_model.Empty()) {
+        m_items.resize(m_model.Size());
+        m_items[0] = AddRoot("\\", kClosedImage, kClosedImage, new NodeData(0));
+        // Parents come before their children in the model, in any order the children were sorted to.
+        std::vector<int> pending{0};
+        while (!pending.empty()) {
+            int node = pending.back();
+            pending.pop_back();
+            for (int child : m_model.Node(node).children) {
+                m_items[size_t(child)] = AppendItem(m_items[size_t(node)], ToWx(m_model.Node(child).label),
+                                                    kClosedImage, kClosedImage, new NodeData(child));
+                pending.push_back(child);
+            }
+        }
+        if (m_model.Current() >= 0) SelectPath(m_model.Node(m_model.Current()).path);
+    }
+    Thaw();
+}
+
+bool CFolderTreeCtrl::SelectPath(std::u16string_view path)
+{
+    if (m_highlighted.IsOk()) {
+        SetItemBold(m_highlighted, false);
+        SetItemImage(m_highlighted, kClosedImage);
+        SetItemImage(m_highlighted, kClosedImage, wxTreeItemIcon_Selected);
+    }
+    int node = m_model.SetCurrent(path);
+    if (node < 0) {
+        m_highlighted = wxTreeItemId();
+        UnselectAll();
+        return false;
+    }
+    wxTreeItemId item = m_items[size_t(node)];
+    SetItemBold(item, true);
+    SetItemImage(item, kOpenImage);
+    SetItemImage(item, kOpenImage, wxTreeItemIcon_Selected);
+    EnsureVisible(item);
+    SelectItem(item);
+    Expand(item);
+    m_highlighted = item;
+    return true;
+}
+
+std::u16string CFolderTreeCtrl::SelectedPath() const
+{
+    int node = NodeOf(GetSelection());
+    return node < 0 ? std::u16string() : m_model.Node(node).path;
+}
+
+std::u16string CFolderTreeCtrl::PathAt(const wxPoint& point) const
+{
+    int flags = 0;
+    wxTreeItemId item = HitTest(point, flags);
+    if (!(flags & (wxTREE_HITTEST_ONITEMICON | wxTREE_HITTEST_ONITEMLABEL))) return {};
+    int node = NodeOf(item);
+    return node < 0 ? std::u16string() : m_model.Node(node).path;
+}

@@ -1,0 +1,88 @@
+#include "browsers/views/FolderView.h"
+
+#include <wx/menu.h>
+
+#include "app/helpers/CurrentPaths.h"
+#include "app/program/PelioApp.h"
+#include "app/settings/AppSettings.h"
+#include "browsers/views/EngineReadGuard.h"
+#include "engine/ArchiveFileSystem.h"
+#include "platform/wx/MenuBuilder.h"
+#include "resources/resource.h"
+
+CFolderView::CFolderView(wxWindow* parent, CPelioApp& app)
+    : CFolderTreeCtrl(parent, wxID_ANY, app.Settings().m_bHiColorIcons != 0), m_app(app)
+{
+    m_onActivate = [this](const std::u16string& path) { ActivateFolder(path); };
+    Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
+    BindCommands();
+}
+
+void CFolderView::OnUpdate(IArchiveView*, UpdateHint hint)
+{
+    if (hint == kHintFolderChanged || hint == kHintArchiveChanged) Rebuild();
+}
+
+void CFolderView::Rebuild()
+{
+    ArchiveFileSystem& fs = *m_app.m_pArchive;
+    if (!fs.IsOpen()) {
+        Fill(nullptr);
+        return;
+    }
+    CEngineReadGuard guard(m_app);
+    if (!guard) {
+        m_rebuildDeferred = true;
+        return;
+    }
+    m_rebuildDeferred = false;
+    Fill(&fs);
+}
+
+BrowseState CFolderView::State() const
+{
+    BrowseState state;
+    state.archiveOpen = m_app.IsArchiveOpen();
+    state.currentIsRoot = !state.archiveOpen || ArchiveFileSystem::IsRootPath(m_app.m_pArchive->currentFolder);
+    std::u16string selected = SelectedPath();
+    state.nodeSelected = !selected.empty();
+    state.selectedIsRoot = selected == u"\\";
+    return state;
+}
+
+void CFolderView::ActivateFolder(const std::u16string& path)
+{
+    if (path.empty() || !m_app.IsArchiveOpen()) return;
+    {
+        CEngineReadGuard guard(m_app);
+        if (!guard) return;
+        SetArchiveCurrentFolder(*m_app.m_pArchive, path);
+    }
+    m_app.BroadcastUpdate(nullptr, kHintFolderChanged);
+}
+
+void CFolderView::ShowContextMenu(const wxPoint& screenPoint)
+{
+    // The keyboard's menu key gives no point: the menu opens at the selected node.
+    if (screenPoint != wxDefaultPosition) {
+        wxTreeItemId item;
+        int flags = 0;
+        item = HitTest(ScreenToClient(screenPoint), flags);
+        if (item.IsOk()) SelectItem(item);
+    }
+    SetFocus();
+    std::unique_ptr<wxMenu> menu(LoadResPopupMenu(IDR_FOLDER_POPUP));
+    if (!menu) return;
+    wxPoint at = screenPoint == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(screenPoint);
+    if (at == wxDefaultPosition && GetSelection().IsOk()) {
+        wxRect box;
+        if (GetBoundingRect(GetSelection(), box, true)) at = box.GetBottomLeft();
+    }
+    PopupMenu(menu.get(), at);
+}
+
+void CFolderView::BindCommands()
+{
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Rebuild(); }, ID_FOLDER_REFRESH);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, ID_FOLDER_REFRESH);
+}

@@ -1,0 +1,319 @@
+#include "browsers/views/ThumbnailList.h"
+
+#include <algorithm>
+
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+#include <wx/stopwatch.h>
+
+#include "browsers/models/ThumbnailZoom.h"
+#include "browsers/views/ListPictureDecoder.h"
+#include "platform/wx/ImageBuilder.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr int kPad = 6;
+constexpr int kIconSize = 16;
+constexpr int kIconLabelWidth = 180;
+
+}  // namespace
+
+CThumbnailList::CThumbnailList(wxWindow* parent, wxWindowID id, const DepositListModel& model, PictureReader reader,
+                               size_t cacheBytes)
+    : wxVScrolledWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE),
+      m_model(model), m_reader(std::move(reader)), m_cache(cacheBytes)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
+    Bind(wxEVT_PAINT, &CThumbnailList::OnPaint, this);
+    Bind(wxEVT_SIZE, &CThumbnailList::OnSize, this);
+    Bind(wxEVT_LEFT_DOWN, &CThumbnailList::OnMouse, this);
+    Bind(wxEVT_LEFT_DCLICK, &CThumbnailList::OnMouse, this);
+    Bind(wxEVT_RIGHT_DOWN, &CThumbnailList::OnMouse, this);
+    Bind(wxEVT_KEY_DOWN, &CThumbnailList::OnKey, this);
+    Bind(wxEVT_IDLE, &CThumbnailList::OnIdle, this);
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) { Refresh(); event.Skip(); });
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) { Refresh(); event.Skip(); });
+    SetMode(ListViewMode::kLargeThumb, 2);
+}
+
+void CThumbnailList::SetMode(ListViewMode mode, int zoom)
+{
+    zoom = ClampZoom(zoom);
+    const bool pictureChanged = (mode == ListViewMode::kLargeThumb) != (m_mode == ListViewMode::kLargeThumb) ||
+                                (mode == ListViewMode::kLargeThumb && zoom != m_zoom);
+    m_mode = mode;
+    m_zoom = zoom;
+    const int text = GetCharHeight();
+    if (mode == ListViewMode::kLargeThumb) {
+        m_picture = wxSize(kZoomCellWidth * zoom, kZoomCellHeight * zoom);
+        m_cell = wxSize(m_picture.x + 2 * kPad, m_picture.y + text + 3 * kPad);
+    } else {
+        m_picture = wxSize(kIconSize, kIconSize);
+        m_cell = wxSize(kIconSize + kIconLabelWidth + 2 * kPad, std::max(kIconSize, text) + kPad);
+    }
+    if (pictureChanged) {
+        m_cache.Clear();
+        m_placeholderScaled = wxBitmap();
+    }
+    Relayout();
+}
+
+void CThumbnailList::Reload()
+{
+    if (m_model.Generation() != m_generation) {
+        // New rows may carry new pictures under old names.
+        m_cache.Clear();
+        m_generation = m_model.Generation();
+    }
+    m_selected.assign(m_model.Count(), 0);
+    m_focus = m_anchor = m_model.Count() ? 0 : -1;
+    m_wanted.clear();
+    Relayout();
+    ScrollToRow(0);
+}
+
+void CThumbnailList::Relayout()
+{
+    const int width = std::max(1, GetClientSize().x);
+    m_columns = m_mode == ListViewMode::kList ? 1 : std::max(1, width / m_cell.x);
+    const size_t rows = (m_model.Count() + size_t(m_columns) - 1) / size_t(m_columns);
+    SetRowCount(rows);
+    RefreshAll();
+    Refresh();
+}
+
+void CThumbnailList::OnSize(wxSizeEvent& event)
+{
+    // Only the cells move; the order stays as it was sorted.
+    const size_t first = GetVisibleRowsBegin() * size_t(m_columns);
+    Relayout();
+    if (m_columns > 0) ScrollToRow(first / size_t(m_columns));
+    event.Skip();
+}
+
+wxCoord CThumbnailList::OnGetRowHeight(size_t) const { return m_cell.y; }
+
+wxRect CThumbnailList::CellRect(size_t row) const
+{
+    const size_t line = row / size_t(m_columns), column = row % size_t(m_columns);
+    const int width = m_mode == ListViewMode::kList ? std::max(m_cell.x, GetClientSize().x) : m_cell.x;
+    const long top = (long(line) - long(GetVisibleRowsBegin())) * m_cell.y;
+    return wxRect(int(column) * width, int(top), width, m_cell.y);
+}
+
+long CThumbnailList::RowAt(const wxPoint& point) const
+{
+    if (point.x < 0 || point.y < 0) return -1;
+    const size_t line = GetVisibleRowsBegin() + size_t(point.y / m_cell.y);
+    const int width = m_mode == ListViewMode::kList ? std::max(m_cell.x, GetClientSize().x) : m_cell.x;
+    const size_t column = size_t(point.x / width);
+    if (column >= size_t(m_columns)) return -1;
+    const size_t row = line * size_t(m_columns) + column;
+    return row < m_model.Count() ? long(row) : -1;
+}
+
+const wxBitmap& CThumbnailList::Placeholder(bool folder)
+{
+    if (!m_placeholderScaled.IsOk()) {
+        const uint16_t id = m_mode == ListViewMode::kLargeThumb ? IDB_DEFAULT_THUMBNAIL : IDB_DEFAULT_SMALL_IMAGE;
+        wxImage image = LoadResImage(id);
+        if (image.IsOk()) m_placeholderScaled = wxBitmap(image.Scale(m_picture.x, m_picture.y, wxIMAGE_QUALITY_NORMAL));
+        else m_placeholderScaled = wxBitmap(m_picture.x, m_picture.y);
+    }
+    return m_placeholderScaled;
+}
+
+void CThumbnailList::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(GetBackgroundColour());
+    dc.Clear();
+    dc.SetFont(GetFont());
+    const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOXTEXT);
+    const wxColour selectedBack = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const wxColour selectedText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+    QueueVisible();
+    const size_t firstLine = GetVisibleRowsBegin(), endLine = GetVisibleRowsEnd();
+    const size_t count = m_model.Count();
+    for (size_t line = firstLine; line < endLine; ++line) {
+        for (int column = 0; column < m_columns; ++column) {
+            const size_t row = line * size_t(m_columns) + size_t(column);
+            if (row >= count) break;
+            const DepositRow& item = m_model.At(row);
+            const wxRect cell = CellRect(row);
+            const bool selected = row < m_selected.size() && m_selected[row];
+            const wxBitmap* picture = m_cache.Get(item.name);
+            const wxBitmap& shown = picture && picture->IsOk() ? *picture : Placeholder(item.IsFolder());
+            wxRect box;
+            wxRect label;
+            if (m_mode == ListViewMode::kLargeThumb) {
+                box = wxRect(cell.x + kPad, cell.y + kPad, m_picture.x, m_picture.y);
+                label = wxRect(cell.x + 2, box.GetBottom() + kPad / 2, cell.width - 4, GetCharHeight() + 2);
+            } else {
+                box = wxRect(cell.x + kPad / 2, cell.y + (cell.height - kIconSize) / 2, kIconSize, kIconSize);
+                label = wxRect(box.GetRight() + 4, cell.y, cell.width - kIconSize - kPad - 4, cell.height);
+            }
+            dc.DrawBitmap(shown, box.x + (box.width - shown.GetWidth()) / 2, box.y + (box.height - shown.GetHeight()) / 2,
+                          true);
+            if (selected) {
+                dc.SetBrush(wxBrush(selectedBack));
+                dc.SetPen(*wxTRANSPARENT_PEN);
+                dc.DrawRectangle(label);
+            }
+            dc.SetTextForeground(selected ? selectedText : text);
+            wxString name = wxControl::Ellipsize(ToWx(item.name), dc, wxELLIPSIZE_END, label.width - 4);
+            dc.DrawLabel(name, label, m_mode == ListViewMode::kLargeThumb ? wxALIGN_CENTRE : wxALIGN_CENTRE_VERTICAL);
+            if (long(row) == m_focus && HasFocus()) {
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                dc.SetPen(wxPen(text, 1, wxPENSTYLE_DOT));
+                dc.DrawRectangle(wxRect(cell).Deflate(1));
+            }
+        }
+    }
+}
+
+void CThumbnailList::QueueVisible()
+{
+    m_wanted.clear();
+    const size_t end = std::min(m_model.Count(), GetVisibleRowsEnd() * size_t(m_columns));
+    for (size_t row = GetVisibleRowsBegin() * size_t(m_columns); row < end; ++row) {
+        const std::u16string& name = m_model.At(row).name;
+        if (!m_cache.Get(name)) m_wanted.push_back(name);
+    }
+}
+
+void CThumbnailList::OnIdle(wxIdleEvent& event)
+{
+    if (!m_wanted.empty() && DecodePending(15)) event.RequestMore();
+    event.Skip();
+}
+
+bool CThumbnailList::DecodePending(int budgetMs)
+{
+    if (m_wanted.empty()) return false;
+    wxStopWatch clock;
+    std::vector<uint8_t> bytes;
+    const bool icons = m_mode != ListViewMode::kLargeThumb;
+    size_t done = 0;
+    for (; done < m_wanted.size() && clock.Time() < budgetMs; ++done) {
+        const std::u16string& name = m_wanted[done];
+        long row = m_model.Find(name);
+        if (row < 0 || m_cache.Get(name)) continue;
+        const DepositRow& item = m_model.At(size_t(row));
+        bytes.clear();
+        if (!m_reader || !m_reader(item, icons, bytes)) {
+            if (bytes.empty() && (icons ? item.iconLength : item.thumbnailLength) != 0) {
+                // Not readable now (the worker holds the archive): asked again at the next paint.
+                continue;
+            }
+        }
+        wxBitmap bitmap = DecodeListPicture(bytes, m_thumbnailFormat, m_picture.x, m_picture.y);
+        const size_t cost = bitmap.IsOk() ? size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()) * 4 + 64 : 64;
+        m_cache.Put(name, bitmap, cost);
+    }
+    m_wanted.erase(m_wanted.begin(), m_wanted.begin() + long(done));
+    Refresh();
+    return !m_wanted.empty();
+}
+
+std::vector<size_t> CThumbnailList::SelectedRows() const
+{
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < m_selected.size() && i < m_model.Count(); ++i)
+        if (m_selected[i]) rows.push_back(i);
+    return rows;
+}
+
+void CThumbnailList::SelectOnly(long row)
+{
+    m_selected.assign(m_model.Count(), 0);
+    if (row >= 0 && size_t(row) < m_selected.size()) {
+        m_selected[size_t(row)] = 1;
+        m_focus = m_anchor = row;
+        const size_t line = size_t(row) / size_t(m_columns);
+        if (line < GetVisibleRowsBegin() || line + 1 >= GetVisibleRowsEnd()) ScrollToRow(line);
+    }
+    Refresh();
+}
+
+void CThumbnailList::SelectAllRows()
+{
+    m_selected.assign(m_model.Count(), 1);
+    Refresh();
+}
+
+void CThumbnailList::MoveFocus(long row, bool extend)
+{
+    if (m_model.Count() == 0) return;
+    row = std::clamp<long>(row, 0, long(m_model.Count()) - 1);
+    if (extend && m_anchor >= 0) {
+        m_selected.assign(m_model.Count(), 0);
+        for (long i = std::min(m_anchor, row); i <= std::max(m_anchor, row); ++i) m_selected[size_t(i)] = 1;
+        m_focus = row;
+        const size_t line = size_t(row) / size_t(m_columns);
+        if (line < GetVisibleRowsBegin() || line + 1 >= GetVisibleRowsEnd()) ScrollToRow(line);
+        Refresh();
+    } else {
+        SelectOnly(row);
+    }
+}
+
+void CThumbnailList::OnMouse(wxMouseEvent& event)
+{
+    SetFocus();
+    const long row = RowAt(event.GetPosition());
+    if (event.LeftDClick()) {
+        // The row under the pointer opens, whatever else is selected.
+        if (row >= 0 && m_onActivate) m_onActivate(size_t(row));
+        return;
+    }
+    if (event.RightDown()) {
+        if (row >= 0 && !(size_t(row) < m_selected.size() && m_selected[size_t(row)])) SelectOnly(row);
+        event.Skip();  // the context menu follows
+        return;
+    }
+    if (row < 0) {
+        if (!event.ControlDown()) SelectOnly(-1);
+        return;
+    }
+    if (event.ShiftDown()) {
+        MoveFocus(row, true);
+    } else if (event.ControlDown()) {
+        m_selected.resize(m_model.Count(), 0);
+        m_selected[size_t(row)] = !m_selected[size_t(row)];
+        m_focus = m_anchor = row;
+        Refresh();
+    } else {
+        SelectOnly(row);
+    }
+    event.Skip();
+}
+
+void CThumbnailList::OnKey(wxKeyEvent& event)
+{
+    const bool extend = event.ShiftDown();
+    const long columns = m_columns;
+    const long visible = long(std::max<size_t>(1, GetVisibleRowsEnd() - GetVisibleRowsBegin())) * columns;
+    switch (event.GetKeyCode()) {
+        case WXK_LEFT: MoveFocus(m_focus - 1, extend); return;
+        case WXK_RIGHT: MoveFocus(m_focus + 1, extend); return;
+        case WXK_UP:
+            if (event.AltDown()) break;  // the view's parent-folder key
+            MoveFocus(m_focus - columns, extend);
+            return;
+        case WXK_DOWN: MoveFocus(m_focus + columns, extend); return;
+        case WXK_PAGEUP: MoveFocus(m_focus - visible, extend); return;
+        case WXK_PAGEDOWN: MoveFocus(m_focus + visible, extend); return;
+        case WXK_HOME: MoveFocus(0, extend); return;
+        case WXK_END: MoveFocus(long(m_model.Count()) - 1, extend); return;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER:
+            if (m_focus >= 0 && size_t(m_focus) < m_model.Count() && m_onActivate) m_onActivate(size_t(m_focus));
+            return;
+        default: break;
+    }
+    event.Skip();
+}

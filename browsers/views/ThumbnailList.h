@@ -1,0 +1,76 @@
+// The Large Thumb, Small Icon and List modes of a deposit list: a control of our own that lays the model's rows
+// out in cells and draws only the rows on screen. Pictures are read and decoded lazily, a few at a time while
+// the program is idle, into a cache bounded in bytes; a row shows the placeholder until its picture is ready.
+// Not bound to the frame: the deposit pane and the archive's own dialog both use it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/vscroll.h>
+
+#include "browsers/models/ByteBoundedCache.h"
+#include "browsers/models/DepositListModel.h"
+#include "browsers/models/ListViewMode.h"
+
+class CThumbnailList : public wxVScrolledWindow {
+public:
+    // Reads a row's stored thumbnail (`icon` false) or icon; false when it has none or cannot be read now.
+    using PictureReader = std::function<bool(const DepositRow& row, bool icon, std::vector<uint8_t>& bytes)>;
+
+    CThumbnailList(wxWindow* parent, wxWindowID id, const DepositListModel& model, PictureReader reader,
+                   size_t cacheBytes = 64u << 20);
+
+    // Large Thumb cells are (32 x zoom) x (24 x zoom) pixels; the other modes show the 16 x 16 icons.
+    void SetMode(ListViewMode mode, int zoom);
+    void SetThumbnailFormat(int32_t format) { m_thumbnailFormat = format; }
+    // The model's rows changed: the selection goes, and so do pictures of rows that were refilled.
+    void Reload();
+
+    std::vector<size_t> SelectedRows() const;
+    void SelectOnly(long row);
+    void SelectAllRows();
+    long FocusedRow() const { return m_focus; }
+    // The row under a point in client coordinates, or -1.
+    long RowAt(const wxPoint& point) const;
+    wxRect CellRect(size_t row) const;
+
+    // Asks for the pictures of the rows on screen that are not decoded yet (each paint does).
+    void QueueVisible();
+    // Decodes what was asked for, for at most `budgetMs`; true when more remains.
+    bool DecodePending(int budgetMs);
+    size_t CachedPictures() const { return m_cache.Count(); }
+    size_t CachedBytes() const { return m_cache.Bytes(); }
+
+    std::function<void(size_t row)> m_onActivate;
+
+private:
+    wxCoord OnGetRowHeight(size_t row) const override;
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void Relayout();
+    int Columns() const { return m_columns; }
+    void MoveFocus(long row, bool extend);
+    const wxBitmap& Placeholder(bool folder);
+
+    const DepositListModel& m_model;
+    PictureReader m_reader;
+    ListViewMode m_mode = ListViewMode::kLargeThumb;
+    int m_zoom = 2;
+    int32_t m_thumbnailFormat = 2;
+    wxSize m_picture{64, 48};  // the picture's box in a cell
+    wxSize m_cell{76, 70};
+    int m_columns = 1;
+    uint64_t m_generation = 0;
+    std::vector<char> m_selected;
+    long m_focus = -1, m_anchor = -1;
+    ByteBoundedCache<std::u16string, wxBitmap> m_cache;  // by row name; invalid bitmaps mark failed decodes
+    std::vector<std::u16string> m_wanted;               // names the last paint lacked pictures for
+    wxBitmap m_placeholder, m_placeholderScaled;
+};
