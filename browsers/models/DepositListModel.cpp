@@ -40,26 +40,36 @@ bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, c
     const std::u16string path = base + detail.name;
     if (IsSpecialDeposit(path)) continue;
     if (!(detail.attributes & kRowFolderAttribute) && !IsShownKind(detail.name, show)) continue;
-    DepositRow& row = rows.emplace_back();
-    row.folder = base;
-    row.name = std::move(detail.name);
-    row.typeName = std::move(detail.typeName);
-    row.size = detail.size;
-    row.created = detail.creation;
-    row.modified = detail.lastWrite;
-    row.accessed = detail.lastAccess;
-    row.attributes = detail.attributes;
-    row.thumbnailLength = detail.thumbnailLength;
-    row.iconLength = detail.iconLength;
-    row.collationKey = CollationKey(row.name);
+    rows.push_back(RowFromSummary(base, std::move(detail)));
   }
-  m_rows = std::move(rows);
+  SetRows(std::move(rows));
   m_folder = base;
+  return true;
+}
+
+DepositRow RowFromSummary(std::u16string folder, ItemDetailSummary&& detail) {
+  DepositRow row;
+  row.folder = std::move(folder);
+  row.name = std::move(detail.name);
+  row.typeName = std::move(detail.typeName);
+  row.size = detail.size;
+  row.created = detail.creation;
+  row.modified = detail.lastWrite;
+  row.accessed = detail.lastAccess;
+  row.attributes = detail.attributes;
+  row.thumbnailLength = detail.thumbnailLength;
+  row.iconLength = detail.iconLength;
+  row.collationKey = CollationKey(row.name);
+  return row;
+}
+
+void DepositListModel::SetRows(std::vector<DepositRow> rows) {
+  m_rows = std::move(rows);
+  m_folder.clear();
   m_order.resize(m_rows.size());
   for (uint32_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
   ++m_generation;
   Sort();
-  return true;
 }
 
 void DepositListModel::Clear() {
@@ -93,9 +103,13 @@ long DepositListModel::Find(std::u16string_view name) const {
 
 long DepositListModel::LastOpenedIndex() const {
   if (m_lastOpened.empty()) return -1;
-  const std::u16string folder = DirectoryPart(m_lastOpened);
-  if (CompareNoCase(WithTrailingSeparator(folder), m_folder) != 0) return -1;
-  return Find(FileNamePart(m_lastOpened));
+  const std::u16string folder = WithTrailingSeparator(DirectoryPart(m_lastOpened));
+  const std::u16string name = FileNamePart(m_lastOpened);
+  for (size_t i = 0; i < m_order.size(); ++i) {
+    const DepositRow& row = m_rows[m_order[i]];
+    if (row.name == name && CompareNoCase(row.folder, folder) == 0) return long(i);
+  }
+  return -1;
 }
 
 std::u16string DepositListModel::CellText(size_t index, ListColumn column) const {

@@ -10,6 +10,7 @@
 #include "app/helpers/MediaKinds.h"
 #include "browsers/models/DepositRow.h"
 #include "browsers/models/DepositRowOrder.h"
+#include "engine/ItemDetailSummary.h"
 
 class ArchiveFileSystem;
 
@@ -18,6 +19,8 @@ class DepositListModel {
   // Rows of `folder` (one trailing "\"), without hidden entries (attribute 0x08, the special deposits and the
   // kinds `show` hides), in the current sort order. False, with the rows kept, when the folder cannot be read.
   bool Fill(ArchiveFileSystem& fs, std::u16string_view folder, const ShowKinds& show);
+  // Rows made by the caller (lists of items from several folders); sorted as usual.
+  void SetRows(std::vector<DepositRow> rows);
   // No rows, as when no archive is open.
   void Clear();
 
@@ -54,6 +57,9 @@ class DepositListModel {
   std::u16string m_lastOpened;
   uint64_t m_generation = 0;
 };
+
+// The row of one child of `folder` (one trailing "\"), its collation key made.
+DepositRow RowFromSummary(std::u16string folder, ItemDetailSummary&& detail);
 
 // Size, time and attribute texts of the lists.
 std::u16string ListSizeText(uint64_t size);

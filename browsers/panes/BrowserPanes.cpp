@@ -4,6 +4,7 @@
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
 #include "app/worker/WorkerHost.h"
+#include "browsers/panes/BrowseCommandRouter.h"
 #include "browsers/panes/BrowserPane.h"
 #include "browsers/views/DepositView.h"
 #include "browsers/views/FolderView.h"
@@ -46,6 +47,7 @@ void CreateDepositPane(CPelioApp& app, CMainFrame& frame)
     pane->SetMenuButton(ID_VIEW_TYPE_MENU, IDR_VIEW_TYPE_POPUP);
     pane->SetMenuButton(ID_SORT_MENU, IDR_SORT_POPUP);
     frame.SetPaneContent(kPaneDeposit, pane, view);
+    pane->SetClientObject(new CBrowseCommandRouter(frame, {view, GetFolderView(app)}));
 }
 
 }  // namespace

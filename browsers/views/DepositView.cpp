@@ -11,6 +11,7 @@
 #include "browsers/models/ListColumnLayout.h"
 #include "browsers/models/ThumbnailZoom.h"
 #include "browsers/views/DepositDetailList.h"
+#include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
 #include "browsers/views/ThumbnailList.h"
 #include "engine/ArchiveFileSystem.h"
@@ -75,6 +76,13 @@ void CDepositView::OnUpdate(IArchiveView*, UpdateHint hint)
     }
 }
 
+void CDepositView::ClearView()
+{
+    m_refillQueued = false;
+    m_model.Clear();
+    ReloadControls();
+}
+
 void CDepositView::Refill()
 {
     m_refillQueued = false;
@@ -129,7 +137,8 @@ BrowseState CDepositView::State() const
     BrowseState state;
     state.archiveOpen = m_app.IsArchiveOpen();
     state.currentIsRoot = !state.archiveOpen || ArchiveFileSystem::IsRootPath(m_app.m_pArchive->currentFolder);
-    state.selectedRows = SelectedRows().size();
+    state.selectedRows = m_mode == ListViewMode::kDetail ? size_t(m_detail->GetSelectedItemCount())
+                                                         : m_thumbnails->SelectedCount();
     return state;
 }
 
@@ -205,6 +214,15 @@ void CDepositView::ClickColumn(ListColumn column)
 {
     m_model.ClickColumn(column);
     ReloadControls();
+}
+
+void CDepositView::ShowProperties()
+{
+    std::vector<std::u16string> paths = SelectedPaths();
+    if (paths.empty() || !m_app.IsArchiveOpen()) return;
+    CEngineReadGuard guard(m_app);
+    if (!guard) return;
+    ShowDepositProperties(m_app, paths, m_app.m_pArchive->currentFolder, this);
 }
 
 void CDepositView::ShowContextMenu(const wxPoint& screenPoint)
@@ -298,6 +316,7 @@ void CDepositView::BindCommands()
     command(ID_EDIT_SELECT_ALL, [this] { SelectAll(); }, EnableRule::kArchiveOpen);
     command(ID_VIEW_REFRESH, [this] { OnUpdate(nullptr, kHintFolderChanged); }, EnableRule::kAlways);
     command(ID_UPPER_FOLDER, [this] { GoUp(); }, EnableRule::kNotAtRoot);
+    command(ID_PROPERTIES, [this] { ShowProperties(); }, EnableRule::kRowsSelected);
     command(ID_THUMB_ZOOM_IN, [this] { Zoom(true); }, EnableRule::kAlways);
     command(ID_THUMB_ZOOM_OUT, [this] { Zoom(false); }, EnableRule::kAlways);
 }

@@ -21,6 +21,8 @@ public:
     CDepositView(wxWindow* parent, CPelioApp& app);
 
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
+    // No rows, columns stay (the archive is closing).
+    void ClearView();
     // Fills from the archive now (the update handler asks for it once per UI turn).
     void Refill();
 

@@ -5,6 +5,7 @@
 #include "app/helpers/CurrentPaths.h"
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
 #include "engine/ArchiveFileSystem.h"
 #include "platform/wx/MenuBuilder.h"
@@ -81,8 +82,21 @@ void CFolderView::ShowContextMenu(const wxPoint& screenPoint)
     PopupMenu(menu.get(), at);
 }
 
+void CFolderView::ShowProperties()
+{
+    const std::u16string path = SelectedPath();
+    if (path.empty() || !m_app.IsArchiveOpen()) return;
+    CEngineReadGuard guard(m_app);
+    if (!guard) return;
+    ShowDepositProperties(m_app, {path}, path, this);
+}
+
 void CFolderView::BindCommands()
 {
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowProperties(); }, ID_PROPERTIES);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Enable(IsCommandEnabled(EnableRule::kNodeSelected, State()));
+    }, ID_PROPERTIES);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Rebuild(); }, ID_FOLDER_REFRESH);
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, ID_FOLDER_REFRESH);
 }

@@ -13,6 +13,8 @@ public:
     CFolderView(wxWindow* parent, CPelioApp& app);
 
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
+    // No nodes (the archive is closing).
+    void ClearView() { Fill(nullptr); }
     // Rebuilds the tree now.
     void Rebuild();
 
@@ -20,6 +22,7 @@ public:
     // Makes `path` the archive's current folder and tells the views.
     void ActivateFolder(const std::u16string& path);
     void ShowContextMenu(const wxPoint& screenPoint);
+    void ShowProperties();
 
 private:
     void BindCommands();

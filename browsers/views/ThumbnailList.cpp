@@ -115,7 +115,7 @@ long CThumbnailList::RowAt(const wxPoint& point) const
     return row < m_model.Count() ? long(row) : -1;
 }
 
-const wxBitmap& CThumbnailList::Placeholder(bool folder)
+const wxBitmap& CThumbnailList::Placeholder()
 {
     if (!m_placeholderScaled.IsOk()) {
         const uint16_t id = m_mode == ListViewMode::kLargeThumb ? IDB_DEFAULT_THUMBNAIL : IDB_DEFAULT_SMALL_IMAGE;
@@ -146,7 +146,7 @@ void CThumbnailList::OnPaint(wxPaintEvent&)
             const wxRect cell = CellRect(row);
             const bool selected = row < m_selected.size() && m_selected[row];
             const wxBitmap* picture = m_cache.Get(item.name);
-            const wxBitmap& shown = picture && picture->IsOk() ? *picture : Placeholder(item.IsFolder());
+            const wxBitmap& shown = picture && picture->IsOk() ? *picture : Placeholder();
             wxRect box;
             wxRect label;
             if (m_mode == ListViewMode::kLargeThumb) {
@@ -181,7 +181,7 @@ void CThumbnailList::QueueVisible()
     const size_t end = std::min(m_model.Count(), GetVisibleRowsEnd() * size_t(m_columns));
     for (size_t row = GetVisibleRowsBegin() * size_t(m_columns); row < end; ++row) {
         const std::u16string& name = m_model.At(row).name;
-        if (!m_cache.Get(name)) m_wanted.push_back(name);
+        if (!m_cache.Get(name)) m_wanted.emplace_back(row, name);
     }
 }
 
@@ -198,21 +198,28 @@ bool CThumbnailList::DecodePending(int budgetMs)
     std::vector<uint8_t> bytes;
     const bool icons = m_mode != ListViewMode::kLargeThumb;
     size_t done = 0;
+    bool refused = false;
     for (; done < m_wanted.size() && clock.Time() < budgetMs; ++done) {
-        const std::u16string& name = m_wanted[done];
-        long row = m_model.Find(name);
+        const auto& [wantedRow, name] = m_wanted[done];
+        long row = wantedRow < m_model.Count() && m_model.At(wantedRow).name == name ? long(wantedRow)
+                                                                                   : m_model.Find(name);
         if (row < 0 || m_cache.Get(name)) continue;
         const DepositRow& item = m_model.At(size_t(row));
         bytes.clear();
-        if (!m_reader || !m_reader(item, icons, bytes)) {
-            if (bytes.empty() && (icons ? item.iconLength : item.thumbnailLength) != 0) {
-                // Not readable now (the worker holds the archive): asked again at the next paint.
-                continue;
-            }
+        const bool read = m_reader && m_reader(item, icons, bytes);
+        if (!read && (icons ? item.iconLength : item.thumbnailLength) != 0) {
+            // Not readable now (the worker holds the archive): the refill after its end asks again.
+            refused = true;
+            break;
         }
         wxBitmap bitmap = DecodeListPicture(bytes, m_thumbnailFormat, m_picture.x, m_picture.y);
+        if (!bitmap.IsOk() && m_rowPlaceholder) bitmap = m_rowPlaceholder(item, m_picture);
         const size_t cost = bitmap.IsOk() ? size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()) * 4 + 64 : 64;
         m_cache.Put(name, bitmap, cost);
+    }
+    if (refused) {
+        m_wanted.clear();
+        return false;
     }
     m_wanted.erase(m_wanted.begin(), m_wanted.begin() + long(done));
     Refresh();
@@ -225,6 +232,11 @@ std::vector<size_t> CThumbnailList::SelectedRows() const
     for (size_t i = 0; i < m_selected.size() && i < m_model.Count(); ++i)
         if (m_selected[i]) rows.push_back(i);
     return rows;
+}
+
+size_t CThumbnailList::SelectedCount() const
+{
+    return size_t(std::count(m_selected.begin(), m_selected.end(), char(1)));
 }
 
 void CThumbnailList::SelectOnly(long row)

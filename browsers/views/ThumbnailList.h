@@ -31,6 +31,7 @@ public:
     void Reload();
 
     std::vector<size_t> SelectedRows() const;
+    size_t SelectedCount() const;
     void SelectOnly(long row);
     void SelectAllRows();
     long FocusedRow() const { return m_focus; }
@@ -46,6 +47,9 @@ public:
     size_t CachedBytes() const { return m_cache.Bytes(); }
 
     std::function<void(size_t row)> m_onActivate;
+    // The picture of a row that brings none of its own (a sub-category), fitted into `box`; an invalid bitmap
+    // gives the library's placeholder.
+    std::function<wxBitmap(const DepositRow& row, const wxSize& box)> m_rowPlaceholder;
 
 private:
     wxCoord OnGetRowHeight(size_t row) const override;
@@ -57,7 +61,7 @@ private:
     void Relayout();
     int Columns() const { return m_columns; }
     void MoveFocus(long row, bool extend);
-    const wxBitmap& Placeholder(bool folder);
+    const wxBitmap& Placeholder();
 
     const DepositListModel& m_model;
     PictureReader m_reader;
@@ -71,6 +75,6 @@ private:
     std::vector<char> m_selected;
     long m_focus = -1, m_anchor = -1;
     ByteBoundedCache<std::u16string, wxBitmap> m_cache;  // by row name; invalid bitmaps mark failed decodes
-    std::vector<std::u16string> m_wanted;               // names the last paint lacked pictures for
+    std::vector<std::pair<size_t, std::u16string>> m_wanted;  // rows (and names) still without pictures
     wxBitmap m_placeholder, m_placeholderScaled;
 };

@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 
+#include <wx/bookctrl.h>
+#include <wx/propdlg.h>
 #include <wx/treectrl.h>
 
 #include "app/external/ExternalEdits.h"
 #include "app/settings/AppSettings.h"
 #include "browsers/panes/BrowserPanes.h"
 #include "browsers/views/DepositDetailList.h"
+#include "browsers/views/DepositPropGenDlg.h"
 #include "browsers/views/DepositView.h"
 #include "browsers/views/FolderView.h"
 #include "browsers/views/ThumbnailList.h"
@@ -20,6 +23,7 @@
 #include "engine/WideString.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
+#include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
 namespace {
@@ -70,8 +74,9 @@ class BrowsePanesFixture : public AppFixture {
 protected:
     std::vector<std::string> m_opened;
 
-    void StartWithArchive()
+    void StartWithArchive(const std::string& language = "English")
     {
+        WriteConfig("[Options]\nUILanguage=" + language + "\n");
         UseExternalTools(std::make_unique<RecordingLauncher>(&m_opened), std::make_unique<QuietPrompts>());
         ASSERT_TRUE(Start());
         ArchiveFileSystem& fs = App().GetArchive();
@@ -235,5 +240,48 @@ TEST_F(BrowsePanesFixture, HeaderClicksSortAndPreviousNextStepByPath)
     Pump();
     EXPECT_EQ(Opened(), (std::vector<std::u16string>{u"\\Holiday\\photo1.png", u"\\Holiday\\photo2.png",
                                                      u"\\Holiday\\photo0.png"}));
+    Stop();
+}
+
+TEST_F(BrowsePanesFixture, RibbonCommandsReachTheFocusedViewInGerman)
+{
+    StartWithArchive("Germany");
+    Deposits().ActivateRow(0);
+    Pump();
+    // The Detail header speaks the library's language.
+    wxListItem column;
+    column.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(Deposits().DetailList()->GetColumn(0, column));
+    EXPECT_EQ(column.GetText(), LoadResString(102));
+
+    // The ribbon's view-mode and sort commands go to the deposit list, the view worked in last.
+    Deposits().ThumbnailList()->SetFocus();
+    ASSERT_TRUE(Command(ID_VIEW_DETAILS));
+    EXPECT_EQ(Deposits().Mode(), ListViewMode::kDetail);
+    ASSERT_TRUE(Command(ID_SORT_BY_SIZE));
+    EXPECT_EQ(Deposits().Model().Sorting().column, ListColumn::kSize);
+    ASSERT_TRUE(Command(ID_EDIT_SELECT_ALL));
+    EXPECT_EQ(Deposits().SelectedRows().size(), 4u);
+    Screenshot("browse-detail-de");
+    Deposits().SetMode(ListViewMode::kLargeThumb);
+    Deposits().ThumbnailList()->QueueVisible();
+    while (Deposits().ThumbnailList()->DecodePending(1000)) {}
+    Screenshot("browse-large-thumb-de");
+
+    // Properties of the selection: four entries, one of them a folder, so the type reads "variety".
+    bool shown = false;
+    CommandWithModal(ID_PROPERTIES, [&] {
+        if (auto* sheet = FindModalDialog<wxPropertySheetDialog>()) {
+            shown = true;
+            auto* page = dynamic_cast<CDepositPropGenDlg*>(sheet->GetBookCtrl()->GetPage(0));
+            EXPECT_NE(page, nullptr);
+            if (page) {
+                EXPECT_EQ(page->GetDlgItem(1002)->GetLabel(), LoadResString(206));
+                EXPECT_EQ(page->GetDlgItem(1004)->GetLabel(), "\\Holiday");
+            }
+            sheet->EndModal(wxID_CANCEL);
+        }
+    });
+    EXPECT_TRUE(shown);
     Stop();
 }

@@ -8,6 +8,7 @@
 #include "browsers/models/BrowseCommandRules.h"
 #include "browsers/models/ByteBoundedCache.h"
 #include "browsers/models/DepositListModel.h"
+#include "browsers/models/DepositPropertyEntries.h"
 #include "browsers/models/DepositStepping.h"
 #include "browsers/models/FolderTreeModel.h"
 #include "browsers/models/ThumbnailZoom.h"
@@ -244,4 +245,32 @@ TEST(ByteBoundedCacheTest, OldestGoesOverTheBudget) {
   cache.Put(4, "huge", 500);  // alone over the budget, it still stays
   EXPECT_EQ(cache.Count(), 1u);
   EXPECT_NE(cache.Get(4), nullptr);
+}
+
+using DepositPropertyEntriesTest = BrowseFixture;
+
+TEST_F(DepositPropertyEntriesTest, RootFoldersDepositsAndGoneDeposits) {
+  std::vector<PropertyEntry> entries;
+  ASSERT_TRUE(GatherDepositPropertyEntries(fs, {u"\\", u"\\A\\", u"\\A\\x.jpg", u"\\A\\gone.jpg"}, entries));
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].kind, PropertyEntry::kRoot);
+  EXPECT_GT(entries[0].modified, 0u);  // the archive file's own time
+  EXPECT_EQ(entries[0].size, 3u + 15u + 9u + 9u);
+  EXPECT_EQ(entries[1].kind, PropertyEntry::kFolder);
+  EXPECT_EQ(entries[1].folders, 2);  // the folder itself and C
+  EXPECT_EQ(entries[1].size, 24u);
+  EXPECT_EQ(entries[2].kind, PropertyEntry::kDeposit);
+  EXPECT_EQ(entries[2].typeName, u"JPEG image");
+  EXPECT_EQ(entries[2].size, 15u);
+  // A deposit without details is its placeholder, not a missing record.
+  EXPECT_EQ(entries[3].kind, PropertyEntry::kDeposit);
+  EXPECT_EQ(entries[3].name, u"gone.jpg");
+  EXPECT_EQ(entries[3].attributes, 0x40);
+  EXPECT_EQ(entries[3].size, 0u);
+
+  // The root's texts need the archive file; without it nothing is shown.
+  const std::u16string real = fs.archivePath;
+  fs.archivePath = u"/nonexistent/archive.cxa";
+  EXPECT_FALSE(GatherDepositPropertyEntries(fs, {u"\\"}, entries));
+  fs.archivePath = real;
 }

@@ -1,0 +1,13 @@
+// The property sheet of a selection of deposits and folders (the lists, the folder tree, the archive's dialog).
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CPelioApp;
+class wxWindow;
+
+// `location` is where the selection was made; empty: the archive's current folder. Shows nothing for an empty
+// selection, or when the root's archive file cannot be read.
+void ShowDepositProperties(CPelioApp& app, const std::vector<std::u16string>& paths, const std::u16string& location,
+                           wxWindow* parent);
