@@ -106,6 +106,8 @@ int main(int argc, char** argv)
         }
         std::printf("made archive in %.1f s\n", bench::Seconds(start));
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    wxApp::SetInstance(new wxApp);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};
     if (!wxEntryStart(wxArgc, wxArgv)) {

@@ -1,6 +1,7 @@
 // The folder and deposit panes in the real frame, on an archive made with the engine and told to the views by
 // the broadcast, as opening an archive does.
 #include "AppTestEnvironment.h"
+#include "BrowseTestTools.h"
 
 #include <cstdlib>
 
@@ -28,31 +29,6 @@
 
 namespace {
 
-struct RecordingLauncher : Launcher {
-    std::vector<std::string>* opened;
-    explicit RecordingLauncher(std::vector<std::string>* list) : opened(list) {}
-    LaunchResult OpenWithDefault(const std::string& path, std::string&) override
-    {
-        opened->push_back(path);
-        return LaunchResult::Started;
-    }
-    LaunchResult OpenWithChosen(const std::string& path, std::string& error) override
-    {
-        return OpenWithDefault(path, error);
-    }
-    bool WouldRun(const std::string&) override { return false; }
-};
-
-struct QuietPrompts : ExternalPrompts {
-    void ShowFailure(uint32_t id, uint32_t, const std::u16string&, const std::u16string&) override
-    {
-        ADD_FAILURE() << "failure " << id;
-    }
-    bool AskWriteBack(const std::u16string&) override { return false; }
-    InUseAnswer AskInUse(const std::u16string&, const std::u16string&) override { return InUseAnswer::Abort; }
-    bool AskOpenRunnable(const std::u16string&) override { return false; }
-};
-
 // A PNG of one colour.
 std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint8_t red)
 {
@@ -73,6 +49,14 @@ std::vector<uint8_t> Png(uint32_t width, uint32_t height, uint8_t red)
 class BrowsePanesFixture : public AppFixture {
 protected:
     std::vector<std::string> m_opened;
+
+    // The application object outlives the test: its archive closes with the test.
+    void TearDown() override
+    {
+        Stop();
+        if (App().GetArchive().IsOpen()) App().GetArchive().Close();
+        AppFixture::TearDown();
+    }
 
     void StartWithArchive(const std::string& language = "English")
     {
