@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "app/dialogs/AboutDlg.h"
+#include "app/editing/DepositEditing.h"
 #include "app/external/ExternalEdits.h"
 #include "app/options/wx/OptionsSheet.h"
 #include "app/program/ExternalEditsHost.h"
@@ -107,6 +108,7 @@ bool CPelioApp::OnInit()
     m_dispatcher = std::make_unique<WxUiDispatcher>();
     m_worker = std::make_unique<WorkerHost>(*m_dispatcher, ArchiveProgress(*m_pArchive), std::move(hooks));
     m_progressTimer = std::make_unique<WxProgressTimer>(*m_worker);
+    Editing().RegisterOperations();
     m_externalEdits = std::make_unique<CExternalEditsHost>(frame, std::move(m_testLauncher),
                                                            std::move(m_testExternalPrompts),
                                                            m_externalTempBase.empty() ? TempFolderBase()
@@ -150,6 +152,7 @@ int CPelioApp::OnExit()
     if (m_pArchive->IsOpen()) m_pArchive->Flush();
     m_externalEdits.reset();
     m_webClient->m_connected = false;
+    m_editing.reset();
     m_worker.reset();
     m_dispatcher.reset();
     m_docManager.reset();
@@ -339,6 +342,7 @@ void CPelioApp::BindCommands()
     }, always);
     command(ID_CHECK_VERSION, [this] { OnCheckVersion(); }, [this] { return !m_versionCheck; });
     command(ID_OPTIONS, [this] { OnOptions(); }, always);
+    BindEditCommands(*this);
     Bind(wxEVT_ACTIVATE_APP, [this](wxActivateEvent& event) {
         bool active = event.GetActive();
         CallAfter([this, active] { OnActivateProgram(active); });

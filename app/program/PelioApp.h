@@ -19,6 +19,7 @@
 class ArchiveFileSystem;
 class CAboutDlg;
 class CAppSettings;
+class CDepositEditing;
 class CExternalEdits;
 class CExternalEditsHost;
 class ExternalPrompts;
@@ -94,6 +95,7 @@ public:
     CAppSettings& Settings() { return *m_settings; }
     // The archive worker; valid while the frame exists.
     WorkerHost& Worker() { return *m_worker; }
+    CDepositEditing& Editing();
     // Stops a running worker and waits for its end before anything is written back.
     void WaitForWorkerBeforeExit();
     void WriteApplicationLook(int lookId);
@@ -128,6 +130,7 @@ private:
     std::unique_ptr<CAppSettings> m_settings;
     std::unique_ptr<WxUiDispatcher> m_dispatcher;
     std::unique_ptr<WorkerHost> m_worker;
+    std::unique_ptr<CDepositEditing> m_editing;
     std::unique_ptr<WxProgressTimer> m_progressTimer;
     std::unique_ptr<CVersionCheckThread> m_versionCheck;
     std::unique_ptr<CExternalEditsHost> m_externalEdits;

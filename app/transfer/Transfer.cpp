@@ -63,34 +63,20 @@ void Transfer::SetPerformedEffect(uint32_t effect) {
 }
 
 bool Transfer::OnPasteSucceeded() {
-  {
-    std::lock_guard lock(mutex_);
-    if (preferredEffect_ != kDropEffectMove) return false;
-  }
-  return CompleteIfMoved();
-}
-
-bool Transfer::OnDragEnded(uint32_t effect) {
-  if (!IsDrag()) return false;
-  SetPerformedEffect(effect);
-  return CompleteIfMoved();
-}
-
-bool Transfer::Completed() const {
-  std::lock_guard lock(mutex_);
-  return notified_;
-}
-
-bool Transfer::CompleteIfMoved() {
   Completion run;
   {
     std::lock_guard lock(mutex_);
-    if (notified_ || (performedEffect_ & kDropEffectMove) == 0) return false;
+    if (preferredEffect_ == kDropEffectCopy || notified_ || (performedEffect_ & kDropEffectMove) == 0) return false;
     notified_ = true;
     run = completion_;
   }
   if (run) run(*this);
   return true;
+}
+
+bool Transfer::Completed() const {
+  std::lock_guard lock(mutex_);
+  return notified_;
 }
 
 void TransferRegistry::Add(const std::shared_ptr<Transfer>& transfer) {

@@ -61,17 +61,14 @@ class Transfer {
   // Runs at most once, on the thread that reports the move; the owner defers the removal while a worker runs.
   void SetCompletion(Completion completion);
 
-  // A target's report: "Performed DropEffect" and then "Paste Succeeded". A clipboard copy never completes,
-  // whatever a target claims. True when the completion ran now.
+  // A target's report after its paste wrote every item: "Performed DropEffect" and then "Paste Succeeded". A
+  // clipboard copy never completes, whatever a target claims; a cut or a drag does when the effect was a move.
+  // The end of a drag itself says nothing: its target may still be writing. True when the completion ran now.
   void SetPerformedEffect(uint32_t effect);
   bool OnPasteSucceeded();
-  // The end of this transfer's drag with the effect the target chose.
-  bool OnDragEnded(uint32_t effect);
   bool Completed() const;
 
  private:
-  bool CompleteIfMoved();
-
   const TransferItemKind kind_;
   const ClipboardSourceKind source_;
   const std::u16string archiveId_;

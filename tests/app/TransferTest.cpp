@@ -46,12 +46,13 @@ TEST(Transfer, CompletesOnlyAfterAReportedMove) {
   auto copy = Make(kDropEffectCopy, &completions);
   copy->SetPerformedEffect(kDropEffectMove);
   EXPECT_FALSE(copy->OnPasteSucceeded());
-  EXPECT_FALSE(copy->OnDragEnded(kDropEffectMove));
 
   auto drag = Make(0, &completions);
-  EXPECT_FALSE(drag->OnDragEnded(0));
-  EXPECT_FALSE(drag->OnDragEnded(kDropEffectCopy));
-  EXPECT_TRUE(drag->OnDragEnded(kDropEffectMove));
+  EXPECT_FALSE(drag->OnPasteSucceeded());
+  drag->SetPerformedEffect(kDropEffectCopy);
+  EXPECT_FALSE(drag->OnPasteSucceeded());
+  drag->SetPerformedEffect(kDropEffectMove);
+  EXPECT_TRUE(drag->OnPasteSucceeded());
   EXPECT_EQ(completions, 2);
 }
 

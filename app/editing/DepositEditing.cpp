@@ -1,0 +1,308 @@
+#include "app/editing/DepositEditing.h"
+
+#include "app/external/PrivateTempFolder.h"
+#include "app/program/PelioApp.h"
+#include "app/shell/UpdateHint.h"
+#include "app/transfer/TransferFormats.h"
+#include "app/transfer/wx/ClipboardPayload.h"
+#include "app/transfer/wx/TransferDataObject.h"
+#include "app/transfer/wx/TransferDropTarget.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/DiskTreeAdder.h"
+#include "engine/ItemName.h"
+#include "engine/LastError.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+#include <wx/clipbrd.h>
+#include <wx/timer.h>
+
+#include <sys/stat.h>
+
+#include <mutex>
+
+namespace {
+
+// The replace questions of a paste, asked on the UI thread.
+class PromptAnswers : public IPasteAnswers {
+ public:
+  PromptAnswers(UiBridge& ui, IUserPrompt& prompt) : ui_(ui), prompt_(prompt) {}
+
+  ReplaceAnswer ConfirmFolderReplace(std::u16string_view destination) override {
+    return Ask([&](bool& all) { return prompt_.ConfirmFolderReplace(ToWx(std::u16string(destination)), all); });
+  }
+  ReplaceAnswer ConfirmDepositReplace(std::u16string_view destination, const FileDescriptor& item) override {
+    return Ask([&](bool& all) {
+      DepositReplaceQuestion question;
+      question.prompt = ToWx(std::u16string(destination));
+      question.newSize = wxString::Format("%llu", static_cast<unsigned long long>(item.size));
+      return prompt_.ConfirmDepositReplace(question, all);
+    });
+  }
+
+ private:
+  template <typename F>
+  ReplaceAnswer Ask(F ask) {
+    bool all = false;
+    const std::optional<int> result = ui_.CallFor([&] { return ask(all); });
+    if (!result || *result == IDCANCEL) return ReplaceAnswer::kCancel;
+    if (all) return ReplaceAnswer::kAll;
+    return *result == IDNO ? ReplaceAnswer::kNo : ReplaceAnswer::kYes;
+  }
+
+  UiBridge& ui_;
+  IUserPrompt& prompt_;
+};
+
+bool HasDiskFiles(const DropPayload& payload) {
+  return FindPayloadFormat(payload, kFormatUriList) || FindPayloadFormat(payload, kFormatGnomeCopiedFiles);
+}
+
+std::vector<std::string> DiskPaths(const DropPayload& payload) {
+  if (const auto* list = FindPayloadFormat(payload, kFormatGnomeCopiedFiles)) {
+    bool cut = false;  // a file manager's cut is taken as a copy: nothing on the disk is removed from here
+    return ParseGnomeCopiedFiles({reinterpret_cast<const char*>(list->data()), list->size()}, cut);
+  }
+  const auto* list = FindPayloadFormat(payload, kFormatUriList);
+  return list ? ParseUriList({reinterpret_cast<const char*>(list->data()), list->size()}) : std::vector<std::string>{};
+}
+
+}  // namespace
+
+bool GetPreferredDropEffect(const DropPayload& payload, uint32_t& effect) {
+  const std::vector<uint8_t>* block = FindPayloadFormat(payload, kFormatPreferredDropEffect);
+  uint32_t value = 0;
+  if (block == nullptr || DecodeDropEffect(*block, value) != TransferError::kNone) return false;
+  effect = value;
+  return true;
+}
+
+CDepositEditing::CDepositEditing(CPelioApp& app) : app_(app) {}
+
+CDepositEditing::~CDepositEditing() {
+  // The clipboard must not keep a data object that reaches back into this object.
+  if (host_.Live() && wxTheClipboard && wxTheClipboard->Open()) {
+    wxTheClipboard->Clear();
+    wxTheClipboard->Close();
+  }
+}
+
+CDepositEditing& CPelioApp::Editing() {
+  if (!m_editing) m_editing = std::make_unique<CDepositEditing>(*this);
+  return *m_editing;
+}
+
+void CDepositEditing::RegisterOperations() {
+  app_.Worker().SetOperation(kOpPasteDeposits, [this](WorkerContext& ctx) { return PasteOnWorker(ctx); });
+  app_.Worker().SetOperation(kOpDeleteSelection, [this](WorkerContext& ctx) { return DeleteOnWorker(ctx); });
+}
+
+bool CDepositEditing::CanEdit() const {
+  return app_.GetMainFrame() != nullptr && app_.IsArchiveOpen() && !app_.Worker().IsBusy();
+}
+
+std::shared_ptr<TransferSource> CDepositEditing::MakeSource(ClipboardSourceKind kind, const std::u16string& sourceFolder,
+                                                           const std::vector<std::u16string>& paths,
+                                                           uint32_t preferredEffect) {
+  if (!app_.IsArchiveOpen()) return nullptr;
+  auto transfer = std::make_shared<Transfer>(TransferItemKind::kDeposits, kind, app_.m_pArchive->archivePath,
+                                             sourceFolder, paths, preferredEffect);
+  transfer->SetCompletion([this](const Transfer& done) { ScheduleRemoval(done); });
+  TransferSource::ArchiveAccess access = [this](const Transfer& t, const std::function<void(ArchiveFileSystem&)>& run) {
+    if (!app_.IsArchiveOpen() || app_.m_pArchive->archivePath != t.ArchiveId()) return false;
+    std::unique_lock lock(app_.Worker().Engine(), std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    run(*app_.m_pArchive);
+    return true;
+  };
+  auto source = std::make_shared<TransferSource>(transfer, access, TempFolderBase());
+  bool offered = false;
+  access(*transfer, [&](ArchiveFileSystem& fs) { offered = source->OfferDeposits(fs); });
+  return offered ? source : nullptr;
+}
+
+bool CDepositEditing::CopyToClipboard(ClipboardSourceKind kind, const std::u16string& sourceFolder,
+                                      const std::vector<std::u16string>& paths, bool cut) {
+  std::shared_ptr<TransferSource> source = MakeSource(kind, sourceFolder, paths, cut ? kDropEffectMove : kDropEffectCopy);
+  if (!source) return false;
+  wxClipboardLocker locker;
+  if (!locker) return false;
+  host_.Begin(source);
+  return wxTheClipboard->SetData(new TransferDataObject(source));
+}
+
+std::shared_ptr<TransferSource> CDepositEditing::BeginDrag(ClipboardSourceKind kind, const std::u16string& sourceFolder,
+                                                          const std::vector<std::u16string>& paths) {
+  std::shared_ptr<TransferSource> source = MakeSource(kind, sourceFolder, paths, 0);
+  if (source) host_.Begin(source);
+  return source;
+}
+
+void CDepositEditing::Drag(wxWindow* from, ClipboardSourceKind kind, const std::u16string& sourceFolder,
+                           const std::vector<std::u16string>& paths) {
+  std::shared_ptr<TransferSource> source = BeginDrag(kind, sourceFolder, paths);
+  if (!source) return;
+  TransferDataObject data(source);
+  wxDropSource drop(data, from);
+  // The answer of a target says nothing about what it wrote; a move completes through its paste's report.
+  drop.DoDragDrop(wxDrag_AllowMove);
+}
+
+std::shared_ptr<Transfer> CDepositEditing::TransferOf(const DropPayload& payload) const {
+  const std::vector<uint8_t>* identity = FindPayloadFormat(payload, kFormatTransferIdentity);
+  if (identity == nullptr) return nullptr;
+  std::optional<TransferNonce> nonce = DecodeTransferIdentity(*identity);
+  return nonce ? LiveTransfers().Find(*nonce) : nullptr;
+}
+
+void CDepositEditing::PasteFromClipboard(const std::u16string& target) {
+  if (!CanEdit()) return;
+  DropPayload payload;
+  if (!ReadClipboardPayload(payload)) return;
+  StartPaste(target, std::move(payload), true);
+}
+
+bool CDepositEditing::Drop(const std::u16string& target, DropPayload payload) {
+  if (!CanEdit()) return false;
+  if (std::shared_ptr<Transfer> transfer = TransferOf(payload);
+      transfer && transfer->ArchiveId() == app_.m_pArchive->archivePath) {
+    for (const std::u16string& path : transfer->Paths()) {
+      if (IsSameOrBelow(target, path)) return false;
+    }
+  }
+  return StartPaste(target, std::move(payload), false);
+}
+
+bool CDepositEditing::StartPaste(const std::u16string& target, DropPayload payload, bool fromClipboard) {
+  PendingPaste paste;
+  paste.fromClipboard = fromClipboard;
+  uint32_t effect = payload.effect;
+  if (effect == 0 && !GetPreferredDropEffect(payload, effect)) effect = kDropEffectCopy;
+  paste.move = (effect & kDropEffectMove) != 0;
+  paste.transfer = TransferOf(payload);
+  if (paste.transfer && paste.transfer->Kind() == TransferItemKind::kDeposits &&
+      paste.transfer->ArchiveId() == app_.m_pArchive->archivePath) {
+    paste.sourceFolder = paste.transfer->SourceFolder();
+  }
+  copyPrefix_ = FromWx(LoadResString(IDS_COPY));
+  if (copyPrefix_.empty()) copyPrefix_ = u"Copy";
+  pending_ = paste;
+  const std::u16string folder = target.empty() ? app_.m_pArchive->currentFolder : target;
+  return app_.Worker().StartDrop(kOpPasteDeposits, DropRequest{folder, std::move(payload)}, [this] {
+    NotifyPasteResult(pending_);
+    pending_ = {};
+    app_.BroadcastUpdate(nullptr, kHintArchiveChanged);
+  });
+}
+
+bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
+  lastPaste_ = {};
+  if (ctx.drop == nullptr) return true;
+  ArchiveFileSystem& fs = *app_.m_pArchive;
+  const DropPayload& payload = ctx.drop->payload;
+  if (!FindPayloadFormat(payload, kFormatDepositDescriptor) && HasDiskFiles(payload)) {
+    // Disk files and folders, with everything below them.
+    DiskTreeAdder adder(fs);
+    adder.onStored = [&](const std::u16string&) { return !ctx.StopRequested(); };
+    const std::u16string folder = PasteTargetFolder(ctx.drop->target);
+    for (const std::string& path : DiskPaths(payload)) {
+      struct stat st {};
+      if (ctx.StopRequested()) break;
+      if (::lstat(path.c_str(), &st) == 0) adder.Add(path, folder);
+    }
+    lastPaste_.offered = true;
+    lastPaste_.ok = !ctx.StopRequested();
+    lastPaste_.written = adder.report.files + adder.report.folders;
+    return true;
+  }
+  PromptAnswers answers(ctx.ui, app_.Prompt());
+  DepositPasteInput input{.target = ctx.drop->target,
+                          .payload = payload,
+                          .sourceFolder = pending_.sourceFolder,
+                          .move = pending_.move,
+                          .copyPrefix = copyPrefix_,
+                          .answers = &answers,
+                          .stop = &ctx.stop};
+  lastPaste_ = PasteDepositsFromPayload(fs, input);
+  if (lastPaste_.failed > 0) {
+    ctx.pendingMessageId = GetLastErrorId();
+    return ctx.pendingMessageId == 0;
+  }
+  return true;
+}
+
+void CDepositEditing::NotifyPasteResult(const PendingPaste& paste) {
+  // A move is reported only when every item was written; otherwise the source keeps everything.
+  if (!paste.move || !lastPaste_.EverythingWritten()) return;
+  if (paste.transfer) {
+    paste.transfer->SetPerformedEffect(kDropEffectMove);
+    paste.transfer->OnPasteSucceeded();
+  } else if (paste.fromClipboard) {
+    ReportPasteSucceededToClipboard();
+  }
+}
+
+void CDepositEditing::DeleteItems(const std::vector<std::u16string>& paths) {
+  std::vector<std::u16string> deletable;
+  for (const std::u16string& path : paths) {
+    if (!ArchiveFileSystem::IsRootPath(path) && !path.empty()) deletable.push_back(path);
+  }
+  if (deletable.empty() || !CanEdit()) return;
+  if (app_.Prompt().ResMessage(IDS_CONFIRM_DELETE, mb::kYesNo | mb::kIconQuestion) != IDYES) return;
+  app_.Worker().Selection().SetSelectedDeposits(deletable);
+  app_.Worker().Start(kOpDeleteSelection, [this] { app_.BroadcastUpdate(nullptr, kHintArchiveChanged); });
+}
+
+bool CDepositEditing::DeleteOnWorker(WorkerContext& ctx) {
+  ArchiveFileSystem& fs = *app_.m_pArchive;
+  for (const std::u16string& path : ctx.selection.Deposits()) {
+    if (ctx.StopRequested()) return true;
+    // Never the root, never the engine's own deposits.
+    if (ArchiveFileSystem::IsRootPath(path) || path.empty() || IsReservedItemName(path.substr(path.rfind(u'\\') + 1))) {
+      continue;
+    }
+    if (fs.FolderExists(path)) {
+      fs.DeleteFolder(path);
+    } else {
+      fs.DeleteDeposit(path);
+    }
+  }
+  return true;
+}
+
+void CDepositEditing::ScheduleRemoval(const Transfer& transfer) {
+  removals_.emplace_back(transfer.ArchiveId(), transfer.Paths());
+  RemoveWhenIdle();
+}
+
+void CDepositEditing::RemoveWhenIdle() {
+  if (removals_.empty() || removalPosted_) return;
+  if (app_.Worker().IsBusy()) {
+    // The paste that reported the move may still be ending: remove once the worker is free.
+    if (!removalTimer_) {
+      removalTimer_ = std::make_unique<wxTimer>();
+      removalTimer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        removalPosted_ = false;
+        RemoveWhenIdle();
+      });
+    }
+    removalPosted_ = true;
+    removalTimer_->StartOnce(100);
+    return;
+  }
+  auto [archive, paths] = std::move(removals_.front());
+  removals_.erase(removals_.begin());
+  // Only in the archive the transfer came from; after it was closed nothing is removed.
+  if (!app_.IsArchiveOpen() || app_.m_pArchive->archivePath != archive) return RemoveWhenIdle();
+  app_.Worker().Selection().SetSelectedDeposits(paths);
+  app_.Worker().Start(kOpDeleteSelection, [this] {
+    app_.BroadcastUpdate(nullptr, kHintArchiveChanged);
+    RemoveWhenIdle();
+  });
+}
+
+void BindEditCommands(CPelioApp& app) {
+  app.Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.Editing().PasteFromClipboard(u""); }, ID_EDIT_PASTE);
+  app.Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) { event.Enable(app.Editing().CanEdit()); }, ID_EDIT_PASTE);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// What one transfer offers a target: the blocks made when it started and the formats rendered only when a
+// target asks (deposit contents, staged files for file managers). The window layer wraps it in its data
+// object; everything here runs without a display.
+#include "app/transfer/DepositTransfer.h"
+#include "app/transfer/DesktopStaging.h"
+#include "app/transfer/Transfer.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class ArchiveFileSystem;
+
+class TransferSource {
+ public:
+  // Runs the function on the transfer's archive; false when that archive is not open now or the engine is busy.
+  using ArchiveAccess = std::function<bool(const Transfer&, const std::function<void(ArchiveFileSystem&)>&)>;
+
+  TransferSource(std::shared_ptr<Transfer> transfer, ArchiveAccess access, std::string stagingBase);
+
+  // A deposit transfer: both descriptor blocks, the identity and, for a clipboard copy or cut, the preferred
+  // effect; the contents and the desktop's file lists are rendered on request. False when a name does not fit.
+  bool OfferDeposits(ArchiveFileSystem& fs);
+  // A block made elsewhere (tag and category items), offered as it is.
+  void OfferBlock(std::string format, std::vector<uint8_t> bytes);
+
+  const std::shared_ptr<Transfer>& GetTransfer() const { return transfer_; }
+  // Every format, the program's own first.
+  std::vector<std::string> Formats() const;
+  bool Offers(const std::string& format) const;
+  // False when the format is not offered or cannot be made now; a target then gets nothing.
+  bool Render(const std::string& format, std::vector<uint8_t>& out);
+  // What a target sets on the source: "Performed DropEffect", then "Paste Succeeded".
+  void SetData(const std::string& format, std::span<const uint8_t> bytes);
+  // Ends the desktop staging (the files go).
+  void EndStaging();
+
+ private:
+  bool Stage();
+
+  std::shared_ptr<Transfer> transfer_;
+  ArchiveAccess access_;
+  DesktopStaging staging_;
+  bool staged_ = false;
+  DepositTransferList list_;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> blocks_;
+  std::vector<std::string> rendered_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// A view's drop target for deposits and disk files. The data is read in OnData on the UI thread and handed
+// over as plain bytes; OnData returns at once and always answers copy, because the paste has not been written
+// yet: a source that moved on that answer could lose what the paste then fails to write. The paste reports a
+// move to a source of this program itself, after every item was written.
+#include "app/worker/DropRequest.h"
+
+#include <wx/dnd.h>
+
+#include <functional>
+
+class TransferDropTarget : public wxDropTarget {
+ public:
+  // `hover` tells whether a drop at the point has a target (and may highlight it); `drop` takes the payload.
+  using Hover = std::function<bool(wxCoord x, wxCoord y)>;
+  using Drop = std::function<void(wxCoord x, wxCoord y, DropPayload payload)>;
+
+  TransferDropTarget(Hover hover, Drop drop);
+
+  wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override;
+  wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
+  bool OnDrop(wxCoord x, wxCoord y) override;
+  wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override;
+
+ private:
+  Hover hover_;
+  Drop drop_;
+};
+
+// Shift moves, Ctrl or nothing copies, as GTK suggests them.
+uint32_t DropEffectOf(wxDragResult result);

@@ -1,0 +1,121 @@
+#include "app/transfer/TransferBundle.h"
+#include "app/transfer/TransferHost.h"
+#include "app/transfer/TransferSource.h"
+
+#include "TransferArchiveFixture.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace {
+
+class TransferSourceTest : public TransferArchiveTest {
+ protected:
+  std::shared_ptr<TransferSource> Source(uint32_t preferred, std::vector<std::u16string> paths) {
+    auto transfer = std::make_shared<Transfer>(TransferItemKind::kDeposits, kSourceDepositList, u"a", u"\\Photos",
+                                               std::move(paths), preferred);
+    transfer->SetCompletion([this](const Transfer&) { ++completions; });
+    auto source = std::make_shared<TransferSource>(
+        transfer,
+        [this](const Transfer&, const std::function<void(ArchiveFileSystem&)>& run) {
+          ++accesses;
+          if (!reachable) return false;
+          run(*source_);
+          return true;
+        },
+        dir_);
+    EXPECT_TRUE(source->OfferDeposits(*source_));
+    return source;
+  }
+
+  int completions = 0;
+  int accesses = 0;
+  bool reachable = true;
+};
+
+}  // namespace
+
+// Only the blocks exist at the start; contents and staged files are made when a target asks.
+TEST_F(TransferSourceTest, RendersLazilyAndStagesPrivately) {
+  auto source = Source(kDropEffectCopy, {u"\\Photos\\a.jpg", u"\\Photos\\Trip"});
+  EXPECT_EQ(accesses, 0);
+  EXPECT_FALSE(source->Offers(kFormatPasteSucceeded));  // a copy never completes
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(source->Render(kFormatPreferredDropEffect, out));
+  EXPECT_EQ(out, (std::vector<uint8_t>{1, 0, 0, 0}));
+  ASSERT_TRUE(source->Render(kFormatTransferIdentity, out));
+  EXPECT_EQ(DecodeTransferIdentity(out), source->GetTransfer()->Nonce());
+  EXPECT_EQ(accesses, 0);
+
+  ASSERT_TRUE(source->Render(kFormatUriList, out));
+  const std::vector<std::string> paths = ParseUriList(std::string(out.begin(), out.end()));
+  ASSERT_EQ(paths.size(), 2u);
+  const std::string folder = paths[0].substr(0, paths[0].rfind('/'));
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat((folder + "/Trip/Deep/y.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream file(folder + "/a.jpg", std::ios::binary);
+  EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {}), Bytes(1000, 1));
+  ASSERT_TRUE(source->Render(kFormatGnomeCopiedFiles, out));
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 5), "copy\n");
+  EXPECT_EQ(accesses, 1);  // staged once
+
+  // The next transfer ends the staging of this one.
+  CTransferHost host;
+  host.Begin(source);
+  EXPECT_EQ(host.LiveTransferNonce(), source->GetTransfer()->NonceText());
+  host.Begin(Source(kDropEffectCopy, {u"\\Photos\\a.jpg"}));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  host.OnArchiveClosed();
+  EXPECT_EQ(host.LiveTransferNonce(), u"");
+
+  reachable = false;
+  EXPECT_FALSE(source->Render(kFormatDepositContents, out));
+  EXPECT_FALSE(source->Render(kFormatUriList, out));
+  EXPECT_FALSE(source->Render("text/plain", out));
+}
+
+// A cut completes when a target of this process sets the effects, or one of another process asks for
+// "Paste Succeeded"; never on the effect alone.
+TEST_F(TransferSourceTest, CutCompletesOnlyOnTheTargetsReport) {
+  auto cut = Source(kDropEffectMove, {u"\\Photos\\a.jpg"});
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(cut->Render(kFormatDepositContents, out));
+  cut->SetData(kFormatPerformedDropEffect, std::vector<uint8_t>{2, 0, 0, 0});
+  EXPECT_EQ(completions, 0);
+  cut->SetData(kFormatPasteSucceeded, std::vector<uint8_t>{2, 0, 0, 0});
+  EXPECT_EQ(completions, 1);
+  cut->SetData(kFormatPasteSucceeded, std::vector<uint8_t>{2, 0, 0, 0});
+  EXPECT_EQ(completions, 1);
+
+  auto other = Source(kDropEffectMove, {u"\\Photos\\a.jpg"});
+  ASSERT_TRUE(other->Render(kFormatPasteSucceeded, out));
+  EXPECT_EQ(completions, 2);
+}
+
+// A drop gets one format: the bundle carries the blocks and contents of a transfer together.
+TEST_F(TransferSourceTest, BundleCarriesBlocksAndContents) {
+  auto source = Source(kDropEffectCopy, {u"\\Photos\\a.jpg", u"\\Photos\\Trip"});
+  std::vector<uint8_t> bundle;
+  ASSERT_TRUE(source->Render(kFormatTransferBundle, bundle));
+  DropPayload payload;
+  ASSERT_TRUE(DecodeTransferBundle(bundle, payload.formats));
+  std::vector<uint8_t> expected;
+  ASSERT_TRUE(source->Render(kFormatDepositContents, expected));
+  ASSERT_NE(FindPayloadFormat(payload, kFormatDepositContents), nullptr);
+  EXPECT_EQ(*FindPayloadFormat(payload, kFormatDepositContents), expected);
+  ASSERT_NE(FindPayloadFormat(payload, kFormatTransferIdentity), nullptr);
+  EXPECT_TRUE(PasteDepositsFromPayload(*other_, {.target = u"\\", .payload = payload}).EverythingWritten());
+  EXPECT_EQ(Read(*other_, u"\\Trip\\x.png"), Bytes(3000, 2));
+
+  // Every cut of a valid bundle is refused without reading past it.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+  for (size_t size = 0; size < std::min<size_t>(bundle.size(), 400); ++size) {
+    EXPECT_FALSE(DecodeTransferBundle(std::span(bundle).first(size), out));
+    EXPECT_TRUE(out.empty());
+  }
+  EXPECT_TRUE(DecodeTransferBundle(std::vector<uint8_t>{0, 0, 0, 0}, out));
+}

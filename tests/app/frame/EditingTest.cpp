@@ -1,0 +1,200 @@
+// Copy, cut, paste and drop of deposits in the running program: the real clipboard of the display, the worker,
+// and a second program process as the other side.
+#include "AppTestEnvironment.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <crypto++/filters.h>
+#include <crypto++/hex.h>
+#include <crypto++/sha.h>
+#include <wx/clipbrd.h>
+
+#include "app/editing/DepositEditing.h"
+#include "app/transfer/DesktopStaging.h"
+#include "app/transfer/TransferBundle.h"
+#include "app/transfer/TransferFormats.h"
+#include "app/transfer/wx/ClipboardPayload.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/DepositPath.h"
+#include "engine/WideString.h"
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed * 31 + i * 7 + (i >> 9));
+    return v;
+}
+
+std::string Sha256(const std::vector<uint8_t>& bytes)
+{
+    std::string digest;
+    CryptoPP::SHA256 hash;
+    CryptoPP::StringSource(bytes.data(), bytes.size(), true,
+                           new CryptoPP::HashFilter(hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest))));
+    return digest;
+}
+
+void Put(ArchiveFileSystem& fs, const std::u16string& path, const std::vector<uint8_t>& data)
+{
+    DepositInfo info;
+    info.name = path.substr(path.rfind(u'\\') + 1);
+    info.data = data.empty() ? nullptr : data.data();
+    info.size = data.size();
+    info.attributes = 0x20;
+    ASSERT_TRUE(WriteDeposit(fs, path, info));
+    fs.SetItemDetail(path, info);
+}
+
+std::vector<uint8_t> Read(ArchiveFileSystem& fs, const std::u16string& path)
+{
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(ReadWholeDeposit(fs, path, out)) << Utf16ToUtf8(path);
+    return out;
+}
+
+// Handles events until the worker has ended and its follow-up ran.
+void WaitForWorker()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        Pump();
+        wxMilliSleep(5);
+    } while (App().Worker().IsBusy() && std::chrono::steady_clock::now() < until);
+    Pump();
+}
+
+class EditingFixture : public AppFixture {
+protected:
+    void StartWithArchive(const std::string& name)
+    {
+        ASSERT_TRUE(Start());
+        ArchiveFileSystem& fs = App().GetArchive();
+        ASSERT_TRUE(fs.Create(Utf8ToUtf16((m_configHome.parent_path() / name).string()), kDefaultArchiveSize));
+        ASSERT_TRUE(fs.SetPassword(u"pw"));
+        ASSERT_TRUE(fs.CreateFolder(u"\\Photos\\"));
+        ASSERT_TRUE(fs.CreateFolder(u"\\Other\\"));
+        Put(fs, u"\\Photos\\a.jpg", Pattern(5000, 1));
+        Put(fs, u"\\Photos\\b.txt", Pattern(70000, 2));
+    }
+    CDepositEditing& Editing() { return App().Editing(); }
+    ArchiveFileSystem& Archive() { return App().GetArchive(); }
+    bool Has(const std::u16string& path) { return Archive().Exists(path, CDepositPath::kModeAbsolute); }
+};
+
+}  // namespace
+
+TEST_F(EditingFixture, CopyPastedIntoItsOwnFolderIsACopy)
+{
+    StartWithArchive("copy.cxa");
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg"}, false));
+    Editing().PasteFromClipboard(u"\\Photos");
+    WaitForWorker();
+    EXPECT_EQ(Read(Archive(), u"\\Photos\\Copy a.jpg"), Pattern(5000, 1));
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
+    Stop();
+}
+
+// A cut removes its sources only after the paste reported that every item was written.
+TEST_F(EditingFixture, CutRemovesSourcesOnlyAfterAWrittenPaste)
+{
+    StartWithArchive("cut.cxa");
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg", u"\\Photos\\b.txt"}, true));
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
+
+    // Onto its own place: nothing changes.
+    Editing().PasteFromClipboard(u"\\Photos\\");
+    WaitForWorker();
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
+    EXPECT_FALSE(Has(u"\\Photos\\Copy a.jpg"));
+
+    // A paste whose writes fail (a deposit is in the way of the target folder) keeps every source.
+    Put(Archive(), u"\\blocker", Pattern(10, 3));
+    Editing().PasteFromClipboard(u"\\blocker\\inner");
+    WaitForWorker();
+    EXPECT_GT(Editing().LastPaste().failed, 0u);
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
+    EXPECT_TRUE(Has(u"\\Photos\\b.txt"));
+
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    WaitForWorker();  // the removal runs as a worker of its own
+    EXPECT_EQ(Read(Archive(), u"\\Other\\b.txt"), Pattern(70000, 2));
+    EXPECT_FALSE(Has(u"\\Photos\\a.jpg"));
+    EXPECT_FALSE(Has(u"\\Photos\\b.txt"));
+    Stop();
+}
+
+TEST_F(EditingFixture, DropsOntoThemselvesAreRefusedAndDiskFoldersImported)
+{
+    StartWithArchive("drop.cxa");
+    ASSERT_TRUE(Archive().CreateFolder(u"\\A\\C\\"));
+    Put(Archive(), u"\\A\\b.txt", Pattern(10, 4));
+    // What a view's drop target reads from a drag of the folder: the one bundle format.
+    std::shared_ptr<TransferSource> drag = Editing().BeginDrag(kSourceFolderTree, u"", {u"\\A"});
+    ASSERT_TRUE(drag);
+    std::vector<uint8_t> bundle;
+    ASSERT_TRUE(drag->Render(kFormatTransferBundle, bundle));
+    DropPayload payload;
+    AppendReceived(kFormatTransferBundle, bundle.data(), bundle.size(), payload);
+    payload.effect = kDropEffectMove;
+    EXPECT_FALSE(Editing().Drop(u"\\A\\C\\", payload));
+    EXPECT_FALSE(Editing().Drop(u"\\A", payload));
+    // A target path far longer than any fixed buffer.
+    std::u16string deep = u"\\" + std::u16string(300, u'd');
+    ASSERT_TRUE(Archive().CreateFolder(deep + u"\\"));
+    EXPECT_TRUE(Editing().Drop(deep, payload));
+    WaitForWorker();
+    WaitForWorker();
+    EXPECT_EQ(Read(Archive(), deep + u"\\A\\b.txt"), Pattern(10, 4));
+    EXPECT_FALSE(Archive().FolderExists(u"\\A"));  // the drag's move completed after the paste
+
+    // A file manager's uri list of a disk folder.
+    const std::filesystem::path disk = m_configHome.parent_path() / "disk" / "Trip";
+    std::filesystem::create_directories(disk / "inner");
+    std::ofstream(disk / "inner" / "x.bin", std::ios::binary) << "disk bytes";
+    const std::string list = MakeUriList({disk.string()});
+    DropPayload files;
+    files.formats = {{kFormatUriList, std::vector<uint8_t>(list.begin(), list.end())}};
+    files.effect = kDropEffectCopy;
+    EXPECT_TRUE(Editing().Drop(u"\\Other", files));
+    WaitForWorker();
+    const std::vector<uint8_t> got = Read(Archive(), u"\\Other\\Trip\\inner\\x.bin");
+    EXPECT_EQ(std::string(got.begin(), got.end()), "disk bytes");
+    EXPECT_TRUE(std::filesystem::exists(disk / "inner" / "x.bin"));
+    Stop();
+}
+
+// The desktop's file list stages the deposits in a private folder; the next transfer removes them.
+TEST_F(EditingFixture, FileManagersGetPrivateStagedFiles)
+{
+    StartWithArchive("stage.cxa");
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg"}, false));
+    std::vector<std::string> files;
+    {
+        wxClipboardLocker locker;
+        wxCustomDataObject data{wxDataFormat(kFormatGnomeCopiedFiles)};
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+        bool cut = true;
+        files = ParseGnomeCopiedFiles({static_cast<const char*>(data.GetData()), data.GetSize()}, cut);
+        EXPECT_FALSE(cut);
+    }
+    ASSERT_EQ(files.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(stat(files[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(std::filesystem::path(files[0]).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(std::filesystem::file_size(files[0]), 5000u);
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\b.txt"}, false));
+    EXPECT_FALSE(std::filesystem::exists(files[0]));
+    Stop();
+}
