@@ -122,6 +122,7 @@ TEST(LanguageLibrary, AcknowledgementsNameEveryLinkedLibrary) {
         {"libicu-dev", "ICU"}, {"libpcre2-dev", "PCRE2"}, {"zlib1g-dev", "zlib"}, {"libpng-dev", "libpng"},
         {"libjpeg62-turbo-dev", "libjpeg-turbo"}, {"libtiff-dev", "LibTIFF"}, {"libgif-dev", "GIFLIB"},
         {"libopenjp2-7-dev", "OpenJPEG"}, {"libmng-dev", "libmng"}, {"libraw-dev", "LibRaw"}, {"libwmf-dev", "libwmf"},
+        {"libfontconfig-dev", "Fontconfig"},
         {"libexiv2-dev", "Exiv2"}, {"libexempi-dev", "Exempi"}, {"libexpat1-dev", "Expat"},
         {"libcpprest-dev", "C++ REST SDK"}, {"libjsoncpp-dev", "JsonCpp"}, {"libcurl4-openssl-dev", "libcurl"},
         {"libssl-dev", "OpenSSL"}};
