@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -208,11 +209,27 @@ int main(int argc, char** argv) {
     }
   } else if (o.command == "list") {
     if (!OpenArchive(fs, o)) return Fail("open");
-    PathEntryMap all;
-    const bool complete = fs.CollectAllEntries(all);
+    // The tree the open has read, walked in memory; printed in the order of full paths without letter case.
+    std::vector<std::pair<std::u16string, const DirectoryEntrySet*>> all;
+    bool complete = true;
+    std::vector<std::pair<const KoFolder*, std::u16string>> pending{{fs.root.get(), u"\\"}};
+    while (!pending.empty()) {
+      const auto [folder, path] = std::move(pending.back());
+      pending.pop_back();
+      if (folder->damaged) complete = false;
+      for (const auto& [name, child] : folder->children) {
+        if (const KoFolder* sub = AsFolder(child.get())) {
+          pending.emplace_back(sub, path + name + u"\\");
+          all.emplace_back(pending.back().second, &child->entries);
+        } else {
+          all.emplace_back(path + name, &child->entries);
+        }
+      }
+    }
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });
     for (const auto& [path, set] : all) {
-      std::printf("%s\t%llu\t0x%02X\n", Printable(path).c_str(), static_cast<unsigned long long>(set.Size()),
-                  set.Attributes());
+      std::printf("%s\t%llu\t0x%02X\n", Printable(path).c_str(), static_cast<unsigned long long>(set->Size()),
+                  set->Attributes());
       ++files;
     }
     fs.Close();

@@ -68,6 +68,8 @@ std::u16string ToLower(std::u16string_view text) {
 int CompareNoCase(std::u16string_view a, std::u16string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
+    // Equal units fold alike; paths share long prefixes, so most units need no folding at all.
+    if (a[i] == b[i]) continue;
     char16_t x = LowerUnit(a[i]);
     char16_t y = LowerUnit(b[i]);
     if (x != y) return x < y ? -1 : 1;
