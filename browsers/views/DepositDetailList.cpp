@@ -1,6 +1,16 @@
 #include "browsers/views/DepositDetailList.h"
 
+#include <wx/artprov.h>
+
+#include "browsers/views/ListPictureDecoder.h"
 #include "platform/wx/ResourceText.h"
+
+namespace {
+
+constexpr int kIconSize = 16;
+constexpr int kFileIcon = 0, kFolderIcon = 1;
+
+}  // namespace
 
 CDepositDetailList::CDepositDetailList(wxWindow* parent, wxWindowID id, const DepositListModel& model)
     : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_NONE),
@@ -11,6 +21,11 @@ CDepositDetailList::CDepositDetailList(wxWindow* parent, wxWindowID id, const De
         long row = event.GetIndex();
         if (row >= 0 && size_t(row) < m_model.Count() && m_onActivate) m_onActivate(size_t(row));
     });
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        if (!m_wantedIcons.empty() && DecodeIcons(32)) event.RequestMore();
+        event.Skip();
+    });
+    ResetIcons();
     Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) {
         int column = event.GetColumn();
         if (column >= 0 && size_t(column) < m_columns.size() && m_onColumnClick)
@@ -31,8 +46,73 @@ void CDepositDetailList::SetColumns(const std::vector<ShownColumn>& columns)
     }
 }
 
+void CDepositDetailList::ResetIcons()
+{
+    if (!m_iconsMade) m_icons.Create(kIconSize, kIconSize, true, 2);
+    m_iconsMade = true;
+    m_icons.RemoveAll();
+    m_icons.Add(wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_LIST, wxSize(kIconSize, kIconSize)));
+    m_icons.Add(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_LIST, wxSize(kIconSize, kIconSize)));
+    SetImageList(&m_icons, wxIMAGE_LIST_SMALL);
+    m_iconIndex.clear();
+    m_wantedIcons.clear();
+    m_iconGeneration = m_model.Generation();
+}
+
+void CDepositDetailList::SetIconReader(std::function<bool(const DepositRow& row, std::vector<uint8_t>& bytes)> reader,
+                                       int32_t thumbnailFormat)
+{
+    m_iconReader = std::move(reader);
+    m_thumbnailFormat = thumbnailFormat;
+}
+
+int CDepositDetailList::OnGetItemImage(long item) const
+{
+    if (item < 0 || size_t(item) >= m_model.Count()) return -1;
+    const DepositRow& row = m_model.At(size_t(item));
+    auto found = m_iconIndex.find(row.name);
+    if (found != m_iconIndex.end()) return found->second;
+    if (m_iconReader && row.iconLength != 0 && m_wantedIcons.size() < 256) m_wantedIcons.push_back(row.name);
+    return row.IsFolder() ? kFolderIcon : kFileIcon;
+}
+
+bool CDepositDetailList::DecodeIcons(size_t most)
+{
+    if (m_model.Generation() != m_iconGeneration) ResetIcons();
+    std::vector<uint8_t> bytes;
+    size_t done = 0;
+    for (; done < m_wantedIcons.size() && done < most; ++done) {
+        const std::u16string& name = m_wantedIcons[done];
+        const long row = m_model.Find(name);
+        if (row < 0 || m_iconIndex.count(name)) continue;
+        const DepositRow& item = m_model.At(size_t(row));
+        bytes.clear();
+        // Not readable now (the worker holds the archive): the refill after its end asks again.
+        if (!m_iconReader(item, bytes)) {
+            m_wantedIcons.clear();
+            return false;
+        }
+        wxBitmap icon = DecodeListPicture(bytes, m_thumbnailFormat, kIconSize, kIconSize);
+        int index = item.IsFolder() ? kFolderIcon : kFileIcon;
+        if (icon.IsOk()) {
+            // The image list's cells are all 16 x 16: a smaller icon is centred on a transparent cell.
+            wxImage cell(kIconSize, kIconSize);
+            cell.InitAlpha();
+            std::fill(cell.GetAlpha(), cell.GetAlpha() + kIconSize * kIconSize, 0);
+            cell.Paste(icon.ConvertToImage(), (kIconSize - icon.GetWidth()) / 2, (kIconSize - icon.GetHeight()) / 2,
+                       wxIMAGE_ALPHA_BLEND_COMPOSE);
+            index = m_icons.Add(wxBitmap(cell));
+        }
+        m_iconIndex[name] = index;
+    }
+    m_wantedIcons.erase(m_wantedIcons.begin(), m_wantedIcons.begin() + long(done));
+    Refresh();
+    return !m_wantedIcons.empty();
+}
+
 void CDepositDetailList::Reload()
 {
+    if (m_model.Generation() != m_iconGeneration) ResetIcons();
     // A new count clears the control's selection; the rows keep their order in the model.
     SetItemCount(long(m_model.Count()));
     Refresh();

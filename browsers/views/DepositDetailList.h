@@ -3,9 +3,13 @@
 // the logical column. Not bound to the frame: the deposit pane and the archive's own dialog both use it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 
 #include "browsers/models/DepositListModel.h"
@@ -25,6 +29,13 @@ public:
     void SelectOnly(long row);
     void SelectAllRows();
 
+    // Reads a row's stored icon; rows show their kind's icon until theirs is decoded (while the program is idle).
+    void SetIconReader(std::function<bool(const DepositRow& row, std::vector<uint8_t>& bytes)> reader,
+                       int32_t thumbnailFormat);
+    // Decodes the icons the last paint asked for; true when more remain.
+    bool DecodeIcons(size_t most);
+    size_t DecodedIcons() const { return m_iconIndex.size(); }
+
     // A row was activated (double-click on it, Enter on the focused one).
     std::function<void(size_t row)> m_onActivate;
     // A header was clicked, by logical column.
@@ -32,9 +43,18 @@ public:
 
 protected:
     wxString OnGetItemText(long item, long column) const override;
-    int OnGetItemImage(long) const override { return -1; }
+    int OnGetItemImage(long item) const override;
 
 private:
+    void ResetIcons();
+
     const DepositListModel& m_model;
     std::vector<ShownColumn> m_columns;
+    std::function<bool(const DepositRow&, std::vector<uint8_t>&)> m_iconReader;
+    int32_t m_thumbnailFormat = 2;
+    wxImageList m_icons;
+    bool m_iconsMade = false;
+    uint64_t m_iconGeneration = ~uint64_t(0);
+    std::unordered_map<std::u16string, int> m_iconIndex;  // by row name
+    mutable std::vector<std::u16string> m_wantedIcons;
 };

@@ -94,6 +94,11 @@ void CDepositView::Refill()
         if (!guard) return;  // the worker's end broadcasts again
         wxBusyCursor wait;
         m_thumbnails->SetThumbnailFormat(fs.thumbnailFormat);
+        m_detail->SetIconReader([this](const DepositRow& row, std::vector<uint8_t>& bytes) {
+            if (!m_app.IsArchiveOpen()) return false;
+            CEngineReadGuard guard(m_app);
+            return guard && m_app.m_pArchive->GetItemPicture(row.Path(), true, bytes);
+        }, fs.thumbnailFormat);
         // A folder that cannot be read keeps the rows shown.
         m_model.Fill(fs, fs.currentFolder, m_app.Settings().m_showKinds);
     }
@@ -292,7 +297,7 @@ void CDepositView::BindCommands()
         Bind(wxEVT_UPDATE_UI, [this, rule](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(rule, State())); }, id);
     };
     for (int id : {ID_VIEW_LARGE_THUMB, ID_VIEW_SMALL_ICON, ID_VIEW_LIST, ID_VIEW_DETAILS}) {
-        ListViewMode mode;
+        ListViewMode mode = ListViewMode::kLargeThumb;
         ListViewModeOfCommand(id, mode);
         Bind(wxEVT_MENU, [this, mode](wxCommandEvent&) {
             if (m_mode != mode) SetMode(mode);
