@@ -8,6 +8,7 @@
 #include "app/helpers/CurrentPaths.h"
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "browsers/editing/ViewEditing.h"
 #include "browsers/models/ListColumnLayout.h"
 #include "browsers/models/ThumbnailZoom.h"
 #include "browsers/views/DepositDetailList.h"
@@ -52,6 +53,7 @@ CDepositView::CDepositView(wxWindow* parent, CPelioApp& app)
     Bind(wxEVT_CHAR_HOOK, &CDepositView::OnKey, this);
     SetMode(ListViewMode::kLargeThumb);
     BindCommands();
+    AttachDepositEditing(*this, app);
 }
 
 void CDepositView::OnUpdate(IArchiveView*, UpdateHint hint)

@@ -5,6 +5,7 @@
 #include "app/helpers/CurrentPaths.h"
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "browsers/editing/ViewEditing.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
 #include "engine/ArchiveFileSystem.h"
@@ -17,6 +18,7 @@ CFolderView::CFolderView(wxWindow* parent, CPelioApp& app)
     m_onActivate = [this](const std::u16string& path) { ActivateFolder(path); };
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
     BindCommands();
+    AttachFolderEditing(*this, app);
 }
 
 void CFolderView::OnUpdate(IArchiveView*, UpdateHint hint)

@@ -15,6 +15,11 @@
 #include <wx/clipbrd.h>
 
 #include "app/editing/DepositEditing.h"
+#include "app/shell/UpdateHint.h"
+#include "browsers/panes/BrowserPanes.h"
+#include "browsers/views/FolderView.h"
+#include "engine/TagStore.h"
+#include "resources/resource.h"
 #include "app/transfer/DesktopStaging.h"
 #include "app/transfer/TransferBundle.h"
 #include "app/transfer/TransferFormats.h"
@@ -196,5 +201,123 @@ TEST_F(EditingFixture, FileManagersGetPrivateStagedFiles)
     EXPECT_EQ(std::filesystem::file_size(files[0]), 5000u);
     ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\b.txt"}, false));
     EXPECT_FALSE(std::filesystem::exists(files[0]));
+    Stop();
+}
+
+// The folder tree's commands and label edit in the running window.
+TEST_F(EditingFixture, FolderTreeRenamesChecksAndRefusesTheRoot)
+{
+    StartWithArchive("tree.cxa");
+    g_tagStore.Clear();
+    g_tagStore.tags.push_back({u"trip", {{u"\\Photos\\", u"a.jpg"}}});
+    App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+    Pump();
+    CFolderView& tree = *GetFolderView(App());
+    ASSERT_TRUE(tree.SelectPath(u"\\Photos\\"));
+
+    // The rename box: a clash in letter case only is refused with 146, then a good name goes through.
+    m_prompt->answers.push_back({IDOK, "photos"});
+    wxCommandEvent clash(wxEVT_MENU, ID_RENAME);
+    tree.ProcessWindowEvent(clash);
+    ASSERT_EQ(m_prompt->Messages().size(), 1u);
+    EXPECT_TRUE(m_prompt->Messages()[0].Contains("photos"));
+    m_prompt->answers.push_back({IDOK, "Pictures"});
+    wxCommandEvent rename(wxEVT_MENU, ID_RENAME);
+    tree.ProcessWindowEvent(rename);
+    Pump();
+    EXPECT_TRUE(Archive().FolderExists(u"\\Pictures"));
+    EXPECT_EQ(g_tagStore.tags[0].items[0].folderPath, u"\\Pictures\\");
+
+    // A label edit with the reserved name is vetoed with 575.
+    ASSERT_TRUE(tree.SelectPath(u"\\Pictures\\"));
+    wxTreeEvent edit(wxEVT_TREE_END_LABEL_EDIT, &tree, tree.GetSelection());
+    edit.SetLabel("PELIO_ITEM_DETAIL.DEPOSIT");
+    tree.ProcessWindowEvent(edit);
+    EXPECT_FALSE(edit.IsAllowed());
+    EXPECT_EQ(m_prompt->Messages().size(), 2u);
+    EXPECT_TRUE(Archive().FolderExists(u"\\Pictures"));
+
+    // Delete with the root selected asks nothing and deletes nothing.
+    ASSERT_TRUE(tree.SelectPath(u"\\"));
+    wxCommandEvent remove(wxEVT_MENU, ID_EDIT_CLEAR);
+    tree.ProcessWindowEvent(remove);
+    WaitForWorker();
+    EXPECT_EQ(m_prompt->Messages().size(), 2u);
+    EXPECT_TRUE(Archive().FolderExists(u"\\Pictures"));
+    EXPECT_TRUE(Has(u"\\Pictures\\a.jpg"));
+
+    // New Folder twice in the selected folder.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(tree.SelectPath(u"\\Other\\"));  // the rebuild after each shows the current folder again
+        wxCommandEvent create(wxEVT_MENU, ID_NEW_FOLDER);
+        tree.ProcessWindowEvent(create);
+    }
+    EXPECT_TRUE(Archive().FolderExists(u"\\Other\\New Folder"));
+    EXPECT_TRUE(Archive().FolderExists(u"\\Other\\New Folder (1)"));
+    g_tagStore.Clear();
+    Stop();
+}
+
+// The other program: started with COFRIX_CLIPBOARD_SOURCE, it copies its deposits and serves the clipboard
+// until the parent is done.
+TEST_F(EditingFixture, ClipboardSourceProcess)
+{
+    const char* dir = std::getenv("COFRIX_CLIPBOARD_SOURCE");
+    if (dir == nullptr) GTEST_SKIP() << "run by TwoProgramsCopyEqualBytes";
+    StartWithArchive("source.cxa");
+    Put(Archive(), u"\\Photos\\big.bin", Pattern(3 << 20, 5));
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos",
+                                          {u"\\Photos\\big.bin", u"\\Photos\\b.txt"}, true));
+    std::ofstream(std::string(dir) + "/ready") << Sha256(Read(Archive(), u"\\Photos\\big.bin"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The parent's requests arrive as display events: a real event loop runs them.
+    while (!std::filesystem::exists(std::string(dir) + "/done") && std::chrono::steady_clock::now() < until) {
+        Pump();
+        wxYield();
+        wxMilliSleep(5);
+    }
+    WaitForWorker();
+    // The cut was reported as pasted: its sources are gone.
+    std::ofstream(std::string(dir) + "/removed") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed");
+    Stop();
+}
+
+TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("cofrix-two-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("COFRIX_CLIPBOARD_SOURCE", dir.c_str(), 1);
+        execl("/proc/self/exe", "app_frame_tests", "--gtest_filter=EditingFixture.ClipboardSourceProcess", nullptr);
+        _exit(127);
+    }
+    StartWithArchive("target.cxa");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(dir / "ready") && std::chrono::steady_clock::now() < until) {
+        Pump();
+        wxMilliSleep(20);
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir / "ready"));
+    for (int i = 0; i < 20; ++i) {  // the clipboard's new owner is seen through events
+        Pump();
+        wxMilliSleep(10);
+    }
+    std::string expected;
+    std::ifstream(dir / "ready") >> expected;
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    EXPECT_EQ(Sha256(Read(Archive(), u"\\Other\\big.bin")), expected);
+    EXPECT_EQ(Read(Archive(), u"\\Other\\b.txt"), Pattern(70000, 2));
+    std::ofstream(dir / "done") << "done";
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string removed;
+    std::ifstream(dir / "removed") >> removed;
+    EXPECT_EQ(removed, "removed");
+    std::filesystem::remove_all(dir);
     Stop();
 }

@@ -1,0 +1,174 @@
+#include "browsers/editing/ViewEditing.h"
+
+#include "app/editing/DepositEditing.h"
+#include "app/editing/model/ItemEdits.h"
+#include "app/program/PelioApp.h"
+#include "app/shell/UpdateHint.h"
+#include "app/transfer/wx/TransferDropTarget.h"
+#include "browsers/views/DepositDetailList.h"
+#include "browsers/views/DepositView.h"
+#include "browsers/views/ThumbnailList.h"
+#include "browsers/views/FolderTreeCtrl.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/LastError.h"
+#include "engine/WideString.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+#include <wx/listctrl.h>
+#include <wx/treectrl.h>
+
+namespace {
+
+std::u16string Trimmed(const std::u16string& path) { return StripTrailingSeparators(path); }
+
+std::u16string LeafOf(const std::u16string& path) {
+  const std::u16string trimmed = Trimmed(path);
+  return trimmed.substr(trimmed.rfind(u'\\') + 1);
+}
+
+template <typename Run, typename Enabled>
+void Command(wxWindow& window, int id, Run run, Enabled enabled) {
+  window.Bind(wxEVT_MENU, [run](wxCommandEvent&) { run(); }, id);
+  window.Bind(wxEVT_UPDATE_UI, [enabled](wxUpdateUIEvent& event) { event.Enable(enabled()); }, id);
+}
+
+// The tree path of a node (its bounding box's middle goes through PathAt).
+std::u16string PathOfItem(CFolderTreeCtrl& tree, const wxTreeItemId& item) {
+  wxRect rect;
+  if (!item.IsOk() || !tree.GetBoundingRect(item, rect, true)) return {};
+  return tree.PathAt(wxPoint(rect.x + 1, rect.y + rect.height / 2));
+}
+
+void NewFolderIn(CPelioApp& app, const std::u16string& parent) {
+  if (!app.Editing().CanEdit()) return;
+  wxString base = LoadResString(IDS_NEW_FOLDER);
+  if (base.empty()) base = "New Folder";
+  // A refusal of the engine (the archive is full, say) is shown, not dropped.
+  if (CreateNewFolder(*app.m_pArchive, parent, FromWx(base)).empty() && GetLastErrorId() != 0) {
+    app.Prompt().ResMessage(GetLastErrorId(), mb::kIconExclamation);
+  }
+  app.BroadcastUpdate(nullptr, kHintArchiveChanged);
+}
+
+void AskRename(CPelioApp& app, const std::u16string& path) {
+  if (path.empty() || ArchiveFileSystem::IsRootPath(path) || !app.Editing().CanEdit()) return;
+  wxString text = ToWx(LeafOf(path));
+  if (app.Prompt().AskText(LoadResString(IDS_RENAME), LoadResString(IDS_PLEASE_INPUT_NEW_NAME), 0, text) != IDOK) return;
+  RenameWithMessages(app, path, FromWx(text));
+}
+
+// The folder the deposit list shows, as a transfer's source folder.
+std::u16string ListFolder(CPelioApp& app) {
+  const std::u16string folder = Trimmed(app.m_pArchive->currentFolder);
+  return ArchiveFileSystem::IsRootPath(folder) ? u"" : folder;
+}
+
+}  // namespace
+
+std::u16string TransferFolderOf(const std::u16string& path) {
+  const std::u16string trimmed = Trimmed(path);
+  return trimmed.substr(0, trimmed.rfind(u'\\'));
+}
+
+bool RenameWithMessages(CPelioApp& app, const std::u16string& path, const std::u16string& newName) {
+  const RenameOutcome outcome = RenameItemChecked(*app.m_pArchive, path, newName);
+  if (!outcome.renamed) {
+    if (outcome.messageId == kIdsNameNotAllowed) {
+      app.Prompt().ResMessage(outcome.messageId, mb::kIconExclamation, {MessageArg(newName)});
+    } else if (outcome.messageId == kIdsNameTaken) {
+      app.Prompt().ResMessage(outcome.messageId, mb::kIconError, {MessageArg(newName)});
+    } else if (outcome.messageId != 0) {
+      app.Prompt().ResMessage(outcome.messageId, mb::kIconExclamation);
+    }
+    return false;
+  }
+  // After the handler that asked: a label edit must end before its tree is rebuilt.
+  app.CallAfter([&app] {
+    app.BroadcastUpdate(nullptr, kHintArchiveChanged);
+    app.BroadcastUpdate(nullptr, kHintTagsChanged);
+    app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+  });
+  return true;
+}
+
+void AttachFolderEditing(CFolderTreeCtrl& tree, CPelioApp& app) {
+  tree.SetWindowStyleFlag(tree.GetWindowStyleFlag() | wxTR_EDIT_LABELS);
+  auto selected = [&tree] { return tree.SelectedPath(); };
+  auto notRoot = [&app, selected] {
+    return app.Editing().CanEdit() && !selected().empty() && !ArchiveFileSystem::IsRootPath(selected());
+  };
+  auto copy = [&app, selected](bool cut) {
+    const std::u16string path = Trimmed(selected());
+    if (!path.empty() && !ArchiveFileSystem::IsRootPath(path)) {
+      app.Editing().CopyToClipboard(kSourceFolderTree, TransferFolderOf(path), {path}, cut);
+    }
+  };
+  Command(tree, ID_EDIT_COPY, [copy] { copy(false); }, notRoot);
+  Command(tree, ID_EDIT_CUT, [copy] { copy(true); }, notRoot);
+  Command(tree, ID_EDIT_PASTE, [&app, selected] { app.Editing().PasteFromClipboard(selected()); },
+          [&app] { return app.Editing().CanEdit(); });
+  Command(tree, ID_EDIT_CLEAR, [&app, selected] { app.Editing().DeleteItems({Trimmed(selected())}); }, notRoot);
+  Command(tree, ID_NEW_FOLDER, [&app, selected] {
+    NewFolderIn(app, selected().empty() ? app.m_pArchive->currentFolder : selected());
+  }, [&app] { return app.Editing().CanEdit(); });
+  Command(tree, ID_RENAME, [&app, selected] { AskRename(app, selected()); }, notRoot);
+
+  tree.Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [&tree, &app](wxTreeEvent& event) {
+    const std::u16string path = PathOfItem(tree, event.GetItem());
+    if (path.empty() || ArchiveFileSystem::IsRootPath(path) || !app.Editing().CanEdit()) event.Veto();
+  });
+  tree.Bind(wxEVT_TREE_END_LABEL_EDIT, [&tree, &app](wxTreeEvent& event) {
+    if (event.IsEditCancelled()) return;
+    const std::u16string path = PathOfItem(tree, event.GetItem());
+    if (path.empty() || !RenameWithMessages(app, path, FromWx(event.GetLabel()))) event.Veto();
+  });
+  tree.Bind(wxEVT_TREE_BEGIN_DRAG, [&tree, &app](wxTreeEvent& event) {
+    const std::u16string path = Trimmed(tree.PathAt(event.GetPoint()));
+    if (path.empty() || ArchiveFileSystem::IsRootPath(path) || !app.Editing().CanEdit()) return;
+    app.Editing().Drag(&tree, kSourceFolderTree, TransferFolderOf(path), {path});
+  });
+  tree.SetDropTarget(new TransferDropTarget(
+      [&tree, &app](wxCoord x, wxCoord y) { return app.Editing().CanEdit() && !tree.PathAt({x, y}).empty(); },
+      [&tree, &app](wxCoord x, wxCoord y, DropPayload payload) {
+        const std::u16string target = tree.PathAt({x, y});
+        if (!target.empty()) app.Editing().Drop(target, std::move(payload));
+      }));
+}
+
+void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
+  auto some = [&app, &view] { return app.Editing().CanEdit() && !view.SelectedPaths().empty(); };
+  auto copy = [&app, &view](bool cut) {
+    const std::vector<std::u16string> paths = view.SelectedPaths();
+    if (!paths.empty()) {
+      app.Editing().CopyToClipboard(kSourceDepositList, ListFolder(app),
+                                    paths, cut);
+    }
+  };
+  Command(view, ID_EDIT_COPY, [copy] { copy(false); }, some);
+  Command(view, ID_EDIT_CUT, [copy] { copy(true); }, some);
+  Command(view, ID_EDIT_PASTE, [&app] { app.Editing().PasteFromClipboard(u""); },
+          [&app] { return app.Editing().CanEdit(); });
+  Command(view, ID_EDIT_CLEAR, [&app, &view] { app.Editing().DeleteItems(view.SelectedPaths()); }, some);
+  Command(view, ID_NEW_FOLDER, [&app] { NewFolderIn(app, app.m_pArchive->currentFolder); },
+          [&app] { return app.Editing().CanEdit(); });
+  Command(view, ID_RENAME, [&app, &view] {
+    const std::vector<std::u16string> paths = view.SelectedPaths();
+    if (paths.size() == 1) AskRename(app, paths.front());
+  }, [&app, &view] { return app.Editing().CanEdit() && view.SelectedPaths().size() == 1; });
+  // Drops land in the folder the list shows.
+  for (wxWindow* target : {static_cast<wxWindow*>(view.DetailList()), static_cast<wxWindow*>(view.ThumbnailList())}) {
+    if (target == nullptr) continue;
+    target->SetDropTarget(new TransferDropTarget(
+        [&app](wxCoord, wxCoord) { return app.Editing().CanEdit(); },
+        [&app](wxCoord, wxCoord, DropPayload payload) {
+          app.Editing().Drop(app.m_pArchive->currentFolder, std::move(payload));
+        }));
+  }
+  view.DetailList()->Bind(wxEVT_LIST_BEGIN_DRAG, [&app, &view](wxListEvent&) {
+    const std::vector<std::u16string> paths = view.SelectedPaths();
+    if (paths.empty() || !app.Editing().CanEdit()) return;
+    app.Editing().Drag(view.DetailList(), kSourceDepositList, ListFolder(app),
+                       paths);
+  });
+}
