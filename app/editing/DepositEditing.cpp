@@ -1,5 +1,7 @@
 #include "app/editing/DepositEditing.h"
 
+#include "app/deposits/DepositDelete.h"
+#include "app/deposits/DepositQuestions.h"
 #include "app/external/PrivateTempFolder.h"
 #include "app/program/PelioApp.h"
 #include "app/shell/UpdateHint.h"
@@ -24,35 +26,74 @@
 
 namespace {
 
-// The replace questions of a paste, asked on the UI thread.
-class PromptAnswers : public IPasteAnswers {
+// The deposit operations' questions, put through to the UI thread.
+class BridgeQuestions : public DepositQuestions {
  public:
-  PromptAnswers(UiBridge& ui, IUserPrompt& prompt) : ui_(ui), prompt_(prompt) {}
+  BridgeQuestions(UiBridge& ui, IUserPrompt& prompt) : ui_(ui), prompt_(prompt) {}
 
-  ReplaceAnswer ConfirmFolderReplace(std::u16string_view destination) override {
-    return Ask([&](bool& all) { return prompt_.ConfirmFolderReplace(ToWx(std::u16string(destination)), all); });
+  int ConfirmDepositReplace(std::u16string_view name, const ReplaceSide& incoming, const ReplaceSide&,
+                            bool& all) override {
+    return ui_.CallFor([&] {
+                DepositReplaceQuestion question;
+                question.prompt = FormatResString(IDS_FOLDER_HAS_DEPOSIT, {MessageArg(std::u16string(name))});
+                if (incoming.known) question.newSize = wxString::Format("%llu", (unsigned long long)incoming.size);
+                return prompt_.ConfirmDepositReplace(question, all);
+              })
+        .value_or(kAnswerCancel);
   }
-  ReplaceAnswer ConfirmDepositReplace(std::u16string_view destination, const FileDescriptor& item) override {
-    return Ask([&](bool& all) {
-      DepositReplaceQuestion question;
-      question.prompt = ToWx(std::u16string(destination));
-      question.newSize = wxString::Format("%llu", static_cast<unsigned long long>(item.size));
-      return prompt_.ConfirmDepositReplace(question, all);
-    });
+  int ConfirmFolderReplace(std::u16string_view path, bool category, bool& all) override {
+    return ui_.CallFor([&] {
+                return prompt_.ConfirmFolderReplace(
+                    FormatResString(category ? IDS_CATEGORY_HAS_SUBCATEGORY : IDS_FOLDER_HAS_SUBFOLDER,
+                                    {MessageArg(std::u16string(path))}),
+                    all);
+              })
+        .value_or(kAnswerCancel);
+  }
+  int Message(uint32_t id, const std::vector<std::u16string>& args, long style) override {
+    std::vector<MessageArg> values(args.begin(), args.end());
+    return ui_.CallFor([&] { return prompt_.ResMessage(id, style, values); }).value_or(kAnswerCancel);
+  }
+  bool ChooseFolder(uint32_t titleId, const std::string& start, std::string& folder) override {
+    return ui_.CallFor([&] {
+                wxString chosen = wxString::FromUTF8(start);
+                const bool ok = prompt_.ChooseFolder(LoadResString(titleId), false, chosen) == IDOK;
+                folder = chosen.utf8_string();
+                return ok;
+              })
+        .value_or(false);
   }
 
  private:
-  template <typename F>
-  ReplaceAnswer Ask(F ask) {
-    bool all = false;
-    const std::optional<int> result = ui_.CallFor([&] { return ask(all); });
-    if (!result || *result == IDCANCEL) return ReplaceAnswer::kCancel;
-    if (all) return ReplaceAnswer::kAll;
-    return *result == IDNO ? ReplaceAnswer::kNo : ReplaceAnswer::kYes;
-  }
-
   UiBridge& ui_;
   IUserPrompt& prompt_;
+};
+
+// The replace questions of a paste, as the deposit operations ask them.
+class PasteQuestions : public IPasteAnswers {
+ public:
+  explicit PasteQuestions(DepositQuestions& questions) : questions_(questions) {}
+
+  ReplaceAnswer ConfirmFolderReplace(std::u16string_view destination) override {
+    bool all = false;
+    return Map(questions_.ConfirmFolderReplace(destination, false, all), all);
+  }
+  ReplaceAnswer ConfirmDepositReplace(std::u16string_view destination, const FileDescriptor& item) override {
+    ReplaceSide incoming;
+    incoming.known = true;
+    incoming.size = item.size;
+    bool all = false;
+    return Map(questions_.ConfirmDepositReplace(destination, incoming, {}, all), all);
+  }
+
+ private:
+  static ReplaceAnswer Map(int answer, bool all) {
+    if (answer == kAnswerCancel) return ReplaceAnswer::kCancel;
+    if (all) return ReplaceAnswer::kAll;
+    return answer == kAnswerNo ? ReplaceAnswer::kNo : ReplaceAnswer::kYes;
+  }
+
+  DepositQuestions& questions_;
 };
 
 bool HasDiskFiles(const DropPayload& payload) {
@@ -216,7 +257,8 @@ bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
     lastPaste_.written = adder.report.files + adder.report.folders;
     return true;
   }
-  PromptAnswers answers(ctx.ui, app_.Prompt());
+  BridgeQuestions questions(ctx.ui, app_.Prompt());
+  PasteQuestions answers(questions);
   DepositPasteInput input{.target = ctx.drop->target,
                           .payload = payload,
                           .sourceFolder = pending_.sourceFolder,
@@ -255,19 +297,16 @@ void CDepositEditing::DeleteItems(const std::vector<std::u16string>& paths) {
 }
 
 bool CDepositEditing::DeleteOnWorker(WorkerContext& ctx) {
-  ArchiveFileSystem& fs = *app_.m_pArchive;
+  // Never the root, never the engine's own deposits; a deposit a tag or a category refers to stops it all.
+  std::vector<std::u16string> paths;
   for (const std::u16string& path : ctx.selection.Deposits()) {
-    if (ctx.StopRequested()) return true;
-    // Never the root, never the engine's own deposits.
-    if (ArchiveFileSystem::IsRootPath(path) || path.empty() || IsReservedItemName(path.substr(path.rfind(u'\\') + 1))) {
-      continue;
-    }
-    if (fs.FolderExists(path)) {
-      fs.DeleteFolder(path);
-    } else {
-      fs.DeleteDeposit(path);
+    if (!ArchiveFileSystem::IsRootPath(path) && !path.empty() &&
+        !IsReservedItemName(path.substr(path.rfind(u'\\') + 1))) {
+      paths.push_back(path);
     }
   }
+  BridgeQuestions questions(ctx.ui, app_.Prompt());
+  DeleteSelectedDeposits(*app_.m_pArchive, questions, paths);
   return true;
 }
 

@@ -321,3 +321,34 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
     std::filesystem::remove_all(dir);
     Stop();
 }
+
+// Elsewhere an existing deposit is replaced only after the question; a tagged deposit is not deleted.
+TEST_F(EditingFixture, ReplaceQuestionsAndTaggedDeletes)
+{
+    StartWithArchive("replace.cxa");
+    Put(Archive(), u"\\Other\\a.jpg", Pattern(10, 9));
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg"}, true));
+    m_prompt->answers.push_back({IDNO});
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    ASSERT_EQ(m_prompt->asked.size(), 1u);
+    EXPECT_EQ(m_prompt->asked[0].kind, "deposit replace");
+    EXPECT_EQ(Read(Archive(), u"\\Other\\a.jpg"), Pattern(10, 9));
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));  // answered No: the cut keeps its source
+
+    m_prompt->answers.push_back({IDYES});
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    WaitForWorker();
+    EXPECT_EQ(Read(Archive(), u"\\Other\\a.jpg"), Pattern(5000, 1));
+    EXPECT_FALSE(Has(u"\\Photos\\a.jpg"));
+
+    g_tagStore.Clear();
+    g_tagStore.tags.push_back({u"keep", {{u"\\Photos\\", u"b.txt"}}});
+    m_prompt->messageResult = IDYES;
+    Editing().DeleteItems({u"\\Photos"});
+    WaitForWorker();
+    EXPECT_TRUE(Has(u"\\Photos\\b.txt"));
+    g_tagStore.Clear();
+    Stop();
+}
