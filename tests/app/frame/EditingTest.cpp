@@ -91,6 +91,23 @@ protected:
         Put(fs, u"\\Photos\\b.txt", Pattern(70000, 2));
     }
     CDepositEditing& Editing() { return App().Editing(); }
+    // With COFRIX_SCREENSHOTS set, the frame as a PNG in that folder.
+    void Screenshot(const std::string& name)
+    {
+        const char* folder = std::getenv("COFRIX_SCREENSHOTS");
+        if (!folder) return;
+        Frame().Raise();
+        for (int i = 0; i < 30; ++i) {  // GTK draws only when its own events run
+            wxTheApp->Yield(true);
+            Pump();
+            wxMilliSleep(10);
+        }
+        const wxRect r = Frame().GetScreenRect();
+        const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
+                                    std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                    " +repage '" + folder + "/" + name + ".png'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
     ArchiveFileSystem& Archive() { return App().GetArchive(); }
     bool Has(const std::u16string& path) { return Archive().Exists(path, CDepositPath::kModeAbsolute); }
 };
@@ -105,6 +122,9 @@ TEST_F(EditingFixture, CopyPastedIntoItsOwnFolderIsACopy)
     WaitForWorker();
     EXPECT_EQ(Read(Archive(), u"\\Photos\\Copy a.jpg"), Pattern(5000, 1));
     EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Screenshot("editing-copy");
     Stop();
 }
 
