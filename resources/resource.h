@@ -336,6 +336,7 @@
 #define IDS_IMPORT_INCOMPLETE                    579
 #define IDS_EXTRACT_INCOMPLETE                   589
 #define IDS_DELETE_INCOMPLETE                    594
+#define IDS_DETAILS_RESTORED                     599
 #define IDS_NEW_CATEGORY                         581
 #define IDS_DUBLIN_CORE                          582
 #define IDS_TITLE                                583
@@ -453,6 +454,7 @@
 #define ID_ADD_FILE                              33100
 #define ID_EXTRACT_DEPOSIT                       33101
 #define ID_NEW_FOLDER                            33102
+#define ID_ADD_FOLDER                            33103
 #define ID_PROPERTIES                            33104
 #define ID_SORT_MENU                             33105
 #define ID_VIEW_TYPE_IMAGE                       33106

@@ -43,8 +43,12 @@ bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
   if (selected.empty()) return true;
   fs.FolderExists(u"\\");  // brings a stale tree up to date
   std::vector<std::u16string> doomed;
+  // Never the root, never the engine's own deposits.
+  std::vector<std::u16string> paths;
   for (const std::u16string& path : selected) {
-    if (!path.empty()) CollectDeposits(FindNode(fs.root.get(), path), path, doomed);
+    if (path.empty() || ArchiveFileSystem::IsRootPath(path) || IsReservedItemName(FileNamePart(path))) continue;
+    paths.push_back(path);
+    CollectDeposits(FindNode(fs.root.get(), path), path, doomed);
   }
   const std::set<std::u16string> exact(doomed.begin(), doomed.end());
   const std::set<std::u16string, NoCaseLess> anyCase(doomed.begin(), doomed.end());
@@ -65,8 +69,7 @@ bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
   fs.progressDone = 0;
   fs.progressTotal = anyCase.size();  // a deposit selected twice goes once
   std::string failed;
-  for (const std::u16string& path : selected) {
-    if (path.empty()) continue;
+  for (const std::u16string& path : paths) {
     const FolderItemNode* node = FindNode(fs.root.get(), path);
     if (!node) continue;  // gone with a folder selected before it
     const bool ok = node->kind == kFolderKind ? fs.DeleteFolder(WithTrailingSeparator(path)) : fs.DeleteDeposit(path);

@@ -7,6 +7,7 @@
 #include "app/dialogs/SelectFileDialog.h"
 #include "app/dialogs/UserPrompt.h"
 
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
@@ -15,6 +16,14 @@
 int IUserPrompt::ResMessage(uint32_t id, long style, const std::vector<MessageArg>& args)
 {
     return Message(FormatResString(id, args), style);
+}
+
+int IUserPrompt::ChooseFolders(const wxString& title, std::vector<wxString>& folders)
+{
+    wxString folder;
+    folders.clear();
+    if (ChooseFolder(title, false, folder) == IDOK && !folder.empty()) folders.push_back(folder);
+    return folders.empty() ? IDCANCEL : IDOK;
 }
 
 namespace {
@@ -76,6 +85,18 @@ public:
         int result = dialog.DoModal();
         folder = dialog.m_strFolder;
         return result;
+    }
+
+    int ChooseFolders(const wxString& title, std::vector<wxString>& folders) override
+    {
+        // GTK's file chooser takes files or folders, never both: folders have their own chooser.
+        folders.clear();
+        wxDirDialog dialog(m_parent, title, wxString(), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST | wxDD_MULTIPLE);
+        if (dialog.ShowModal() != wxID_OK) return IDCANCEL;
+        wxArrayString paths;
+        dialog.GetPaths(paths);
+        for (const wxString& path : paths) folders.push_back(path);
+        return folders.empty() ? IDCANCEL : IDOK;
     }
 
     int ChooseFiles(const FileQuestion& question, std::vector<wxString>& paths) override

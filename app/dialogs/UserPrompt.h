@@ -43,6 +43,9 @@ public:
     virtual int ChooseFolder(const wxString& title, bool noNewFolderButton, wxString& folder) = 0;
     // Files on disk as full paths.
     virtual int ChooseFiles(const FileQuestion& question, std::vector<wxString>& paths) = 0;
+    // Folders on disk as full paths, several at once where the desktop allows; IDCANCEL leaves none.
+    // The default asks ChooseFolder once.
+    virtual int ChooseFolders(const wxString& title, std::vector<wxString>& folders);
     // One line of text (the rename box); `maxChars` 0 is no limit.
     virtual int AskText(const wxString& title, const wxString& prompt, int maxChars, wxString& text) = 0;
     // The new-document kind, 0 to 3.

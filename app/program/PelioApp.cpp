@@ -10,6 +10,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include "app/deposits/wx/DepositCommands.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/editing/DepositEditing.h"
 #include "app/external/ExternalEdits.h"
@@ -333,6 +334,7 @@ void CPelioApp::BindCommands()
         Bind(wxEVT_UPDATE_UI, [enabled](wxUpdateUIEvent& event) { event.Enable(enabled()); }, id);
     };
     auto always = [] { return true; };
+    BindDepositCommands(*this);
     // The application object outlives its frames; its handlers are bound once.
     if (m_commandsBound) return;
     m_commandsBound = true;

@@ -163,11 +163,11 @@ struct CategoryShape {
     std::vector<PanelShape> panels;
 };
 const std::vector<CategoryShape> kCategories = {
-    {"Home", 44, 4, {{"Clipboard", 5}, {"", 2}, {"Archive", 3}, {"File/Deposit", 3}, {"Transform", 5},
+    {"Home", 44, 4, {{"Clipboard", 5}, {"", 2}, {"Archive", 3}, {"File/Deposit", 4}, {"Transform", 5},
                      {"Display", 6}, {"View", 6}, {"Animation", 6}}},
     {"Edit", 16, 4, {{"Clipboard", 6}, {"Edit", 3}, {"Object", 3}}},
     {"View", 22, 0, {{"Display", 6}, {"", 2}, {"View", 6}, {"Select", 3}, {"Animation", 6}, {"Show/Hide", 16}}},
-    {"Tool", 15, 1, {{"Archive", 4}, {"File/Deposit", 2}, {"", 1}, {"Transform", 5}, {"Canvas", 3}}},
+    {"Tool", 15, 1, {{"Archive", 4}, {"File/Deposit", 3}, {"", 1}, {"Transform", 5}, {"Canvas", 3}}},
     {"Image", 24, 0, {{"Image", 5}, {"Luminance", 2}, {"Contrast", 2}, {"Saturation", 3}, {"Bpp", 2},
                       {"Effect", 2}, {"Statistics", 2}}},
     {"Window", 6, 0, {{"Window", 5}}},

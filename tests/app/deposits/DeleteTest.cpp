@@ -79,3 +79,14 @@ TEST_F(DeleteTest, TagAndCategoryItemsLeaveTheirLists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeleteTest, TheRootAndTheEnginesOwnDepositsStay) {
+  EXPECT_TRUE(DeleteSelectedDeposits(fs_, questions_, {u"\\", u"\\f\\pelio_item_detail.deposit"}));
+  EXPECT_TRUE(HasEntry(u"\\loose"));
+  EXPECT_TRUE(HasEntry(u"\\f\\g\\two"));
+  EXPECT_TRUE(HasEntry(u"\\f\\pelio_item_detail.deposit"));
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "DepositFixture.h"
+#include "app/deposits/LostThumbnails.h"
 #include "engine/Thumbnail.h"
 
 namespace {
@@ -134,6 +135,48 @@ TEST_F(DepositRecordsTest, PruneHiddenItems) {
   std::vector<std::u16string> kept;
   for (const auto& [name, r] : map) kept.push_back(name);
   EXPECT_EQ(kept, (std::vector<std::u16string>{u"a.jpg", u"d.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+class LostThumbnailsTest : public DepositFixture {
+ protected:
+  ProgressSteps Counting() {
+    return {[this](uint64_t total) { total_ = total; return true; }, [this] { ++steps_; }, [this] { ++finished_; }};
+  }
+  uint64_t total_ = 0;
+  int steps_ = 0, finished_ = 0;
+};
+
+TEST_F(LostThumbnailsTest, AsksOnlyWhenSomethingLacksDetailsAndRebuildsOnYes) {
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 0u);
+  EXPECT_TRUE(questions_.messages.empty());
+  EXPECT_EQ(finished_, 1);
+
+  const std::string text = "bare";
+  DepositInfo bare;
+  bare.data = reinterpret_cast<const uint8_t*>(text.data());
+  bare.size = text.size();
+  ASSERT_TRUE(fs_.AddFileAt(u"\\bare.txt", bare));
+  questions_.messageResult = kAnswerNo;
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 0u);
+  ASSERT_EQ(questions_.messages.size(), 1u);
+  EXPECT_EQ(questions_.messages[0].id, kIdsLostThumbsFound);
+  EXPECT_EQ(fs_.GetItemDetail(u"\\bare.txt")->IconLength(), 0u);
+  EXPECT_EQ(finished_, 2);
+
+  questions_.messageResult = kAnswerYes;
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 1u);
+  EXPECT_EQ(total_, 1u);
+  EXPECT_EQ(steps_, 1);
+  ASSERT_EQ(questions_.messages.size(), 3u);
+  EXPECT_EQ(questions_.messages[2].id, kIdsDetailsRestored);
+  EXPECT_EQ(questions_.messages[2].args.at(0), u"1");
+  std::unique_ptr<ItemDetailRecord> record = fs_.GetItemDetail(u"\\bare.txt");
+  EXPECT_NE(record->IconLength(), 0u);
+  EXPECT_NE(record->ThumbnailLength(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "app/deposits/LostThumbnails.h"
+
+#include <vector>
+
+#include "app/deposits/DepositQuestions.h"
+#include "app/deposits/DepositRecords.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/FolderTree.h"
+#include "engine/ItemDetailCache.h"
+#include "engine/WideString.h"
+
+uint64_t RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, DepositQuestions& questions,
+                               const ProgressSteps& progress) {
+  std::vector<std::u16string> deposits, folders;
+  fs.FindDepositsWithoutDetails(deposits, folders);
+  uint64_t units = deposits.size();
+  for (const std::u16string& folder : folders) {
+    const int64_t children = ChildCount(fs.root.get(), folder);
+    if (children > 0) units += static_cast<uint64_t>(children);
+  }
+  const bool took = progress.take && progress.take(units);
+  auto finish = [&] {
+    if (took && progress.finish) progress.finish();
+  };
+  if ((deposits.empty() && folders.empty()) ||
+      questions.Message(kIdsLostThumbsFound, {}, kStyleYesNo) != kAnswerYes) {
+    finish();
+    return 0;
+  }
+  auto step = [&] {
+    if (took && progress.step) progress.step();
+  };
+  uint64_t rebuilt = 0;
+  for (const std::u16string& path : deposits) {
+    if (records.RebuildItemDetails(fs, path)) ++rebuilt;
+    step();
+  }
+  for (const std::u16string& folder : folders) {
+    EntryMap children;
+    if (!ListChildren(fs.root.get(), folder, children)) continue;
+    if (!children.empty()) {
+      // The folder's details are rebuilt whole, from an empty header.
+      ItemDetailCacheEntry header;
+      header.header.SetCount(0);
+      header.header.SetFormat(static_cast<uint32_t>(fs.thumbnailFormat));
+      header.header.SetVersion(fs.detailVersion);
+      fs.SetFolderDetailHeader(std::u16string_view(folder), header);
+    }
+    std::u16string parent = StripTrailingSeparators(folder);
+    if (parent.empty()) parent.assign(1, u'\\');
+    for (const auto& [name, entries] : children) {
+      if (CompareNoCase(name, kItemDetailDepositName) == 0) continue;
+      if (records.RebuildItemDetails(fs, ChildPath(parent, name))) ++rebuilt;
+      step();
+    }
+  }
+  finish();
+  questions.Message(kIdsDetailsRestored, {Utf8ToUtf16(std::to_string(units))}, kStylePlain);
+  return rebuilt;
+}

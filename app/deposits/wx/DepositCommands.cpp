@@ -1,0 +1,116 @@
+#include "app/deposits/wx/DepositCommands.h"
+
+#include <atomic>
+#include <memory>
+
+#include <wx/event.h>
+
+#include "app/deposits/DepositExport.h"
+#include "app/deposits/DepositRecords.h"
+#include "app/deposits/DiskImport.h"
+#include "app/deposits/LostThumbnails.h"
+#include "app/deposits/gio/GioShellInfo.h"
+#include "app/deposits/wx/WorkerDepositQuestions.h"
+#include "app/program/PelioApp.h"
+#include "app/shell/BitmapPicture.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/ArchiveFileSystem.h"
+#include "imaging/ImageTypeTable.h"
+#include "imaging/Picture.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr uint32_t kIdsSelectFilesToAdd = 529, kIdsCannotOpenArchive = 244, kIdsAllFilesFilter = 61442;
+
+// Which chooser the next Add run shows; set on the UI thread before the run starts.
+std::atomic<bool> g_addFolders{false};
+
+wxString AddFilesFilter() {
+  wxString all = LoadResString(kIdsAllFilesFilter);
+  if (all.empty()) all = "*.*";
+  wxString filter = all + "|*.*";
+  std::u16string pictures = BuildImageFileFilter();
+  while (!pictures.empty() && pictures.back() == u'\0') pictures.pop_back();
+  for (char16_t& c : pictures)
+    if (c == u'\0') c = u'|';
+  if (!pictures.empty()) filter += "|" + ToWx(pictures);
+  return filter;
+}
+
+bool AddFiles(CPelioApp& app, WorkerContext& ctx) {
+  ctx.pendingMessageId = 0;
+  ArchiveFileSystem& fs = *app.m_pArchive;
+  if (!fs.IsOpen()) {
+    ctx.pendingMessageId = kIdsCannotOpenArchive;
+    return false;
+  }
+  const bool folders = g_addFolders.load();
+  std::vector<wxString> chosen;
+  int answer = IDCANCEL;
+  ctx.ui.Call([&] {
+    const wxString title = LoadResString(kIdsSelectFilesToAdd);
+    if (folders) {
+      answer = app.Prompt().ChooseFolders(title, chosen);
+    } else {
+      FileQuestion question;
+      question.title = title;
+      question.filter = AddFilesFilter();
+      answer = app.Prompt().ChooseFiles(question, chosen);
+    }
+  });
+  if (answer != IDOK || chosen.empty()) return false;
+  std::vector<std::string> paths;
+  for (const wxString& path : chosen) paths.push_back(path.utf8_string());
+  CWorkerDepositQuestions questions(ctx.ui, app.Prompt(), ProgramDepositRecords());
+  CDiskImport import(fs, ProgramDepositRecords(), questions);
+  import.stopRequested = [&ctx] { return ctx.StopRequested(); };
+  return import.ImportPaths(paths);
+}
+
+bool Extract(CPelioApp& app, WorkerContext& ctx) {
+  ctx.pendingMessageId = 0;
+  CWorkerDepositQuestions questions(ctx.ui, app.Prompt(), ProgramDepositRecords());
+  return ExtractSelectedDeposits(*app.m_pArchive, questions, ctx.selection.Deposits(),
+                                 [&ctx] { return ctx.StopRequested(); });
+}
+
+}  // namespace
+
+CDepositRecords& ProgramDepositRecords() {
+  // Made on the UI thread first (BindDepositCommands), where the desktop's icon theme can be read.
+  static const std::unique_ptr<ShellInfo> shell = MakeGioShellInfo();
+  static CDepositRecords records(*shell, LoadBitmapPicture);
+  return records;
+}
+
+void RestoreLostThumbnails(CPelioApp& app) {
+  if (!app.m_pArchive->IsOpen() || app.Worker().IsBusy()) return;
+  WorkerHost& worker = app.Worker();
+  CWorkerDepositQuestions questions(worker.Ui(), app.Prompt(), ProgramDepositRecords());
+  ProgressSteps progress{[&worker](uint64_t total) { return worker.TakeProgress(total); },
+                         [&worker] { worker.StepProgress(); }, [&worker] { worker.FinishProgress(); }};
+  RestoreLostThumbnails(*app.m_pArchive, ProgramDepositRecords(), questions, progress);
+}
+
+void BindDepositCommands(CPelioApp& app) {
+  ProgramDepositRecords();
+  WorkerHost& worker = app.Worker();
+  worker.SetOperation(kOpAddFiles, [&app](WorkerContext& ctx) { return AddFiles(app, ctx); });
+  worker.SetOperation(kOpExtract, [&app](WorkerContext& ctx) { return Extract(app, ctx); });
+  // The worker is made afresh at each start; the application object, and so its handlers, only once.
+  static CPelioApp* bound = nullptr;
+  if (bound == &app) return;
+  bound = &app;
+  for (const auto& [id, folders] : {std::pair{ID_ADD_FILE, false}, std::pair{ID_ADD_FOLDER, true}}) {
+    app.Bind(wxEVT_MENU, [&app, folders = folders](wxCommandEvent&) {
+      if (app.Worker().IsBusy()) return;
+      g_addFolders = folders;
+      app.Worker().Start(kOpAddFiles);
+    }, id);
+    app.Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) {
+      event.Enable(app.m_pArchive->IsOpen() && !app.Worker().IsBusy());
+    }, id);
+  }
+}
