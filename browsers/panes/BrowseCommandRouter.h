@@ -16,6 +16,8 @@ public:
     // Binds on `frame` for every command; `views` are the browser views, the first one active at the start.
     CBrowseCommandRouter(wxWindow& frame, std::vector<wxWindow*> views);
 
+    // A view made after the router (the tag and category panes).
+    void AddView(wxWindow* view);
     wxWindow* Active() const { return m_active.get(); }
     void SetActive(wxWindow* view) { m_active = view; }
 

@@ -6,6 +6,7 @@
 #include "app/worker/WorkerHost.h"
 #include "browsers/panes/BrowseCommandRouter.h"
 #include "browsers/panes/BrowserPane.h"
+#include "browsers/tags/views/TagPanes.h"
 #include "browsers/views/DepositView.h"
 #include "browsers/views/FolderView.h"
 #include "browsers/views/ThumbnailList.h"
@@ -26,7 +27,7 @@ void CreateFolderPane(CPelioApp& app, CMainFrame& frame)
     frame.SetPaneContent(kPaneFolder, pane, view);
 }
 
-void CreateDepositPane(CPelioApp& app, CMainFrame& frame)
+CBrowseCommandRouter* CreateDepositPane(CPelioApp& app, CMainFrame& frame)
 {
     const bool hiColor = app.Settings().m_bHiColorIcons != 0;
     auto* pane = new CBrowserPane(frame.GetPaneHost(kPaneDeposit), IDR_DEPOSIT_TOOLBAR,
@@ -47,7 +48,9 @@ void CreateDepositPane(CPelioApp& app, CMainFrame& frame)
     pane->SetMenuButton(ID_VIEW_TYPE_MENU, IDR_VIEW_TYPE_POPUP);
     pane->SetMenuButton(ID_SORT_MENU, IDR_SORT_POPUP);
     frame.SetPaneContent(kPaneDeposit, pane, view);
-    pane->SetClientObject(new CBrowseCommandRouter(frame, {view, GetFolderView(app)}));
+    auto* router = new CBrowseCommandRouter(frame, {view, GetFolderView(app)});
+    pane->SetClientObject(router);
+    return router;
 }
 
 }  // namespace
@@ -55,7 +58,7 @@ void CreateDepositPane(CPelioApp& app, CMainFrame& frame)
 void CreateBrowserPanes(CPelioApp& app, CMainFrame& frame)
 {
     CreateFolderPane(app, frame);
-    CreateDepositPane(app, frame);
+    CreateTagPanes(app, frame, CreateDepositPane(app, frame));
     frame.Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.OpenPreviousDeposit(); }, ID_PREV_DEPOSIT);
     frame.Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.OpenNextDeposit(); }, ID_NEXT_DEPOSIT);
     for (int id : {ID_PREV_DEPOSIT, ID_NEXT_DEPOSIT})

@@ -1,0 +1,108 @@
+#include "browsers/tags/views/CategoryItemView.h"
+
+#include "app/helpers/CurrentPaths.h"
+#include "app/program/PelioApp.h"
+#include "app/settings/AppSettings.h"
+#include "app/tags/CategoryEdits.h"
+#include "app/worker/WorkerHost.h"
+#include "browsers/tags/models/ReferenceRows.h"
+#include "browsers/tags/views/ItemPasteStart.h"
+#include "browsers/views/EngineReadGuard.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/WideString.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+CCategoryItemView::CCategoryItemView(wxWindow* parent, CPelioApp& app)
+    : CReferenceListView(parent, app, IDR_CATEGORY_ITEM_POPUP)
+{
+    BindListCommands();
+    BindCommands();
+}
+
+void CCategoryItemView::OnUpdate(IArchiveView*, UpdateHint hint)
+{
+    switch (hint) {
+        case kHintContentChanged:
+        case kHintCategoryChanged:
+        case kHintCategoriesChanged:
+        case kHintCategoryItemsChanged:
+        case kHintArchiveChanged: QueueRefill(); break;
+        default: break;
+    }
+}
+
+void CCategoryItemView::Refill()
+{
+    if (!m_app.IsArchiveOpen()) {
+        ClearView();
+        return;
+    }
+    CEngineReadGuard guard(m_app);
+    if (!guard) return;
+    wxBusyCursor wait;
+    ReferenceFill fill;
+    // A current path that names no category keeps the rows.
+    if (!CategoryItemRows(*m_app.m_pArchive, g_currentCategoryPath, m_app.Settings().m_showKinds, fill)) return;
+    m_filledCategory = WithTrailingSeparator(g_currentCategoryPath);
+    SetRows(std::move(fill.rows));
+}
+
+std::vector<std::u16string> CCategoryItemView::SelectedItemPaths() const
+{
+    std::vector<std::u16string> paths;
+    for (size_t row : SelectedRows()) paths.push_back(m_filledCategory + m_model.At(row).name);
+    return paths;
+}
+
+void CCategoryItemView::ActivateRow(size_t row)
+{
+    if (row >= m_model.Count()) return;
+    if (!(m_model.At(row).attributes & kSubCategoryRow)) {
+        CReferenceListView::ActivateRow(row);
+        return;
+    }
+    SetCurrentCategoryPath(m_filledCategory + m_model.At(row).name);
+    Refill();
+}
+
+void CCategoryItemView::RemoveSelected()
+{
+    const std::vector<std::u16string> paths = SelectedItemPaths();
+    if (m_app.Worker().IsBusy() || paths.empty()) return;
+    if (m_app.Prompt().ResMessage(IDS_CONFIRM_DELETE, mb::kYesNo | mb::kIconQuestion) != IDYES) return;
+    RemoveCategoryItems(paths);
+    m_app.BroadcastUpdate(nullptr, kHintCategoryItemsChanged);
+}
+
+bool CCategoryItemView::NewCategory()
+{
+    const wxString base = LoadResString(IDS_NEW_CATEGORY);
+    const std::u16string parent = g_currentCategoryPath.empty() ? u"\\" : g_currentCategoryPath;
+    if (AddNewCategory(parent, base.empty() ? u"New Category" : FromWx(base)).empty()) return true;
+    m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+    return true;
+}
+
+void CCategoryItemView::Paste()
+{
+    StartItemPaste(m_app, kOpPasteCategories, g_currentCategoryPath, ReadClipboardItems(kOpPasteCategories),
+                   kHintCategoryItemsChanged);
+}
+
+void CCategoryItemView::BindCommands()
+{
+    const auto rowsSelected = [this](wxUpdateUIEvent& event) {
+        event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
+    };
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemoveSelected(); }, ID_EDIT_CLEAR);
+    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CLEAR);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ExtractSelected(); }, ID_EXTRACT_CATEGORY_ITEM);
+    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EXTRACT_CATEGORY_ITEM);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { NewCategory(); }, ID_NEW_CATEGORY);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_app.IsArchiveOpen()); }, ID_NEW_CATEGORY);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(); }, ID_EDIT_PASTE);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Enable(m_app.IsArchiveOpen() && ClipboardOffersItems(kOpPasteCategories));
+    }, ID_EDIT_PASTE);
+}

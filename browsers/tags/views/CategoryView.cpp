@@ -1,0 +1,142 @@
+#include "browsers/tags/views/CategoryView.h"
+
+#include "app/helpers/CurrentPaths.h"
+#include "app/program/PelioApp.h"
+#include "app/settings/AppSettings.h"
+#include "app/tags/CategoryEdits.h"
+#include "app/worker/WorkerHost.h"
+#include "browsers/tags/views/ItemPasteStart.h"
+#include "browsers/views/DepositProperties.h"
+#include "engine/CategoryTree.h"
+#include "engine/WideString.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+namespace {
+
+bool SameCategory(std::u16string_view a, std::u16string_view b)
+{
+    return CompareNoCase(WithTrailingSeparator(a), WithTrailingSeparator(b)) == 0;
+}
+
+std::vector<FolderTreeNode> NodesOf(const CategoryTreeModel& model)
+{
+    std::vector<FolderTreeNode> nodes;
+    for (size_t i = 0; i < model.Size(); ++i) nodes.push_back(model.Node(int(i)));
+    return nodes;
+}
+
+}  // namespace
+
+CCategoryView::CCategoryView(wxWindow* parent, CPelioApp& app)
+    : CItemTreeView(parent, app, app.Settings().m_bHiColorIcons ? IDB_CATEGORY_TREE_HC : IDB_CATEGORY_TREE,
+                    IDR_CATEGORY_POPUP, kHintCategoriesChanged)
+{
+    BindCommands();
+    Rebuild();
+}
+
+void CCategoryView::OnUpdate(IArchiveView*, UpdateHint hint)
+{
+    if (hint == kHintCategoryChanged || hint == kHintCategoriesChanged || hint == kHintArchiveChanged) Rebuild();
+}
+
+void CCategoryView::Rebuild()
+{
+    m_model.Rebuild();
+    Fill(NodesOf(m_model));
+    if (m_app.IsArchiveOpen()) Highlight(g_currentCategoryPath, SameCategory);
+}
+
+void CCategoryView::ClearView()
+{
+    Fill({FolderTreeNode{u"\\", u"\\", -1, {}}});
+}
+
+void CCategoryView::MakeCurrent(const std::u16string& path)
+{
+    SetCurrentCategoryPath(path);
+    m_app.BroadcastUpdate(this, kHintCategoryChanged);
+}
+
+bool CCategoryView::RenameCategory(const std::u16string& path, const std::u16string& newName)
+{
+    switch (RenameCategoryChecked(path, newName)) {
+        case ItemRenameResult::kRenamed: return true;
+        case ItemRenameResult::kNameTaken:
+            m_app.Prompt().ResMessage(IDS_CATEGORY_NAME_EXISTS, mb::kIconError, {newName});
+            return false;
+        case ItemRenameResult::kRefused: return false;
+    }
+    return false;
+}
+
+bool CCategoryView::RenamePath(const std::u16string& path, const std::u16string& newName)
+{
+    return RenameCategory(path, newName);
+}
+
+void CCategoryView::NewCategory()
+{
+    bool selected = false;
+    std::u16string parent = SelectedPath(&selected);
+    if (!selected) parent = g_currentCategoryPath;
+    const wxString base = LoadResString(IDS_NEW_CATEGORY);
+    const std::u16string path = AddNewCategory(parent.empty() ? u"\\" : parent,
+                                               base.empty() ? u"New Category" : FromWx(base));
+    if (path.empty()) return;
+    m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+    SetCurrentCategoryPath(path);
+    Highlight(path, SameCategory);
+}
+
+void CCategoryView::DeleteSelected()
+{
+    const std::u16string path = SelectedPath();
+    if (m_app.Worker().IsBusy() || path.empty() || path == u"\\") return;
+    if (!ConfirmDelete()) return;
+    DeleteCategoryChecked(path);
+    m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+}
+
+void CCategoryView::ShowProperties()
+{
+    const std::u16string path = SelectedPath();
+    std::vector<CategoryItemNode*> children;
+    if (path.empty() || !m_app.IsArchiveOpen() || !ListCategoryChildren(path, children)) return;
+    std::vector<std::u16string> paths;
+    for (const CategoryItemNode* child : children)
+        if (child->kind == kCategoryDepositKind) {
+            const auto* reference = static_cast<const CategoryDeposit*>(child);
+            paths.push_back(reference->folderPath + reference->name);
+        }
+    ShowDepositProperties(m_app, paths, path, this);
+}
+
+void CCategoryView::Paste()
+{
+    StartItemPaste(m_app, kOpPasteCategories, g_currentCategoryPath, ReadClipboardItems(kOpPasteCategories),
+                   kHintCategoriesChanged);
+}
+
+void CCategoryView::BindCommands()
+{
+    const auto enable = [this](int id, std::function<bool()> rule) {
+        Bind(wxEVT_UPDATE_UI, [rule](wxUpdateUIEvent& event) { event.Enable(rule()); }, id);
+    };
+    const auto archiveOpen = [this] { return m_app.IsArchiveOpen(); };
+    const auto nodeSelected = [this] { return m_app.IsArchiveOpen() && GetSelection().IsOk(); };
+    const auto nonRootSelected = [this] { return m_app.IsArchiveOpen() && GetSelection().IsOk() && !RootSelected(); };
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { NewCategory(); }, ID_NEW_CATEGORY);
+    enable(ID_NEW_CATEGORY, archiveOpen);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { AskRename(); }, ID_RENAME);
+    enable(ID_RENAME, nonRootSelected);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { DeleteSelected(); }, ID_EDIT_CLEAR);
+    enable(ID_EDIT_CLEAR, nonRootSelected);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowProperties(); }, ID_PROPERTIES);
+    enable(ID_PROPERTIES, nodeSelected);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnUpdate(nullptr, kHintCategoriesChanged); }, ID_CATEGORY_REFRESH);
+    enable(ID_CATEGORY_REFRESH, [] { return true; });
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(); }, ID_EDIT_PASTE);
+    enable(ID_EDIT_PASTE, [this] { return m_app.IsArchiveOpen() && ClipboardOffersItems(kOpPasteCategories); });
+}

@@ -1,0 +1,123 @@
+#include "browsers/tags/views/ItemPasteStart.h"
+
+#include <cstring>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+
+#include "app/dialogs/UserPrompt.h"
+#include "app/program/PelioApp.h"
+#include "app/tags/ItemPasteFromPayload.h"
+#include "app/transfer/Transfer.h"
+#include "app/transfer/TransferFormats.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/TagStore.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr uint32_t kMoveEffect = 2, kCopyEffect = 1;
+
+const std::vector<uint8_t>* FormatBytes(const DropPayload& payload, const char* format) {
+    for (const auto& [name, bytes] : payload.formats)
+        if (name == format) return &bytes;
+    return nullptr;
+}
+
+// The transfer of this program that wrote the payload's block, when it gave items of the open archive.
+std::shared_ptr<Transfer> SourceTransfer(const CPelioApp& app, const DropPayload& payload) {
+    for (const char* format : {kFormatCategoryDescriptor, kFormatTagDescriptor}) {
+        const std::vector<uint8_t>* bytes = FormatBytes(payload, format);
+        ItemDescriptorBlock block;
+        if (bytes == nullptr || DecodeItemDescriptorBlock(*bytes, block) != TransferError::kNone) continue;
+        std::shared_ptr<Transfer> transfer = LiveTransfers().FindByText(block.selectionId);
+        if (transfer && app.m_pArchive && transfer->ArchiveId() == app.m_pArchive->archivePath) return transfer;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+bool RunItemPaste(CPelioApp& app, int op, WorkerContext& ctx) {
+    if (ctx.drop == nullptr || !app.IsArchiveOpen()) return true;
+    const DropPayload& payload = ctx.drop->payload;
+    std::shared_ptr<Transfer> transfer = SourceTransfer(app, payload);
+    const std::u16string nonce = transfer ? transfer->NonceText() : std::u16string();
+    PayloadPasteOutcome outcome;
+    if (op == kOpPasteTags) {
+        outcome = PasteTagsFromPayload(g_tagStore, ctx.drop->target, payload, nonce, &ctx.stop);
+    } else {
+        const MergeQuestion ask = [&](const std::u16string& name) {
+            std::optional<int> answer = ctx.ui.CallFor([&] {
+                bool all = false;
+                const int result = app.Prompt().ConfirmFolderReplace(
+                    FormatResString(IDS_CATEGORY_HAS_SUBCATEGORY, {name}), all);
+                return result == IDOK && all ? IDOK : result == IDOK ? IDYES : result;
+            });
+            if (!answer) return MergeAnswer::kCancel;
+            switch (*answer) {
+                case IDYES: return MergeAnswer::kMerge;
+                case IDOK: return MergeAnswer::kMergeAll;
+                case IDNO: return MergeAnswer::kSkip;
+                default: return MergeAnswer::kCancel;
+            }
+        };
+        outcome = PasteCategoriesFromPayload(ctx.drop->target, payload, nonce, &ctx.stop, ask);
+    }
+    if (outcome.messageId != 0)
+        ctx.ui.Call([&] { app.Prompt().ResMessage(outcome.messageId, mb::kIconExclamation); });
+    // A move removes its sources only when each of them is in the target.
+    if (transfer && payload.effect == kMoveEffect && outcome.result.EveryItemArrived()) {
+        transfer->SetPerformedEffect(kMoveEffect);
+        transfer->OnPasteSucceeded();
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::vector<const char*>& ItemPasteFormats(int op) {
+    static const std::vector<const char*> tags{kFormatTagDescriptor};
+    static const std::vector<const char*> categories{kFormatCategoryDescriptor, kFormatTagDescriptor};
+    return op == kOpPasteTags ? tags : categories;
+}
+
+bool ClipboardOffersItems(int op) {
+    wxClipboardLocker lock;
+    if (!lock) return false;
+    for (const char* format : ItemPasteFormats(op))
+        if (wxTheClipboard->IsSupported(wxDataFormat(format))) return true;
+    return false;
+}
+
+DropPayload ReadClipboardItems(int op) {
+    DropPayload payload;
+    payload.effect = kCopyEffect;
+    wxClipboardLocker lock;
+    if (!lock) return payload;
+    for (const char* format : ItemPasteFormats(op)) {
+        wxCustomDataObject data{wxDataFormat(format)};
+        if (!wxTheClipboard->IsSupported(data.GetFormat()) || !wxTheClipboard->GetData(data)) continue;
+        const auto* begin = static_cast<const uint8_t*>(data.GetData());
+        payload.formats.emplace_back(format, std::vector<uint8_t>(begin, begin + data.GetSize()));
+    }
+    wxCustomDataObject effect{wxDataFormat(kFormatPreferredDropEffect)};
+    if (wxTheClipboard->IsSupported(effect.GetFormat()) && wxTheClipboard->GetData(effect) && effect.GetSize() >= 4)
+        std::memcpy(&payload.effect, effect.GetData(), 4);
+    return payload;
+}
+
+void StartItemPaste(CPelioApp& app, int op, std::u16string target, DropPayload payload, UpdateHint after) {
+    if (app.Worker().IsBusy()) return;
+    if (target.empty()) {
+        app.Prompt().ResMessage(op == kOpPasteTags ? IDS_NO_CURRENT_TAG : IDS_NO_CURRENT_CATEGORY,
+                                mb::kIconExclamation);
+        return;
+    }
+    if (payload.formats.empty()) return;
+    // The worker is made after the panes; the operation is given to it when it is first needed.
+    app.Worker().SetOperation(op, [&app, op](WorkerContext& ctx) { return RunItemPaste(app, op, ctx); });
+    app.Worker().StartDrop(op, DropRequest{std::move(target), std::move(payload)},
+                           [&app, after] { app.BroadcastUpdate(nullptr, after); });
+}

@@ -1,0 +1,21 @@
+// Pastes and drops of tag and category items: the data is read on the UI thread and the worker pastes it
+// (operations 8 and 9); the views refuse before the worker starts when there is no current tag or category.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/shell/UpdateHint.h"
+#include "app/worker/DropRequest.h"
+
+class CPelioApp;
+
+// The formats a tag paste (operation 8) and a category paste (operation 9) take.
+const std::vector<const char*>& ItemPasteFormats(int op);
+// Whether the clipboard offers one of the operation's formats.
+bool ClipboardOffersItems(int op);
+// The clipboard's bytes of the operation's formats; empty when it offers none.
+DropPayload ReadClipboardItems(int op);
+// Starts the worker on `payload` into `target` (a tag or category path); message 107 or 110 and nothing else
+// when the target is empty. `after` is broadcast when the paste has ended.
+void StartItemPaste(CPelioApp& app, int op, std::u16string target, DropPayload payload, UpdateHint after);

@@ -1,0 +1,71 @@
+#include "browsers/tags/views/ItemTreeView.h"
+
+#include <wx/menu.h>
+
+#include "app/program/PelioApp.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/WideString.h"
+#include "platform/wx/MenuBuilder.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr uint32_t kRenameCaption = 126, kRenamePrompt = 131, kDeleteQuestion = 148;
+
+}  // namespace
+
+CItemTreeView::CItemTreeView(wxWindow* parent, CPelioApp& app, uint16_t imageStripId, uint16_t popupMenuId,
+                             UpdateHint changedHint)
+    : CLabelTreeCtrl(parent, imageStripId), m_app(app), m_popupMenuId(popupMenuId), m_changedHint(changedHint)
+{
+    m_onActivate = [this](const std::u16string&) {
+        bool selected = false;
+        const std::u16string path = SelectedPath(&selected);
+        if (selected) MakeCurrent(path);
+    };
+    Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [this](wxTreeEvent& event) {
+        if (event.GetItem() == GetRootItem()) event.Veto();
+    });
+    Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& event) {
+        // The tree is rebuilt from the model afterwards; the edit itself never relabels.
+        event.Veto();
+        if (event.IsEditCancelled()) return;
+        if (RenamePath(PathOf(event.GetItem()), FromWx(event.GetLabel()))) BroadcastLater(m_changedHint);
+    });
+    Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
+}
+
+void CItemTreeView::AskRename()
+{
+    const std::u16string path = StripTrailingSeparators(SelectedPath());
+    wxString text = ToWx(FileNamePart(path));
+    if (m_app.Prompt().AskText(LoadResString(kRenameCaption), LoadResString(kRenamePrompt), 0, text) != IDOK) return;
+    if (RenamePath(path, FromWx(text))) BroadcastLater(m_changedHint);
+}
+
+bool CItemTreeView::ConfirmDelete()
+{
+    if (m_app.Worker().IsBusy()) return false;
+    ShowCut(true);
+    const bool yes = m_app.Prompt().ResMessage(kDeleteQuestion, mb::kYesNo | mb::kIconQuestion) == IDYES;
+    if (!yes) ShowCut(false);
+    return yes;
+}
+
+void CItemTreeView::BroadcastLater(UpdateHint hint)
+{
+    CallAfter([this, hint] { m_app.BroadcastUpdate(nullptr, hint); });
+}
+
+void CItemTreeView::ShowContextMenu(const wxPoint& screenPoint)
+{
+    if (screenPoint != wxDefaultPosition) {
+        int flags = 0;
+        const wxTreeItemId item = HitTest(ScreenToClient(screenPoint), flags);
+        if (item.IsOk()) SelectItem(item);
+    }
+    SetFocus();
+    std::unique_ptr<wxMenu> menu(LoadResPopupMenu(m_popupMenuId));
+    if (menu) PopupMenu(menu.get(), screenPoint == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(screenPoint));
+}

@@ -1,0 +1,57 @@
+// What the tag item and category item lists share: rows of referenced deposits from any folder in a Detail
+// table or thumbnails, opened with a double-click, extracted, shown in the property sheet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+
+#include "app/shell/ArchiveView.h"
+#include "browsers/models/DepositListModel.h"
+#include "browsers/models/ListViewMode.h"
+
+class CPelioApp;
+class CDepositDetailList;
+class CThumbnailList;
+
+class CReferenceListView : public wxPanel, public IArchiveView {
+public:
+    // No rows (the archive is closing).
+    void ClearView();
+    // Fills from the tag store or category tree now.
+    virtual void Refill() = 0;
+
+    const DepositListModel& Model() const { return m_model; }
+    void SetMode(ListViewMode mode);
+    std::vector<size_t> SelectedRows() const;
+    // The selected rows' deposits as archive paths, sub-category rows left out.
+    std::vector<std::u16string> SelectedDepositPaths() const;
+    void SelectAll();
+    // Extracts the selected rows' deposits; nothing starts when only sub-category rows are selected.
+    void ExtractSelected();
+    void ShowProperties();
+    CDepositDetailList* DetailList() const { return m_detail; }
+
+protected:
+    CReferenceListView(wxWindow* parent, CPelioApp& app, uint16_t popupMenuId);
+
+    // A row was double-clicked or entered.
+    virtual void ActivateRow(size_t row);
+    // Refills once per UI turn however many hints asked.
+    void QueueRefill();
+    void SetRows(std::vector<DepositRow> rows);
+    void BindListCommands();
+
+    CPelioApp& m_app;
+    DepositListModel m_model;
+    CDepositDetailList* m_detail = nullptr;
+    CThumbnailList* m_thumbnails = nullptr;
+    ListViewMode m_mode = ListViewMode::kLargeThumb;
+
+private:
+    void ShowContextMenu(const wxPoint& screenPoint);
+
+    uint16_t m_popupMenuId;
+    bool m_refillQueued = false;
+};

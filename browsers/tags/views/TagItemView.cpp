@@ -1,0 +1,90 @@
+#include "browsers/tags/views/TagItemView.h"
+
+#include "app/helpers/CurrentPaths.h"
+#include "app/program/PelioApp.h"
+#include "app/tags/TagEdits.h"
+#include "app/worker/WorkerHost.h"
+#include "browsers/tags/models/ReferenceRows.h"
+#include "browsers/tags/views/ItemPasteStart.h"
+#include "browsers/tags/views/TagView.h"
+#include "browsers/views/EngineReadGuard.h"
+#include "engine/ArchiveFileSystem.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+CTagItemView::CTagItemView(wxWindow* parent, CPelioApp& app) : CReferenceListView(parent, app, IDR_TAG_ITEM_POPUP)
+{
+    BindListCommands();
+    BindCommands();
+}
+
+void CTagItemView::OnUpdate(IArchiveView*, UpdateHint hint)
+{
+    switch (hint) {
+        case kHintContentChanged:
+        case kHintTagChanged:
+        case kHintTagsChanged:
+        case kHintTagItemsChanged:
+        case kHintArchiveChanged: QueueRefill(); break;
+        default: break;
+    }
+}
+
+void CTagItemView::Refill()
+{
+    auto* tree = dynamic_cast<CTagView*>(m_app.m_broadcast.GetView(BrowserView::Tag));
+    bool selected = false;
+    const std::u16string tagPath = tree ? tree->SelectedPath(&selected) : std::u16string();
+    Tag* tag = selected ? g_tagStore.FindTag(tagPath) : nullptr;
+    if (!m_app.IsArchiveOpen()) {
+        ClearView();
+        return;
+    }
+    // No tag selected, or one that is gone: the rows stay.
+    if (tag == nullptr) return;
+    CEngineReadGuard guard(m_app);
+    if (!guard) return;  // the worker's end broadcasts again
+    wxBusyCursor wait;
+    ReferenceFill fill = TagItemRows(*m_app.m_pArchive, tag->items);
+    m_filledTag = u"\\" + tag->name + u"\\";
+    m_missing = fill.missing;
+    SetRows(std::move(fill.rows));
+}
+
+std::vector<TagItem> CTagItemView::SelectedItems() const
+{
+    std::vector<TagItem> items;
+    for (size_t row : SelectedRows()) items.push_back({m_model.At(row).folder, m_model.At(row).name});
+    return items;
+}
+
+void CTagItemView::RemoveSelected()
+{
+    const std::vector<TagItem> items = SelectedItems();
+    if (m_app.Worker().IsBusy() || items.empty() || m_filledTag.empty()) return;
+    if (m_app.Prompt().ResMessage(IDS_CONFIRM_DELETE, mb::kYesNo | mb::kIconQuestion) != IDYES) return;
+    RemoveTagItems(g_tagStore, m_filledTag, items);
+    m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
+}
+
+void CTagItemView::Paste()
+{
+    StartItemPaste(m_app, kOpPasteTags, g_currentTagPath, ReadClipboardItems(kOpPasteTags), kHintTagItemsChanged);
+}
+
+void CTagItemView::BindCommands()
+{
+    const auto rowsSelected = [this](wxUpdateUIEvent& event) {
+        event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
+    };
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemoveSelected(); }, ID_EDIT_CLEAR);
+    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CLEAR);
+    for (int id : {ID_EXTRACT_TAG_ITEM, ID_EXTRACT_DEPOSIT}) {
+        Bind(wxEVT_MENU, [this](wxCommandEvent&) { ExtractSelected(); }, id);
+        Bind(wxEVT_UPDATE_UI, rowsSelected, id);
+    }
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(); }, ID_EDIT_PASTE);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Enable(m_app.IsArchiveOpen() && ClipboardOffersItems(kOpPasteTags));
+    }, ID_EDIT_PASTE);
+}

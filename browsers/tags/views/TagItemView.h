@@ -1,0 +1,30 @@
+// The tag item pane's view: the deposits the tag selected in the tag tree refers to. It remembers the tag it
+// was filled from, so remove and properties act on exactly the (folder, name) pairs shown, whatever tag is
+// current; paste and drop go into the current tag.
+#pragma once
+
+#include "browsers/tags/views/ReferenceListView.h"
+#include "engine/TagStore.h"
+
+class CTagItemView : public CReferenceListView {
+public:
+    CTagItemView(wxWindow* parent, CPelioApp& app);
+
+    void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
+    void Refill() override;
+
+    // The tag the rows came from ("" before the first fill), and how many of its references were missing.
+    const std::u16string& FilledTag() const { return m_filledTag; }
+    size_t MissingReferences() const { return m_missing; }
+    // The selected rows as the references they show.
+    std::vector<TagItem> SelectedItems() const;
+    // Takes the selected references out of the tag shown, after asking; the deposits stay.
+    void RemoveSelected();
+    void Paste();
+
+private:
+    void BindCommands();
+
+    std::u16string m_filledTag;
+    size_t m_missing = 0;
+};

@@ -1,0 +1,120 @@
+#include "browsers/tags/views/TagView.h"
+
+#include "app/helpers/CurrentPaths.h"
+#include "app/program/PelioApp.h"
+#include "app/settings/AppSettings.h"
+#include "app/tags/TagEdits.h"
+#include "app/worker/WorkerHost.h"
+#include "browsers/tags/views/ItemPasteStart.h"
+#include "browsers/views/DepositProperties.h"
+#include "engine/TagStore.h"
+#include "engine/WideString.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+namespace {
+
+bool SameTag(std::u16string_view a, std::u16string_view b) { return a == b; }
+
+}  // namespace
+
+CTagView::CTagView(wxWindow* parent, CPelioApp& app)
+    : CItemTreeView(parent, app, app.Settings().m_bHiColorIcons ? IDB_TAG_TREE_HC : IDB_TAG_TREE, IDR_TAG_POPUP,
+                    kHintTagsChanged)
+{
+    BindCommands();
+    Rebuild();
+}
+
+void CTagView::OnUpdate(IArchiveView*, UpdateHint hint)
+{
+    if (hint == kHintTagChanged || hint == kHintTagsChanged || hint == kHintArchiveChanged) Rebuild();
+}
+
+void CTagView::Rebuild()
+{
+    m_model.Rebuild(g_tagStore);
+    std::vector<FolderTreeNode> nodes;
+    for (size_t i = 0; i < m_model.Size(); ++i) nodes.push_back(m_model.Node(int(i)));
+    Fill(nodes);
+    if (m_app.IsArchiveOpen()) Highlight(g_currentTagPath, SameTag);
+}
+
+void CTagView::ClearView()
+{
+    TagStore none;
+    m_model.Rebuild(none);
+    Fill({m_model.Node(0)});
+}
+
+void CTagView::MakeCurrent(const std::u16string& path)
+{
+    SetCurrentTagPath(path);
+    m_app.BroadcastUpdate(this, kHintTagChanged);
+}
+
+bool CTagView::RenamePath(const std::u16string& path, const std::u16string& newName)
+{
+    switch (RenameTagChecked(g_tagStore, path, newName)) {
+        case ItemRenameResult::kRenamed: return true;
+        case ItemRenameResult::kNameTaken:
+            m_app.Prompt().ResMessage(IDS_TAG_NAME_EXISTS, mb::kIconError, {newName});
+            return false;
+        case ItemRenameResult::kRefused: return false;
+    }
+    return false;
+}
+
+void CTagView::NewTag()
+{
+    wxString base = LoadResString(IDS_NEW_TAG);
+    const std::u16string name = AddNewTag(g_tagStore, base.empty() ? u"New Tag" : FromWx(base));
+    m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
+    const std::u16string path = u"\\" + name + u"\\";
+    SetCurrentTagPath(path);
+    Highlight(path, SameTag);
+}
+
+void CTagView::DeleteSelected()
+{
+    const std::u16string path = SelectedPath();
+    if (m_app.Worker().IsBusy() || path == u"\\") return;
+    if (!ConfirmDelete()) return;
+    if (!path.empty()) g_tagStore.RemoveTag(path);
+    m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
+}
+
+void CTagView::ShowProperties()
+{
+    Tag* tag = g_tagStore.FindTag(SelectedPath());
+    if (tag == nullptr || !m_app.IsArchiveOpen()) return;
+    std::vector<std::u16string> paths;
+    for (const TagItem& item : tag->items) paths.push_back(item.folderPath + item.depositName);
+    ShowDepositProperties(m_app, paths, u"\\" + tag->name + u"\\", this);
+}
+
+void CTagView::Paste()
+{
+    StartItemPaste(m_app, kOpPasteTags, g_currentTagPath, ReadClipboardItems(kOpPasteTags), kHintTagsChanged);
+}
+
+void CTagView::BindCommands()
+{
+    const auto enable = [this](int id, std::function<bool()> rule) {
+        Bind(wxEVT_UPDATE_UI, [rule](wxUpdateUIEvent& event) { event.Enable(rule()); }, id);
+    };
+    const auto archiveOpen = [this] { return m_app.IsArchiveOpen(); };
+    const auto nodeSelected = [this] { return m_app.IsArchiveOpen() && GetSelection().IsOk(); };
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { NewTag(); }, ID_NEW_TAG);
+    enable(ID_NEW_TAG, archiveOpen);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { AskRename(); }, ID_RENAME);
+    enable(ID_RENAME, nodeSelected);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { DeleteSelected(); }, ID_EDIT_CLEAR);
+    enable(ID_EDIT_CLEAR, nodeSelected);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowProperties(); }, ID_PROPERTIES);
+    enable(ID_PROPERTIES, nodeSelected);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnUpdate(nullptr, kHintTagsChanged); }, ID_TAG_REFRESH);
+    enable(ID_TAG_REFRESH, [] { return true; });
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(); }, ID_EDIT_PASTE);
+    enable(ID_EDIT_PASTE, [this] { return m_app.IsArchiveOpen() && ClipboardOffersItems(kOpPasteTags); });
+}

@@ -1,0 +1,164 @@
+// The tag and category panes in the real frame, on an archive made with the engine and a tag store and category
+// tree set as opening an archive leaves them.
+#include "AppTestEnvironment.h"
+
+#include <cstdlib>
+
+#include <wx/listctrl.h>
+
+#include "app/helpers/CurrentPaths.h"
+#include "app/worker/WorkerHost.h"
+#include "browsers/tags/views/CategoryItemView.h"
+#include "browsers/views/DepositDetailList.h"
+#include "browsers/tags/views/CategoryView.h"
+#include "browsers/tags/views/TagItemView.h"
+#include "browsers/tags/views/TagView.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/CategoryTree.h"
+#include "engine/TagStore.h"
+#include "engine/WideString.h"
+
+namespace {
+
+class TagPanesFixture : public AppFixture {
+protected:
+    void StartWithArchive()
+    {
+        WriteConfig("[Options]\nUILanguage=English\n");
+        ASSERT_TRUE(Start());
+        ArchiveFileSystem& fs = App().GetArchive();
+        ASSERT_TRUE(fs.Create(Utf8ToUtf16((ExternalBase() / "tags.cxa").string()), kDefaultArchiveSize));
+        ASSERT_TRUE(fs.CreateFolder(u"\\b\\"));
+        for (const char16_t* path : {u"\\x.jpg", u"\\y.txt", u"\\p.jpg", u"\\b\\p.jpg"}) {
+            DepositInfo info;
+            const std::string bytes = "bytes";
+            info.data = reinterpret_cast<const uint8_t*>(bytes.data());
+            info.size = bytes.size();
+            info.attributes = 0x20;
+            info.typeName = u"file";
+            ASSERT_TRUE(fs.AddFileAt(path, info));
+        }
+        g_tagStore.tags = {{u"Holiday", {{u"\\", u"p.jpg"}, {u"\\b\\", u"p.jpg"}, {u"\\", u"gone.jpg"}}},
+                           {u"holiday", {}}, {u"Other", {{u"\\b\\", u"p.jpg"}}}};
+        ClearCategories();
+        ASSERT_TRUE(AddCategory(u"\\K\\S1\\"));
+        ASSERT_TRUE(AddCategory(u"\\K\\S2\\"));
+        for (auto [folder, name] : {std::pair{u"\\", u"x.jpg"}, std::pair{u"\\", u"y.txt"}, std::pair{u"\\b\\", u"p.jpg"}}) {
+            CategoryDeposit reference;
+            reference.folderPath = folder;
+            reference.name = name;
+            ASSERT_TRUE(AddCategoryDeposit(u"\\K\\", name, reference));
+        }
+        App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+        Pump();
+    }
+    void TearDown() override
+    {
+        g_tagStore.Clear();
+        ClearCategories();
+        g_currentTagPath.clear();
+        g_currentCategoryPath.clear();
+        AppFixture::TearDown();
+    }
+
+    template <typename View>
+    View& ViewOf(BrowserView which)
+    {
+        auto* view = dynamic_cast<View*>(App().m_broadcast.GetView(which));
+        EXPECT_NE(view, nullptr);
+        return *view;
+    }
+    // Detail mode with the rows `pick` chooses selected.
+    static void SelectRows(CReferenceListView& view, const std::function<bool(const DepositRow&)>& pick)
+    {
+        view.SetMode(ListViewMode::kDetail);
+        for (size_t i = 0; i < view.Model().Count(); ++i)
+            if (pick(view.Model().At(i)))
+                view.DetailList()->SetItemState(long(i), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+    static void SelectNode(CLabelTreeCtrl& tree, const wxString& label)
+    {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = tree.GetFirstChild(tree.GetRootItem(), cookie); item.IsOk();
+             item = tree.GetNextChild(tree.GetRootItem(), cookie))
+            if (tree.GetItemText(item) == label) {
+                tree.SelectItem(item);
+                return;
+            }
+        ADD_FAILURE() << "no node " << label;
+    }
+    void Screenshot(const std::string& name)
+    {
+        const char* folder = std::getenv("COFRIX_SCREENSHOTS");
+        if (!folder) return;
+        for (int i = 0; i < 30; ++i) {
+            wxTheApp->Yield(true);
+            Pump();
+            wxMilliSleep(10);
+        }
+        const std::string command = std::string("import -window root '") + folder + "/" + name + ".png'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(TagPanesFixture, TagItemListShowsTheTreesTagAndRemovesExactPairs)
+{
+    StartWithArchive();
+    CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
+    // Root, then the tags in collation order; Holiday and holiday side by side.
+    EXPECT_EQ(tags.GetCount(), 4u);
+    SelectNode(tags, "Holiday");
+    CTagItemView& items = ViewOf<CTagItemView>(BrowserView::TagItem);
+    items.Refill();
+    ASSERT_EQ(items.Model().Count(), 2u);
+    EXPECT_EQ(items.MissingReferences(), 1u);
+
+    // Another tag is current; the list still shows Holiday, and Remove takes exactly the chosen pair from it.
+    SetCurrentTagPath(u"\\Other\\");
+    m_prompt->messageResult = IDYES;
+    SelectRows(items, [](const DepositRow& row) { return row.folder == u"\\b\\"; });
+    items.RemoveSelected();
+    Pump();
+    const Tag* holiday = g_tagStore.FindTag(u"\\Holiday");
+    ASSERT_EQ(holiday->items.size(), 2u);
+    EXPECT_EQ(holiday->items[0].folderPath, u"\\");
+    EXPECT_EQ(holiday->items[1].depositName, u"gone.jpg");
+    EXPECT_EQ(g_tagStore.FindTag(u"\\Other")->items.size(), 1u);
+    // The tree kept its selection through the rebuild, so the list shows what is left.
+    Pump();
+    EXPECT_EQ(items.Model().Count(), 1u);
+    Screenshot("tag-panes");
+}
+
+TEST_F(TagPanesFixture, CategoryItemsWithSubcategoriesAndRefusals)
+{
+    StartWithArchive();
+    SetCurrentCategoryPath(u"\\K\\");
+    CCategoryItemView& items = ViewOf<CCategoryItemView>(BrowserView::CategoryItem);
+    items.Refill();
+    ASSERT_EQ(items.Model().Count(), 5u);
+
+    // Only sub-category rows selected: extract starts nothing.
+    SelectRows(items, [](const DepositRow& row) { return (row.attributes & 0x40) != 0; });
+    EXPECT_TRUE(items.SelectedDepositPaths().empty());
+    items.ExtractSelected();
+    EXPECT_FALSE(App().Worker().IsBusy());
+
+    // A rename onto a reference's name is refused with its message; the reference keeps its key.
+    CCategoryView& tree = ViewOf<CCategoryView>(BrowserView::Category);
+    EXPECT_FALSE(tree.RenameCategory(u"\\K\\S1\\", u"x.jpg"));
+    ASSERT_FALSE(m_prompt->Messages().empty());
+    EXPECT_TRUE(CategoryDepositExists(u"\\K\\x.jpg"));
+    EXPECT_TRUE(CategoryExists(u"\\K\\S1"));
+
+    // Paste without a current category asks for one and starts nothing.
+    g_currentCategoryPath.clear();
+    const size_t before = m_prompt->Messages().size();
+    items.Paste();
+    EXPECT_EQ(m_prompt->Messages().size(), before + 1);
+    EXPECT_FALSE(App().Worker().IsBusy());
+    Screenshot("category-panes");
+}
