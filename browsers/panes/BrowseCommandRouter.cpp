@@ -1,11 +1,18 @@
 #include "browsers/panes/BrowseCommandRouter.h"
 
-CBrowseCommandRouter::CBrowseCommandRouter(wxWindow& frame, std::vector<wxWindow*> views)
+CBrowseCommandRouter::CBrowseCommandRouter(wxWindow& frame, std::vector<wxWindow*> views) : m_frame(frame)
 {
     for (wxWindow* view : views) AddView(view);
     if (!views.empty()) m_active = views.front();
-    frame.Bind(wxEVT_MENU, [this](wxCommandEvent& event) { Route(event); });
-    frame.Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { Route(event); });
+    frame.Bind(wxEVT_MENU, &CBrowseCommandRouter::OnMenu, this);
+    frame.Bind(wxEVT_UPDATE_UI, &CBrowseCommandRouter::OnUpdateUi, this);
+}
+
+CBrowseCommandRouter::~CBrowseCommandRouter()
+{
+    // The panes go before the frame's own event table: nothing may reach this object afterwards.
+    m_frame.Unbind(wxEVT_MENU, &CBrowseCommandRouter::OnMenu, this);
+    m_frame.Unbind(wxEVT_UPDATE_UI, &CBrowseCommandRouter::OnUpdateUi, this);
 }
 
 bool CBrowseCommandRouter::FromAView(const wxEvent& event) const

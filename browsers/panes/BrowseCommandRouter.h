@@ -15,6 +15,7 @@ class CBrowseCommandRouter : public wxClientData {
 public:
     // Binds on `frame` for every command; `views` are the browser views, the first one active at the start.
     CBrowseCommandRouter(wxWindow& frame, std::vector<wxWindow*> views);
+    ~CBrowseCommandRouter() override;
 
     // A view made after the router (the tag and category panes).
     void AddView(wxWindow* view);
@@ -23,7 +24,11 @@ public:
 
 private:
     bool FromAView(const wxEvent& event) const;
+    void OnMenu(wxCommandEvent& event) { Route(event); }
+    void OnUpdateUi(wxUpdateUIEvent& event) { Route(event); }
     void Route(wxEvent& event);
+
+    wxWindow& m_frame;
 
     std::vector<wxWeakRef<wxWindow>> m_views;
     wxWeakRef<wxWindow> m_active;
