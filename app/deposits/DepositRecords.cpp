@@ -111,7 +111,14 @@ ItemDetailMap& PruneHiddenItems(ItemDetailMap& map, const ShowKinds& showKinds) 
 }
 
 std::u16string CDepositRecords::GetShellTypeName(std::u16string_view path, uint32_t attributes) {
-  return shell_.TypeName(DummyName(path, false), (attributes & kFolderKindAttribute) != 0);
+  const std::pair<std::u16string, bool> key{DummyName(path, false), (attributes & kFolderKindAttribute) != 0};
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (auto it = typeNames_.find(key); it != typeNames_.end()) return it->second;
+  }
+  std::u16string name = shell_.TypeName(DummyName(path, false), key.second);
+  std::lock_guard<std::mutex> lock(cacheMutex_);
+  return typeNames_.emplace(key, std::move(name)).first->second;
 }
 
 std::unique_ptr<CPicture> CDepositRecords::IconPicture(std::u16string_view path, uint32_t attributes) {
@@ -130,8 +137,15 @@ std::unique_ptr<CPicture> CDepositRecords::IconPicture(std::u16string_view path,
 }
 
 std::vector<uint8_t> CDepositRecords::MakeIconData(std::u16string_view path, uint32_t attributes, uint32_t format) {
+  const auto key = std::make_tuple(0, DummyName(path, true), attributes, format);
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (auto it = byteCache_.find(key); it != byteCache_.end()) return it->second;
+  }
   std::unique_ptr<CPicture> picture = IconPicture(path, attributes);
-  return picture ? EncodeItemPicture(*picture, format) : std::vector<uint8_t>();
+  std::vector<uint8_t> bytes = picture ? EncodeItemPicture(*picture, format) : std::vector<uint8_t>();
+  std::lock_guard<std::mutex> lock(cacheMutex_);
+  return byteCache_.emplace(key, std::move(bytes)).first->second;
 }
 
 std::unique_ptr<CPicture> CDepositRecords::GetItemIcon(std::u16string_view path, uint32_t attributes) {
@@ -140,6 +154,18 @@ std::unique_ptr<CPicture> CDepositRecords::GetItemIcon(std::u16string_view path,
 
 std::vector<uint8_t> CDepositRecords::MakeTypeThumbnail(std::u16string_view path, uint32_t attributes,
                                                         uint32_t format) {
+  const auto key = std::make_tuple(1, DummyName(path, true), attributes, format);
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (auto it = byteCache_.find(key); it != byteCache_.end()) return it->second;
+  }
+  std::vector<uint8_t> bytes = MakeTypeThumbnailOnce(path, attributes, format);
+  std::lock_guard<std::mutex> lock(cacheMutex_);
+  return byteCache_.emplace(key, std::move(bytes)).first->second;
+}
+
+std::vector<uint8_t> CDepositRecords::MakeTypeThumbnailOnce(std::u16string_view path, uint32_t attributes,
+                                                            uint32_t format) {
   const bool folder = attributes & kFolderKindAttribute;
   const bool hidden = attributes & kHiddenItemAttribute;
   std::unique_ptr<CPicture> picture;

@@ -3,7 +3,10 @@
 // stored (a DepositInfo with the buffers it points at).
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,11 +82,17 @@ class CDepositRecords {
 
  private:
   std::unique_ptr<CPicture> IconPicture(std::u16string_view path, uint32_t attributes);
+  std::vector<uint8_t> MakeTypeThumbnailOnce(std::u16string_view path, uint32_t attributes, uint32_t format);
   // The picture thumbnail of a deposit's bytes under `name`'s type; empty when it is no such picture.
   std::vector<uint8_t> PictureThumbnail(std::u16string_view name, const std::vector<uint8_t>& data, uint32_t format);
 
   ShellInfo& shell_;
   BitmapSource bitmaps_;
+  // What depends only on the type: the icon and type thumbnail bytes and the type name, made once per
+  // (kind, name asked, attributes, format). Imports meet the same few types thousands of times.
+  std::mutex cacheMutex_;
+  std::map<std::tuple<int, std::u16string, uint32_t, uint32_t>, std::vector<uint8_t>> byteCache_;
+  std::map<std::pair<std::u16string, bool>, std::u16string> typeNames_;
 };
 
 // Whether the path's extension (from its last ".", without case) is one the desktop's video thumbnails carry.
