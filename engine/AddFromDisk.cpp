@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <span>
 
 namespace {
 
@@ -69,7 +71,10 @@ bool ArchiveFileSystem::WriteNewChain(const DepositInfo& info, ClusterRuns& runs
   const auto write = [&](uint64_t at, const uint8_t* data, uint64_t length) {
     return stream ? volume->StreamRunsOut(runs, at, data, length) : volume->WriteRunsAt(runs, at, data, length, false);
   };
-  std::vector<uint8_t> chunk(std::min<uint64_t>(info.data && !stream ? kClusterSize : kStreamChunk, capacity));
+  // Not zeroed here: only the slack past the data is, below.
+  const uint64_t chunkSize = std::min<uint64_t>(info.data && !stream ? kClusterSize : kStreamChunk, capacity);
+  const auto chunkBuffer = std::make_unique_for_overwrite<uint8_t[]>(chunkSize);
+  const std::span<uint8_t> chunk(chunkBuffer.get(), chunkSize);
   bool ok = true;
   for (uint64_t at = 0; ok && at < capacity;) {
     const uint64_t inData = at < info.size ? info.size - at : 0;

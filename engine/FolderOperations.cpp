@@ -294,13 +294,14 @@ bool ArchiveFileSystem::RebuildFolderTree(FolderTree& tree) {
       folder->damaged = true;
       continue;
     }
+    // The listing comes sorted as the children are: each one goes in at the end, without a search.
     for (auto& [name, set] : children) {
       if (set.IsFolder()) {
         auto sub = std::make_unique<KoFolder>(name, set);
         if (walked.insert(set.FirstCluster()).second) queue.emplace_back(set.FirstCluster(), sub.get());
-        folder->children.emplace(name, std::move(sub));
+        folder->children.emplace_hint(folder->children.end(), name, std::move(sub));
       } else {
-        folder->children.emplace(name, std::make_unique<Deposit>(name, set));
+        folder->children.emplace_hint(folder->children.end(), name, std::make_unique<Deposit>(name, set));
       }
     }
   }
