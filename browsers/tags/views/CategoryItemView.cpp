@@ -6,6 +6,7 @@
 #include "app/tags/CategoryEdits.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/tags/models/ReferenceRows.h"
+#include "browsers/tags/views/ItemCopy.h"
 #include "browsers/tags/views/ItemPasteStart.h"
 #include "browsers/views/EngineReadGuard.h"
 #include "engine/ArchiveFileSystem.h"
@@ -84,6 +85,13 @@ bool CCategoryItemView::NewCategory()
     return true;
 }
 
+void CCategoryItemView::Copy(bool cut)
+{
+    const std::vector<std::u16string> paths = SelectedItemPaths();
+    if (paths.empty()) return;
+    CopyCategoryItems(m_app, kSourceCategoryItemList, m_filledCategory, paths, cut);
+}
+
 void CCategoryItemView::Paste()
 {
     StartItemPaste(m_app, kOpPasteCategories, g_currentCategoryPath, ReadClipboardItems(kOpPasteCategories),
@@ -95,6 +103,10 @@ void CCategoryItemView::BindCommands()
     const auto rowsSelected = [this](wxUpdateUIEvent& event) {
         event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
     };
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(false); }, ID_EDIT_COPY);
+    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_COPY);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(true); }, ID_EDIT_CUT);
+    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CUT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemoveSelected(); }, ID_EDIT_CLEAR);
     Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CLEAR);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ExtractSelected(); }, ID_EXTRACT_CATEGORY_ITEM);

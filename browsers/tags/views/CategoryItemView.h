@@ -17,6 +17,7 @@ public:
     void RemoveSelected();
     // A sub-category under the current category, named uniquely.
     bool NewCategory();
+    void Copy(bool cut);
     void Paste();
 
 protected:

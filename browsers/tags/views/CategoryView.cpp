@@ -5,6 +5,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/tags/CategoryEdits.h"
 #include "app/worker/WorkerHost.h"
+#include "browsers/tags/views/ItemCopy.h"
 #include "browsers/tags/views/ItemPasteStart.h"
 #include "browsers/views/DepositProperties.h"
 #include "engine/CategoryTree.h"
@@ -113,6 +114,14 @@ void CCategoryView::ShowProperties()
     ShowDepositProperties(m_app, paths, path, this);
 }
 
+void CCategoryView::Copy(bool cut)
+{
+    const std::u16string path = SelectedPath();
+    // The root may be copied, never cut; a paste refuses it anywhere, since every category lies below it.
+    if (path.empty() || (cut && RootSelected())) return;
+    CopyCategoryItems(m_app, kSourceCategoryTree, DirectoryPart(StripTrailingSeparators(path)), {path}, cut);
+}
+
 void CCategoryView::Paste()
 {
     StartItemPaste(m_app, kOpPasteCategories, g_currentCategoryPath, ReadClipboardItems(kOpPasteCategories),
@@ -137,6 +146,10 @@ void CCategoryView::BindCommands()
     enable(ID_PROPERTIES, nodeSelected);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnUpdate(nullptr, kHintCategoriesChanged); }, ID_CATEGORY_REFRESH);
     enable(ID_CATEGORY_REFRESH, [] { return true; });
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(false); }, ID_EDIT_COPY);
+    enable(ID_EDIT_COPY, nodeSelected);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(true); }, ID_EDIT_CUT);
+    enable(ID_EDIT_CUT, nonRootSelected);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(); }, ID_EDIT_PASTE);
     enable(ID_EDIT_PASTE, [this] { return m_app.IsArchiveOpen() && ClipboardOffersItems(kOpPasteCategories); });
 }

@@ -16,6 +16,7 @@ public:
     void NewCategory();
     void DeleteSelected();
     void ShowProperties();
+    void Copy(bool cut);
     void Paste();
     // Renames a category of the tree (the category item list's label edit uses it too); shows the refusal.
     bool RenameCategory(const std::u16string& path, const std::u16string& newName);

@@ -6,10 +6,12 @@
 #include <wx/dataobj.h>
 
 #include "app/dialogs/UserPrompt.h"
+#include "app/editing/DepositEditing.h"
 #include "app/program/PelioApp.h"
 #include "app/tags/ItemPasteFromPayload.h"
 #include "app/transfer/Transfer.h"
 #include "app/transfer/TransferFormats.h"
+#include "app/transfer/TransferSource.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/TagStore.h"
@@ -20,29 +22,10 @@ namespace {
 
 constexpr uint32_t kMoveEffect = 2, kCopyEffect = 1;
 
-const std::vector<uint8_t>* FormatBytes(const DropPayload& payload, const char* format) {
-    for (const auto& [name, bytes] : payload.formats)
-        if (name == format) return &bytes;
-    return nullptr;
-}
-
-// The transfer of this program that wrote the payload's block, when it gave items of the open archive.
-std::shared_ptr<Transfer> SourceTransfer(const CPelioApp& app, const DropPayload& payload) {
-    for (const char* format : {kFormatCategoryDescriptor, kFormatTagDescriptor}) {
-        const std::vector<uint8_t>* bytes = FormatBytes(payload, format);
-        ItemDescriptorBlock block;
-        if (bytes == nullptr || DecodeItemDescriptorBlock(*bytes, block) != TransferError::kNone) continue;
-        std::shared_ptr<Transfer> transfer = LiveTransfers().FindByText(block.selectionId);
-        if (transfer && app.m_pArchive && transfer->ArchiveId() == app.m_pArchive->archivePath) return transfer;
-        return nullptr;
-    }
-    return nullptr;
-}
-
-bool RunItemPaste(CPelioApp& app, int op, WorkerContext& ctx) {
+// `transfer` is the program's live transfer when the paste started, null when there was none.
+bool RunItemPaste(CPelioApp& app, int op, WorkerContext& ctx, const std::shared_ptr<Transfer>& transfer) {
     if (ctx.drop == nullptr || !app.IsArchiveOpen()) return true;
     const DropPayload& payload = ctx.drop->payload;
-    std::shared_ptr<Transfer> transfer = SourceTransfer(app, payload);
     const std::u16string nonce = transfer ? transfer->NonceText() : std::u16string();
     PayloadPasteOutcome outcome;
     if (op == kOpPasteTags) {
@@ -116,8 +99,11 @@ void StartItemPaste(CPelioApp& app, int op, std::u16string target, DropPayload p
         return;
     }
     if (payload.formats.empty()) return;
-    // The worker is made after the panes; the operation is given to it when it is first needed.
-    app.Worker().SetOperation(op, [&app, op](WorkerContext& ctx) { return RunItemPaste(app, op, ctx); });
+    // Only the transfer live now is accepted: it is read here, on the UI thread, and handed to the worker.
+    const std::shared_ptr<TransferSource>& live = app.Editing().Host().Live();
+    std::shared_ptr<Transfer> transfer = live ? live->GetTransfer() : nullptr;
+    if (transfer && transfer->ArchiveId() != app.m_pArchive->archivePath) transfer = nullptr;
+    app.Worker().SetOperation(op, [&app, op, transfer](WorkerContext& ctx) { return RunItemPaste(app, op, ctx, transfer); });
     app.Worker().StartDrop(op, DropRequest{std::move(target), std::move(payload)},
                            [&app, after] { app.BroadcastUpdate(nullptr, after); });
 }

@@ -5,6 +5,7 @@
 #include "app/tags/TagEdits.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/tags/models/ReferenceRows.h"
+#include "browsers/tags/views/ItemCopy.h"
 #include "browsers/tags/views/ItemPasteStart.h"
 #include "browsers/tags/views/TagView.h"
 #include "browsers/views/EngineReadGuard.h"
@@ -67,6 +68,23 @@ void CTagItemView::RemoveSelected()
     m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
 }
 
+void CTagItemView::Copy(bool cut)
+{
+    const std::vector<TagItem> items = SelectedItems();
+    if (items.empty() || m_filledTag.empty()) return;
+    ItemCopyRequest request;
+    request.kind = TransferItemKind::kTagItems;
+    request.source = kSourceTagItemList;
+    request.sourcePath = m_filledTag;
+    for (const TagItem& item : items) request.paths.push_back(m_filledTag + item.depositName);
+    request.blocks = [items](const std::u16string& nonce) { return TagItemTransferBlocks(items, nonce); };
+    if (cut) {
+        const std::u16string tag = m_filledTag;
+        request.removeMoved = [tag, items] { RemoveTagItems(g_tagStore, tag, items); };
+    }
+    CopyItemsToClipboard(m_app, request, cut);
+}
+
 void CTagItemView::Paste()
 {
     StartItemPaste(m_app, kOpPasteTags, g_currentTagPath, ReadClipboardItems(kOpPasteTags), kHintTagItemsChanged);
@@ -77,6 +95,10 @@ void CTagItemView::BindCommands()
     const auto rowsSelected = [this](wxUpdateUIEvent& event) {
         event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
     };
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(false); }, ID_EDIT_COPY);
+    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_COPY);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(true); }, ID_EDIT_CUT);
+    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CUT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemoveSelected(); }, ID_EDIT_CLEAR);
     Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CLEAR);
     for (int id : {ID_EXTRACT_TAG_ITEM, ID_EXTRACT_DEPOSIT}) {

@@ -20,6 +20,8 @@ public:
     std::vector<TagItem> SelectedItems() const;
     // Takes the selected references out of the tag shown, after asking; the deposits stay.
     void RemoveSelected();
+    // The selected references as a copy, or as a move that removes them once a paste took every one.
+    void Copy(bool cut);
     void Paste();
 
 private:

@@ -6,6 +6,7 @@
 
 #include <wx/listctrl.h>
 
+#include "app/editing/DepositEditing.h"
 #include "app/helpers/CurrentPaths.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/tags/views/CategoryItemView.h"
@@ -161,4 +162,58 @@ TEST_F(TagPanesFixture, CategoryItemsWithSubcategoriesAndRefusals)
     EXPECT_EQ(m_prompt->Messages().size(), before + 1);
     EXPECT_FALSE(App().Worker().IsBusy());
     Screenshot("category-panes");
+}
+
+TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePaste)
+{
+    StartWithArchive();
+    CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
+    CTagItemView& items = ViewOf<CTagItemView>(BrowserView::TagItem);
+    const auto waitForWorker = [] {
+        for (int i = 0; i < 500 && App().Worker().IsBusy(); ++i) {
+            Pump();
+            wxMilliSleep(5);
+        }
+        Pump();
+    };
+
+    SelectNode(tags, "Other");
+    items.Refill();
+    SelectRows(items, [](const DepositRow&) { return true; });
+    items.Copy(true);
+    // The cut keeps its references until a paste took them.
+    EXPECT_EQ(g_tagStore.FindTag(u"\\Other")->items.size(), 1u);
+
+    SetCurrentTagPath(u"\\holiday\\");
+    items.Paste();
+    waitForWorker();
+    ASSERT_EQ(g_tagStore.FindTag(u"\\holiday")->items.size(), 1u);
+    EXPECT_EQ(g_tagStore.FindTag(u"\\holiday")->items[0].folderPath, u"\\b\\");
+    EXPECT_TRUE(g_tagStore.FindTag(u"\\Other")->items.empty());
+
+    // A transfer of an archive since closed is refused with its message.
+    SelectNode(tags, "Holiday");
+    items.Refill();
+    SelectRows(items, [](const DepositRow&) { return true; });
+    items.Copy(false);
+    App().Editing().Host().OnArchiveClosed();
+    const size_t before = m_prompt->Messages().size();
+    SetCurrentTagPath(u"\\Other\\");
+    items.Paste();
+    waitForWorker();
+    EXPECT_TRUE(g_tagStore.FindTag(u"\\Other")->items.empty());
+    EXPECT_EQ(m_prompt->Messages().size(), before + 1);
+
+    // A category copied from the tree arrives whole in another category.
+    ASSERT_TRUE(AddCategory(u"\\L\\"));
+    CCategoryView& categories = ViewOf<CCategoryView>(BrowserView::Category);
+    categories.Rebuild();
+    SelectNode(categories, "K");
+    categories.Copy(false);
+    SetCurrentCategoryPath(u"\\L\\");
+    categories.Paste();
+    waitForWorker();
+    EXPECT_TRUE(CategoryExists(u"\\L\\K\\S2"));
+    EXPECT_TRUE(CategoryDepositExists(u"\\L\\K\\x.jpg"));
+    EXPECT_TRUE(CategoryExists(u"\\K\\S1"));
 }
