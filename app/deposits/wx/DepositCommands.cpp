@@ -12,6 +12,9 @@
 #include "app/deposits/gio/GioShellInfo.h"
 #include "app/deposits/wx/WorkerDepositQuestions.h"
 #include "app/program/PelioApp.h"
+#include "browsers/panes/BrowserPanes.h"
+#include "browsers/views/DepositView.h"
+#include "browsers/views/FolderView.h"
 #include "app/shell/BitmapPicture.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
@@ -103,6 +106,26 @@ void BindDepositCommands(CPelioApp& app) {
   static CPelioApp* bound = nullptr;
   if (bound == &app) return;
   bound = &app;
+  // Extract of what the deposit list selects, else of the folder the tree selects; the tag and category item
+  // lists handle the command themselves when they are the view worked in.
+  auto extractPaths = [&app] {
+    std::vector<std::u16string> paths;
+    if (CDepositView* list = GetDepositView(app)) paths = list->SelectedPaths();
+    if (paths.empty())
+      if (CFolderView* tree = GetFolderView(app))
+        if (!tree->SelectedPath().empty()) paths.push_back(tree->SelectedPath());
+    return paths;
+  };
+  app.Bind(wxEVT_MENU, [&app, extractPaths](wxCommandEvent&) {
+    if (app.Worker().IsBusy() || !app.m_pArchive->IsOpen()) return;
+    const std::vector<std::u16string> paths = extractPaths();
+    if (paths.empty()) return;
+    app.Worker().Selection().SetSelectedDeposits(paths);
+    app.Worker().Start(kOpExtract);
+  }, ID_EXTRACT_DEPOSIT);
+  app.Bind(wxEVT_UPDATE_UI, [&app, extractPaths](wxUpdateUIEvent& event) {
+    event.Enable(app.m_pArchive->IsOpen() && !app.Worker().IsBusy() && !extractPaths().empty());
+  }, ID_EXTRACT_DEPOSIT);
   for (const auto& [id, folders] : {std::pair{ID_ADD_FILE, false}, std::pair{ID_ADD_FOLDER, true}}) {
     app.Bind(wxEVT_MENU, [&app, folders = folders](wxCommandEvent&) {
       if (app.Worker().IsBusy()) return;

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "app/worker/WorkerHost.h"
+#include "browsers/panes/BrowserPanes.h"
+#include "browsers/views/DepositView.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/WideString.h"
@@ -108,6 +110,34 @@ TEST_F(DepositCommandsFixture, ExtractWritesTheSelectionAndSaysSo)
     ASSERT_TRUE(App().Worker().Start(kOpDeleteSelection));
     WaitForWorker();
     EXPECT_FALSE(App().GetArchive().FolderExists(u"\\album\\"));
+    Stop();
+}
+
+// The ribbon's Extract takes what the deposit list selects.
+TEST_F(DepositCommandsFixture, ExtractCommandTakesTheListSelection)
+{
+    StartWithArchive();
+    ScriptedAnswer files;
+    files.paths = {wxString::FromUTF8((m_disk / "a.txt").string())};
+    m_prompt->answers.push_back(files);
+    ASSERT_TRUE(Command(ID_ADD_FILE));
+    WaitForWorker();
+    App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+    Pump();
+    CDepositView* list = GetDepositView(App());
+    ASSERT_NE(list, nullptr);
+    list->SelectAll();
+    ASSERT_EQ(list->SelectedPaths(), (std::vector<std::u16string>{u"\\a.txt"}));
+
+    const std::filesystem::path out = m_configHome.parent_path() / "out";
+    std::filesystem::create_directories(out);
+    ScriptedAnswer target;
+    target.text = wxString::FromUTF8(out.string());
+    m_prompt->answers.push_back(target);
+    ASSERT_TRUE(Command(ID_EXTRACT_DEPOSIT));
+    WaitForWorker();
+    std::ifstream in(out / "a.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "ay");
     Stop();
 }
 
