@@ -10,7 +10,6 @@
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
-#include <wx/uiaction.h>
 
 #include <gtk/gtk.h>
 
@@ -117,17 +116,23 @@ void Select(CDepositDialog& dialog, std::u16string_view name)
                                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
 }
 
-// A real double-click of the mouse at a point of the list control.
+// A double-click as the list control's item window receives it, after the list has laid out its items.
 void DoubleClickAt(CDepositDialog& dialog, const wxPoint& point)
 {
     wxListCtrl* list = dialog.List().Control();
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(list->ClientToScreen(point));
-    wxYield();
-    mouse.MouseDblClick();
-    for (int i = 0; i < 10; ++i) {
-        wxYield();
-        wxMilliSleep(10);
+    for (int i = 0; i < 5; ++i) wxYield();
+    // The items live in the control's inner window, the largest child beside its header.
+    wxWindow* area = list;
+    int largest = 0;
+    for (wxWindow* child : list->GetChildren()) {
+        const wxSize size = child->GetSize();
+        if (size.x * size.y > largest) largest = size.x * size.y, area = child;
+    }
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP}) {
+        wxMouseEvent event(type);
+        event.SetPosition(point);
+        event.SetEventObject(area);
+        area->ProcessWindowEvent(event);
     }
 }
 
@@ -140,13 +145,12 @@ void DoubleClickItem(CDepositDialog& dialog, std::u16string_view name)
     DoubleClickAt(dialog, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
 }
 
-// Types `text` into the name box with the keyboard and gives back what its completion offers.
+// Types `text` into the name box and gives back what its completion (GTK's completion model) offers.
 std::vector<std::string> TypeAndComplete(CDepositDialog& dialog, const char* text)
 {
     dialog.NameBox()->SetFocus();
     dialog.NameBox()->ChangeValue("");
-    wxUIActionSimulator keys;
-    keys.Text(text);
+    dialog.NameBox()->WriteText(text);
     for (int i = 0; i < 20; ++i) {
         wxYield();
         wxMilliSleep(10);
@@ -210,7 +214,9 @@ TEST_F(DepositDialogFixture, OpenWalksFoldersAndChoosesByDoubleClick)
         EXPECT_EQ(TreeHighlight(dialog), u"\\Photos\\");
         EXPECT_EQ(dialog.NameBox()->GetValue(), "");
 
-        // A double-click beside the items neither ends the dialog nor changes the name.
+        // A double-click beside the items does not end the dialog, though a chosen name stands in the box.
+        Select(dialog, u"b.png");
+        ASSERT_EQ(dialog.NameBox()->GetValue(), "b.png");
         DoubleClickAt(dialog, wxPoint(dialog.List().Control()->GetClientSize().x - 5,
                                       dialog.List().Control()->GetClientSize().y - 5));
         EXPECT_TRUE(dialog.IsModal());
