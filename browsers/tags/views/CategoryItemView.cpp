@@ -8,7 +8,9 @@
 #include "browsers/tags/models/ReferenceRows.h"
 #include "browsers/tags/views/ItemCopy.h"
 #include "browsers/tags/views/ItemPasteStart.h"
+#include "browsers/views/DepositDetailList.h"
 #include "browsers/views/EngineReadGuard.h"
+#include "browsers/views/ThumbnailList.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/WideString.h"
 #include "platform/wx/ResourceText.h"
@@ -100,6 +102,15 @@ void CCategoryItemView::Paste()
 
 void CCategoryItemView::BindCommands()
 {
+    for (wxWindow* target : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
+        AttachItemDropTarget(m_app, *target, kOpPasteCategories, [](wxCoord, wxCoord) { return std::u16string(); },
+                             kHintCategoryItemsChanged);
+    m_detail->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) {
+        const std::vector<std::u16string> paths = SelectedItemPaths();
+        if (paths.empty() || m_app.Worker().IsBusy()) return;
+        DragCategoryItems(m_app, m_detail, kSourceCategoryItemList, m_filledCategory, paths);
+        m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+    });
     const auto rowsSelected = [this](wxUpdateUIEvent& event) {
         event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
     };

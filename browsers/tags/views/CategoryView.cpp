@@ -35,6 +35,10 @@ CCategoryView::CCategoryView(wxWindow* parent, CPelioApp& app)
 {
     BindCommands();
     Rebuild();
+    AttachItemDropTarget(app, *this, kOpPasteCategories, [this](wxCoord x, wxCoord y) {
+        bool onNode = false;
+        return PathAt({x, y}, onNode);
+    }, kHintCategoriesChanged);
 }
 
 void CCategoryView::OnUpdate(IArchiveView*, UpdateHint hint)
@@ -146,6 +150,14 @@ void CCategoryView::BindCommands()
     enable(ID_PROPERTIES, nodeSelected);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnUpdate(nullptr, kHintCategoriesChanged); }, ID_CATEGORY_REFRESH);
     enable(ID_CATEGORY_REFRESH, [] { return true; });
+    Bind(wxEVT_TREE_BEGIN_DRAG, [this](wxTreeEvent& event) {
+        bool onNode = false;
+        const std::u16string path = PathAt(event.GetPoint(), onNode);
+        if (!onNode || path.empty() || m_app.Worker().IsBusy()) return;
+        SelectItem(event.GetItem());
+        DragCategoryItems(m_app, this, kSourceCategoryTree, DirectoryPart(StripTrailingSeparators(path)), {path});
+        m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+    });
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(false); }, ID_EDIT_COPY);
     enable(ID_EDIT_COPY, nodeSelected);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(true); }, ID_EDIT_CUT);

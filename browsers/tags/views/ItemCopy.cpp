@@ -66,8 +66,10 @@ void DragItems(CPelioApp& app, wxWindow* from, const ItemCopyRequest& request)
     drop.DoDragDrop(wxDrag_AllowMove);
 }
 
-bool CopyCategoryItems(CPelioApp& app, ClipboardSourceKind source, const std::u16string& sourceCategory,
-                       const std::vector<std::u16string>& paths, bool cut)
+namespace {
+
+ItemCopyRequest CategoryRequest(ClipboardSourceKind source, const std::u16string& sourceCategory,
+                                const std::vector<std::u16string>& paths, bool removeOnMove)
 {
     ItemCopyRequest request;
     request.kind = TransferItemKind::kCategoryItems;
@@ -75,6 +77,21 @@ bool CopyCategoryItems(CPelioApp& app, ClipboardSourceKind source, const std::u1
     request.sourcePath = sourceCategory;
     request.paths = paths;
     request.blocks = [paths](const std::u16string& nonce) { return CategoryItemTransferBlocks(paths, nonce); };
-    if (cut) request.removeMoved = [paths] { RemoveCategoryItems(paths); };
-    return CopyItemsToClipboard(app, request, cut);
+    if (removeOnMove) request.removeMoved = [paths] { RemoveCategoryItems(paths); };
+    return request;
+}
+
+}  // namespace
+
+bool CopyCategoryItems(CPelioApp& app, ClipboardSourceKind source, const std::u16string& sourceCategory,
+                       const std::vector<std::u16string>& paths, bool cut)
+{
+    return CopyItemsToClipboard(app, CategoryRequest(source, sourceCategory, paths, cut), cut);
+}
+
+void DragCategoryItems(CPelioApp& app, wxWindow* from, ClipboardSourceKind source, const std::u16string& sourceCategory,
+                       const std::vector<std::u16string>& paths)
+{
+    // A drag moves only when the target reports that it took everything.
+    DragItems(app, from, CategoryRequest(source, sourceCategory, paths, true));
 }

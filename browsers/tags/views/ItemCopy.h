@@ -31,3 +31,5 @@ void DragItems(CPelioApp& app, wxWindow* from, const ItemCopyRequest& request);
 // Category paths (sub-categories or references) taken from `sourceCategory`; a cut removes them after the paste.
 bool CopyCategoryItems(CPelioApp& app, ClipboardSourceKind source, const std::u16string& sourceCategory,
                        const std::vector<std::u16string>& paths, bool cut);
+void DragCategoryItems(CPelioApp& app, wxWindow* from, ClipboardSourceKind source, const std::u16string& sourceCategory,
+                       const std::vector<std::u16string>& paths);

@@ -4,6 +4,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/window.h>
 
 #include "app/dialogs/UserPrompt.h"
 #include "app/editing/DepositEditing.h"
@@ -11,7 +12,9 @@
 #include "app/tags/ItemPasteFromPayload.h"
 #include "app/transfer/Transfer.h"
 #include "app/transfer/TransferFormats.h"
+#include "app/helpers/CurrentPaths.h"
 #include "app/transfer/TransferSource.h"
+#include "app/transfer/wx/TransferDropTarget.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/TagStore.h"
@@ -50,8 +53,9 @@ bool RunItemPaste(CPelioApp& app, int op, WorkerContext& ctx, const std::shared_
     }
     if (outcome.messageId != 0)
         ctx.ui.Call([&] { app.Prompt().ResMessage(outcome.messageId, mb::kIconExclamation); });
-    // A move removes its sources only when each of them is in the target.
-    if (transfer && payload.effect == kMoveEffect && outcome.result.EveryItemArrived()) {
+    // A move removes its sources only when each of them is in the target; references never move deposits.
+    if (transfer && transfer->Kind() != TransferItemKind::kDeposits && payload.effect == kMoveEffect &&
+        outcome.result.EveryItemArrived()) {
         transfer->SetPerformedEffect(kMoveEffect);
         transfer->OnPasteSucceeded();
     }
@@ -106,4 +110,15 @@ void StartItemPaste(CPelioApp& app, int op, std::u16string target, DropPayload p
     app.Worker().SetOperation(op, [&app, op, transfer](WorkerContext& ctx) { return RunItemPaste(app, op, ctx, transfer); });
     app.Worker().StartDrop(op, DropRequest{std::move(target), std::move(payload)},
                            [&app, after] { app.BroadcastUpdate(nullptr, after); });
+}
+
+void AttachItemDropTarget(CPelioApp& app, wxWindow& window, int op, std::function<std::u16string(wxCoord, wxCoord)> targetAt,
+                          UpdateHint after) {
+    window.SetDropTarget(new TransferDropTarget(
+        [&app](wxCoord, wxCoord) { return app.IsArchiveOpen() && !app.Worker().IsBusy(); },
+        [&app, op, targetAt, after](wxCoord x, wxCoord y, DropPayload payload) {
+            std::u16string target = targetAt(x, y);
+            if (target.empty()) target = op == kOpPasteTags ? g_currentTagPath : g_currentCategoryPath;
+            StartItemPaste(app, op, std::move(target), std::move(payload), after);
+        }));
 }

@@ -6,13 +6,18 @@
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
 #include "app/worker/WorkerHost.h"
+#include "browsers/editing/ViewEditing.h"
 #include "browsers/models/ListColumnLayout.h"
+#include "browsers/tags/views/CategoryView.h"
 #include "browsers/tags/models/ReferenceRows.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
 #include "browsers/views/ThumbnailList.h"
+#include "app/helpers/CurrentPaths.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/WideString.h"
+#include "platform/wx/ResourceText.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/MenuBuilder.h"
 #include "resources/resource.h"
@@ -144,6 +149,23 @@ void CReferenceListView::ShowProperties()
     if (guard) ShowDepositProperties(m_app, paths, {}, this);
 }
 
+void CReferenceListView::RenameSelected()
+{
+    const std::vector<size_t> rows = SelectedRows();
+    if (rows.size() != 1 || !m_app.IsArchiveOpen() || m_app.Worker().IsBusy()) return;
+    const DepositRow row = m_model.At(rows.front());
+    wxString text = ToWx(row.name);
+    if (m_app.Prompt().AskText(LoadResString(IDS_RENAME), LoadResString(IDS_PLEASE_INPUT_NEW_NAME), 0, text) != IDOK)
+        return;
+    if (!(row.attributes & kSubCategoryRow)) {
+        // The broadcast refills the folder views too: the deposit's own name changed.
+        RenameWithMessages(m_app, row.Path(), FromWx(text));
+        return;
+    }
+    auto* tree = dynamic_cast<CCategoryView*>(m_app.m_broadcast.GetView(BrowserView::Category));
+    if (tree && tree->RenameCategory(row.Path(), FromWx(text))) m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+}
+
 void CReferenceListView::ShowContextMenu(const wxPoint& screenPoint)
 {
     std::unique_ptr<wxMenu> menu(LoadResPopupMenu(m_popupMenuId));
@@ -155,6 +177,10 @@ void CReferenceListView::BindListCommands()
     const auto rowsSelected = [this](wxUpdateUIEvent& event) {
         event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
     };
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { RenameSelected(); }, ID_RENAME);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Enable(m_app.IsArchiveOpen() && SelectedRows().size() == 1);
+    }, ID_RENAME);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowProperties(); }, ID_PROPERTIES);
     Bind(wxEVT_UPDATE_UI, rowsSelected, ID_PROPERTIES);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { SelectAll(); }, ID_EDIT_SELECT_ALL);

@@ -31,6 +31,9 @@ public:
     // Extracts the selected rows' deposits; nothing starts when only sub-category rows are selected.
     void ExtractSelected();
     void ShowProperties();
+    // Renames the one selected row: the deposit itself (with the tags and categories that refer to it), or a
+    // sub-category.
+    void RenameSelected();
     CDepositDetailList* DetailList() const { return m_detail; }
 
 protected:

@@ -8,7 +8,9 @@
 #include "browsers/tags/views/ItemCopy.h"
 #include "browsers/tags/views/ItemPasteStart.h"
 #include "browsers/tags/views/TagView.h"
+#include "browsers/views/DepositDetailList.h"
 #include "browsers/views/EngineReadGuard.h"
+#include "browsers/views/ThumbnailList.h"
 #include "engine/ArchiveFileSystem.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
@@ -68,21 +70,25 @@ void CTagItemView::RemoveSelected()
     m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
 }
 
-void CTagItemView::Copy(bool cut)
+ItemCopyRequest CTagItemView::SelectionRequest(bool removeOnMove) const
 {
     const std::vector<TagItem> items = SelectedItems();
-    if (items.empty() || m_filledTag.empty()) return;
     ItemCopyRequest request;
     request.kind = TransferItemKind::kTagItems;
     request.source = kSourceTagItemList;
     request.sourcePath = m_filledTag;
     for (const TagItem& item : items) request.paths.push_back(m_filledTag + item.depositName);
     request.blocks = [items](const std::u16string& nonce) { return TagItemTransferBlocks(items, nonce); };
-    if (cut) {
+    if (removeOnMove) {
         const std::u16string tag = m_filledTag;
         request.removeMoved = [tag, items] { RemoveTagItems(g_tagStore, tag, items); };
     }
-    CopyItemsToClipboard(m_app, request, cut);
+    return request;
+}
+
+void CTagItemView::Copy(bool cut)
+{
+    if (!SelectedRows().empty() && !m_filledTag.empty()) CopyItemsToClipboard(m_app, SelectionRequest(cut), cut);
 }
 
 void CTagItemView::Paste()
@@ -92,6 +98,14 @@ void CTagItemView::Paste()
 
 void CTagItemView::BindCommands()
 {
+    for (wxWindow* target : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
+        AttachItemDropTarget(m_app, *target, kOpPasteTags, [](wxCoord, wxCoord) { return std::u16string(); },
+                             kHintTagItemsChanged);
+    m_detail->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) {
+        if (SelectedRows().empty() || m_filledTag.empty() || m_app.Worker().IsBusy()) return;
+        DragItems(m_app, m_detail, SelectionRequest(true));
+        m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
+    });
     const auto rowsSelected = [this](wxUpdateUIEvent& event) {
         event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
     };

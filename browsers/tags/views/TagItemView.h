@@ -3,6 +3,7 @@
 // current; paste and drop go into the current tag.
 #pragma once
 
+#include "browsers/tags/views/ItemCopy.h"
 #include "browsers/tags/views/ReferenceListView.h"
 #include "engine/TagStore.h"
 
@@ -26,6 +27,8 @@ public:
 
 private:
     void BindCommands();
+    // The selection as a transfer; `removeOnMove` takes the references out of their tag after a move.
+    ItemCopyRequest SelectionRequest(bool removeOnMove) const;
 
     std::u16string m_filledTag;
     size_t m_missing = 0;

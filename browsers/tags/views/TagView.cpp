@@ -24,6 +24,10 @@ CTagView::CTagView(wxWindow* parent, CPelioApp& app)
 {
     BindCommands();
     Rebuild();
+    AttachItemDropTarget(app, *this, kOpPasteTags, [this](wxCoord x, wxCoord y) {
+        bool onNode = false;
+        return PathAt({x, y}, onNode);
+    }, kHintTagsChanged);
 }
 
 void CTagView::OnUpdate(IArchiveView*, UpdateHint hint)
