@@ -41,6 +41,15 @@ protected:
         }
         EXPECT_FALSE(App().Worker().IsBusy());
     }
+    // Add File of one file of the disk folder, run to its end.
+    void AddDiskFile(const char* name)
+    {
+        ScriptedAnswer files;
+        files.paths = {wxString::FromUTF8((m_disk / name).string())};
+        m_prompt->answers.push_back(files);
+        ASSERT_TRUE(Command(ID_ADD_FILE));
+        WaitForWorker();
+    }
     std::string Deposit(const std::u16string& path)
     {
         std::vector<uint8_t> out;
@@ -52,11 +61,7 @@ protected:
 TEST_F(DepositCommandsFixture, AddFilesAndAddFolderImportWhatWasChosen)
 {
     StartWithArchive();
-    ScriptedAnswer files;
-    files.paths = {wxString::FromUTF8((m_disk / "a.txt").string())};
-    m_prompt->answers.push_back(files);
-    ASSERT_TRUE(Command(ID_ADD_FILE));
-    WaitForWorker();
+    AddDiskFile("a.txt");
     EXPECT_EQ(Deposit(u"\\a.txt"), "ay");
 
     ScriptedAnswer folder;
@@ -117,11 +122,7 @@ TEST_F(DepositCommandsFixture, ExtractWritesTheSelectionAndSaysSo)
 TEST_F(DepositCommandsFixture, ExtractCommandTakesTheListSelection)
 {
     StartWithArchive();
-    ScriptedAnswer files;
-    files.paths = {wxString::FromUTF8((m_disk / "a.txt").string())};
-    m_prompt->answers.push_back(files);
-    ASSERT_TRUE(Command(ID_ADD_FILE));
-    WaitForWorker();
+    AddDiskFile("a.txt");
     App().BroadcastUpdate(nullptr, kHintArchiveChanged);
     Pump();
     CDepositView* list = GetDepositView(App());
