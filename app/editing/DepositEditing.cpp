@@ -2,6 +2,11 @@
 
 #include "app/deposits/DepositDelete.h"
 #include "app/deposits/DepositQuestions.h"
+#include "app/deposits/DepositRecords.h"
+#include "app/deposits/DiskImport.h"
+#include "app/deposits/ShellInfo.h"
+#include "app/deposits/gio/GioShellInfo.h"
+#include "imaging/Picture.h"
 #include "app/external/PrivateTempFolder.h"
 #include "app/program/PelioApp.h"
 #include "app/shell/UpdateHint.h"
@@ -11,7 +16,8 @@
 #include "app/transfer/wx/TransferDropTarget.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
-#include "engine/DiskTreeAdder.h"
+#include "engine/PictureTypes.h"
+#include "engine/Thumbnail.h"
 #include "engine/ItemName.h"
 #include "engine/LastError.h"
 #include "platform/wx/ResourceText.h"
@@ -226,6 +232,7 @@ bool CDepositEditing::StartPaste(const std::u16string& target, DropPayload paylo
       paste.transfer->ArchiveId() == app_.m_pArchive->archivePath) {
     paste.sourceFolder = paste.transfer->SourceFolder();
   }
+  if (!shell_) shell_ = MakeGioShellInfo();  // made here: it reads the desktop's settings on the UI thread
   copyPrefix_ = FromWx(LoadResString(IDS_COPY));
   if (copyPrefix_.empty()) copyPrefix_ = u"Copy";
   pending_ = paste;
@@ -239,25 +246,24 @@ bool CDepositEditing::StartPaste(const std::u16string& target, DropPayload paylo
 
 bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
   lastPaste_ = {};
-  if (ctx.drop == nullptr) return true;
+  if (ctx.drop == nullptr || !shell_) return true;
   ArchiveFileSystem& fs = *app_.m_pArchive;
   const DropPayload& payload = ctx.drop->payload;
+  BridgeQuestions questions(ctx.ui, app_.Prompt());
+  CDepositRecords records(*shell_, [this](uint16_t id, bool alpha) { return app_.LoadBitmapImage(id, alpha); });
   if (!FindPayloadFormat(payload, kFormatDepositDescriptor) && HasDiskFiles(payload)) {
-    // Disk files and folders, with everything below them.
-    DiskTreeAdder adder(fs);
-    adder.onStored = [&](const std::u16string&) { return !ctx.StopRequested(); };
-    const std::u16string folder = PasteTargetFolder(ctx.drop->target);
+    // Disk files and folders through the import, with its questions, growth and report.
+    CDiskImport import(fs, records, questions);
+    import.stopRequested = [&ctx] { return ctx.StopRequested(); };
+    std::vector<std::string> existing;
     for (const std::string& path : DiskPaths(payload)) {
       struct stat st {};
-      if (ctx.StopRequested()) break;
-      if (::lstat(path.c_str(), &st) == 0) adder.Add(path, folder);
+      if (::lstat(path.c_str(), &st) == 0) existing.push_back(path);  // a vanished file is passed over
     }
     lastPaste_.offered = true;
-    lastPaste_.ok = !ctx.StopRequested();
-    lastPaste_.written = adder.report.files + adder.report.folders;
+    lastPaste_.ok = existing.empty() || import.ImportPaths(existing, PasteTargetFolder(ctx.drop->target));
     return true;
   }
-  BridgeQuestions questions(ctx.ui, app_.Prompt());
   PasteQuestions answers(questions);
   DepositPasteInput input{.target = ctx.drop->target,
                           .payload = payload,
@@ -265,6 +271,19 @@ bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
                           .move = pending_.move,
                           .copyPrefix = copyPrefix_,
                           .answers = &answers,
+                          .shellDetails =
+                              [&](std::u16string_view destination, std::span<const uint8_t> data) {
+                                ShellItemDetails details;
+                                const uint32_t format = static_cast<uint32_t>(fs.thumbnailFormat);
+                                details.typeName = records.GetShellTypeName(destination, kNormalFileAttribute);
+                                details.icon = records.MakeIconData(destination, kNormalFileAttribute, format);
+                                const int type = ImageTypeFromExtension(destination);
+                                if (data.empty() || type == 0 ||
+                                    !MakeThumbnail(data.data(), data.size(), type, format, details.thumbnail)) {
+                                  details.thumbnail = records.MakeTypeThumbnail(destination, kNormalFileAttribute, format);
+                                }
+                                return details;
+                              },
                           .stop = &ctx.stop};
   lastPaste_ = PasteDepositsFromPayload(fs, input);
   if (lastPaste_.failed > 0) {

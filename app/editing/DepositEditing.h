@@ -14,6 +14,7 @@
 #include <vector>
 
 class CPelioApp;
+class ShellInfo;
 class wxTimer;
 class wxWindow;
 
@@ -71,6 +72,7 @@ class CDepositEditing {
   CTransferHost host_;
   PendingPaste pending_;
   std::u16string copyPrefix_ = u"Copy";
+  std::unique_ptr<ShellInfo> shell_;
   DepositPasteOutcome lastPaste_;
   std::vector<std::pair<std::u16string, std::vector<std::u16string>>> removals_;  // archive, paths
   bool removalPosted_ = false;
