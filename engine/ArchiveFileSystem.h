@@ -53,6 +53,8 @@ class ArchiveFileSystem {
   bool Flush();
   // Flushes, forgets the archive and closes the file; false when the flush failed (the file is closed anyway).
   bool Close();
+  // Forgets the archive and closes the file without writing anything (an open that is given up).
+  void Abandon();
   void Reset();
   // Protects a freshly created archive with a password (offline open): both ciphers keyed with the password's
   // key bytes, Blowfish-64 for the header block, AES-256-XTS for the clusters, the digest in the superblock.

@@ -36,7 +36,7 @@ void ArchiveFileSystem::Reset() {
   progressPercent = 0;
   progressDone = 0;
   progressTotal = 100;
-  busy = false;
+  // `busy` belongs to the owner of a run (the worker), not to the archive: a reset inside a run must not free it.
   allocator->CreateBitmap(0);
   treeDirty = treeStale = false;
   archivePath.clear();
@@ -215,6 +215,12 @@ bool ArchiveFileSystem::Close() {
   }
   const bool ok = Flush();
   const uint32_t error = ok ? 0 : GetLastErrorId();
+  Abandon();
+  SetLastErrorId(error);
+  return ok;
+}
+
+void ArchiveFileSystem::Abandon() {
   DropFolderDetailCache();
   ClearFolderTree(root.get());
   volume->fat.clear();
@@ -224,8 +230,6 @@ bool ArchiveFileSystem::Close() {
   volume->dataCipher->Wipe();
   volume->CloseFile();
   Reset();
-  SetLastErrorId(error);
-  return ok;
 }
 
 bool ArchiveFileSystem::SetPassword(std::u16string_view password) {

@@ -81,7 +81,7 @@ bool ArchiveFileSystem::Defragment() {
     SetLastErrorId(kIdsCannotOpenArchive);
     return false;
   }
-  busy = true;
+  // The counters only: whoever runs the defragmentation owns `busy` (the worker claims it for its run).
   progressPercent = 0;
   progressDone = 0;
   progressTotal = 100;
@@ -102,7 +102,6 @@ bool ArchiveFileSystem::Defragment() {
     const uint32_t details = FolderDetailCluster(root.get(), currentFolder);
     if (details) PinFolderDetails(details);
   }
-  busy = false;
   return ok;
 }
 

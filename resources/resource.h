@@ -371,6 +371,12 @@
 #define IDS_FILE_TO_OPEN_INVALID                 650
 #define IDS_REPLACE_DEPOSIT_QUESTION             665
 #define IDS_NEW_FOLDER_FAILED                    666
+#define IDS_ARCHIVE_IN_USE                       655
+#define IDS_ARCHIVE_NOT_SAVED                    656
+#define IDS_ARCHIVE_NOT_SAVED_AT_EXIT            657
+#define IDS_ONLINE_PASSWORD_NOT_HERE             658
+#define IDS_PASSWORD_NOT_CHANGED                 659
+#define IDS_DEFRAG_NOT_DONE                      660
 // 128 and 129 are the title and document strings: IDR_MAINFRAME and IDR_DOCUMENT_TYPE.
 
 // ---- String table: command prompts (each command's id is its prompt string's id) ---------------

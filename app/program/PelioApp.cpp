@@ -11,6 +11,8 @@
 #include <wx/utils.h>
 
 #include "app/deposits/wx/DepositCommands.h"
+#include "app/archive/wx/ArchiveCommands.h"
+#include "app/archive/wx/ArchiveLifecycle.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/editing/DepositEditing.h"
 #include "app/external/ExternalEdits.h"
@@ -119,6 +121,8 @@ bool CPelioApp::OnInit()
         if (event.GetEventObject() == frame) m_pMainFrame = nullptr;
         event.Skip();
     });
+    m_archives = std::make_unique<CArchiveLifecycle>(*this);
+    RegisterArchiveOperations(*this);
     BindCommands();
 
     // An archive named on the command line is kept for the archive commands, which open it.
@@ -131,6 +135,7 @@ bool CPelioApp::OnInit()
     if (wxDisplayDepth() < 16) Prompt().ResMessage(kLowColourWarning, mb::kIconExclamation);
     frame->Show();
     UpdateWindowTitle();
+    OpenCommandLineArchive(*this);
 
     std::time_t now = std::time(nullptr);
     if (IsVersionCheckDue(m_settings->LastCheckTime(now), now)) StartVersionCheck(false);
@@ -146,11 +151,13 @@ int CPelioApp::OnExit()
     // The worker has ended before the settings, the external edits and the archive are written back.
     m_progressTimer.reset();
     if (m_worker) m_worker->Shutdown();
+    // Edits of other programs, tags and categories and the archive itself are written before the settings
+    // (which keep the recent archives) and while the XMP toolkit still runs.
+    if (m_archives) m_archives->CloseAtExit();
+    m_archives.reset();
     if (m_settings) m_settings->SaveSettings();
-    if (m_externalEdits && m_pArchive->IsOpen()) m_externalEdits->Edits().WriteBackExternalEdits(*m_pArchive, m_pArchive->archivePath);
     if (m_xmpStarted) xmp_terminate();
     m_xmpStarted = false;
-    if (m_pArchive->IsOpen()) m_pArchive->Flush();
     m_externalEdits.reset();
     m_webClient->m_connected = false;
     m_editing.reset();
@@ -345,6 +352,7 @@ void CPelioApp::BindCommands()
     command(ID_CHECK_VERSION, [this] { OnCheckVersion(); }, [this] { return !m_versionCheck; });
     command(ID_OPTIONS, [this] { OnOptions(); }, always);
     BindEditCommands(*this);
+    BindArchiveCommands(*this);
     Bind(wxEVT_ACTIVATE_APP, [this](wxActivateEvent& event) {
         bool active = event.GetActive();
         CallAfter([this, active] { OnActivateProgram(active); });

@@ -17,6 +17,7 @@
 #include "app/shell/ViewBroadcast.h"
 
 class ArchiveFileSystem;
+class CArchiveLifecycle;
 class CAboutDlg;
 class CAppSettings;
 class CDepositEditing;
@@ -82,6 +83,8 @@ public:
     void SetAboutHook(std::function<void(CAboutDlg&)> hook) { m_aboutHook = std::move(hook); }
     const wxString& GetCommandLineArchive() const { return m_strCommandLineArchive; }
 
+    // Opening, closing and creating archives; valid while the frame exists.
+    CArchiveLifecycle& Archives() { return *m_archives; }
     // Deposits opened in other programs; valid while the frame exists.
     CExternalEdits& ExternalEdits();
     // Tests replace the desktop's launcher and questions and the folder the copies go under; before OnInit.
@@ -134,6 +137,7 @@ private:
     std::unique_ptr<WxProgressTimer> m_progressTimer;
     std::unique_ptr<CVersionCheckThread> m_versionCheck;
     std::unique_ptr<CExternalEditsHost> m_externalEdits;
+    std::unique_ptr<CArchiveLifecycle> m_archives;
     std::unique_ptr<Launcher> m_testLauncher;
     std::unique_ptr<ExternalPrompts> m_testExternalPrompts;
     std::string m_externalTempBase;

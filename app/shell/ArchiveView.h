@@ -8,4 +8,7 @@ public:
     virtual ~IArchiveView() = default;
     // `sender` is the view that asked for the broadcast, or null; a receiver ignores hints not meant for it.
     virtual void OnUpdate(IArchiveView* sender, UpdateHint hint) = 0;
+    // The archive is closing: every item goes with the data it holds, the image lists are detached and the
+    // columns removed.
+    virtual void ClearView() {}
 };

@@ -10,3 +10,10 @@ void CViewBroadcast::Broadcast(IArchiveView* sender, UpdateHint hint, bool lists
     for (BrowserView list : {BrowserView::Deposit, BrowserView::TagItem, BrowserView::CategoryItem})
         if (IArchiveView* view = GetView(list)) view->OnUpdate(sender, hint);
 }
+
+void CViewBroadcast::ClearAll() const
+{
+    for (BrowserView which : {BrowserView::Tag, BrowserView::Category, BrowserView::Folder, BrowserView::TagItem,
+                              BrowserView::CategoryItem, BrowserView::Deposit})
+        if (IArchiveView* view = GetView(which)) view->ClearView();
+}

@@ -28,6 +28,9 @@ public:
     // The active document's views, then (unless `listsOnly`) the folder, tag and category trees, then the
     // deposit, tag item and category item lists. The browser views receive their own hints too.
     void Broadcast(IArchiveView* sender, UpdateHint hint, bool listsOnly) const;
+    // Empties the browser views: the tag, category and folder trees, then the tag item, category item and
+    // deposit lists.
+    void ClearAll() const;
 
 private:
     std::array<IArchiveView*, kBrowserViewCount> m_views{};

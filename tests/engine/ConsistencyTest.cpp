@@ -50,18 +50,7 @@ TEST_F(ConsistencyChecks, SharedClustersAreReportedForTheLaterClaimOnly) {
   // a.bin is 50..57; the second chain ends in cluster 57, or joins a.bin's chain three clusters before its end.
   const std::vector<Case> cases = {{{{70, 71}, {71, 57}}, {57}, 1}, {{{70, 55}}, {55, 56, 57}, 1}};
   for (const Case& c : cases) {
-    Reset();
-    CreateArchive("pw");
-    AddDeposit(u"\\a.bin", 8 * kClusterSize, {{50, 57}});
-    for (auto [from, to] : c.links) volume_.fat[from] = to;
-    volume_.fatDirty = true;
-    high_ = std::max(high_, 71u);
-    DirectoryEntrySet e;
-    e.SetName(u"b.bin");
-    e.main.SetSize(kClusterSize);
-    e.main.SetFirstCluster(70);
-    ASSERT_TRUE(AddDepositNode(tree_.get(), u"\\b.bin", e, 1));
-    Commit();
+    AddCrossLinkedPair(70, c.links, kClusterSize);
     Reopen();
 
     const std::vector<CrossLinkRecord> found = CrossLinks();

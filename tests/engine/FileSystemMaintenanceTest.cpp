@@ -99,6 +99,19 @@ TEST_F(FileSystemMaintenance, DefragmentationPacksInterleavedDeposits) {
   EXPECT_EQ(v.FileLength(), DataAreaOffset(CapacityFromSize(kDefaultArchiveSize)) + (high - 1) * kClusterSize);
 }
 
+// The run's owner (the worker) holds `busy` for the whole run: neither the defragmentation nor a reset frees it.
+TEST_F(FileSystemMaintenance, DefragmentationAndResetLeaveTheOwnersProgressClaimed) {
+  ArchiveFileSystem fs;
+  CreateInterleaved(fs, nullptr);
+  fs.busy = true;
+  ASSERT_TRUE(fs.Defragment());
+  EXPECT_TRUE(fs.busy.load());
+  fs.Reset();
+  EXPECT_TRUE(fs.busy.load());
+  fs.busy = false;
+  fs.Close();
+}
+
 TEST_F(FileSystemMaintenance, PasswordChangeOpensOnlyUnderTheNewPassword) {
   {
     ArchiveFileSystem fs;

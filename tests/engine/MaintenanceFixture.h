@@ -149,6 +149,23 @@ class MaintenanceFixture : public VolumeFixture {
     expected_[path] = std::move(data);
   }
 
+  // A fresh archive with "\\a.bin" in 50..57 and "\\b.bin" (`size` bytes) starting at `first`, its chain
+  // following `links` set by hand into the table, so that it may run into a.bin's clusters.
+  void AddCrossLinkedPair(uint32_t first, const std::vector<std::pair<uint32_t, uint32_t>>& links, uint64_t size) {
+    Reset();
+    CreateArchive("pw");
+    AddDeposit(u"\\a.bin", 8 * kClusterSize, {{50, 57}});
+    for (auto [from, to] : links) volume_.fat[from] = to;
+    volume_.fatDirty = true;
+    high_ = std::max(high_, 71u);
+    DirectoryEntrySet e;
+    e.SetName(u"b.bin");
+    e.main.SetSize(size);
+    e.main.SetFirstCluster(first);
+    ASSERT_TRUE(AddDepositNode(tree_.get(), u"\\b.bin", e, 1));
+    Commit();
+  }
+
   // A folder whose listing lies in `runs` (linked here unless the chain is already in the table).
   void AddFolder(const std::u16string& path, const ClusterRuns& runs, bool link = true) {
     if (link) Link(runs);

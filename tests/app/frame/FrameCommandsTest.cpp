@@ -73,7 +73,7 @@ TEST_F(FrameFixture, CommandsWithoutAHandlerOrTheirConditionShowDisabled)
         int id;
         bool enabled;
     } cases[] = {
-        {ID_ARCHIVE_NEW, false}, {ID_ARCHIVE_OPEN, false}, {ID_ARCHIVE_CLOSE, false}, {ID_FILE_NEW, false},
+        {ID_ARCHIVE_NEW, true},  {ID_ARCHIVE_OPEN, true},  {ID_ARCHIVE_CLOSE, false}, {ID_FILE_NEW, false},
         {ID_FILE_OPEN, false},   {ID_EDIT_FIND, false},    {ID_APP_ABOUT, true},     {ID_CHECK_VERSION, true},
         {ID_WINDOW_CLOSEALL, true}, {ID_FILE_SAVE_ALL, true}, {ID_OPEN_IN_NEW_WINDOW, true}, {ID_HELP_FINDER, true},
     };

@@ -18,6 +18,7 @@ class CRecordingView : public IArchiveView {
 public:
     CRecordingView(std::string name, std::vector<Delivery>& log) : m_name(std::move(name)), m_log(log) {}
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override { m_log.push_back({m_name, sender, hint}); }
+    void ClearView() override { m_log.push_back({m_name, nullptr, kHintNone}); }
 
 private:
     std::string m_name;
@@ -93,3 +94,10 @@ TEST_F(BroadcastFixture, AHandlerMayBroadcastAgain)
 }
 
 }  // namespace
+
+TEST_F(BroadcastFixture, ClearingEmptiesTheTreesThenTheListsAndNoDocument)
+{
+    broadcast.SetActiveDocumentUpdate([this](IArchiveView*, UpdateHint) { log.push_back({"document", nullptr, kHintNone}); });
+    broadcast.ClearAll();
+    EXPECT_EQ(Receivers(), (std::vector<std::string>{"tag", "category", "folder", "tagItem", "categoryItem", "deposit"}));
+}

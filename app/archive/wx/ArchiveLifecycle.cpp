@@ -1,0 +1,373 @@
+#include "app/archive/wx/ArchiveLifecycle.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "app/archive/ArchiveFileProbe.h"
+#include "app/archive/HeaderClass.h"
+#include "app/archive/OpenFailureMessage.h"
+#include "app/archive/wx/SecretText.h"
+#include "app/external/ExternalEdits.h"
+#include "app/frame/MainFrame.h"
+#include "app/helpers/SizeText.h"
+#include "app/program/PelioApp.h"
+#include "app/settings/AppSettings.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTagsAndCategories.h"
+#include "engine/ArchiveVolume.h"
+#include "engine/CategoryTree.h"
+#include "engine/ClusterAllocator.h"
+#include "engine/ConsistencyChecks.h"
+#include "engine/CrossLinkRepair.h"
+#include "engine/LastError.h"
+#include "engine/PasswordNormalize.h"
+#include "engine/TagStore.h"
+#include "engine/WideString.h"
+#include "online/OnlineLockClient.h"
+#include "platform/wx/PromptDlg.h"
+#include "platform/wx/ResourceText.h"
+#include "platform/wx/RibbonBuilder.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr uint32_t kDocumentStrings = 129;
+constexpr uint32_t kCreateNewArchiveTitle = 299;
+constexpr uint32_t kAuthenticateFailed = 387, kCannotCreateArchive = 543;
+constexpr uint32_t kCannotOpenArchive = 244, kNotArchiveFormat = 467, kUnknownVersion = 506;
+constexpr uint32_t kCannotConnectServer = 480;
+constexpr uint32_t kAuthenticating = 530;
+constexpr uint32_t kCrossLinkFound = 545, kWrongFolderStructure = 546, kLostClustersFound = 552;
+constexpr uint32_t kUninitializedArchive = 548, kConfirmNewArchive = 520;
+constexpr uint32_t kInvalidParameter = 468;
+
+// The part of the document strings at `index` (fields separated by line feeds).
+wxString DocumentString(size_t index)
+{
+    wxArrayString parts = wxSplit(LoadResString(kDocumentStrings), '\n', 0);
+    return index < parts.size() ? parts[index] : wxString();
+}
+
+bool IsOnlineType(uint8_t type) { return type == kAuthOnlineOpen || type == kAuthOnlineLock; }
+
+}  // namespace
+
+CArchiveLifecycle::CArchiveLifecycle(CPelioApp& app) : m_app(app) { m_recent.Load(app.Settings().Store()); }
+
+CArchiveLifecycle::~CArchiveLifecycle() = default;
+
+void CArchiveLifecycle::WaitCursor(int delta)
+{
+    if (CMainFrame* frame = m_app.GetMainFrame()) frame->OnWaitCursor(delta);
+}
+
+void CArchiveLifecycle::ShowAuthenticationFailure(const std::string& code, uint32_t generalMessage)
+{
+    IUserPrompt& prompt = m_app.Prompt();
+    if (uint32_t id = ArchiveOpenFailure(code)) prompt.ResMessage(id, mb::kIconExclamation);
+    prompt.ResMessage(generalMessage, mb::kIconExclamation);
+}
+
+bool CArchiveLifecycle::OpenDocumentFile(const wxString& path)
+{
+    if (m_app.Worker().IsBusy()) return false;
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    if (fs.IsOpen() && !CloseArchive()) return false;
+    IUserPrompt& prompt = m_app.Prompt();
+    const std::u16string archivePath = FromWx(path);
+
+    const ArchiveProbe probe = ProbeArchiveFile(archivePath);
+    switch (probe.result) {
+    case ProbeResult::kNoFile:
+    case ProbeResult::kUnreadable:
+        return false;
+    case ProbeResult::kInUse:
+        prompt.ResMessage(IDS_ARCHIVE_IN_USE, mb::kIconExclamation, {WxArg(path)});
+        return false;
+    case ProbeResult::kEmpty: {
+        if (prompt.ResMessage(kUninitializedArchive, mb::kYesNo | mb::kIconQuestion) != IDYES) return false;
+        const bool created = CreateArchive(&path);
+        m_app.UpdateWindowTitle();
+        m_app.BroadcastUpdate(nullptr, kHintArchiveChanged, false);
+        return created;
+    }
+    case ProbeResult::kRead:
+        break;
+    }
+
+    const HeaderClass header = ClassifyHeader(probe.header.data(), probe.headerLength);
+    if (header.verdict == HeaderVerdict::kUnreadable) return false;
+    if (header.verdict == HeaderVerdict::kNotArchive) {
+        prompt.ResMessage(kNotArchiveFormat, mb::kIconExclamation);
+        return false;
+    }
+    if (header.verdict == HeaderVerdict::kUnknownVersion) {
+        prompt.ResMessage(kUnknownVersion, mb::kIconExclamation);
+        return false;
+    }
+
+    OnlineLockClient client;
+    client.m_volume = fs.volume.get();
+    client.m_authType = header.authType;
+    SecretWxString password;
+    std::string checkCode;
+    if (IsOnlineType(header.authType)) {
+        if (!client.CheckConnect()) {
+            prompt.ResMessage(kCannotConnectServer, mb::kIconExclamation);
+            return false;
+        }
+        if (!m_onlinePassword) {
+            ShowAuthenticationFailure({}, kAuthenticateFailed);
+            return false;
+        }
+        if (!m_onlinePassword(client, password.text, checkCode)) return false;
+    } else if (!header.passwordEmpty) {
+        if (!AskPassword(password.text, 0, wxString())) return false;
+    }
+
+    SecretKey key;
+    key.bytes = KeyBytesOf(password.text);
+    WaitCursor(1);
+    CMainFrame* frame = m_app.GetMainFrame();
+    CPromptDlg* box = frame ? frame->OnPromptDialog(kAuthenticating, nullptr) : nullptr;
+    const bool authenticated = client.Authenticate(archivePath, key.bytes, checkCode);
+    if (frame) frame->OnPromptDialog(0, box);
+    key.Wipe();
+    if (!authenticated) {
+        fs.volume->headerCipher->Wipe();
+        fs.volume->dataCipher->Wipe();
+        WaitCursor(-1);
+        ShowAuthenticationFailure(client.m_lastError, kAuthenticateFailed);
+        return false;
+    }
+
+    CheckOutcome checked = CheckOutcome::kFailed;
+    try {
+        if (!fs.Open(archivePath)) {
+            WaitCursor(-1);
+            prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
+            return false;
+        }
+        checked = RunOpenChecks(fs);
+    } catch (...) {
+        // Nothing shows an archive the open gave up on, so none stays open behind the views.
+        fs.Abandon();
+        WaitCursor(-1);
+        m_app.ReportException(std::current_exception());
+        return false;
+    }
+    WaitCursor(-1);
+    if (checked != CheckOutcome::kPassed) {
+        fs.Abandon();
+        if (checked == CheckOutcome::kFailed) prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
+        return false;
+    }
+
+    ArchiveHeader opened;
+    fs.volume->GetHeader(opened);
+    if (frame) frame->OnArchiveOpened(opened.authType);
+    m_recent.Add(archivePath);
+    ShowRecentArchives();
+
+    // A damaged deposit leaves its store empty and unmodified, so closing keeps the stored bytes.
+    LoadTagDeposit(fs);
+    LoadCategoryDeposit(fs);
+    m_app.UpdateWindowTitle();
+    m_app.BroadcastUpdate(nullptr, kHintArchiveChanged, false);
+    m_app.BroadcastUpdate(nullptr, kHintTagsChanged, false);
+    m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged, false);
+    return true;
+}
+
+CArchiveLifecycle::CheckOutcome CArchiveLifecycle::RunOpenChecks(ArchiveFileSystem& fs)
+{
+    IUserPrompt& prompt = m_app.Prompt();
+    const long question = mb::kYesNo | mb::kIconExclamation;
+    // A check that cannot run (a listing it cannot read) leaves the archive as it is: the engine never writes
+    // a damaged listing, and the lost-cluster search refuses then rather than free what it cannot see.
+    std::vector<CrossLinkRecord> crossLinks;
+    if (fs.CheckCrossLinks(crossLinks) && !crossLinks.empty()) {
+        if (prompt.ResMessage(kCrossLinkFound, question) != IDYES) return CheckOutcome::kDeclined;
+        if (!RepairCrossLinks(fs, crossLinks) || !fs.Flush()) return CheckOutcome::kFailed;
+    }
+    std::vector<BadFolderRecord> badFolders;
+    if (fs.CheckFolderStructure(badFolders) && !badFolders.empty()) {
+        if (prompt.ResMessage(kWrongFolderStructure, question) != IDYES) return CheckOutcome::kDeclined;
+        if (!fs.RepairFolderStructure(badFolders) || !fs.Flush()) return CheckOutcome::kFailed;
+    }
+    std::vector<uint32_t> lost;
+    if (m_app.Settings().m_bCheckLostCluster == 1 && fs.FindLostClusters(lost) && !lost.empty()) {
+        if (prompt.ResMessage(kLostClustersFound, question) == IDYES) {
+            for (uint32_t cluster : lost) fs.volume->FreeRun({cluster, cluster});
+            fs.allocator->Rebuild();
+            if (!fs.Flush()) return CheckOutcome::kFailed;
+        }
+    }
+    return CheckOutcome::kPassed;
+}
+
+bool CArchiveLifecycle::SaveTagDeposit() { return ::SaveTagDeposit(m_app.GetArchive()); }
+
+bool CArchiveLifecycle::SaveCategoryDeposit() { return ::SaveCategoryDeposit(m_app.GetArchive()); }
+
+bool CArchiveLifecycle::SaveAll(ArchiveFileSystem& fs)
+{
+    m_app.ExternalEdits().WriteBackExternalEdits(fs, fs.archivePath);
+    bool ok = SaveTagDeposit();
+    ok = SaveCategoryDeposit() && ok;
+    return fs.Flush() && ok;
+}
+
+void CArchiveLifecycle::ForgetTagsAndCategories()
+{
+    g_tagStore.Clear();
+    g_tagStore.modified = true;
+    ClearCategories();
+    g_categoryModified = true;
+}
+
+bool CArchiveLifecycle::CloseArchive()
+{
+    if (m_app.Worker().IsBusy()) return false;
+    if (!m_app.CloseAllDocuments()) return false;
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    if (fs.IsOpen() && !SaveAll(fs)) {
+        m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED, mb::kIconExclamation, {WxArg(ToWx(fs.archivePath))});
+        return false;
+    }
+    ClearAllViews();
+    // The output pane's find results name deposits of this archive (the output pane clears its lists here).
+    ForgetTagsAndCategories();
+    const bool wasOpen = fs.IsOpen();
+    fs.Abandon();  // everything is on the disk by now
+    // An open that closed this archive and then failed must not leave its name in the title.
+    if (wasOpen) m_app.UpdateWindowTitle();
+    return true;
+}
+
+void CArchiveLifecycle::CloseAtExit()
+{
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    if (fs.IsOpen() && !SaveAll(fs))
+        m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED_AT_EXIT, mb::kIconExclamation,
+                                  {WxArg(ToWx(fs.archivePath))});
+    fs.Abandon();
+    m_recent.Save(m_app.Settings().Store());
+}
+
+void CArchiveLifecycle::ClearAllViews() { m_app.m_broadcast.ClearAll(); }
+
+bool CArchiveLifecycle::PromptNewArchivePath(wxString& path)
+{
+    FileQuestion question;
+    question.title = LoadResString(kCreateNewArchiveTitle);
+    const wxString extension = DocumentString(4);
+    question.filter = DocumentString(3) + "|*" + extension;
+    question.save = true;
+    std::vector<wxString> paths;
+    if (m_app.Prompt().ChooseFiles(question, paths) != IDOK || paths.empty()) return false;
+    path = paths.front();
+    // The save dialog of GTK adds no extension of its own.
+    if (!extension.empty() && !path.Lower().EndsWith(extension.Lower())) path += extension;
+    return true;
+}
+
+bool CArchiveLifecycle::AskPassword(wxString& password, int mode, const wxString& prompt)
+{
+    wxString typed;
+    const int result = mode == 0 ? m_app.Prompt().AskPassword(prompt, typed)
+                                 : m_app.Prompt().AskNewPassword(prompt, 0, typed);
+    if (result != IDOK) {
+        WipeWxString(typed);
+        return false;
+    }
+    WipeWxString(password);
+    password = typed;
+    WipeWxString(typed);
+    return true;
+}
+
+bool CArchiveLifecycle::CreateArchive(const wxString* path)
+{
+    if (m_app.Worker().IsBusy()) return false;
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    IUserPrompt& prompt = m_app.Prompt();
+    if (fs.IsOpen()) {
+        if (prompt.ResMessage(kConfirmNewArchive, mb::kOkCancel | mb::kIconExclamation) != IDOK) return false;
+        if (!CloseArchive()) return false;
+    }
+    fs.thumbnailFormat = 2;
+    fs.Reset();
+
+    wxString target;
+    if (path) {
+        target = *path;
+    } else if (!PromptNewArchivePath(target)) {
+        return false;
+    }
+    // A new archive is never left readable without the user's word: the password is asked, and an empty one is
+    // an explicit answer.
+    SecretWxString password;
+    if (!AskPassword(password.text, 1, LoadResString(IDS_INPUT_OPEN_PASSWORD))) return false;
+
+    uint64_t size = 0;
+    if (!ParseSizeText(m_app.Settings().m_strNewArchiveSpace, size)) {
+        prompt.ResMessage(kInvalidParameter, mb::kIconExclamation);
+        return false;
+    }
+    // Below the smallest size the table can describe the archive gets that size.
+    if (size < kMinArchiveSize) size = kMinArchiveSize;
+
+    SecretKey key;
+    key.bytes = KeyBytesOf(password.text);
+    WaitCursor(1);
+    if (!fs.Create(FromWx(target), size)) {
+        WaitCursor(-1);
+        prompt.ResMessage(kCannotCreateArchive, mb::kIconExclamation);
+        return false;
+    }
+    OnlineLockClient client;
+    client.m_volume = fs.volume.get();
+    client.m_authType = kAuthOfflineOpen;
+    bool created = false;
+    try {
+        created = client.Create(key.bytes, std::string()) && fs.Flush();
+    } catch (const std::invalid_argument&) {
+        created = false;
+    }
+    key.Wipe();
+    WaitCursor(-1);
+    if (!created) {
+        ShowAuthenticationFailure(client.m_lastError, kCannotCreateArchive);
+        DeleteArchiveFile();
+        return false;
+    }
+    ArchiveHeader header;
+    fs.volume->GetHeader(header);
+    if (CMainFrame* frame = m_app.GetMainFrame()) frame->OnArchiveOpened(header.authType);
+    return true;
+}
+
+bool CArchiveLifecycle::DeleteArchiveFile()
+{
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    const std::string file = Utf16ToUtf8(fs.archivePath);
+    // The archive is being thrown away: nothing of it is saved.
+    fs.Abandon();
+    ClearAllViews();
+    return !file.empty() && ::unlink(file.c_str()) == 0;
+}
+
+void CArchiveLifecycle::ShowRecentArchives()
+{
+    CMainFrame* frame = m_app.GetMainFrame();
+    if (!frame || !frame->GetRibbon()) return;
+    std::vector<wxString> paths;
+    for (const std::u16string& p : m_recent.Paths()) paths.push_back(ToWx(p));
+    frame->GetRibbon()->SetRecentFiles(paths);
+}

@@ -1,0 +1,81 @@
+// How an archive becomes open in the program and stops being open: the one road of opening (header, password,
+// authentication, the engine, the checks with their repair questions, tags and categories, the views), closing
+// in its fixed order, creating a new archive with its password, and the removal of a new archive that could not
+// be set up. Everything here runs on the UI thread and refuses while a worker runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <wx/string.h>
+
+#include "app/archive/RecentArchiveList.h"
+
+class CPelioApp;
+class ArchiveFileSystem;
+class OnlineLockClient;
+class wxWindow;
+
+class CArchiveLifecycle {
+public:
+    explicit CArchiveLifecycle(CPelioApp& app);
+    ~CArchiveLifecycle();
+    CArchiveLifecycle(const CArchiveLifecycle&) = delete;
+    CArchiveLifecycle& operator=(const CArchiveLifecycle&) = delete;
+
+    // True when the archive is open afterwards. Any archive open before is closed first, so a failed open
+    // leaves none open.
+    bool OpenDocumentFile(const wxString& path);
+    // Offers the picture documents for saving, writes back what other programs changed, saves tags and
+    // categories, flushes and forgets the archive. False, with the archive still open, when a document's save
+    // was cancelled or the archive could not be saved (the user was told). True when nothing was open.
+    bool CloseArchive();
+    // At exit, after the worker has ended and the documents are gone: the same writing, then the archive is
+    // closed whatever it gave.
+    void CloseAtExit();
+    void ClearAllViews();
+    // Write the tag store / category tree into their deposits when modified; false when the write failed
+    // (the modified flag then stays set).
+    bool SaveTagDeposit();
+    bool SaveCategoryDeposit();
+
+    // A new archive at `path` (null: the user chooses one), protected by the password the user gives (an empty
+    // one is the user's choice of none). True with the new archive open.
+    bool CreateArchive(const wxString* path);
+    bool PromptNewArchivePath(wxString& path);
+    // Mode 0 asks for the password of an existing archive, any other mode for a new password typed twice (no
+    // length limit). `prompt` empty keeps the dialog's own caption.
+    bool AskPassword(wxString& password, int mode, const wxString& prompt);
+    // Closes the archive without saving and removes its file; false when the file could not be removed.
+    bool DeleteArchiveFile();
+
+    CRecentArchiveList& Recent() { return m_recent; }
+    // Shows the recent list in the ribbon's application menu.
+    void ShowRecentArchives();
+
+    // The online password dialog (archives of the online-lock service); until it is registered such archives
+    // are refused with the authentication failure.
+    std::function<bool(OnlineLockClient& client, wxString& password, std::string& checkCode)> m_onlinePassword;
+    // The browsers' archive space dialog (the new size, already whole GiB; none when cancelled) and archive
+    // property dialog. Without the first, Archive Space asks for a size text; without the second, Properties
+    // is disabled.
+    std::function<std::optional<uint64_t>(ArchiveFileSystem& fs, wxWindow* parent)> m_askArchiveSpace;
+    std::function<void(ArchiveFileSystem& fs, wxWindow* parent)> m_showProperties;
+    // The size the next archive space change gives the archive; set on the UI thread before the worker starts.
+    uint64_t m_requestedSpace = 0;
+
+private:
+    enum class CheckOutcome { kPassed, kDeclined, kFailed };
+    CheckOutcome RunOpenChecks(ArchiveFileSystem& fs);
+    void ShowAuthenticationFailure(const std::string& code, uint32_t generalMessage);
+    // The stores belong to the closed archive no more: emptied, and marked so that the next archive's
+    // deposits are written at its close.
+    static void ForgetTagsAndCategories();
+    bool SaveAll(ArchiveFileSystem& fs);
+    void WaitCursor(int delta);
+
+    CPelioApp& m_app;
+    CRecentArchiveList m_recent;
+};

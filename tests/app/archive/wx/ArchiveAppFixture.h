@@ -1,0 +1,42 @@
+// The running program with a folder of archives for the test and the user's answers scripted.
+#pragma once
+
+#include "AppTestEnvironment.h"
+
+#include "app/archive/wx/ArchiveLifecycle.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/WideString.h"
+
+class ArchiveAppFixture : public AppFixture {
+protected:
+    std::filesystem::path m_folder;
+
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        m_folder = m_configHome.parent_path() / "archives";
+        std::filesystem::create_directories(m_folder);
+        ASSERT_TRUE(Start());
+    }
+
+    CArchiveLifecycle& Archives() { return App().Archives(); }
+    ArchiveFileSystem& Fs() { return App().GetArchive(); }
+    wxString PathOf(const char* name) const { return wxString::FromUTF8((m_folder / name).string()); }
+    std::u16string Path16(const char* name) const { return FromWx(PathOf(name)); }
+
+    // The answer to the next question other than a message box.
+    void Answer(int result, const wxString& text = {})
+    {
+        ScriptedAnswer a;
+        a.result = result;
+        a.text = text;
+        m_prompt->answers.push_back(a);
+    }
+    // A new archive in the test's folder, protected by `password` (none when empty), left open.
+    void CreateArchiveAt(const char* name, const wxString& password)
+    {
+        Answer(IDOK, password);
+        const wxString path = PathOf(name);
+        ASSERT_TRUE(Archives().CreateArchive(&path));
+    }
+};
