@@ -2,11 +2,14 @@
 
 #include "app/external/wx/GioLauncher.h"
 #include "app/external/wx/WxExternalPrompts.h"
+#include "app/transfer/DesktopStaging.h"
 
 namespace {
 std::string SweptBase(std::string base)
 {
+    // Copies of runs that ended: external edits and files staged for a file manager.
     RemoveStaleTempFolders(base);
+    RemoveStaleStagingFolders(base);
     return base;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/WideString.h"
 
 #include <dirent.h>
+#include <sys/file.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <utility>
 
 namespace {
+
+constexpr const char* kLockFileName = ".cofrix-staging.lock";
 
 // Removes everything below the folder open as `dirFd`, never following a link, then closes it.
 void RemoveTree(int dirFd) {
@@ -86,8 +89,17 @@ DesktopStaging::~DesktopStaging() { Remove(); }
 
 bool DesktopStaging::Ensure() {
   if (!path_.empty()) return true;
-  std::string pattern = base_ + "/cofrix-staged-XXXXXX";
+  std::string pattern = base_ + "/" + std::string(kStagingFolderPrefix) + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return false;  // mkdtemp makes it 0700
+  // Held while this run stages here, so that the next start of the program leaves the folder alone.
+  lockFd_ = ::open((pattern + "/" + kLockFileName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+    ::unlink((pattern + "/" + kLockFileName).c_str());
+    ::rmdir(pattern.c_str());
+    return false;
+  }
   path_ = std::move(pattern);
   return true;
 }
@@ -129,8 +141,38 @@ void DesktopStaging::Remove() {
   const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) RemoveTree(fd);
   ::rmdir(path_.c_str());
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
   path_.clear();
   topLevel_.clear();
+}
+
+int RemoveStaleStagingFolders(const std::string& base) {
+  const int baseFd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (baseFd < 0) return 0;
+  DIR* dir = ::fdopendir(baseFd);
+  if (dir == nullptr) {
+    ::close(baseFd);
+    return 0;
+  }
+  int removed = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::string_view(entry->d_name).substr(0, kStagingFolderPrefix.size()) != kStagingFolderPrefix) continue;
+    const int folderFd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0) continue;
+    struct stat st {};
+    const int lockFd = ::openat(folderFd, kLockFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const bool live = lockFd >= 0 && ::flock(lockFd, LOCK_EX | LOCK_NB) != 0;
+    if (lockFd >= 0) ::close(lockFd);
+    if (live || ::fstat(folderFd, &st) != 0 || st.st_uid != ::getuid()) {
+      ::close(folderFd);
+      continue;
+    }
+    RemoveTree(folderFd);
+    if (::unlinkat(::dirfd(dir), entry->d_name, AT_REMOVEDIR) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 std::string FileUri(const std::string& diskPath) {

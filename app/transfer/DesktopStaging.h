@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// Staging folders are named so under the base; a live one holds the lock of its lock file.
+inline constexpr std::string_view kStagingFolderPrefix = "cofrix-staged-";
+
 class DesktopStaging {
  public:
   explicit DesktopStaging(std::string base);
@@ -33,8 +36,13 @@ class DesktopStaging {
 
   std::string base_;
   std::string path_;
+  int lockFd_ = -1;
   std::vector<std::string> topLevel_;
 };
+
+// Removes the staging folders under `base` that no running program holds (a run that crashed leaves its
+// plain copies behind); returns how many went.
+int RemoveStaleStagingFolders(const std::string& base);
 
 // "file://" URIs with every byte outside the unreserved set and "/" percent-encoded.
 std::string FileUri(const std::string& diskPath);

@@ -42,6 +42,27 @@ TEST(DesktopStaging, PrivateFilesGoneAfterwards) {
   EXPECT_TRUE(std::filesystem::exists("/etc/hostname") || std::filesystem::exists("/etc/passwd"));
 }
 
+TEST(DesktopStaging, StartSweepsFoldersOfEndedRunsOnly) {
+  char pattern[] = "/tmp/cofrix-sweep-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string base = pattern;
+  // A run that crashed: its folder, with a nested plain copy, and a lock file nobody holds.
+  const std::string stale = base + "/" + std::string(kStagingFolderPrefix) + "crashed";
+  std::filesystem::create_directories(stale + "/Trip");
+  std::ofstream(stale + "/Trip/secret.txt") << "plain text";
+  std::ofstream(stale + "/.cofrix-staging.lock");
+  std::filesystem::create_directories(base + "/unrelated");
+  {
+    DesktopStaging live(base);
+    ASSERT_TRUE(live.StageFile(u"a.txt", std::vector<uint8_t>{1}));
+    EXPECT_EQ(RemoveStaleStagingFolders(base), 1);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(live.Path() + "/a.txt"));  // another running program's transfer stays
+    EXPECT_TRUE(std::filesystem::exists(base + "/unrelated"));
+  }
+  std::filesystem::remove_all(base);
+}
+
 TEST(DesktopStaging, UriListsBothWays) {
   const std::vector<std::string> paths = {"/tmp/a b%.jpg", "/tmp/ü/x#1"};
   const std::string list = MakeUriList(paths);
