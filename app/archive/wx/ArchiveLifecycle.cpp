@@ -1,5 +1,7 @@
 #include "app/archive/wx/ArchiveLifecycle.h"
 
+#include "app/editing/DepositEditing.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -241,6 +243,8 @@ bool CArchiveLifecycle::CloseArchive()
         return false;
     }
     ClearAllViews();
+    // A transfer of this archive must not paste into the next one.
+    m_app.Editing().Host().OnArchiveClosed();
     // The output pane's find results name deposits of this archive (the output pane clears its lists here).
     ForgetTagsAndCategories();
     const bool wasOpen = fs.IsOpen();

@@ -7,6 +7,7 @@
 #include <wx/listctrl.h>
 
 #include "app/editing/DepositEditing.h"
+#include "app/archive/wx/ArchiveLifecycle.h"
 #include "app/helpers/CurrentPaths.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/tags/views/CategoryItemView.h"
@@ -216,4 +217,19 @@ TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePa
     EXPECT_TRUE(CategoryExists(u"\\L\\K\\S2"));
     EXPECT_TRUE(CategoryDepositExists(u"\\L\\K\\x.jpg"));
     EXPECT_TRUE(CategoryExists(u"\\K\\S1"));
+}
+
+TEST_F(TagPanesFixture, ClosingTheArchiveDropsItsLiveTransfer)
+{
+    StartWithArchive();
+    CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
+    CTagItemView& items = ViewOf<CTagItemView>(BrowserView::TagItem);
+    SelectNode(tags, "Holiday");
+    items.Refill();
+    SelectRows(items, [](const DepositRow&) { return true; });
+    items.Copy(false);
+    EXPECT_FALSE(App().Editing().Host().LiveTransferNonce().empty());
+    ASSERT_TRUE(App().Archives().CloseArchive());
+    EXPECT_TRUE(App().Editing().Host().LiveTransferNonce().empty());
+    EXPECT_EQ(items.Model().Count(), 0u);
 }
