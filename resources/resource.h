@@ -371,6 +371,10 @@
 #define IDS_FILE_TO_OPEN_INVALID                 650
 #define IDS_REPLACE_DEPOSIT_QUESTION             665
 #define IDS_NEW_FOLDER_FAILED                    666
+#define IDS_CIPHER_AES256_XTS                    651
+#define IDS_SPACE_NOT_A_SIZE                     652
+#define IDS_SPACE_BELOW_MINIMUM                  653
+#define IDS_SPACE_ABOVE_MAXIMUM                  654
 #define IDS_ARCHIVE_IN_USE                       655
 #define IDS_ARCHIVE_NOT_SAVED                    656
 #define IDS_ARCHIVE_NOT_SAVED_AT_EXIT            657

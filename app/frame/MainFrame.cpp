@@ -7,6 +7,7 @@
 #include "app/frame/ProgressStatusBar.h"
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "browsers/output/wx/OutputWnd.h"
 #include "app/shell/HelpCommand.h"
 #include "browsers/panes/BrowserPanes.h"
 #include "platform/wx/AcceleratorBuilder.h"
@@ -76,6 +77,8 @@ bool CMainFrame::LoadFrame()
     SetAcceleratorTable(LoadResAcceleratorTable(IDR_MAINFRAME));
 
     CreatePanes();
+    m_wndOutput = new COutputWnd(m_paneHosts[kPaneOutput]);
+    SetPaneContent(kPaneOutput, m_wndOutput);
     m_docking.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
 
     m_bMaxFrame = false;
@@ -204,6 +207,7 @@ void CMainFrame::OnApplicationLook(int lookId)
     wxBusyCursor wait;
     m_app.Settings().m_nAppLook = lookId;
     ApplyLookStyle(GetLookStyle(lookId), m_ribbon ? m_ribbon->GetRibbonBar() : nullptr, m_docking, GetNotebook());
+    if (m_wndOutput) m_wndOutput->UpdateFonts();
     Refresh();
     Update();
     m_app.WriteApplicationLook(lookId);

@@ -23,6 +23,7 @@ class CRibbonHost;
 class CProgressStatusBar;
 class CPromptDlg;
 class CHelpKit;
+class COutputWnd;
 
 class CMainFrame : public wxAuiMDIParentFrame {
 public:
@@ -47,6 +48,8 @@ public:
     bool IsPaneShown(FramePane pane) const;
     void TogglePane(FramePane pane);
     wxAuiManager& GetDockingManager() { return m_docking; }
+    // The Output pane with the find results; it lives as long as the frame.
+    COutputWnd* GetOutputWnd() const { return m_wndOutput; }
 
     CRibbonHost* GetRibbon() const { return m_ribbon; }
     CProgressStatusBar* GetProgressStatusBar() const { return m_statusBar; }
@@ -81,6 +84,7 @@ private:
     CRibbonHost* m_ribbon = nullptr;
     CProgressStatusBar* m_statusBar = nullptr;
     std::array<wxWindow*, kFramePaneCount> m_paneHosts{};
+    COutputWnd* m_wndOutput = nullptr;
     bool m_bMaxFrame = false;
     std::map<int, std::function<CResourceDialog*(wxWindow*)>> m_findFactories;
     std::map<int, wxWeakRef<CResourceDialog>> m_findDialogs;  // empty once a dialog is gone
