@@ -12,9 +12,16 @@
 
 COutputList::COutputList(wxWindow* parent, int controlId)
     : wxListBox(parent, controlId, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_MULTIPLE | wxBORDER_SUNKEN) {
-  Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent& event) {
+  // A click toggles its line alone (GTK's multiple list would replace the selection). A double click arrives
+  // after two such clicks: it opens what the first click left selected, then leaves the line as it was.
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+    SetFocus();
+    ToggleLineAt(event.GetPosition());
+  });
+  Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+    ToggleLineAt(event.GetPosition());
     OnOpenDeposit();
-    event.Skip();
+    ToggleLineAt(event.GetPosition());
   });
   Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
   const std::pair<int, void (COutputList::*)()> commands[] = {
@@ -43,6 +50,11 @@ void COutputList::ClearAll() { m_model.ClearRecords(); }
 void COutputList::RemoveAll() {
   m_model.ClearAll();
   Clear();
+}
+
+void COutputList::ToggleLineAt(const wxPoint& point) {
+  const int index = HitTest(point);
+  if (index != wxNOT_FOUND) SetSelection(index, !IsSelected(index));
 }
 
 void COutputList::ReadSelection() {

@@ -38,6 +38,7 @@ class COutputList : public wxListBox {
   void ShowContextMenu(const wxPoint& screenPoint);
 
  private:
+  void ToggleLineAt(const wxPoint& point);
   void ReadSelection();   // the list box's selection into the model
   void ShowSelection();   // and back
   void OnUpdateCommand(wxUpdateUIEvent& event);

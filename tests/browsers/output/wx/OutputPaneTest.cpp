@@ -9,6 +9,8 @@
 #include <wx/aui/auibook.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/menu.h>
@@ -47,6 +49,27 @@ std::vector<int> Selected(const wxListBox* list) {
   wxArrayInt selections;
   list->GetSelections(selections);
   return std::vector<int>(selections.begin(), selections.end());
+}
+
+// A point inside the line, found through the list's own hit test.
+wxPoint LinePoint(const wxListBox& list, int line) {
+  // The toolkit measures new lines while its loop runs.
+  wxGUIEventLoop loop;
+  wxTimer timer;
+  timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+  timer.StartOnce(100);
+  loop.Run();
+  for (int y = 1; y < list.GetClientSize().y; ++y)
+    if (list.HitTest(wxPoint(20, y)) == line) return wxPoint(20, y + 2);
+  ADD_FAILURE() << "line " << line << " is not shown";
+  return wxPoint(-1, -1);
+}
+
+void Mouse(wxListBox& list, wxEventType type, const wxPoint& point) {
+  wxMouseEvent event(type);
+  event.SetPosition(point);
+  event.SetEventObject(&list);
+  list.ProcessWindowEvent(event);
 }
 
 class OutputPaneTest : public ::testing::Test {
@@ -105,6 +128,13 @@ TEST_F(OutputPaneTest, ThreeTabsOfResultsAtTheBottomAndTheLibrarysMenu) {
   EXPECT_EQ(hidden, 1);
 }
 
+TEST_F(OutputPaneTest, AClickTogglesItsLineAlone) {
+  AddFive();
+  COutputList& list = FindDeposit();
+  for (int line : {1, 3, 1, 4}) Mouse(list, wxEVT_LEFT_DOWN, LinePoint(list, line));
+  EXPECT_EQ(Selected(&list), (std::vector<int>{3, 4}));
+}
+
 TEST_F(OutputPaneTest, ClearDeletesTheSelectedLinesAndInvertTwiceRestoresTheSelection) {
   AddFive();
   COutputList& list = FindDeposit();
@@ -159,14 +189,16 @@ TEST_F(OutputPaneTest, OpenGoesThroughEverySelectedHitAndSkipsTheNotFoundLine) {
   AddFive();
   COutputList& list = FindDeposit();
   list.SetSelection(0);
-  list.SetSelection(2);
   list.SetSelection(5);
-  // A double click opens every selected line, not only the clicked one.
-  wxCommandEvent click(wxEVT_LISTBOX_DCLICK, list.GetId());
-  click.SetEventObject(&list);
-  click.SetInt(2);
-  list.ProcessWindowEvent(click);
+  // A double click on line 2 is two clicks and the double click: it opens every selected line, line 2 with
+  // them, and leaves line 2 as it was.
+  const wxPoint point = LinePoint(list, 2);
+  Mouse(list, wxEVT_LEFT_DOWN, point);
+  Mouse(list, wxEVT_LEFT_DOWN, point);
+  Mouse(list, wxEVT_LEFT_DCLICK, point);
   EXPECT_EQ(opened, (std::vector<std::u16string>{u"\\Holiday\\d1.jpg", u"\\Holiday\\d4.jpg"}));
+  EXPECT_EQ(Selected(&list), (std::vector<int>{0, 5}));
+  list.SetSelection(2);
   opened.clear();
   Command(&list, ID_OPEN_DEPOSIT);
   EXPECT_EQ(opened.size(), 2u);
