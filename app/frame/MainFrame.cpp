@@ -79,6 +79,10 @@ bool CMainFrame::LoadFrame()
     CreatePanes();
     m_wndOutput = new COutputWnd(m_paneHosts[kPaneOutput]);
     SetPaneContent(kPaneOutput, m_wndOutput);
+    m_wndOutput->SetOpenDeposit([this](const std::u16string& path) {
+        // A hit opened as a picture document tells that document's views its picture is there.
+        if (m_app.OpenDeposit(path)) m_app.m_broadcast.UpdateActiveDocument(nullptr, kHintPictureLoaded);
+    });
     m_docking.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
 
     m_bMaxFrame = false;

@@ -9,6 +9,7 @@
 
 #include "app/external/ExternalEdits.h"
 #include "app/options/wx/OptionsSheet.h"
+#include "browsers/output/wx/OutputWnd.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/WideString.h"
@@ -119,5 +120,32 @@ TEST_F(ExternalProgramsFixture, OptionsCommandRunsTheSheet)
         }
     });
     EXPECT_TRUE(shown);
+    Stop();
+}
+
+TEST_F(ExternalProgramsFixture, AHitOfTheOutputPaneOpensAsTheDepositListWould)
+{
+    StartWithFakes();
+    ArchiveFileSystem& archive = App().GetArchive();
+    ASSERT_TRUE(archive.Create(Utf8ToUtf16((ExternalBase() / "hits.cxa").string()), kDefaultArchiveSize));
+    std::string text = "found";
+    DepositInfo info;
+    info.path = u"hit.txt";
+    info.data = reinterpret_cast<const uint8_t*>(text.data());
+    info.size = text.size();
+    info.attributes = 0x20;
+    ASSERT_TRUE(archive.AddFile(info, std::u16string_view(u"\\")));
+
+    COutputWnd* output = Frame().GetOutputWnd();
+    ASSERT_NE(output, nullptr);
+    COutputList* list = output->GetList(COutputWnd::kFindDepositTab);
+    output->AddFindDepositResult(u"", u"", u"Deposit not found !");
+    output->AddFindDepositResult(u"\\", u"hit.txt", u"\\hit.txt");
+    list->SetSelection(0);
+    list->SetSelection(1);
+    list->OnOpenDeposit();
+    ASSERT_EQ(m_opened.size(), 1u);
+    EXPECT_EQ(m_opened[0].substr(m_opened[0].size() - 4), ".txt");
+    output->ClearAllLists();
     Stop();
 }
