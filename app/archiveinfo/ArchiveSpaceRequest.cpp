@@ -30,10 +30,10 @@ uint64_t MaximumArchiveSpace() {
 
 std::u16string CurrentSpaceText(uint32_t clusterCount) { return FormatByteSize(ArchiveSpace(clusterCount), 0); }
 
-SpaceDecision CheckArchiveSpace(std::u16string_view text, uint32_t highestUsedCluster) {
+SpaceRequestCheck CheckArchiveSpace(std::u16string_view text, uint32_t highestUsedCluster) {
   // The page's own form carries the byte count in parentheses after the size; the size before them counts.
   if (const size_t open = text.find(u'('); open != std::u16string_view::npos) text = text.substr(0, open);
-  SpaceDecision out;
+  SpaceRequestCheck out;
   uint64_t bytes = 0;
   if (!ParseSizeText(text, bytes)) {
     out.refusal = SpaceRefusal::kNotASize;

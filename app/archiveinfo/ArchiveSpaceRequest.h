@@ -9,7 +9,7 @@ inline constexpr uint64_t kSpaceStep = 1ull << 30;  // sizes are rounded up to w
 
 enum class SpaceRefusal { kNone, kNotASize, kBelowMinimum, kAboveMaximum };
 
-struct SpaceDecision {
+struct SpaceRequestCheck {
   SpaceRefusal refusal = SpaceRefusal::kNone;
   uint64_t size = 0;  // the rounded size to resize to, when accepted
 };
@@ -22,4 +22,4 @@ uint64_t MaximumArchiveSpace();
 // The text the dialog starts with: the current space, as the Encrypted Archive page shows it.
 std::u16string CurrentSpaceText(uint32_t clusterCount);
 // A size text ("8 GB", "1.5 TB", or the page's "4 GB (4,294,951,684 Bytes)") checked and rounded up.
-SpaceDecision CheckArchiveSpace(std::u16string_view text, uint32_t highestUsedCluster);
+SpaceRequestCheck CheckArchiveSpace(std::u16string_view text, uint32_t highestUsedCluster);

@@ -13,6 +13,7 @@
 #include "app/deposits/wx/DepositCommands.h"
 #include "app/archive/wx/ArchiveCommands.h"
 #include "app/archive/wx/ArchiveLifecycle.h"
+#include "app/archiveinfo/wx/ArchiveDialogs.h"
 #include "app/dialogs/AboutDlg.h"
 #include "app/editing/DepositEditing.h"
 #include "app/external/ExternalEdits.h"
@@ -122,6 +123,7 @@ bool CPelioApp::OnInit()
         event.Skip();
     });
     m_archives = std::make_unique<CArchiveLifecycle>(*this);
+    m_archives->m_showProperties = ShowArchiveProperties;
     RegisterArchiveOperations(*this);
     BindCommands();
 

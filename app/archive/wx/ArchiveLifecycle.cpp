@@ -19,6 +19,7 @@
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
 #include "app/worker/WorkerHost.h"
+#include "browsers/output/wx/OutputWnd.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveTagsAndCategories.h"
 #include "engine/ArchiveVolume.h"
@@ -245,7 +246,9 @@ bool CArchiveLifecycle::CloseArchive()
     ClearAllViews();
     // A transfer of this archive must not paste into the next one.
     m_app.Editing().Host().OnArchiveClosed();
-    // The output pane's find results name deposits of this archive (the output pane clears its lists here).
+    // The output pane's find results name deposits of this archive.
+    if (CMainFrame* frame = m_app.GetMainFrame())
+        if (COutputWnd* output = frame->GetOutputWnd()) output->ClearAllLists();
     ForgetTagsAndCategories();
     const bool wasOpen = fs.IsOpen();
     fs.Abandon();  // everything is on the disk by now

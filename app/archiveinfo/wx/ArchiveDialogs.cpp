@@ -144,7 +144,7 @@ void CArchiveSpaceDlg::DoDataExchange(CDataExchange& dx) { DDX_CBString(dx, IDC_
 
 void CArchiveSpaceDlg::OnOK() {
   if (!UpdateData(true)) return;
-  const SpaceDecision decision = CheckArchiveSpace(FromWx(m_strSize), m_highestUsedCluster);
+  const SpaceRequestCheck decision = CheckArchiveSpace(FromWx(m_strSize), m_highestUsedCluster);
   wxString reason;
   switch (decision.refusal) {
     case SpaceRefusal::kNone:

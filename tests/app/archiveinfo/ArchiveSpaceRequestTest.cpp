@@ -30,7 +30,7 @@ TEST(ArchiveSpaceRequest, RefusesWhatIsNoSizeTooSmallOrTooLargeAndRoundsTheRestU
       {u"16000000 TB", 2, SpaceRefusal::kAboveMaximum, 0},
   };
   for (const auto& c : kCases) {
-    const SpaceDecision d = CheckArchiveSpace(c.text, c.highest);
+    const SpaceRequestCheck d = CheckArchiveSpace(c.text, c.highest);
     EXPECT_EQ(d.refusal, c.refusal) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
     EXPECT_EQ(d.size, c.size);
   }
