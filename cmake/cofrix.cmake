@@ -36,6 +36,10 @@ function(cofrix_test name)
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
+  # Window tests share one X display: focus, clicks and the clipboard of one must not reach another.
+  if("gui" IN_LIST ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK x_display)
+  endif()
 endfunction()
 
 # cofrix_fuzzer(NAME SOURCE... [DEPS ...]): one libFuzzer target (COFRIX_FUZZ builds only). Its sources define
