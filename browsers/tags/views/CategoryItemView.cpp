@@ -94,6 +94,12 @@ void CCategoryItemView::Copy(bool cut)
     CopyCategoryItems(m_app, kSourceCategoryItemList, m_filledCategory, paths, cut);
 }
 
+void CCategoryItemView::DragSelection()
+{
+    DragCategoryItems(m_app, m_detail, kSourceCategoryItemList, m_filledCategory, SelectedItemPaths());
+    m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+}
+
 void CCategoryItemView::Paste()
 {
     StartItemPaste(m_app, kOpPasteCategories, g_currentCategoryPath, ReadClipboardItems(kOpPasteCategories),
@@ -102,24 +108,10 @@ void CCategoryItemView::Paste()
 
 void CCategoryItemView::BindCommands()
 {
-    for (wxWindow* target : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
-        AttachItemDropTarget(m_app, *target, kOpPasteCategories, [](wxCoord, wxCoord) { return std::u16string(); },
-                             kHintCategoryItemsChanged);
-    m_detail->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) {
-        const std::vector<std::u16string> paths = SelectedItemPaths();
-        if (paths.empty() || m_app.Worker().IsBusy()) return;
-        DragCategoryItems(m_app, m_detail, kSourceCategoryItemList, m_filledCategory, paths);
-        m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
-    });
+    BindTransferCommands(kOpPasteCategories, kHintCategoryItemsChanged);
     const auto rowsSelected = [this](wxUpdateUIEvent& event) {
         event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
     };
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(false); }, ID_EDIT_COPY);
-    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_COPY);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(true); }, ID_EDIT_CUT);
-    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CUT);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemoveSelected(); }, ID_EDIT_CLEAR);
-    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CLEAR);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ExtractSelected(); }, ID_EXTRACT_CATEGORY_ITEM);
     Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EXTRACT_CATEGORY_ITEM);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { NewCategory(); }, ID_NEW_CATEGORY);

@@ -14,14 +14,15 @@ public:
     // The selected rows as category paths (sub-categories and references alike).
     std::vector<std::u16string> SelectedItemPaths() const;
     // Takes the selected items out of the category shown, after asking; the deposits stay.
-    void RemoveSelected();
+    void RemoveSelected() override;
     // A sub-category under the current category, named uniquely.
     bool NewCategory();
-    void Copy(bool cut);
+    void Copy(bool cut) override;
     void Paste();
 
 protected:
     void ActivateRow(size_t row) override;
+    void DragSelection() override;
 
 private:
     void BindCommands();

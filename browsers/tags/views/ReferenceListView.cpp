@@ -9,6 +9,7 @@
 #include "browsers/editing/ViewEditing.h"
 #include "browsers/models/ListColumnLayout.h"
 #include "browsers/tags/views/CategoryView.h"
+#include "browsers/tags/views/ItemPasteStart.h"
 #include "browsers/tags/models/ReferenceRows.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositProperties.h"
@@ -196,4 +197,22 @@ void CReferenceListView::BindListCommands()
             event.Check(m_mode == mode);
         }, id);
     }
+}
+
+void CReferenceListView::BindTransferCommands(int pasteOp, UpdateHint afterDrop)
+{
+    for (wxWindow* target : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
+        AttachItemDropTarget(m_app, *target, pasteOp, [](wxCoord, wxCoord) { return std::u16string(); }, afterDrop);
+    m_detail->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) {
+        if (!SelectedRows().empty() && !m_app.Worker().IsBusy()) DragSelection();
+    });
+    const auto rowsSelected = [this](wxUpdateUIEvent& event) {
+        event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
+    };
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(false); }, ID_EDIT_COPY);
+    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_COPY);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(true); }, ID_EDIT_CUT);
+    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CUT);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemoveSelected(); }, ID_EDIT_CLEAR);
+    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CLEAR);
 }

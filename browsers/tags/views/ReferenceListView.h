@@ -34,6 +34,10 @@ public:
     // Renames the one selected row: the deposit itself (with the tags and categories that refer to it), or a
     // sub-category.
     void RenameSelected();
+    // The selection as a copy, or as a move whose sources go once a paste took every one.
+    virtual void Copy(bool cut) = 0;
+    // Takes the selected items out of what the list shows, after asking; the deposits stay.
+    virtual void RemoveSelected() = 0;
     CDepositDetailList* DetailList() const { return m_detail; }
 
 protected:
@@ -45,6 +49,11 @@ protected:
     void QueueRefill();
     void SetRows(std::vector<DepositRow> rows);
     void BindListCommands();
+    // Copy, cut, remove, drag from the Detail table, and drops that paste as `pasteOp` and then broadcast
+    // `afterDrop`.
+    void BindTransferCommands(int pasteOp, UpdateHint afterDrop);
+    // Drags the selection; returns when the drag has ended.
+    virtual void DragSelection() = 0;
 
     CPelioApp& m_app;
     DepositListModel m_model;

@@ -91,6 +91,13 @@ void CTagItemView::Copy(bool cut)
     if (!SelectedRows().empty() && !m_filledTag.empty()) CopyItemsToClipboard(m_app, SelectionRequest(cut), cut);
 }
 
+void CTagItemView::DragSelection()
+{
+    if (m_filledTag.empty()) return;
+    DragItems(m_app, m_detail, SelectionRequest(true));
+    m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
+}
+
 void CTagItemView::Paste()
 {
     StartItemPaste(m_app, kOpPasteTags, g_currentTagPath, ReadClipboardItems(kOpPasteTags), kHintTagItemsChanged);
@@ -98,23 +105,10 @@ void CTagItemView::Paste()
 
 void CTagItemView::BindCommands()
 {
-    for (wxWindow* target : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
-        AttachItemDropTarget(m_app, *target, kOpPasteTags, [](wxCoord, wxCoord) { return std::u16string(); },
-                             kHintTagItemsChanged);
-    m_detail->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) {
-        if (SelectedRows().empty() || m_filledTag.empty() || m_app.Worker().IsBusy()) return;
-        DragItems(m_app, m_detail, SelectionRequest(true));
-        m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
-    });
+    BindTransferCommands(kOpPasteTags, kHintTagItemsChanged);
     const auto rowsSelected = [this](wxUpdateUIEvent& event) {
         event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
     };
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(false); }, ID_EDIT_COPY);
-    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_COPY);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(true); }, ID_EDIT_CUT);
-    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CUT);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemoveSelected(); }, ID_EDIT_CLEAR);
-    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CLEAR);
     for (int id : {ID_EXTRACT_TAG_ITEM, ID_EXTRACT_DEPOSIT}) {
         Bind(wxEVT_MENU, [this](wxCommandEvent&) { ExtractSelected(); }, id);
         Bind(wxEVT_UPDATE_UI, rowsSelected, id);

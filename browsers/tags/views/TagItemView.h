@@ -20,10 +20,13 @@ public:
     // The selected rows as the references they show.
     std::vector<TagItem> SelectedItems() const;
     // Takes the selected references out of the tag shown, after asking; the deposits stay.
-    void RemoveSelected();
+    void RemoveSelected() override;
     // The selected references as a copy, or as a move that removes them once a paste took every one.
-    void Copy(bool cut);
+    void Copy(bool cut) override;
     void Paste();
+
+protected:
+    void DragSelection() override;
 
 private:
     void BindCommands();
