@@ -124,6 +124,10 @@ bool CPelioApp::OnInit()
     });
     m_archives = std::make_unique<CArchiveLifecycle>(*this);
     m_archives->m_showProperties = ShowArchiveProperties;
+    m_archives->m_askArchiveSpace = [this](ArchiveFileSystem& fs, wxWindow* parent) {
+        return AskArchiveSpace(fs, parent,
+                               [this](const wxString& text, long style) { return Prompt().Message(text, style); });
+    };
     RegisterArchiveOperations(*this);
     BindCommands();
 

@@ -84,7 +84,8 @@ void BindArchiveCommands(CPelioApp& app)
         command(int(ID_FILE_MRU_FILE1 + i), [&app, i] { OnRecentArchive(app, i); }, idle);
     command(ID_CHECK_FRAG, [&app] { OnCheckFrag(app); }, [&app] { return app.IsArchiveOpen(); });
     command(ID_DEFRAG, [&app] { OnDefrag(app); }, openAndIdle);
-    command(ID_ARCHIVE_SPACE, [&app] { OnArchiveSpace(app); }, openAndIdle);
+    command(ID_ARCHIVE_SPACE, [&app] { OnArchiveSpace(app); },
+            [&app] { return app.IsArchiveOpen() && !app.Worker().IsBusy() && bool(app.Archives().m_askArchiveSpace); });
     command(ID_CHANGE_PASSWORD, [&app] { OnChangePassword(app); }, openAndIdle);
     command(ID_ARCHIVE_PROP, [&app] { OnArchiveProperties(app); },
             [&app] { return app.IsArchiveOpen() && bool(app.Archives().m_showProperties); });

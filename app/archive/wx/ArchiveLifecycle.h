@@ -58,9 +58,8 @@ public:
     // The online password dialog (archives of the online-lock service); until it is registered such archives
     // are refused with the authentication failure.
     std::function<bool(OnlineLockClient& client, wxString& password, std::string& checkCode)> m_onlinePassword;
-    // The browsers' archive space dialog (the new size, already whole GiB; none when cancelled) and archive
-    // property dialog. Without the first, Archive Space asks for a size text; without the second, Properties
-    // is disabled.
+    // The archive space dialog (the new size, already whole GiB; none when cancelled) and the archive property
+    // dialog. Archive Space and Properties are disabled without them.
     std::function<std::optional<uint64_t>(ArchiveFileSystem& fs, wxWindow* parent)> m_askArchiveSpace;
     std::function<void(ArchiveFileSystem& fs, wxWindow* parent)> m_showProperties;
     // The size the next archive space change gives the archive; set on the UI thread before the worker starts.

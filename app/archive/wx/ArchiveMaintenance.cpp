@@ -116,20 +116,11 @@ void OnArchiveSpace(CPelioApp& app)
     if (!Startable(app)) return;
     ArchiveFileSystem& fs = app.GetArchive();
     CArchiveLifecycle& archives = app.Archives();
-    uint64_t asked = 0;
-    if (archives.m_askArchiveSpace) {
-        const std::optional<uint64_t> size = archives.m_askArchiveSpace(fs, app.GetMainFrame());
-        if (!size) return;
-        asked = *size;
-    } else {
-        wxString text = ToWx(FormatByteSize(CurrentArchiveSize(fs.volume->ClusterCount()), 0));
-        if (app.Prompt().AskText(LoadPromptTooltip(ID_ARCHIVE_SPACE), wxString(), 0, text) != IDOK) return;
-        if (!ParseSizeText(FromWx(text), asked)) {
-            app.Prompt().ResMessage(kInvalidParameter, mb::kIconExclamation);
-            return;
-        }
-    }
-    const SpaceDecision decision = DecideArchiveSpace(asked, fs.volume->ClusterCount(), fs.volume->HighWaterCluster());
+    if (!archives.m_askArchiveSpace) return;
+    // The dialog runs here, on the UI thread, before the worker takes the archive.
+    const std::optional<uint64_t> asked = archives.m_askArchiveSpace(fs, app.GetMainFrame());
+    if (!asked) return;
+    const SpaceDecision decision = DecideArchiveSpace(*asked, fs.volume->ClusterCount(), fs.volume->HighWaterCluster());
     switch (decision.verdict) {
     case SpaceVerdict::kNothing:
     case SpaceVerdict::kUnchanged:

@@ -6,9 +6,12 @@
 
 #include <csignal>
 
+#include <wx/combobox.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include "app/archive/wx/ArchiveLifecycle.h"
+#include "app/archiveinfo/wx/ArchiveDialogs.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
@@ -60,7 +63,7 @@ protected:
     }
 };
 
-std::vector<wxString> Texts(std::initializer_list<uint32_t> ids)
+std::vector<wxString> Texts(const std::vector<uint32_t>& ids)
 {
     std::vector<wxString> out;
     for (uint32_t id : ids) out.push_back(LoadResString(id));
@@ -73,25 +76,63 @@ TEST_F(MaintenanceFixture, ArchiveSpaceInWholeGibibytesWithinTheArchivesLimits)
 {
     CreateArchiveAt("space.cxa", "");
     ASSERT_EQ(Fs().volume->ClusterCount(), 262081u);
+    // Types `typed` into the space dialog and presses OK (Cancel when `typed` is null); a refused size keeps
+    // the dialog open with its reason shown, and the test then cancels it.
+    const auto askSpace = [&](const char* typed) {
+        bool shown = false;
+        bool keptOpen = false;
+        CommandWithModal(ID_ARCHIVE_SPACE, [&] {
+            CArchiveSpaceDlg* dialog = FindModalDialog<CArchiveSpaceDlg>();
+            ASSERT_NE(dialog, nullptr);
+            shown = true;
+            // Asked on the UI thread, before any worker holds the archive.
+            EXPECT_TRUE(wxThread::IsMain());
+            EXPECT_FALSE(App().Worker().IsBusy());
+            auto* combo = dynamic_cast<wxComboBox*>(dialog->GetDlgItem(IDC_SPACE_SIZE));
+            ASSERT_NE(combo, nullptr);
+            if (typed) {
+                combo->SetValue(typed);
+                Click(*dialog, IDOK);
+            }
+            keptOpen = dialog->IsModal();
+            if (keptOpen) Click(*dialog, IDCANCEL);
+        });
+        for (int i = 0; i < 12000 && App().Worker().IsBusy(); ++i) {
+            Pump();
+            wxMilliSleep(5);
+        }
+        EXPECT_FALSE(App().Worker().IsBusy());
+        Pump();
+        EXPECT_TRUE(shown);
+        return keptOpen;
+    };
     struct Case {
         const char* typed;
+        const char* refusal;  // part of the reason the dialog gives; null when it accepts
         std::vector<uint32_t> messages;
         uint32_t clusters;
     } cases[] = {
         // The default archive is 15,612 bytes short of 4 GiB: "4 GB" still resizes, keeping its 262,081 entries.
-        {"4 GB", {IDS_CHANGE_SPACE_DONE}, 262081},
-        {"0", {}, 262081},
-        {"letters", {IDS_INVALID_PARAMETER}, 262081},
-        {"3 GB", {IDS_INVALID_PARAMETER}, 262081},  // below what the table can describe
-        {"7.2 GB", {IDS_CHANGE_SPACE_DONE}, CapacityFromSize(8ull << 30)},
+        {"4 GB", nullptr, {IDS_CHANGE_SPACE_DONE}, 262081},
+        {"0", "must be at least 4 GB", {}, 262081},
+        {"letters", "\"letters\" is not a size.", {}, 262081},
+        {"3 GB", "must be at least 4 GB", {}, 262081},  // below what the table can describe
+        {"100 TB", "at most 64 TB", {}, 262081},
+        {nullptr, nullptr, {}, 262081},  // cancelled
+        {"7.2 GB", nullptr, {IDS_CHANGE_SPACE_DONE}, CapacityFromSize(8ull << 30)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        Answer(IDOK, c.typed);
-        RunCommand(ID_ARCHIVE_SPACE);
-        std::vector<wxString> expected;
-        for (uint32_t id : c.messages) expected.push_back(LoadResString(id));
-        EXPECT_EQ(TakeMessages(), expected);
+        SCOPED_TRACE(c.typed ? c.typed : "cancel");
+        const bool keptOpen = askSpace(c.typed);
+        std::vector<wxString> messages = TakeMessages();
+        if (c.refusal) {
+            EXPECT_TRUE(keptOpen);
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].find(c.refusal), wxString::npos) << messages[0];
+        } else {
+            EXPECT_FALSE(keptOpen && c.typed);
+            EXPECT_EQ(messages, Texts(c.messages));
+        }
         EXPECT_EQ(Fs().volume->ClusterCount(), c.clusters);
     }
     // A cluster in use beyond what 4 GiB holds: the shrink is refused before any worker runs.
@@ -99,9 +140,10 @@ TEST_F(MaintenanceFixture, ArchiveSpaceInWholeGibibytesWithinTheArchivesLimits)
     Fs().volume->fat[far] = kFatEndOfChain;
     Fs().volume->fatDirty = true;
     Fs().volume->SetHighWaterCluster(far);
-    Answer(IDOK, "4 GB");
-    RunCommand(ID_ARCHIVE_SPACE);
-    EXPECT_EQ(TakeMessages(), Texts({IDS_CHANGE_SPACE_FAILED}));
+    EXPECT_TRUE(askSpace("4 GB"));
+    std::vector<wxString> messages = TakeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("must be at least 5 GB"), wxString::npos) << messages[0];
     EXPECT_EQ(Fs().volume->ClusterCount(), CapacityFromSize(8ull << 30));
     Fs().volume->fat[far] = kFatFree;
 }
