@@ -2,6 +2,7 @@
 
 #include "app/transfer/DepositContents.h"
 #include "app/transfer/FileDescriptor.h"
+#include "app/transfer/ItemDescriptorBlock.h"
 #include "app/transfer/TransferFormats.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/DepositPath.h"
@@ -70,6 +71,19 @@ TransferError MakeDepositDescriptorBlocks(const DepositTransferList& list, std::
   }
   if (TransferError e = EncodeFileGroupDescriptor(program, out.program); e != TransferError::kNone) return e;
   return EncodeFileGroupDescriptor(shell, out.shell);
+}
+
+TransferError MakeDepositItemBlock(const DepositTransferList& list, std::u16string_view sourceFolder,
+                                   std::u16string_view selectionId, std::vector<uint8_t>& out) {
+  out.clear();
+  ItemDescriptorBlock block;
+  block.selectionId = selectionId;
+  for (const DepositTransferItem& item : list.items) {
+    if (item.isFolder || std::u16string_view(item.path).substr(0, item.path.rfind(u'\\')) != sourceFolder) continue;
+    block.items.push_back(ItemDescriptor(item.record.Attributes(), item.path));
+  }
+  if (block.items.empty()) return TransferError::kNone;
+  return EncodeItemDescriptorBlock(block, out);
 }
 
 bool ReadWholeDeposit(ArchiveFileSystem& fs, std::u16string_view path, std::vector<uint8_t>& out) {

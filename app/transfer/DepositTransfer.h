@@ -35,6 +35,12 @@ struct DepositDescriptorBlocks {
 TransferError MakeDepositDescriptorBlocks(const DepositTransferList& list, std::u16string_view sourceFolder,
                                           DepositDescriptorBlocks& out);
 
+// The "CFTAG_FILEDESCRIPTOR" and "CFCAT_FILEDESCRIPTOR" block of a deposit copy: the deposits (not folders)
+// directly in `sourceFolder`, named by their full paths, under `selectionId`. kTooLong when a path does not
+// fit; an empty `out` when no such deposit is in the list.
+TransferError MakeDepositItemBlock(const DepositTransferList& list, std::u16string_view sourceFolder,
+                                   std::u16string_view selectionId, std::vector<uint8_t>& out);
+
 // The streams of every item in list order, back to back. False when an item has vanished or its content
 // cannot be read whole: a target must never get an empty stand-in for a deposit it may then take as moved.
 bool RenderDepositContents(ArchiveFileSystem& fs, const DepositTransferList& list, std::vector<uint8_t>& out);

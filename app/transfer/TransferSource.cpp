@@ -21,6 +21,15 @@ bool TransferSource::OfferDeposits(ArchiveFileSystem& fs) {
   }
   OfferBlock(kFormatDepositDescriptor, std::move(blocks.program));
   OfferBlock(kFormatShellDescriptor, std::move(blocks.shell));
+  // A copy or a drag of deposits can also become tag items or category references; a cut cannot.
+  if (transfer_->PreferredEffect() != kDropEffectMove) {
+    std::vector<uint8_t> items;
+    if (MakeDepositItemBlock(list_, transfer_->SourceFolder(), transfer_->NonceText(), items) == TransferError::kNone &&
+        !items.empty()) {
+      OfferBlock(kFormatTagDescriptor, items);
+      OfferBlock(kFormatCategoryDescriptor, std::move(items));
+    }
+  }
   OfferBlock(kFormatTransferIdentity, EncodeTransferIdentity(transfer_->Nonce()));
   if (!transfer_->IsDrag()) {
     const auto effect = EncodeDropEffect(transfer_->PreferredEffect());

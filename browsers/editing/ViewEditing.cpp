@@ -1,5 +1,7 @@
 #include "browsers/editing/ViewEditing.h"
 
+#include "app/deposits/DepositRecords.h"
+#include "app/deposits/wx/DepositCommands.h"
 #include "app/editing/DepositEditing.h"
 #include "app/editing/model/ItemEdits.h"
 #include "app/program/PelioApp.h"
@@ -44,8 +46,10 @@ void NewFolderIn(CPelioApp& app, const std::u16string& parent) {
   if (!app.Editing().CanEdit()) return;
   wxString base = LoadResString(IDS_NEW_FOLDER);
   if (base.empty()) base = "New Folder";
-  // A refusal of the engine (the archive is full, say) is shown, not dropped.
-  if (CreateNewFolder(*app.m_pArchive, parent, FromWx(base)).empty() && GetLastErrorId() != 0) {
+  // A refusal of the engine (the archive is full, say) is shown, not dropped. The lists show only items with
+  // details: a folder without them would be invisible there.
+  const std::u16string path = CreateNewFolder(*app.m_pArchive, parent, FromWx(base));
+  if ((path.empty() || !ProgramDepositRecords().CreateFolderEntry(*app.m_pArchive, path)) && GetLastErrorId() != 0) {
     app.Prompt().ResMessage(GetLastErrorId(), mb::kIconExclamation);
   }
   app.BroadcastUpdate(nullptr, kHintArchiveChanged);

@@ -1,4 +1,5 @@
 #include "app/transfer/TransferBundle.h"
+#include "app/transfer/ItemDescriptorBlock.h"
 #include "app/transfer/TransferHost.h"
 #include "app/transfer/TransferSource.h"
 
@@ -118,4 +119,24 @@ TEST_F(TransferSourceTest, BundleCarriesBlocksAndContents) {
     EXPECT_TRUE(out.empty());
   }
   EXPECT_TRUE(DecodeTransferBundle(std::vector<uint8_t>{0, 0, 0, 0}, out));
+}
+
+// A copy or a drag also offers the deposits directly in its folder as tag and category items, under the
+// transfer's nonce; folders, what lies below them, and a cut's deposits are not offered that way.
+TEST_F(TransferSourceTest, CopiesOfferTheirDepositsAsItems) {
+  for (uint32_t effect : {uint32_t{kDropEffectCopy}, uint32_t{0}}) {
+    auto source = Source(effect, {u"\\Photos\\Trip", u"\\Photos\\a.jpg"});
+    for (const char* format : {kFormatTagDescriptor, kFormatCategoryDescriptor}) {
+      std::vector<uint8_t> out;
+      ASSERT_TRUE(source->Render(format, out)) << format;
+      ItemDescriptorBlock block;
+      ASSERT_EQ(DecodeItemDescriptorBlock(out, block), TransferError::kNone);
+      EXPECT_EQ(block.selectionId, source->GetTransfer()->NonceText());
+      ASSERT_EQ(block.items.size(), 1u);
+      EXPECT_EQ(block.items[0].name, u"\\Photos\\a.jpg");
+      EXPECT_EQ(block.items[0].attributes, 0x20);
+    }
+  }
+  EXPECT_FALSE(Source(kDropEffectMove, {u"\\Photos\\a.jpg"})->Offers(kFormatTagDescriptor));
+  EXPECT_FALSE(Source(kDropEffectCopy, {u"\\Photos\\Trip"})->Offers(kFormatCategoryDescriptor));
 }

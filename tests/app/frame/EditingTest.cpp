@@ -19,6 +19,11 @@
 #include "browsers/panes/BrowserPanes.h"
 #include "browsers/views/FolderView.h"
 #include "engine/TagStore.h"
+#include "engine/CategoryTree.h"
+#include "app/helpers/CurrentPaths.h"
+#include "browsers/tags/views/CategoryView.h"
+#include "browsers/tags/views/TagView.h"
+#include "browsers/views/DepositView.h"
 #include "resources/resource.h"
 #include "app/transfer/DesktopStaging.h"
 #include "app/transfer/TransferBundle.h"
@@ -370,5 +375,59 @@ TEST_F(EditingFixture, ReplaceQuestionsAndTaggedDeletes)
     WaitForWorker();
     EXPECT_TRUE(Has(u"\\Photos\\b.txt"));
     g_tagStore.Clear();
+    Stop();
+}
+
+// Deposits copied in the list paste into a tag and into a category as references; a folder beside them does not.
+TEST_F(EditingFixture, DepositCopiesPasteIntoTagsAndCategories)
+{
+    StartWithArchive("items.cxa");
+    g_tagStore.Clear();
+    g_tagStore.tags.push_back({u"trip", {}});
+    ClearCategories();
+    ASSERT_TRUE(AddCategory(u"\\K\\"));
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Pump();
+    CDepositView& list = *GetDepositView(App());
+    // The list's New Folder: a folder the list shows.
+    wxCommandEvent create(wxEVT_MENU, ID_NEW_FOLDER);
+    list.ProcessWindowEvent(create);
+    list.Refill();
+    list.SelectAll();
+    ASSERT_EQ(list.SelectedPaths().size(), 3u);
+    wxCommandEvent copy(wxEVT_MENU, ID_EDIT_COPY);
+    list.ProcessWindowEvent(copy);
+
+    auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
+    auto* categories = dynamic_cast<CCategoryView*>(App().m_broadcast.GetView(BrowserView::Category));
+    ASSERT_TRUE(tags && categories);
+    SetCurrentTagPath(u"\\trip\\");
+    tags->Paste();
+    WaitForWorker();
+    SetCurrentCategoryPath(u"\\K\\");
+    categories->Paste();
+    WaitForWorker();
+    const Tag* tag = g_tagStore.FindTag(u"\\trip");
+    ASSERT_NE(tag, nullptr);
+    ASSERT_EQ(tag->items.size(), 2u);
+    EXPECT_EQ(tag->items[0].folderPath, u"\\Photos\\");
+    EXPECT_TRUE(CategoryDepositExists(u"\\K\\a.jpg"));
+    EXPECT_TRUE(CategoryDepositExists(u"\\K\\b.txt"));
+    EXPECT_FALSE(CategoryExists(u"\\K\\New Folder"));
+    EXPECT_FALSE(CategoryDepositExists(u"\\K\\New Folder"));
+    EXPECT_TRUE(m_prompt->Messages().empty());
+
+    // A cut is no source of references.
+    list.SelectAll();
+    wxCommandEvent cut(wxEVT_MENU, ID_EDIT_CUT);
+    list.ProcessWindowEvent(cut);
+    g_tagStore.tags.push_back({u"other", {}});
+    SetCurrentTagPath(u"\\other\\");
+    tags->Paste();
+    WaitForWorker();
+    EXPECT_TRUE(g_tagStore.FindTag(u"\\other")->items.empty());
+    g_tagStore.Clear();
+    ClearCategories();
     Stop();
 }
