@@ -67,6 +67,8 @@ class CDiskImport {
   uint64_t PrepareImport(const std::vector<std::string>& paths, const std::u16string& target, ImportLists& lists);
 
   const ImportReport& Report() const { return report_; }
+  // The one message of what was left out or failed; nothing when everything was stored.
+  void ShowSummary();
 
  private:
   using TakenNames = std::set<std::u16string, NoCaseLess>;
@@ -76,7 +78,6 @@ class CDiskImport {
   void ImportDiskFolder(const std::string& disk, const std::u16string& archivePath, size_t depth, ImportLists& lists,
                         uint64_t& total);
   bool Stopped() const { return stopRequested && stopRequested(); }
-  void ShowSummary();
 
   ArchiveFileSystem& fs_;
   CDepositRecords& records_;

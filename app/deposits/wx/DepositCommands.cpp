@@ -9,8 +9,11 @@
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/DiskImport.h"
 #include "app/deposits/LostThumbnails.h"
+#include "app/archive/wx/ArchiveLifecycle.h"
 #include "app/deposits/gio/GioShellInfo.h"
+#include "app/deposits/wx/ImportWaitBox.h"
 #include "app/deposits/wx/WorkerDepositQuestions.h"
+#include "app/frame/MainFrame.h"
 #include "app/program/PelioApp.h"
 #include "browsers/panes/BrowserPanes.h"
 #include "browsers/views/DepositView.h"
@@ -25,7 +28,8 @@
 
 namespace {
 
-constexpr uint32_t kIdsSelectFilesToAdd = 529, kIdsCannotOpenArchive = 244, kIdsAllFilesFilter = 61442;
+constexpr uint32_t kIdsSelectFilesToAdd = 529, kIdsCannotOpenArchive = 244, kIdsAddingFiles = 559,
+                   kIdsAllFilesFilter = 61442;
 
 // Which chooser the next Add run shows; set on the UI thread before the run starts.
 std::atomic<bool> g_addFolders{false};
@@ -69,7 +73,18 @@ bool AddFiles(CPelioApp& app, WorkerContext& ctx) {
   CWorkerDepositQuestions questions(ctx.ui, app.Prompt(), ProgramDepositRecords());
   CDiskImport import(fs, ProgramDepositRecords(), questions);
   import.stopRequested = [&ctx] { return ctx.StopRequested(); };
-  return import.ImportPaths(paths);
+  // The summary waits until the box is gone, so it is not shown under it.
+  import.showSummary = false;
+  CImportWaitBox* box = nullptr;
+  ctx.ui.Call([&] {
+    box = CImportWaitBox::Show(kIdsAddingFiles, app.GetMainFrame(), [&app] { app.Worker().RequestStop(); });
+  });
+  const bool imported = import.ImportPaths(paths);
+  ctx.ui.Call([&] {
+    if (box) box->Destroy();
+  });
+  import.ShowSummary();
+  return imported;
 }
 
 bool Extract(CPelioApp& app, WorkerContext& ctx) {
@@ -129,11 +144,11 @@ void BindDepositCommands(CPelioApp& app) {
   for (const auto& [id, folders] : {std::pair{ID_ADD_FILE, false}, std::pair{ID_ADD_FOLDER, true}}) {
     app.Bind(wxEVT_MENU, [&app, folders = folders](wxCommandEvent&) {
       if (app.Worker().IsBusy()) return;
+      // With no archive open the user makes one first; a cancelled creation adds nothing.
+      if (!app.m_pArchive->IsOpen() && !app.Archives().CreateArchive(nullptr)) return;
       g_addFolders = folders;
       app.Worker().Start(kOpAddFiles);
     }, id);
-    app.Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) {
-      event.Enable(app.m_pArchive->IsOpen() && !app.Worker().IsBusy());
-    }, id);
+    app.Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) { event.Enable(!app.Worker().IsBusy()); }, id);
   }
 }

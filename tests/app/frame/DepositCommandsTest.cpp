@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "app/archive/wx/ArchiveLifecycle.h"
+#include "app/deposits/wx/ImportWaitBox.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/panes/BrowserPanes.h"
 #include "browsers/views/DepositView.h"
@@ -17,19 +19,31 @@
 
 namespace {
 
+// The import's please-wait box when one is shown.
+CImportWaitBox* ShownWaitBox()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* box = dynamic_cast<CImportWaitBox*>(window); box && box->IsShown()) return box;
+    return nullptr;
+}
+
 class DepositCommandsFixture : public AppFixture {
 protected:
     std::filesystem::path m_disk;
 
     void StartWithArchive()
     {
+        StartWithoutArchive();
+        ASSERT_TRUE(App().GetArchive().Create(Utf8ToUtf16((m_configHome.parent_path() / "a.cxa").string()),
+                                              kDefaultArchiveSize));
+    }
+    void StartWithoutArchive()
+    {
         ASSERT_TRUE(Start());
         m_disk = m_configHome.parent_path() / "disk";
         std::filesystem::create_directories(m_disk / "album" / "inner");
         std::ofstream(m_disk / "album" / "inner" / "b.txt") << "bee";
         std::ofstream(m_disk / "a.txt") << "ay";
-        ASSERT_TRUE(App().GetArchive().Create(Utf8ToUtf16((m_configHome.parent_path() / "a.cxa").string()),
-                                              kDefaultArchiveSize));
     }
     // Lets the worker's run and its calls onto the UI thread go through until it has ended.
     void WaitForWorker()
@@ -115,6 +129,69 @@ TEST_F(DepositCommandsFixture, ExtractWritesTheSelectionAndSaysSo)
     ASSERT_TRUE(App().Worker().Start(kOpDeleteSelection));
     WaitForWorker();
     EXPECT_FALSE(App().GetArchive().FolderExists(u"\\album\\"));
+    Stop();
+}
+
+// With no archive open, Add File makes one first; a cancelled creation adds nothing and starts nothing.
+TEST_F(DepositCommandsFixture, AddFileWithNoArchiveCreatesOneFirst)
+{
+    StartWithoutArchive();
+    ScriptedAnswer cancelled;
+    cancelled.result = IDCANCEL;
+    m_prompt->answers.push_back(cancelled);
+    ASSERT_TRUE(Command(ID_ADD_FILE));
+    EXPECT_FALSE(App().Worker().IsBusy());
+    EXPECT_FALSE(App().GetArchive().IsOpen());
+    ASSERT_EQ(m_prompt->asked.size(), 1u);
+    EXPECT_EQ(m_prompt->asked[0].kind, "files");
+
+    const std::filesystem::path archive = m_configHome.parent_path() / "new.cxa";
+    ScriptedAnswer where;
+    where.paths = {wxString::FromUTF8(archive.string())};
+    ScriptedAnswer password;
+    m_prompt->answers = {where, password};
+    AddDiskFile("a.txt");
+    EXPECT_TRUE(App().GetArchive().IsOpen());
+    EXPECT_EQ(App().GetArchive().archivePath, Utf8ToUtf16(archive.string()));
+    EXPECT_EQ(Deposit(u"\\a.txt"), "ay");
+    ASSERT_EQ(m_prompt->asked.size(), 4u);
+    EXPECT_EQ(m_prompt->asked[2].kind, "new password");
+    EXPECT_EQ(m_prompt->asked[3].kind, "files");
+    EXPECT_TRUE(m_prompt->Messages().empty());
+    EXPECT_EQ(ShownWaitBox(), nullptr);
+    Stop();
+}
+
+// The please-wait box stands over the frame while the import runs; its Cancel stops the import, and the
+// summary comes after the box is gone.
+TEST_F(DepositCommandsFixture, TheWaitBoxStopsTheImportAndLeavesBeforeTheSummary)
+{
+    StartWithArchive();
+    AddDiskFile("a.txt");
+    std::ofstream(m_disk / "a.txt") << "changed";
+    bool boxDuringQuestion = false, boxDuringSummary = true;
+    m_prompt->onAsk = [&](const CScriptedUserPrompt::Question& q) {
+        CImportWaitBox* box = ShownWaitBox();
+        if (q.kind == "deposit replace") {
+            boxDuringQuestion = box && box->GetParent() == App().GetMainFrame();
+            if (box) Click(*box, IDCANCEL);
+        }
+        if (q.kind == "message") boxDuringSummary = box != nullptr;
+    };
+    ScriptedAnswer files, yes;
+    files.paths = {wxString::FromUTF8((m_disk / "a.txt").string())};
+    yes.result = IDYES;
+    m_prompt->answers = {files, yes};
+    ASSERT_TRUE(Command(ID_ADD_FILE));
+    WaitForWorker();
+    m_prompt->onAsk = nullptr;
+    EXPECT_TRUE(boxDuringQuestion);
+    EXPECT_FALSE(boxDuringSummary);
+    EXPECT_EQ(Deposit(u"\\a.txt"), "ay");
+    ASSERT_EQ(m_prompt->Messages().size(), 1u);
+    EXPECT_NE(m_prompt->Messages()[0].Find("stopped: 0 of 1"), wxNOT_FOUND) << m_prompt->Messages()[0];
+    Pump();
+    EXPECT_EQ(ShownWaitBox(), nullptr);
     Stop();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     // Result of every message box.
     int messageResult = IDOK;
     std::vector<Question> asked;
+    // Called with every question as it is asked (on the thread that asks), e.g. to look at the windows then.
+    std::function<void(const Question&)> onAsk;
 
     std::vector<wxString> Messages() const
     {
@@ -44,6 +47,7 @@ public:
     int Message(const wxString& text, long style) override
     {
         asked.push_back({"message", text, style});
+        if (onAsk) onAsk(asked.back());
         return messageResult;
     }
     int AskPassword(const wxString& title, wxString& password) override
@@ -99,6 +103,7 @@ private:
     ScriptedAnswer Next(const std::string& kind, const wxString& text)
     {
         asked.push_back({kind, text, 0});
+        if (onAsk) onAsk(asked.back());
         if (answers.empty()) {
             ADD_FAILURE() << "unscripted question: " << kind << " " << text.utf8_string();
             ScriptedAnswer cancelled;
