@@ -490,6 +490,7 @@
 #define ID_VIEW_APPLOOK_WINDOWS_7                33133
 #define ID_PROPERTIES_EXPAND_ALL                 33134
 #define ID_PROPERTIES_SORT                       33135
+#define ID_NEW_PICTURE_FILE                      33138
 #define ID_ARCHIVE_CLOSE                         33139
 #define ID_NEW_TAG                               33140
 #define ID_EDIT_FINDPICTURE                      33149

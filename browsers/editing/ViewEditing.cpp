@@ -55,6 +55,24 @@ void NewFolderIn(CPelioApp& app, const std::u16string& parent) {
   app.BroadcastUpdate(nullptr, kHintArchiveChanged);
 }
 
+// An empty picture deposit named after the picture type, numbered while the name is taken.
+void NewPictureIn(CPelioApp& app, const std::u16string& folder) {
+  if (!app.Editing().CanEdit()) return;
+  wxString base = LoadResString(IDS_PICTURE_FILES);
+  if (base.empty()) base = "Picture File";
+  ArchiveFileSystem& fs = *app.m_pArchive;
+  const std::u16string parent = Trimmed(folder);
+  const std::u16string name = fs.MakeUniqueName(FromWx(base), std::u16string_view(u".jpg"),
+                                                std::u16string_view(parent), std::nullopt, true);
+  const std::u16string path = (parent == u"\\" ? parent : parent + u"\\") + name;
+  FilledDeposit entry;
+  ProgramDepositRecords().InitDepositInfo(path, kArchiveBitAttribute, static_cast<uint32_t>(fs.thumbnailFormat), entry);
+  if ((fs.CreateDepositEntry(path, entry.info, 1) == 0 || !fs.SetItemDetail(path, entry.info)) && GetLastErrorId() != 0) {
+    app.Prompt().ResMessage(GetLastErrorId(), mb::kIconExclamation);
+  }
+  app.BroadcastUpdate(nullptr, kHintArchiveChanged);
+}
+
 void AskRename(CPelioApp& app, const std::u16string& path) {
   if (path.empty() || ArchiveFileSystem::IsRootPath(path) || !app.Editing().CanEdit()) return;
   wxString text = ToWx(LeafOf(path));
@@ -155,6 +173,8 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
           [&app] { return app.Editing().CanEdit(); });
   Command(view, ID_EDIT_CLEAR, [&app, &view] { app.Editing().DeleteItems(view.SelectedPaths()); }, some);
   Command(view, ID_NEW_FOLDER, [&app] { NewFolderIn(app, app.m_pArchive->currentFolder); },
+          [&app] { return app.Editing().CanEdit(); });
+  Command(view, ID_NEW_PICTURE_FILE, [&app] { NewPictureIn(app, app.m_pArchive->currentFolder); },
           [&app] { return app.Editing().CanEdit(); });
   Command(view, ID_RENAME, [&app, &view] {
     const std::vector<std::u16string> paths = view.SelectedPaths();

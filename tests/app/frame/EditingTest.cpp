@@ -431,3 +431,30 @@ TEST_F(EditingFixture, DepositCopiesPasteIntoTagsAndCategories)
     ClearCategories();
     Stop();
 }
+
+// New picture file in the list: empty deposits named after the picture type, numbered, listed with their details.
+TEST_F(EditingFixture, NewPictureFilesAreNumberedAndListed)
+{
+    StartWithArchive("picture.cxa");
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Pump();
+    CDepositView& list = *GetDepositView(App());
+    for (int i = 0; i < 2; ++i) {
+        wxCommandEvent create(wxEVT_MENU, ID_NEW_PICTURE_FILE);
+        list.ProcessWindowEvent(create);
+    }
+    EXPECT_TRUE(m_prompt->Messages().empty());
+    for (const char16_t* path : {u"\\Photos\\Picture files.jpg", u"\\Photos\\Picture files (1).jpg"}) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(ReadWholeDeposit(Archive(), path, bytes)) << Utf16ToUtf8(path);
+        EXPECT_TRUE(bytes.empty());
+        const std::unique_ptr<ItemDetailRecord> record = Archive().GetItemDetail(path);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->Attributes(), 0x20);
+        EXPECT_GT(record->IconLength(), 0u);
+    }
+    list.Refill();
+    EXPECT_EQ(list.Model().Count(), 4u);
+    Stop();
+}
