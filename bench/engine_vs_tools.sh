@@ -41,6 +41,9 @@ figure() {
       # The order turns each round, so no side always runs first.
       local k=$(((s + r) % sides))
       bash -c "${prepares[k]}" > /dev/null 2>&1
+      # What the preparation wrote (a copied archive, say) reaches the disk before the clock starts, or the
+      # timed command's first fsync would pay for it.
+      sync
       times[$k,$r]=$(timed "${runs[k]}")
     done
   done

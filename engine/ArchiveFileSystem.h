@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,9 @@ class ArchiveFileSystem {
   // Directory I/O. Listings reach the file only through SaveDirectories; a folder whose listing could not be
   // read (KoFolder::damaged) is never rewritten.
   bool LoadDirectory(uint32_t firstCluster, EntryMap& map);
+  // Hands each child of the listing to `add` in listing order, to be moved from. False when the listing is
+  // damaged or cannot be read; `add` may then have seen a part of it.
+  bool ReadListing(uint32_t firstCluster, const std::function<void(DirectoryEntrySet&&, std::u16string&&)>& add);
   bool SaveDirectory(const EntryMap& map, const ClusterRuns& runs);
   bool SaveDirectories();
 

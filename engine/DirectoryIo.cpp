@@ -2,6 +2,7 @@
 #include "engine/ArchiveVolume.h"
 #include "engine/LastError.h"
 
+#include <algorithm>
 #include <deque>
 #include <unordered_set>
 
@@ -13,24 +14,51 @@ constexpr uint64_t kFirstListingRead = 4 * uint64_t{kClusterSize};
 
 }  // namespace
 
-bool ArchiveFileSystem::LoadDirectory(uint32_t firstCluster, EntryMap& map) {
-  map.clear();
+bool ArchiveFileSystem::ReadListing(uint32_t firstCluster,
+                                    const std::function<void(DirectoryEntrySet&&, std::u16string&&)>& add) {
   if (!IsOpen() || !volume->IsCluster(firstCluster)) return false;
   ClusterRuns runs;
   const uint64_t capacity = volume->ChainToRuns(firstCluster, runs);
   std::vector<uint8_t> image;
-  uint64_t want = std::min(capacity, kFirstListingRead);
+  size_t pos = 0;
+  DirectoryEntrySet set;
+  std::u16string name;
   while (true) {
+    // Each portion is read once and the parse goes on where it stopped.
     const uint64_t have = image.size();
+    const uint64_t want = have == 0 ? std::min(capacity, kFirstListingRead) : std::min(capacity, have * 2);
+    if (want <= have) break;
     image.resize(want);
     bool ok = true;
-    if (want > have && volume->ReadRuns(runs, image.data() + have, want - have, have, &ok) != want - have) return false;
-    if (!ok) return false;
-    bool ranPastEnd = false;
-    if (ParseDirectory(image.data(), image.size(), map, &ranPastEnd)) return true;
-    if (!ranPastEnd || want == capacity) return false;
-    want = std::min(capacity, want * 2);
+    if (volume->ReadRuns(runs, image.data() + have, want - have, have, &ok) != want - have || !ok) return false;
+    while (true) {
+      const ListingStep step = ParseNextChild(image.data(), image.size(), pos, set, name);
+      if (step == ListingStep::kChild) {
+        add(std::move(set), std::move(name));
+        continue;
+      }
+      if (step == ListingStep::kEnd) {
+        SetLastErrorId(0);
+        return true;
+      }
+      if (step == ListingStep::kDamaged) {
+        SetLastErrorId(kIdsInvalidFolderEntry);
+        return false;
+      }
+      break;  // more of the chain is needed
+    }
   }
+  SetLastErrorId(kIdsInvalidFolderEntry);  // the chain ends before the listing does
+  return false;
+}
+
+bool ArchiveFileSystem::LoadDirectory(uint32_t firstCluster, EntryMap& map) {
+  map.clear();
+  const bool ok = ReadListing(firstCluster, [&map](DirectoryEntrySet&& set, std::u16string&& name) {
+    PutListedChild(map, std::move(name), std::move(set));
+  });
+  if (!ok) map.clear();
+  return ok;
 }
 
 bool ArchiveFileSystem::SaveDirectory(const EntryMap& map, const ClusterRuns& runs) {

@@ -84,55 +84,68 @@ void DirectoryEntrySet::Flatten(uint8_t* out) const {
   std::memcpy(out, main.bytes.data(), kDirectoryRecordSize);
 }
 
+ListingStep ParseNextChild(const uint8_t* data, size_t size, size_t& pos, DirectoryEntrySet& set,
+                           std::u16string& name) {
+  if (pos >= size) return ListingStep::kNeedMore;  // no closing 0 byte yet
+  const uint8_t lead = data[pos];
+  if (lead == 0) return ListingStep::kEnd;
+  if ((lead & 0x40) == 0) return ListingStep::kDamaged;
+  const size_t remaining = size - pos;
+  if (remaining < kDirectoryRecordSize) return ListingStep::kNeedMore;
+  size_t nameRecords = 0;
+  if (data[pos + 1] == 0x0F && (lead & 0x3F) != 0) nameRecords = lead & 0x3F;
+  if (remaining / kDirectoryRecordSize < nameRecords + 1) return ListingStep::kNeedMore;
+  const uint8_t* mainRecord = data + pos + nameRecords * kDirectoryRecordSize;
+  if (ReadLe16(mainRecord + kMarkerOffset) != kEntryMarker) return ListingStep::kDamaged;
+  // The name is gathered on the stack (last record first), so a short name costs no allocation.
+  char16_t units[63 * kNameUnitsPerRecord];
+  size_t length = 0;
+  bool ended = false;
+  for (size_t r = nameRecords; r-- > 0;) {
+    const uint8_t* record = data + pos + r * kDirectoryRecordSize;
+    if (ReadLe16(record + kMarkerOffset) != kLongNameMarker) return ListingStep::kDamaged;
+    for (size_t j = 0; !ended && j < kNameUnitsPerRecord; ++j) {
+      const char16_t unit = static_cast<char16_t>(ReadLe16(record + 2 + 2 * j));
+      if (unit == 0) ended = true;
+      else units[length++] = unit;
+    }
+  }
+  // No path can name a nameless child, and keeping it would write a bogus record back.
+  if (length == 0) return ListingStep::kDamaged;
+  static_assert(sizeof(LongNameRecord) == kDirectoryRecordSize);
+  set.longNames.resize(nameRecords);
+  std::memcpy(set.longNames.data(), data + pos, nameRecords * kDirectoryRecordSize);  // nameRecords > 0 here
+  std::memcpy(set.main.bytes.data(), mainRecord, kDirectoryRecordSize);
+  set.creation = set.main.CreationTime();
+  set.lastAccess = set.main.LastAccessTime();
+  set.lastWrite = set.main.LastWriteTime();
+  name.assign(units, length);
+  pos += (nameRecords + 1) * kDirectoryRecordSize;
+  return ListingStep::kChild;
+}
+
 bool ParseDirectory(const uint8_t* data, size_t size, EntryMap& map, bool* ranPastEnd) {
   map.clear();
   SetLastErrorId(0);
   if (ranPastEnd) *ranPastEnd = false;
-  auto fail = [&map] {
-    map.clear();
-    SetLastErrorId(kIdsInvalidFolderEntry);
-    return false;
-  };
-  auto endsTooSoon = [&] {
-    if (ranPastEnd) *ranPastEnd = true;
-    return fail();
-  };
   size_t pos = 0;
   while (true) {
-    if (pos >= size) return endsTooSoon();  // no closing 0 byte
-    const uint8_t lead = data[pos];
-    if (lead == 0) return true;
-    if ((lead & 0x40) == 0) return fail();
-    const size_t remaining = size - pos;
-    if (remaining < kDirectoryRecordSize) return endsTooSoon();
-    size_t nameRecords = 0;
-    if (data[pos + 1] == 0x0F && (lead & 0x3F) != 0) nameRecords = lead & 0x3F;
-    if (remaining / kDirectoryRecordSize < nameRecords + 1) return endsTooSoon();
     DirectoryEntrySet set;
-    set.longNames.resize(nameRecords);
-    for (size_t r = 0; r < nameRecords; ++r) {
-      const uint8_t* record = data + pos + r * kDirectoryRecordSize;
-      if (ReadLe16(record + kMarkerOffset) != kLongNameMarker) return fail();
-      std::memcpy(set.longNames[r].bytes.data(), record, kDirectoryRecordSize);
+    std::u16string name;
+    switch (ParseNextChild(data, size, pos, set, name)) {
+      case ListingStep::kEnd:
+        return true;
+      case ListingStep::kChild:
+        break;
+      case ListingStep::kNeedMore:
+        if (ranPastEnd) *ranPastEnd = true;
+        [[fallthrough]];
+      case ListingStep::kDamaged:
+        map.clear();
+        SetLastErrorId(kIdsInvalidFolderEntry);
+        return false;
     }
-    const uint8_t* mainRecord = data + pos + nameRecords * kDirectoryRecordSize;
-    if (ReadLe16(mainRecord + kMarkerOffset) != kEntryMarker) return fail();
-    std::memcpy(set.main.bytes.data(), mainRecord, kDirectoryRecordSize);
-    set.creation = set.main.CreationTime();
-    set.lastAccess = set.main.LastAccessTime();
-    set.lastWrite = set.main.LastWriteTime();
-    std::u16string name = set.Name();
-    // No path can name a nameless child, and keeping it would write a bogus record back.
-    if (name.empty()) return fail();
-    // Listings are stored in order, so appending at the end keeps the parse linear.
-    if (map.empty() || NoCaseLess()(map.rbegin()->first, name)) {
-      map.emplace_hint(map.end(), std::move(name), std::move(set));
-    } else {
-      // A later child of the same name replaces the earlier one, key text included.
-      map.erase(name);
-      map.emplace(std::move(name), std::move(set));
-    }
-    pos += (nameRecords + 1) * kDirectoryRecordSize;
+    PutListedChild(map, std::move(name), std::move(set));
   }
 }
 

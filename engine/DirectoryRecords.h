@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 inline constexpr size_t kDirectoryRecordSize = 48;
@@ -77,6 +78,24 @@ using EntryMap = std::map<std::u16string, DirectoryEntrySet, NoCaseLess>;
 // soon (a longer read of the same chain may still parse). Names are kept as listed, whatever they hold, so that
 // a rewrite loses nothing; IsListedNameSound (ItemName.h) tells which of them may be used as names.
 bool ParseDirectory(const uint8_t* data, size_t size, EntryMap& map, bool* ranPastEnd = nullptr);
+
+// One step of that parse, for callers that keep the children in a container of their own or read the listing
+// in portions: kChild fills `set` and `name` and moves `pos` past the child; kNeedMore leaves `pos` at the child
+// that runs past `size`. Sets no last error.
+enum class ListingStep { kChild, kEnd, kNeedMore, kDamaged };
+ListingStep ParseNextChild(const uint8_t* data, size_t size, size_t& pos, DirectoryEntrySet& set, std::u16string& name);
+
+// Puts a listed child into a name-keyed map: at the end while the listing is in order, as stored listings are,
+// so a load stays linear; a later child of the same name replaces the earlier one, key text included.
+template <class Map, class Value>
+void PutListedChild(Map& map, std::u16string&& name, Value&& value) {
+  if (map.empty() || typename Map::key_compare()(map.rbegin()->first, name)) {
+    map.emplace_hint(map.end(), std::move(name), std::forward<Value>(value));
+  } else {
+    map.erase(name);
+    map.emplace(std::move(name), std::forward<Value>(value));
+  }
+}
 
 // Bytes of the listing image of `map`, closing 0 byte included.
 size_t ListingSize(const EntryMap& map);

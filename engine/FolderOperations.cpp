@@ -289,19 +289,23 @@ bool ArchiveFileSystem::RebuildFolderTree(FolderTree& tree) {
   while (!queue.empty()) {
     auto [cluster, folder] = queue.front();
     queue.pop_front();
-    EntryMap children;
-    if (!LoadDirectory(cluster, children)) {
+    // Children go straight into the folder's node, with no listing map between.
+    ChildMap& children = folder->children;
+    const bool ok = ReadListing(cluster, [&children](DirectoryEntrySet&& set, std::u16string&& name) {
+      std::unique_ptr<FolderItemNode> node;
+      if (set.IsFolder()) node = std::make_unique<KoFolder>(name, std::move(set));
+      else node = std::make_unique<Deposit>(name, std::move(set));
+      PutListedChild(children, std::move(name), std::move(node));
+    });
+    if (!ok) {
+      children.clear();
       folder->damaged = true;
       continue;
     }
-    // The listing comes sorted as the children are: each one goes in at the end, without a search.
-    for (auto& [name, set] : children) {
-      if (set.IsFolder()) {
-        auto sub = std::make_unique<KoFolder>(name, set);
-        if (walked.insert(set.FirstCluster()).second) queue.emplace_back(set.FirstCluster(), sub.get());
-        folder->children.emplace_hint(folder->children.end(), name, std::move(sub));
-      } else {
-        folder->children.emplace_hint(folder->children.end(), name, std::make_unique<Deposit>(name, set));
+    // Walked once the whole listing stands, so a child replaced by a later one of the same name is not walked.
+    for (auto& [name, child] : children) {
+      if (KoFolder* sub = AsFolder(child.get())) {
+        if (walked.insert(sub->entries.FirstCluster()).second) queue.emplace_back(sub->entries.FirstCluster(), sub);
       }
     }
   }

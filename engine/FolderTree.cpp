@@ -37,8 +37,11 @@ const KoFolder* FindFolder(const KoFolder* root, std::u16string_view path) {
 
 KoFolder::~KoFolder() {
   std::vector<std::unique_ptr<FolderItemNode>> pending;
+  // Only folders wait their turn; deposits have nothing below them and go with the map.
   auto take = [&pending](ChildMap& map) {
-    for (auto& [name, child] : map) pending.push_back(std::move(child));
+    for (auto& [name, child] : map) {
+      if (child->kind == kFolderKind) pending.push_back(std::move(child));
+    }
     map.clear();
   };
   take(children);

@@ -27,13 +27,13 @@ struct FolderItemNode {
   virtual ~FolderItemNode() = default;
 
  protected:
-  FolderItemNode(int32_t kind, std::u16string name, const DirectoryEntrySet& entries)
-      : kind(kind), name(std::move(name)), entries(entries) {}
+  FolderItemNode(int32_t kind, std::u16string name, DirectoryEntrySet entries)
+      : kind(kind), name(std::move(name)), entries(std::move(entries)) {}
 };
 
 struct Deposit : FolderItemNode {
-  Deposit(std::u16string name, const DirectoryEntrySet& entries)
-      : FolderItemNode(kDepositKind, std::move(name), entries) {}
+  Deposit(std::u16string name, DirectoryEntrySet entries)
+      : FolderItemNode(kDepositKind, std::move(name), std::move(entries)) {}
 };
 
 using ChildMap = std::map<std::u16string, std::unique_ptr<FolderItemNode>, NoCaseLess>;
@@ -44,8 +44,8 @@ struct KoFolder : FolderItemNode {
   // rewritten from the (empty) tree.
   bool damaged = false;
 
-  KoFolder(std::u16string name, const DirectoryEntrySet& entries)
-      : FolderItemNode(kFolderKind, std::move(name), entries) {}
+  KoFolder(std::u16string name, DirectoryEntrySet entries)
+      : FolderItemNode(kFolderKind, std::move(name), std::move(entries)) {}
   ~KoFolder() override;  // tears the subtree down without recursion
 
   bool HasChild(std::u16string_view name) const { return children.find(name) != children.end(); }
