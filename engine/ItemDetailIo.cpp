@@ -185,9 +185,13 @@ bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheE
     if (count == 0) return true;  // a count of 0 would mean the whole chain
     const uint64_t offset = image.size();
     image.resize(offset + count);
+    if (!direct) {
+      // Past the cluster cache: a folder's details are kept parsed in the detail cache, and a large folder's
+      // pictures would otherwise sit in memory a second time, deciphered, pushing out every other cluster.
+      return volume->StreamRunsIn(runs, offset, image.data() + offset, count);
+    }
     bool ok = true;
-    const uint64_t got = direct ? volume->ReadRunsDirect(runs, image.data() + offset, count, offset, &ok)
-                                : volume->ReadRuns(runs, image.data() + offset, count, offset, &ok);
+    const uint64_t got = volume->ReadRunsDirect(runs, image.data() + offset, count, offset, &ok);
     return ok && got == count;
   };
   if (capacity < kFolderDetailHeaderSize) return invalid();

@@ -136,3 +136,26 @@ TEST(ItemDetailClosed, NoArchiveReadsEmpty) {
   EXPECT_NE(fs.GetItemDetail(u"\\a.jpg"), nullptr);
   EXPECT_EQ(fs.SplitEntryPath(u"x\\y.jpg\\"), (std::pair<std::u16string, std::u16string>{u"\\x\\", u"y.jpg"}));
 }
+
+TEST_F(ItemDetailIoTest, ReadsPassTheClusterCache) {
+  ASSERT_TRUE(fs.SetItemDetail(u"\\a.png", Info(123, 40000, 10)));  // three clusters of details
+  ASSERT_TRUE(fs.WriteBackAllFolderDetails());
+  ASSERT_GT(fs.volume->CachedClusterCount(), 0u);
+  // Written back but not yet committed: a read after the detail cache lost it finds the cached clusters.
+  fs.DropFolderDetailCache();
+  std::unique_ptr<ItemDetailRecord> a = fs.GetItemDetail(u"\\a.png");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->thumbnail, std::vector<uint8_t>(40000, 0x5A));
+
+  ASSERT_TRUE(fs.volume->FlushCache());
+  ASSERT_EQ(fs.volume->CachedClusterCount(), 0u);
+  fs.DropFolderDetailCache();
+  std::vector<uint8_t> picture;
+  ASSERT_TRUE(fs.GetItemPicture(u"\\a.png", false, picture));
+  EXPECT_EQ(picture, std::vector<uint8_t>(40000, 0x5A));
+  std::vector<ItemDetailSummary> rows;
+  ASSERT_TRUE(fs.GetFolderSummaries(u"\\", rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].thumbnailLength, 40000u);
+  EXPECT_EQ(fs.volume->CachedClusterCount(), 0u);  // the pictures sit in memory once, parsed, not deciphered twice
+}
