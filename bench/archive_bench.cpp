@@ -38,6 +38,7 @@ const char kUsage[] =
     "                                                 be read or named on disk is listed, exit status 1\n"
     "  list ARCHIVE [--password P]                    one line per entry: path, size, attributes\n"
     "  resize ARCHIVE SIZE [--password P]             grows or shrinks the archive to SIZE bytes\n"
+    "  delete ARCHIVE PATH... [--password P]          deposits or folders (paths below the root, with / or \\)\n"
     "Each command prints the elapsed seconds and the peak memory at the end; a failure prints its\n"
     "error id and exits non-zero.\n";
 
@@ -246,6 +247,18 @@ int main(int argc, char** argv) {
       return Fail("resize");
     }
     std::printf("clusters: %u before, %u after\n", before, fs.volume->ClusterCount());
+    if (!fs.Close()) return Fail("close");
+  } else if (o.command == "delete") {
+    if (o.args.empty()) return std::fputs(kUsage, stderr), 2;
+    if (!OpenArchive(fs, o)) return Fail("open");
+    for (const std::string& arg : o.args) {
+      std::u16string path = U16(arg);
+      std::replace(path.begin(), path.end(), u'/', u'\\');
+      if (path.empty() || path[0] != u'\\') path.insert(path.begin(), u'\\');
+      const bool ok = fs.FolderExists(path) ? fs.DeleteFolder(path) : fs.DeleteDeposit(path);
+      if (!ok) return Fail(("delete " + arg).c_str());
+      ++files;
+    }
     if (!fs.Close()) return Fail("close");
   } else if (int rc = archive_bench::RunMaintenanceCommand(fs, o.command, o.archive, o.password, o.args); rc >= 0) {
     if (rc) return rc;

@@ -3,8 +3,6 @@
 # alternated runs, and prints for each figure the median seconds of every side and the median of the per-round
 # ratios (engine / other). On a shared machine only the ratios mean much. Ends with the bytes written and the
 # peak memory of adding one 4 GiB file.
-# (Defragmentation is not timed: archive_bench stores files one after another and deletes none, so its archives
-# hold nothing to move.)
 # Usage: bench/engine_vs_tools.sh [BUILD_DIR] [ROUNDS] [SMALL_FILES]
 #        (default build, 5 rounds, 100000 small files in 1000 folders; needs about 14 GiB free in TMPDIR)
 set -euo pipefail
@@ -93,10 +91,37 @@ figure "add 8 x 128 MiB" \
 figure "extract that 1 GiB" \
   cofrix "rm -rf out" "$B extract a.cxa out --password pw" \
   7zz "rm -rf out7" "7zz x -y -ppw -oout7 a.7z"
+# Each round changes the password for real (between pw and qw): the same password would leave every cluster as
+# it is stored.
+echo pw > a.pw
+rekey() { local old new; old=$(cat a.pw); new=$([ "$old" = pw ] && echo qw || echo pw); "$B" passwd a.cxa --password "$old" --new-password "$new" && echo "$new" > a.pw; }
+export -f rekey
+export B
 figure "re-key that 1 GiB" \
-  cofrix "" "$B passwd a.cxa --password pw --new-password pw" \
+  cofrix "" "rekey" \
   cp+fsync "rm -f c.cxa" "cp a.cxa c.cxa && sync c.cxa"
-rm -rf out out7 c c.cxa
+rm -rf out out7 c c.cxa a.pw
+
+# A fragmented archive of 1 GiB: 1,024 files of 1 MiB, every other one deleted, then 512 MiB of big files that
+# fill the gaps first.
+mkdir -p frag/small frag/fill
+python3 -c '
+import os
+for i in range(1024):
+    open(f"frag/small/s{i}", "wb").write(os.urandom(1 << 20))
+'
+for i in 1 2 3 4; do head -c $((128 << 20)) /dev/urandom > frag/fill/g$i; done
+"$B" create frag.cxa --password pw > /dev/null 2>&1
+"$B" add frag.cxa frag/small --password pw > /dev/null 2>&1
+"$B" delete frag.cxa $(seq -f 'small/s%g' 1 2 1023) --password pw > /dev/null 2>&1
+"$B" add frag.cxa frag/fill --password pw > /dev/null 2>&1
+cp frag.cxa d.cxa
+"$B" defrag d.cxa --password pw 2> /dev/null | sed 's/^/defragmentation /'
+sync
+figure "defragment that 1 GiB" \
+  cofrix "cp frag.cxa d.cxa && sync d.cxa" "$B defrag d.cxa --password pw" \
+  cp+fsync "rm -f c.cxa" "cp frag.cxa c.cxa && sync c.cxa"
+rm -rf frag frag.cxa d.cxa c.cxa
 figure "add $small x 64 B in 1000 folders" \
   cofrix "rm -f s.cxa*; $B create s.cxa --password pw" "$B add s.cxa tree --password pw" \
   7zz "rm -f s.7z" "7zz a -mx=0 -mhe=on -ppw s.7z tree"

@@ -51,6 +51,13 @@ class ArchiveCipher {
   std::unique_ptr<Engines> engines_;
 };
 
+// Gives `to` the mode, key and IV of `from`; each keeps its own expanded keys.
+inline void CopyCipherSetting(const ArchiveCipher& from, ArchiveCipher& to) {
+  to.mode = from.mode;
+  to.key = from.key;
+  to.iv = from.iv;
+}
+
 // Wipes the keys of `cipher` and deletes it.
 void DeleteArchiveCipher(ArchiveCipher* cipher);
 

@@ -11,17 +11,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 
-#include "engine/FileChanges.h"
+#include "engine/ClusterCopyPipeline.h"
 #include "engine/LastError.h"
 #include "engine/VolumeJournal.h"
 
 namespace {
-
-constexpr uint32_t kBatchClusters = 1024;  // 16 MiB shared out among the threads
-constexpr uint32_t kSliceClusters = 64;   // 1 MiB per transfer
 
 bool Fail(uint32_t id) {
   SetLastErrorId(id);
@@ -66,101 +61,16 @@ void RemoveStaleRewrites(const std::string& path) {
   ::closedir(dir);
 }
 
-void CopyCipher(const ArchiveCipher& from, ArchiveCipher& to) {
-  to.mode = from.mode;
-  to.key = from.key;
-  to.iv = from.iv;
-}
-
-bool WriteFull(int fd, const uint8_t* in, uint64_t length, uint64_t offset) {
-  uint64_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pwrite(fd, in + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
-// Moves the clusters in batches; a batch is shared out among the cores, each thread with its own cipher objects
-// and a buffer small enough to stay in its cache from the read through the ciphers to the write.
-bool CopyClusters(ArchiveVolume& volume, ArchiveVolume& target, const VolumeRewrite& plan, uint64_t total) {
-  const uint32_t n = volume.ClusterCount();
-  const unsigned workers = std::max(std::thread::hardware_concurrency(), 1u);
-  struct Worker {
-    ArchiveCipher from, to;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(static_cast<size_t>(kSliceClusters) * kClusterSize);
-    int error = 0;  // errno of a failed transfer, -1 for a cipher failure
-  };
-  std::vector<std::unique_ptr<Worker>> pool;
-  for (unsigned t = 0; t < workers; ++t) {
-    pool.push_back(std::make_unique<Worker>());
-    CopyCipher(*volume.dataCipher, pool.back()->from);
-    CopyCipher(*target.dataCipher, pool.back()->to);
-  }
-  const bool sameKey = volume.dataCipher->key == target.dataCipher->key;
-  // Target clusters k .. k + count - 1, all taken from somewhere, in slices of at most kSliceClusters.
-  const auto copy = [&](Worker& w, uint32_t k, uint32_t count) {
-    for (uint32_t s = 0; s < count && w.error == 0; s += kSliceClusters) {
-      const uint32_t slice = std::min(kSliceClusters, count - s);
-      const uint32_t first = k + s;
-      // Stretches whose sources are consecutive too are read in one transfer each.
-      for (uint32_t i = 0; i < slice && w.error == 0;) {
-        uint32_t run = 1;
-        while (i + run < slice && plan.origin[first + i + run] == plan.origin[first + i] + run) ++run;
-        if (!file_changes::ReadPadded(volume.file, ClusterOffset(n, plan.origin[first + i]),
-                                      w.buffer.data() + static_cast<size_t>(i) * kClusterSize,
-                                      static_cast<uint64_t>(run) * kClusterSize)) {
-          w.error = errno;
-        }
-        i += run;
-      }
-      for (uint32_t i = 0; i < slice && w.error == 0; ++i) {
-        const uint32_t from = plan.origin[first + i];
-        const uint32_t to = first + i;
-        if (sameKey && from == to) continue;  // the stored bytes stay valid
-        uint8_t* p = w.buffer.data() + static_cast<size_t>(i) * kClusterSize;
-        if (!w.from.DecryptInto(p, kClusterSize, from, p) || !w.to.EncryptInto(p, kClusterSize, to, p)) w.error = -1;
-      }
-      if (w.error == 0 && !WriteFull(target.file, w.buffer.data(), static_cast<uint64_t>(slice) * kClusterSize,
-                                     ClusterOffset(n, first))) {
-        w.error = errno;
-      }
-    }
-  };
-  uint64_t done = 0;
-  int error = 0;
-  for (uint32_t k = kFirstCluster; error == 0 && k < n;) {
-    if (plan.origin[k] == 0) {
-      ++k;
-      continue;
-    }
-    uint32_t count = 1;
-    while (count < kBatchClusters && k + count < n && plan.origin[k + count] != 0) ++count;
-    const uint32_t share = (count + workers * kSliceClusters - 1) / (workers * kSliceClusters) * kSliceClusters;
-    std::vector<std::thread> threads;
-    try {
-      for (uint32_t at = share; at < count && threads.size() + 1 < workers; at += share) {
-        threads.emplace_back(copy, std::ref(*pool[threads.size() + 1]), k + at, std::min(share, count - at));
-      }
-    } catch (const std::system_error&) {
-    }
-    copy(*pool[0], k, std::min(share, count));
-    for (std::thread& th : threads) th.join();
-    // Shares that no thread could take.
-    for (uint32_t at = share * static_cast<uint32_t>(threads.size() + 1); at < count; at += share) {
-      copy(*pool[0], k + at, std::min(share, count - at));
-    }
-    for (const auto& w : pool) error = error ? error : w->error;
-    // Writeback starts now rather than all at the final fsync.
-    ::sync_file_range(target.file, static_cast<off_t>(ClusterOffset(n, k)),
-                      static_cast<off_t>(static_cast<uint64_t>(count) * kClusterSize), SYNC_FILE_RANGE_WRITE);
-    done += count;
-    k += count;
-    if (plan.progress) plan.progress(done, total);
-  }
-  for (auto& w : pool) std::fill(w->buffer.begin(), w->buffer.end(), 0);
+bool CopyClusters(ArchiveVolume& volume, ArchiveVolume& target, const VolumeRewrite& plan) {
+  ClusterCopy copy;
+  copy.source = volume.file;
+  copy.target = target.file;
+  copy.clusterCount = volume.ClusterCount();
+  copy.origin = &plan.origin;
+  copy.from = volume.dataCipher.get();
+  copy.to = target.dataCipher.get();
+  copy.progress = plan.progress;
+  const int error = CopyClustersInOrder(copy);
   if (error == ENOSPC || error == EFBIG || error == EDQUOT) return Fail(kIdsNoRoomForRewrite);
   return error == 0 || Fail(kIdsCannotCreateDeposit);
 }
@@ -220,13 +130,12 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
   }
   ArchiveVolume& target = pending.volume;
   target.fat = plan.fat;
-  CopyCipher(*volume.headerCipher, *target.headerCipher);
-  CopyCipher(*volume.dataCipher, *target.dataCipher);
+  CopyCipherSetting(*volume.headerCipher, *target.headerCipher);
+  CopyCipherSetting(*volume.dataCipher, *target.dataCipher);
   if (plan.newDataKey) target.dataCipher->key = *plan.newDataKey;
 
   // A disk that fills up all the same fails the writes: the new file goes, the old one was never touched.
-  const uint64_t total = (needed - DataAreaOffset(n)) / kClusterSize;
-  if (!CopyClusters(volume, target, plan, total)) return false;
+  if (!CopyClusters(volume, target, plan)) return false;
   if (plan.beforeCommit && !plan.beforeCommit(target)) return false;
 
   header.highWaterCluster = plan.highWater;
