@@ -1,5 +1,6 @@
 #include "app/deposits/LostThumbnails.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/deposits/DepositQuestions.h"
@@ -7,17 +8,25 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/FolderTree.h"
 #include "engine/ItemDetailCache.h"
+#include "engine/ItemName.h"
 #include "engine/WideString.h"
 
 uint64_t RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, DepositQuestions& questions,
                                const ProgressSteps& progress) {
   std::vector<std::u16string> deposits, folders;
   fs.FindDepositsWithoutDetails(deposits, folders);
+  // The archive's own deposits (tags, categories, item details) never carry details of their own, so they are
+  // not lost, and a folder holding nothing else has lost nothing.
+  std::erase_if(deposits, [](const std::u16string& path) { return IsReservedItemName(FileNamePart(path)); });
   uint64_t units = deposits.size();
-  for (const std::u16string& folder : folders) {
-    const int64_t children = ChildCount(fs.root.get(), folder);
-    if (children > 0) units += static_cast<uint64_t>(children);
-  }
+  std::erase_if(folders, [&](const std::u16string& folder) {
+    EntryMap children;
+    if (!ListChildren(fs.root.get(), folder, children)) return false;
+    const auto items = std::count_if(children.begin(), children.end(),
+                                     [](const auto& child) { return !IsReservedItemName(child.first); });
+    units += static_cast<uint64_t>(items);
+    return items == 0;
+  });
   const bool took = progress.take && progress.take(units);
   auto finish = [&] {
     if (took && progress.finish) progress.finish();
@@ -49,7 +58,7 @@ uint64_t RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, 
     std::u16string parent = StripTrailingSeparators(folder);
     if (parent.empty()) parent.assign(1, u'\\');
     for (const auto& [name, entries] : children) {
-      if (CompareNoCase(name, kItemDetailDepositName) == 0) continue;
+      if (IsReservedItemName(name)) continue;
       if (records.RebuildItemDetails(fs, ChildPath(parent, name))) ++rebuilt;
       step();
     }

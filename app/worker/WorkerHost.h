@@ -53,7 +53,7 @@ class WorkerHost {
   // The selection the next run takes a copy of (SetSelectedDeposits, SetSelectedTagItems, ...).
   WorkerSelection& Selection() { return selection_; }
 
-  // Registers what operation `op` (1..9) runs; unregistered operations run nothing and succeed.
+  // Registers what operation `op` (1..10) runs; unregistered operations run nothing and succeed.
   void SetOperation(int op, WorkerOperationFn fn);
 
   // The plain start. False while a worker runs (or after Shutdown).

@@ -10,7 +10,8 @@ enum WorkerOperation : int {
   kOpChangePassword = 7,
   kOpPasteTags = 8,
   kOpPasteCategories = 9,
+  kOpOpenChecks = 10,
 };
 
 // Operation numbers with a slot in the worker's table; any other number runs nothing and succeeds.
-inline constexpr int kWorkerOperationSlots = 10;
+inline constexpr int kWorkerOperationSlots = 11;

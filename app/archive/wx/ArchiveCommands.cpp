@@ -41,7 +41,7 @@ void OnArchiveOpen(CPelioApp& app)
     question.filter = DocumentString(3) + "|*" + DocumentString(4);
     std::vector<wxString> paths;
     if (app.Prompt().ChooseFiles(question, paths) != IDOK || paths.empty()) return;
-    app.Archives().OpenDocumentFile(paths.front());
+    app.Archives().OpenDocumentFile(paths.front(), {});
 }
 
 void OnArchiveClose(CPelioApp& app)
@@ -57,13 +57,15 @@ void OnRecentArchive(CPelioApp& app, size_t index)
     const std::vector<std::u16string>& paths = archives.Recent().Paths();
     if (index >= paths.size()) return;
     const std::u16string path = paths[index];
-    if (archives.OpenDocumentFile(ToWx(path))) return;
-    // An entry whose file has gone is dropped, as the list of a file menu does.
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(Utf16ToUtf8(path)), error)) {
-        archives.Recent().Remove(path);
-        archives.ShowRecentArchives();
-    }
+    archives.OpenDocumentFile(ToWx(path), [&archives, path](bool opened) {
+        if (opened) return;
+        // An entry whose file has gone is dropped, as the list of a file menu does.
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::path(Utf16ToUtf8(path)), error)) {
+            archives.Recent().Remove(path);
+            archives.ShowRecentArchives();
+        }
+    });
 }
 
 }  // namespace
@@ -82,13 +84,14 @@ void BindArchiveCommands(CPelioApp& app)
     command(ID_ARCHIVE_CLOSE, [&app] { OnArchiveClose(app); }, openAndIdle);
     for (size_t i = 0; i < CRecentArchiveList::kSize; ++i)
         command(int(ID_FILE_MRU_FILE1 + i), [&app, i] { OnRecentArchive(app, i); }, idle);
-    command(ID_CHECK_FRAG, [&app] { OnCheckFrag(app); }, [&app] { return app.IsArchiveOpen(); });
+    // Even the commands that only read the archive wait for a worker, which may be changing it.
+    command(ID_CHECK_FRAG, [&app] { OnCheckFrag(app); }, openAndIdle);
     command(ID_DEFRAG, [&app] { OnDefrag(app); }, openAndIdle);
     command(ID_ARCHIVE_SPACE, [&app] { OnArchiveSpace(app); },
             [&app] { return app.IsArchiveOpen() && !app.Worker().IsBusy() && bool(app.Archives().m_askArchiveSpace); });
     command(ID_CHANGE_PASSWORD, [&app] { OnChangePassword(app); }, openAndIdle);
     command(ID_ARCHIVE_PROP, [&app] { OnArchiveProperties(app); },
-            [&app] { return app.IsArchiveOpen() && bool(app.Archives().m_showProperties); });
+            [&app] { return app.IsArchiveOpen() && !app.Worker().IsBusy() && bool(app.Archives().m_showProperties); });
 }
 
 void RegisterArchiveOperations(CPelioApp& app)
@@ -97,6 +100,7 @@ void RegisterArchiveOperations(CPelioApp& app)
     worker.SetOperation(kOpDefrag, [&app](WorkerContext& ctx) { return DefragArchive(app, ctx); });
     worker.SetOperation(kOpChangeSpace, [&app](WorkerContext& ctx) { return ChangeArchiveSpace(app, ctx); });
     worker.SetOperation(kOpChangePassword, [&app](WorkerContext& ctx) { return ChangeArchivePassword(app, ctx); });
+    worker.SetOperation(kOpOpenChecks, [&app](WorkerContext& ctx) { return app.Archives().RunOpenChecks(ctx); });
 }
 
 void OpenCommandLineArchive(CPelioApp& app)
@@ -104,5 +108,5 @@ void OpenCommandLineArchive(CPelioApp& app)
     app.Archives().ShowRecentArchives();
     if (app.GetCommandLineArchive().empty()) return;
     const wxString path = app.GetCommandLineArchive();
-    app.CallAfter([&app, path] { app.Archives().OpenDocumentFile(path); });
+    app.CallAfter([&app, path] { app.Archives().OpenDocumentFile(path, {}); });
 }

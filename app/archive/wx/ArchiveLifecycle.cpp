@@ -13,11 +13,13 @@
 #include "app/archive/HeaderClass.h"
 #include "app/archive/OpenFailureMessage.h"
 #include "app/archive/wx/SecretText.h"
+#include "app/deposits/wx/DepositCommands.h"
 #include "app/external/ExternalEdits.h"
 #include "app/frame/MainFrame.h"
 #include "app/helpers/SizeText.h"
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "app/worker/WorkerContext.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/output/wx/OutputWnd.h"
 #include "engine/ArchiveFileSystem.h"
@@ -48,6 +50,7 @@ constexpr uint32_t kAuthenticating = 530;
 constexpr uint32_t kCrossLinkFound = 545, kWrongFolderStructure = 546, kLostClustersFound = 552;
 constexpr uint32_t kUninitializedArchive = 548, kConfirmNewArchive = 520;
 constexpr uint32_t kInvalidParameter = 468;
+constexpr uint64_t kOpenCheckCount = 3;  // cross links, folder structure, lost clusters
 
 // The part of the document strings at `index` (fields separated by line feeds).
 wxString DocumentString(size_t index)
@@ -76,11 +79,12 @@ void CArchiveLifecycle::ShowAuthenticationFailure(const std::string& code, uint3
     prompt.ResMessage(generalMessage, mb::kIconExclamation);
 }
 
-bool CArchiveLifecycle::OpenDocumentFile(const wxString& path)
+void CArchiveLifecycle::OpenDocumentFile(const wxString& path, std::function<void(bool opened)> done)
 {
-    if (m_app.Worker().IsBusy()) return false;
+    if (!done) done = [](bool) {};
+    if (m_app.Worker().IsBusy()) return done(false);
     ArchiveFileSystem& fs = m_app.GetArchive();
-    if (fs.IsOpen() && !CloseArchive()) return false;
+    if (fs.IsOpen() && !CloseArchive()) return done(false);
     IUserPrompt& prompt = m_app.Prompt();
     const std::u16string archivePath = FromWx(path);
 
@@ -88,30 +92,30 @@ bool CArchiveLifecycle::OpenDocumentFile(const wxString& path)
     switch (probe.result) {
     case ProbeResult::kNoFile:
     case ProbeResult::kUnreadable:
-        return false;
+        return done(false);
     case ProbeResult::kInUse:
         prompt.ResMessage(IDS_ARCHIVE_IN_USE, mb::kIconExclamation, {WxArg(path)});
-        return false;
+        return done(false);
     case ProbeResult::kEmpty: {
-        if (prompt.ResMessage(kUninitializedArchive, mb::kYesNo | mb::kIconQuestion) != IDYES) return false;
+        if (prompt.ResMessage(kUninitializedArchive, mb::kYesNo | mb::kIconQuestion) != IDYES) return done(false);
         const bool created = CreateArchive(&path);
         m_app.UpdateWindowTitle();
         m_app.BroadcastUpdate(nullptr, kHintArchiveChanged, false);
-        return created;
+        return done(created);
     }
     case ProbeResult::kRead:
         break;
     }
 
     const HeaderClass header = ClassifyHeader(probe.header.data(), probe.headerLength);
-    if (header.verdict == HeaderVerdict::kUnreadable) return false;
+    if (header.verdict == HeaderVerdict::kUnreadable) return done(false);
     if (header.verdict == HeaderVerdict::kNotArchive) {
         prompt.ResMessage(kNotArchiveFormat, mb::kIconExclamation);
-        return false;
+        return done(false);
     }
     if (header.verdict == HeaderVerdict::kUnknownVersion) {
         prompt.ResMessage(kUnknownVersion, mb::kIconExclamation);
-        return false;
+        return done(false);
     }
 
     OnlineLockClient client;
@@ -122,15 +126,15 @@ bool CArchiveLifecycle::OpenDocumentFile(const wxString& path)
     if (IsOnlineType(header.authType)) {
         if (!client.CheckConnect()) {
             prompt.ResMessage(kCannotConnectServer, mb::kIconExclamation);
-            return false;
+            return done(false);
         }
         if (!m_onlinePassword) {
             ShowAuthenticationFailure({}, kAuthenticateFailed);
-            return false;
+            return done(false);
         }
-        if (!m_onlinePassword(client, password.text, checkCode)) return false;
+        if (!m_onlinePassword(client, password.text, checkCode)) return done(false);
     } else if (!header.passwordEmpty) {
-        if (!AskPassword(password.text, 0, wxString())) return false;
+        if (!AskPassword(password.text, 0, wxString())) return done(false);
     }
 
     SecretKey key;
@@ -146,35 +150,83 @@ bool CArchiveLifecycle::OpenDocumentFile(const wxString& path)
         fs.volume->dataCipher->Wipe();
         WaitCursor(-1);
         ShowAuthenticationFailure(client.m_lastError, kAuthenticateFailed);
-        return false;
+        return done(false);
     }
 
-    CheckOutcome checked = CheckOutcome::kFailed;
     try {
         if (!fs.Open(archivePath)) {
             WaitCursor(-1);
             prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
-            return false;
+            return done(false);
         }
-        checked = RunOpenChecks(fs);
     } catch (...) {
         // Nothing shows an archive the open gave up on, so none stays open behind the views.
         fs.Abandon();
         WaitCursor(-1);
         m_app.ReportException(std::current_exception());
-        return false;
+        return done(false);
+    }
+    // The checks read the whole archive and may repair it: on the worker, with progress. The rest of the open
+    // waits for their end.
+    auto checks = std::make_shared<OpenChecks>();
+    checks->lostClusters = m_app.Settings().m_bCheckLostCluster == 1;
+    // Claimed here, so the bar follows the checks and its end does not refill views the open fills itself.
+    checks->progress = m_app.Worker().TakeProgress(kOpenCheckCount);
+    m_checks = checks;
+    const bool started = m_app.Worker().Start(kOpOpenChecks, [this, checks, done] {
+        m_checks.reset();
+        done(FinishOpen(*checks));
+    });
+    if (!started) {
+        if (checks->progress) m_app.Worker().FinishProgress();
+        m_checks.reset();
+        fs.Abandon();
+        WaitCursor(-1);
+        prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
+        done(false);
+    }
+}
+
+bool CArchiveLifecycle::RunOpenChecks(WorkerContext& ctx)
+{
+    const std::shared_ptr<OpenChecks> checks = m_checks;
+    if (!checks) return true;
+    try {
+        checks->outcome = CheckArchive(m_app.GetArchive(), ctx, *checks);
+    } catch (...) {
+        checks->error = std::current_exception();
+    }
+    if (checks->progress) m_app.Worker().FinishProgress();
+    return true;
+}
+
+bool CArchiveLifecycle::FinishOpen(const OpenChecks& checks)
+{
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    IUserPrompt& prompt = m_app.Prompt();
+    std::exception_ptr error = checks.error;
+    if (!error && checks.outcome == CheckOutcome::kPassed && fs.IsOpen()) {
+        try {
+            RestoreLostThumbnails(m_app);
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
     WaitCursor(-1);
-    if (checked != CheckOutcome::kPassed) {
+    if (error || checks.outcome != CheckOutcome::kPassed || !fs.IsOpen()) {
         fs.Abandon();
-        if (checked == CheckOutcome::kFailed) prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
+        if (error)
+            m_app.ReportException(error);
+        else if (checks.outcome == CheckOutcome::kFailed)
+            prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
         return false;
     }
 
     ArchiveHeader opened;
     fs.volume->GetHeader(opened);
+    CMainFrame* frame = m_app.GetMainFrame();
     if (frame) frame->OnArchiveOpened(opened.authType);
-    m_recent.Add(archivePath);
+    m_recent.Add(fs.archivePath);
     ShowRecentArchives();
 
     // A damaged deposit leaves its store empty and unmodified, so closing keeps the stored bytes.
@@ -187,30 +239,39 @@ bool CArchiveLifecycle::OpenDocumentFile(const wxString& path)
     return true;
 }
 
-CArchiveLifecycle::CheckOutcome CArchiveLifecycle::RunOpenChecks(ArchiveFileSystem& fs)
+CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSystem& fs, WorkerContext& ctx,
+                                                                const OpenChecks& checks)
 {
-    IUserPrompt& prompt = m_app.Prompt();
-    const long question = mb::kYesNo | mb::kIconExclamation;
+    // A question that cannot be asked any more (the program is ending) is answered No.
+    const auto agreed = [&](uint32_t id) {
+        const std::optional<int> answer =
+            ctx.ui.CallFor([&] { return m_app.Prompt().ResMessage(id, mb::kYesNo | mb::kIconExclamation); });
+        return answer && *answer == IDYES;
+    };
+    const auto checked = [&] {
+        if (checks.progress) m_app.Worker().StepProgress();
+    };
     // A check that cannot run (a listing it cannot read) leaves the archive as it is: the engine never writes
     // a damaged listing, and the lost-cluster search refuses then rather than free what it cannot see.
     std::vector<CrossLinkRecord> crossLinks;
     if (fs.CheckCrossLinks(crossLinks) && !crossLinks.empty()) {
-        if (prompt.ResMessage(kCrossLinkFound, question) != IDYES) return CheckOutcome::kDeclined;
+        if (!agreed(kCrossLinkFound)) return CheckOutcome::kDeclined;
         if (!RepairCrossLinks(fs, crossLinks) || !fs.Flush()) return CheckOutcome::kFailed;
     }
+    checked();
     std::vector<BadFolderRecord> badFolders;
     if (fs.CheckFolderStructure(badFolders) && !badFolders.empty()) {
-        if (prompt.ResMessage(kWrongFolderStructure, question) != IDYES) return CheckOutcome::kDeclined;
+        if (!agreed(kWrongFolderStructure)) return CheckOutcome::kDeclined;
         if (!fs.RepairFolderStructure(badFolders) || !fs.Flush()) return CheckOutcome::kFailed;
     }
+    checked();
     std::vector<uint32_t> lost;
-    if (m_app.Settings().m_bCheckLostCluster == 1 && fs.FindLostClusters(lost) && !lost.empty()) {
-        if (prompt.ResMessage(kLostClustersFound, question) == IDYES) {
-            for (uint32_t cluster : lost) fs.volume->FreeRun({cluster, cluster});
-            fs.allocator->Rebuild();
-            if (!fs.Flush()) return CheckOutcome::kFailed;
-        }
+    if (checks.lostClusters && fs.FindLostClusters(lost) && !lost.empty() && agreed(kLostClustersFound)) {
+        for (uint32_t cluster : lost) fs.volume->FreeRun({cluster, cluster});
+        fs.allocator->Rebuild();
+        if (!fs.Flush()) return CheckOutcome::kFailed;
     }
+    checked();
     return CheckOutcome::kPassed;
 }
 
@@ -260,7 +321,8 @@ bool CArchiveLifecycle::CloseArchive()
 void CArchiveLifecycle::CloseAtExit()
 {
     ArchiveFileSystem& fs = m_app.GetArchive();
-    if (fs.IsOpen() && !SaveAll(fs))
+    // An open whose checks never ended has loaded no tags or categories: nothing of it is written.
+    if (fs.IsOpen() && !m_checks && !SaveAll(fs))
         m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED_AT_EXIT, mb::kIconExclamation,
                                   {WxArg(ToWx(fs.archivePath))});
     fs.Abandon();

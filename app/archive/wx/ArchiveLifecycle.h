@@ -1,11 +1,14 @@
 // How an archive becomes open in the program and stops being open: the one road of opening (header, password,
 // authentication, the engine, the checks with their repair questions, tags and categories, the views), closing
 // in its fixed order, creating a new archive with its password, and the removal of a new archive that could not
-// be set up. Everything here runs on the UI thread and refuses while a worker runs.
+// be set up. Everything here runs on the UI thread and refuses while a worker runs; only the open's checks run on
+// the worker.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +20,7 @@ class CPelioApp;
 class ArchiveFileSystem;
 class OnlineLockClient;
 class wxWindow;
+struct WorkerContext;
 
 class CArchiveLifecycle {
 public:
@@ -25,9 +29,12 @@ public:
     CArchiveLifecycle(const CArchiveLifecycle&) = delete;
     CArchiveLifecycle& operator=(const CArchiveLifecycle&) = delete;
 
-    // True when the archive is open afterwards. Any archive open before is closed first, so a failed open
-    // leaves none open.
-    bool OpenDocumentFile(const wxString& path);
+    // Opens the archive at `path`; `done` hears once, on the UI thread, whether it is open. The consistency
+    // checks and their repairs run on the worker, so `done` may come after the return; until then the archive
+    // shows nowhere. Any archive open before is closed first, so a failed open leaves none open.
+    void OpenDocumentFile(const wxString& path, std::function<void(bool opened)> done);
+    // The worker's part of an open: the checks and the repairs the user agrees to.
+    bool RunOpenChecks(WorkerContext& ctx);
     // Offers the picture documents for saving, writes back what other programs changed, saves tags and
     // categories, flushes and forgets the archive. False, with the archive still open, when a document's save
     // was cancelled or the archive could not be saved (the user was told). True when nothing was open.
@@ -67,7 +74,15 @@ public:
 
 private:
     enum class CheckOutcome { kPassed, kDeclined, kFailed };
-    CheckOutcome RunOpenChecks(ArchiveFileSystem& fs);
+    // What the worker's checks hand back to the rest of the open.
+    struct OpenChecks {
+        bool lostClusters = false;  // the lost-cluster search is wanted
+        bool progress = false;      // the progress bar is the checks'
+        CheckOutcome outcome = CheckOutcome::kFailed;
+        std::exception_ptr error;
+    };
+    CheckOutcome CheckArchive(ArchiveFileSystem& fs, WorkerContext& ctx, const OpenChecks& checks);
+    bool FinishOpen(const OpenChecks& checks);
     void ShowAuthenticationFailure(const std::string& code, uint32_t generalMessage);
     // The stores belong to the closed archive no more: emptied, and marked so that the next archive's
     // deposits are written at its close.
@@ -77,4 +92,6 @@ private:
 
     CPelioApp& m_app;
     CRecentArchiveList m_recent;
+    // Set while an open's checks run: the archive is open in the engine but its tags are not loaded yet.
+    std::shared_ptr<OpenChecks> m_checks;
 };

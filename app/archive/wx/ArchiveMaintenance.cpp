@@ -71,7 +71,7 @@ bool Guarded(CPelioApp& app, WorkerContext& ctx, const std::function<bool()>& wo
 
 void OnCheckFrag(CPelioApp& app)
 {
-    if (!app.IsArchiveOpen()) return;
+    if (!Startable(app)) return;
     FragmentationStats stats;
     app.GetArchive().ComputeFragmentation(stats);
     const auto rate = [&](uint64_t part) {
@@ -212,6 +212,6 @@ bool ChangeArchivePassword(CPelioApp& app, WorkerContext& ctx)
 
 void OnArchiveProperties(CPelioApp& app)
 {
-    if (!app.IsArchiveOpen() || !app.Archives().m_showProperties) return;
+    if (!Startable(app) || !app.Archives().m_showProperties) return;
     app.Archives().m_showProperties(app.GetArchive(), app.GetMainFrame());
 }

@@ -1,5 +1,8 @@
 #include "DepositFixture.h"
 #include "app/deposits/LostThumbnails.h"
+#include "engine/ArchiveTagsAndCategories.h"
+#include "engine/CategoryTree.h"
+#include "engine/TagStore.h"
 #include "engine/Thumbnail.h"
 
 namespace {
@@ -146,6 +149,14 @@ class LostThumbnailsTest : public DepositFixture {
   ProgressSteps Counting() {
     return {[this](uint64_t total) { total_ = total; return true; }, [this] { ++steps_; }, [this] { ++finished_; }};
   }
+  // A deposit written by the engine alone, so without details.
+  void AddBare(std::u16string_view path) {
+    const std::string text = "bare";
+    DepositInfo bare;
+    bare.data = reinterpret_cast<const uint8_t*>(text.data());
+    bare.size = text.size();
+    ASSERT_TRUE(fs_.AddFileAt(path, bare));
+  }
   uint64_t total_ = 0;
   int steps_ = 0, finished_ = 0;
 };
@@ -155,11 +166,7 @@ TEST_F(LostThumbnailsTest, AsksOnlyWhenSomethingLacksDetailsAndRebuildsOnYes) {
   EXPECT_TRUE(questions_.messages.empty());
   EXPECT_EQ(finished_, 1);
 
-  const std::string text = "bare";
-  DepositInfo bare;
-  bare.data = reinterpret_cast<const uint8_t*>(text.data());
-  bare.size = text.size();
-  ASSERT_TRUE(fs_.AddFileAt(u"\\bare.txt", bare));
+  AddBare(u"\\bare.txt");
   questions_.messageResult = kAnswerNo;
   EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 0u);
   ASSERT_EQ(questions_.messages.size(), 1u);
@@ -177,6 +184,35 @@ TEST_F(LostThumbnailsTest, AsksOnlyWhenSomethingLacksDetailsAndRebuildsOnYes) {
   std::unique_ptr<ItemDetailRecord> record = fs_.GetItemDetail(u"\\bare.txt");
   EXPECT_NE(record->IconLength(), 0u);
   EXPECT_NE(record->ThumbnailLength(), 0u);
+}
+
+// What the archive keeps for itself (tags, categories) carries no details, and an empty folder has lost none:
+// neither is offered, so a fresh archive asks nothing; a real loss beside them is offered and counted alone.
+TEST_F(LostThumbnailsTest, TheArchivesOwnDepositsAndEmptyFoldersLackNothing) {
+  g_tagStore.modified = true;
+  g_categoryModified = true;
+  ASSERT_TRUE(SaveTagDeposit(fs_));
+  ASSERT_TRUE(SaveCategoryDeposit(fs_));
+  ASSERT_TRUE(fs_.CreateFolder(u"\\Holiday\\"));
+  ASSERT_TRUE(records_.CreateFolderEntry(fs_, u"\\Holiday\\"));
+  ASSERT_TRUE(fs_.Flush());
+  Reopen();
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 0u);
+  EXPECT_TRUE(questions_.messages.empty());
+  EXPECT_EQ(total_, 0u);
+  EXPECT_EQ(finished_, 1);
+
+  AddBare(u"\\Holiday\\bare.txt");
+  questions_.messageResult = kAnswerYes;
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 1u);
+  EXPECT_EQ(total_, 1u);
+  ASSERT_EQ(questions_.messages.size(), 2u);
+  EXPECT_EQ(questions_.messages[0].id, kIdsLostThumbsFound);
+  EXPECT_EQ(questions_.messages[1].args.at(0), u"1");
+  EXPECT_NE(fs_.GetItemDetail(u"\\Holiday\\bare.txt")->ThumbnailLength(), 0u);
+  // The tag and category deposits are as they were written.
+  std::vector<uint8_t> tags;
+  EXPECT_GT(fs_.ReadDeposit(std::u16string(u"\\") + kTagDepositName, tags), 0u);
 }
 
 }  // namespace

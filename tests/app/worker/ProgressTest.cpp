@@ -64,11 +64,11 @@ TEST(ProgressTest, RunStartedDuringATailGetsItsOwnTail) {
 }
 
 TEST(ProgressTest, OperationsOutsideTheTableRunOnlyTheTail) {
-  for (int op : {0, 10, -1}) {
+  for (int op : {0, kWorkerOperationSlots, -1}) {
     SCOPED_TRACE(op);
     WorkerRig rig;
     int calls = 0;
-    for (int slot = 0; slot < 12; ++slot)
+    for (int slot = 0; slot < kWorkerOperationSlots + 2; ++slot)
       rig.host.SetOperation(slot, [&](WorkerContext& ctx) {
         ++calls;
         ctx.pendingMessageId = 617;

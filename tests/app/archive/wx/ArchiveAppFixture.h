@@ -3,6 +3,11 @@
 
 #include "AppTestEnvironment.h"
 
+#include <memory>
+#include <optional>
+
+#include <wx/utils.h>
+
 #include "app/archive/wx/ArchiveLifecycle.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/WideString.h"
@@ -31,6 +36,18 @@ protected:
         a.result = result;
         a.text = text;
         m_prompt->answers.push_back(a);
+    }
+    // Opens as the commands do and handles events until the open has ended (its checks run on the worker).
+    bool OpenArchive(const wxString& path)
+    {
+        auto opened = std::make_shared<std::optional<bool>>();
+        Archives().OpenDocumentFile(path, [opened](bool ok) { *opened = ok; });
+        for (int i = 0; i < 12000 && !opened->has_value(); ++i) {
+            Pump();
+            wxMilliSleep(2);
+        }
+        EXPECT_TRUE(opened->has_value()) << "the open never ended";
+        return opened->value_or(false);
     }
     // A new archive in the test's folder, protected by `password` (none when empty), left open.
     void CreateArchiveAt(const char* name, const wxString& password)

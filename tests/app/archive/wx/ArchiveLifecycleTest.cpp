@@ -9,6 +9,7 @@
 
 #include "app/archive/wx/ArchiveLifecycle.h"
 #include "app/shell/WindowTitle.h"
+#include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/ArchiveVolume.h"
@@ -77,12 +78,12 @@ TEST_F(ArchiveFixture, PasswordsOfAnyLengthCreateCloseAndReopen)
         m_prompt->asked.clear();
         if (protectedArchive) {
             Answer(IDOK, password + "x");
-            EXPECT_FALSE(Archives().OpenDocumentFile(PathOf(name.c_str())));
+            EXPECT_FALSE(OpenArchive(PathOf(name.c_str())));
             EXPECT_FALSE(App().IsArchiveOpen());
             EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{LoadResString(IDS_AUTHENTICATE_FAILED)});
             Answer(IDOK, password);
         }
-        ASSERT_TRUE(Archives().OpenDocumentFile(PathOf(name.c_str())));
+        ASSERT_TRUE(OpenArchive(PathOf(name.c_str())));
         EXPECT_EQ(Asked("password"), protectedArchive ? 2u : 0u);
         EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle(name.c_str(), protectedArchive));
         ASSERT_TRUE(Archives().CloseArchive());
@@ -90,7 +91,7 @@ TEST_F(ArchiveFixture, PasswordsOfAnyLengthCreateCloseAndReopen)
     // The key of the long password is the whole password: its first eight characters do not open it.
     m_prompt->asked.clear();
     Answer(IDOK, forty.Left(8));
-    EXPECT_FALSE(Archives().OpenDocumentFile(PathOf("a2.cxa")));
+    EXPECT_FALSE(OpenArchive(PathOf("a2.cxa")));
 }
 
 TEST_F(ArchiveFixture, HeaderRefusalsComeBeforeAnyQuestion)
@@ -113,7 +114,7 @@ TEST_F(ArchiveFixture, HeaderRefusalsComeBeforeAnyQuestion)
         bytes[55] = c.mode;
         std::ofstream(m_folder / "odd.cxa", std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), 4096);
         m_prompt->asked.clear();
-        EXPECT_FALSE(Archives().OpenDocumentFile(PathOf("odd.cxa")));
+        EXPECT_FALSE(OpenArchive(PathOf("odd.cxa")));
         ExpectOnlyMessage(c.message);
         EXPECT_FALSE(App().IsArchiveOpen());
     }
@@ -125,7 +126,7 @@ TEST_F(ArchiveFixture, OpeningAnotherFileClosesTheFirstEvenWhenItIsNoArchive)
     ASSERT_TRUE(App().IsArchiveOpen());
     std::ofstream(m_folder / "notes.txt") << "not an archive";
     m_prompt->asked.clear();
-    EXPECT_FALSE(Archives().OpenDocumentFile(PathOf("notes.txt")));
+    EXPECT_FALSE(OpenArchive(PathOf("notes.txt")));
     EXPECT_FALSE(App().IsArchiveOpen());
     ExpectOnlyMessage(IDS_NOT_ARCHIVE_FORMAT);
     EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle(nullptr, false));
@@ -135,11 +136,11 @@ TEST_F(ArchiveFixture, AnEmptyFileBecomesANewArchiveAfterYes)
 {
     std::ofstream(m_folder / "empty.cxa").close();
     m_prompt->messageResult = IDNO;
-    EXPECT_FALSE(Archives().OpenDocumentFile(PathOf("empty.cxa")));
+    EXPECT_FALSE(OpenArchive(PathOf("empty.cxa")));
     EXPECT_EQ(std::filesystem::file_size(m_folder / "empty.cxa"), 0u);
     m_prompt->messageResult = IDYES;
     Answer(IDOK, "pw");
-    EXPECT_TRUE(Archives().OpenDocumentFile(PathOf("empty.cxa")));
+    EXPECT_TRUE(OpenArchive(PathOf("empty.cxa")));
     EXPECT_TRUE(App().IsArchiveOpen());
     EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle("empty.cxa", true));
 }
@@ -161,7 +162,7 @@ TEST_F(ArchiveFixture, ADamagedTagDepositIsKeptThroughOpenAndClose)
         ASSERT_TRUE(fs.ReplaceDeposit(info.path, info));
         ASSERT_TRUE(fs.Close());
     }
-    ASSERT_TRUE(Archives().OpenDocumentFile(PathOf("tags.cxa")));
+    ASSERT_TRUE(OpenArchive(PathOf("tags.cxa")));
     EXPECT_TRUE(g_tagStore.tags.empty());
     ASSERT_TRUE(Archives().CloseArchive());
     ArchiveFileSystem fs;
@@ -199,7 +200,7 @@ TEST_F(ArchiveFixture, ASecondProgramIsToldTheArchiveIsInUseAndTheFirstGoesOn)
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     ASSERT_EQ(c, 'y');
     m_prompt->asked.clear();
-    EXPECT_FALSE(Archives().OpenDocumentFile(PathOf("shared.cxa")));
+    EXPECT_FALSE(OpenArchive(PathOf("shared.cxa")));
     EXPECT_FALSE(App().IsArchiveOpen());
     ExpectOnlyMessage(IDS_ARCHIVE_IN_USE, {WxArg(PathOf("shared.cxa"))});
     (void)!write(release[1], &c, 1);
@@ -208,7 +209,7 @@ TEST_F(ArchiveFixture, ASecondProgramIsToldTheArchiveIsInUseAndTheFirstGoesOn)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 
-    ASSERT_TRUE(Archives().OpenDocumentFile(PathOf("shared.cxa")));
+    ASSERT_TRUE(OpenArchive(PathOf("shared.cxa")));
     std::vector<uint8_t> out;
     EXPECT_EQ(Fs().ReadDeposit(u"\\later.txt", out), 5u);
 }
@@ -240,16 +241,34 @@ TEST_F(ArchiveFixture, CrossLinkedArchiveIsRepairedOrLeftUntouched)
         fs.Close();
     }
     const std::vector<uint8_t> before = FileBytes(m_folder / "linked.cxa");
+    // The question comes from the checks on the worker, with the progress taken, before the archive shows.
+    int asked = 0;
+    m_prompt->onAsk = [&](const CScriptedUserPrompt::Question& question) {
+        if (question.text != LoadResString(IDS_CROSS_LINK_FOUND)) return;
+        ++asked;
+        EXPECT_TRUE(App().Worker().IsBusy());
+        EXPECT_TRUE(Fs().busy.load());
+        EXPECT_EQ(Frame().GetTitle().Find("linked"), wxNOT_FOUND) << Frame().GetTitle();
+    };
     m_prompt->messageResult = IDNO;
     Answer(IDOK, "pw");
-    EXPECT_FALSE(Archives().OpenDocumentFile(PathOf("linked.cxa")));
+    EXPECT_FALSE(OpenArchive(PathOf("linked.cxa")));
     EXPECT_FALSE(App().IsArchiveOpen());
     EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{LoadResString(IDS_CROSS_LINK_FOUND)});
     EXPECT_TRUE(FileBytes(m_folder / "linked.cxa") == before);
+    EXPECT_EQ(asked, 1);
 
+    // After the repair the deposits the engine alone wrote are offered their lost thumbnails.
+    m_prompt->asked.clear();
     m_prompt->messageResult = IDYES;
     Answer(IDOK, "pw");
-    ASSERT_TRUE(Archives().OpenDocumentFile(PathOf("linked.cxa")));
+    ASSERT_TRUE(OpenArchive(PathOf("linked.cxa")));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(m_prompt->Messages(),
+              (std::vector<wxString>{LoadResString(IDS_CROSS_LINK_FOUND), LoadResString(IDS_LOST_THUMBS_FOUND),
+                                     FormatResString(IDS_DETAILS_RESTORED, {WxArg(wxString("2"))})}));
+    EXPECT_NE(Frame().GetTitle().Find("linked"), wxNOT_FOUND);
+    m_prompt->onAsk = nullptr;
     ASSERT_TRUE(Archives().CloseArchive());
     ArchiveFileSystem fs;
     ASSERT_TRUE(fs.Open(Path16("linked.cxa"), "pw"));

@@ -218,7 +218,7 @@ TEST_F(MaintenanceFixture, PasswordChangeAsksTheOldPasswordAndKeepsItOnFailure)
     EXPECT_EQ(TakeMessages(), Texts({IDS_PASSWORD_NOT_CHANGED}));
     ASSERT_TRUE(App().Archives().CloseArchive());
     Answer(IDOK, "old");
-    ASSERT_TRUE(App().Archives().OpenDocumentFile(PathOf("pw.cxa")));
+    ASSERT_TRUE(OpenArchive(PathOf("pw.cxa")));
 
     Answer(IDOK, "old");
     Answer(IDOK, "a much longer new password of forty-one!");
@@ -226,10 +226,10 @@ TEST_F(MaintenanceFixture, PasswordChangeAsksTheOldPasswordAndKeepsItOnFailure)
     EXPECT_EQ(TakeMessages(), Texts({IDS_PASSWORD_CHANGED}));
     ASSERT_TRUE(App().Archives().CloseArchive());
     Answer(IDOK, "old");
-    EXPECT_FALSE(App().Archives().OpenDocumentFile(PathOf("pw.cxa")));
+    EXPECT_FALSE(OpenArchive(PathOf("pw.cxa")));
     TakeMessages();
     Answer(IDOK, "a much longer new password of forty-one!");
-    ASSERT_TRUE(App().Archives().OpenDocumentFile(PathOf("pw.cxa")));
+    ASSERT_TRUE(OpenArchive(PathOf("pw.cxa")));
 
     // Changing to no password asks for the old one and the new one, and the archive then opens unasked.
     Answer(IDOK, "a much longer new password of forty-one!");
@@ -238,7 +238,7 @@ TEST_F(MaintenanceFixture, PasswordChangeAsksTheOldPasswordAndKeepsItOnFailure)
     EXPECT_EQ(TakeMessages(), Texts({IDS_PASSWORD_CHANGED}));
     EXPECT_TRUE(Fs().volume->headerCipher->key.empty());
     ASSERT_TRUE(App().Archives().CloseArchive());
-    ASSERT_TRUE(App().Archives().OpenDocumentFile(PathOf("pw.cxa")));
+    ASSERT_TRUE(OpenArchive(PathOf("pw.cxa")));
     EXPECT_TRUE(m_prompt->answers.empty());
 
     // Without a password only the new one is asked.
