@@ -122,7 +122,7 @@ bool ArchiveFileSystem::InstallChain(const std::u16string& full, const DepositIn
   if (old && old->kind != kDepositKind) return false;
   const uint32_t oldChain = old ? old->entries.FirstCluster() : 0;
   if (!AddDepositNode(root.get(), full, entries, 2)) return false;
-  treeDirty = true;
+  ListingChanged(full);
   // Only now that the entry names the new chain does the old one go.
   if (oldChain != 0) ReleaseChain(oldChain);
   DeleteItemDetail(full);

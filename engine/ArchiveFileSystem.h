@@ -130,7 +130,11 @@ class ArchiveFileSystem {
   // damaged or cannot be read; `add` may then have seen a part of it.
   bool ReadListing(uint32_t firstCluster, const std::function<void(DirectoryEntrySet&&, std::u16string&&)>& add);
   bool SaveDirectory(const EntryMap& map, const ClusterRuns& runs);
+  bool SaveListingImage(const std::vector<uint8_t>& image, const ClusterRuns& runs);
+  // Writes the listings of folders marked through ListingChanged, or of every folder when treeDirty is set.
   bool SaveDirectories();
+  void ListingChanged(KoFolder* folder);             // null: the folder is unknown, every listing is written
+  void ListingChanged(std::u16string_view itemPath);  // the folder holding that item
 
   // Item details of a folder's children. Records handed out are the caller's own copies.
   std::unique_ptr<ItemDetailRecord> GetItemDetail(std::u16string_view path);
@@ -179,7 +183,8 @@ class ArchiveFileSystem {
   int32_t thumbnailFormat = kThumbnailPng;
   uint16_t detailVersion = kDetailVersion;
   FolderTree root;
-  bool treeDirty = false;
+  bool treeDirty = false;        // every listing is to be written
+  bool listingsChanged = false;  // some folder's listingChanged is set
   bool treeStale = false;
   ItemDetailCache detailCache;
   std::u16string archivePath;

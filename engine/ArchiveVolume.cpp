@@ -147,6 +147,8 @@ void ArchiveVolume::SetHeader(const ArchiveHeader& in) {
 void ArchiveVolume::SetHighWaterCluster(uint32_t n) {
   ArchiveHeader h;
   GetHeader(h);
+  // A commit raises the mark from the table blocks it writes; a lowered mark needs the whole table looked at.
+  if (n < h.highWaterCluster) fatDirty = true;
   h.highWaterCluster = n;
   SetHeader(h);
 }
@@ -189,8 +191,18 @@ bool ArchiveVolume::LoadFat() {
   if (!ReadAt(kFatOffset, raw.data(), raw.size())) return false;
   for (size_t i = 0; i < n; ++i) fat[i] = ReadLe32(raw.data() + 4 * i);
   committedFat_ = fat;
+  changedBlocks_.assign((n + kFatBlockEntries - 1) / kFatBlockEntries, 0);
   fatStale = false;
   return true;
+}
+
+void ArchiveVolume::NoteTableChange(uint32_t first, uint32_t last) {
+  const size_t blocks = (fat.size() + kFatBlockEntries - 1) / kFatBlockEntries;
+  if (changedBlocks_.size() != blocks) {
+    changedBlocks_.assign(blocks, 0);
+    fatDirty = true;  // what changed before is unknown: the next commit compares the whole table
+  }
+  for (size_t b = first / kFatBlockEntries; b <= last / kFatBlockEntries && b < blocks; ++b) changedBlocks_[b] = 1;
 }
 
 bool ArchiveVolume::ReadFatIfStale() { return !fatStale || LoadFat(); }
@@ -211,6 +223,7 @@ bool ArchiveVolume::WriteFatImage(const std::vector<uint32_t>& image) {
   }
   if (!WriteAt(kFatOffset + 4 * begin, raw.data(), raw.size())) return false;
   if (isOpen) committedFat_ = image;
+  fatDirty = true;  // the table in memory may differ from the image anywhere
   return true;
 }
 
@@ -237,18 +250,34 @@ bool ArchiveVolume::Commit(bool withFrees) {
   if (!ReadFatIfStale()) return false;
   const uint32_t n = ClusterCount();
   const bool sameSize = committedFat_.size() == n;
-  std::vector<uint32_t> staged = fat;
-  if (!withFrees && sameSize) {
-    for (uint32_t i = 0; i < n; ++i) {
-      if (staged[i] == kFatFree && committedFat_[i] != kFatFree) staged[i] = committedFat_[i];
-    }
-  }
+  const size_t blockCount = (size_t{n} + kFatBlockEntries - 1) / kFatBlockEntries;
+  // A table written by hand, or resized, is compared whole; otherwise only the blocks its writers marked.
+  const bool whole = fatDirty || !sameSize || changedBlocks_.size() != blockCount;
+  std::vector<uint32_t> stagedBlocks;  // blocks that differ from the disk's
+  std::vector<uint32_t> staged;        // their entries as the commit writes them, block after block
   uint32_t highest = 0;
-  for (uint32_t i = n; i-- > kFirstCluster;) {
-    if (staged[i] != kFatFree) {
-      highest = i;
-      break;
+  for (size_t b = 0; b < blockCount; ++b) {
+    if (!whole && !changedBlocks_[b]) continue;
+    const size_t at = b * kFatBlockEntries, end = std::min<size_t>(n, at + kFatBlockEntries);
+    const size_t base = staged.size();
+    staged.insert(staged.end(), fat.begin() + at, fat.begin() + end);
+    uint32_t* s = staged.data() + base;  // entry i of the table is s[i - at]
+    if (!withFrees && sameSize) {
+      for (size_t i = at; i < end; ++i) {
+        if (s[i - at] == kFatFree && committedFat_[i] != kFatFree) s[i - at] = committedFat_[i];
+      }
     }
+    for (size_t i = end; i-- > std::max<size_t>(at, kFirstCluster);) {
+      if (s[i - at] != kFatFree) {
+        highest = std::max<uint32_t>(highest, static_cast<uint32_t>(i));
+        break;
+      }
+    }
+    if (sameSize && std::equal(s, s + (end - at), committedFat_.begin() + at)) {
+      staged.resize(base);
+      continue;
+    }
+    stagedBlocks.push_back(static_cast<uint32_t>(b));
   }
   if (highest > HighWaterCluster()) SetHighWaterCluster(highest);
 
@@ -292,31 +321,18 @@ bool ArchiveVolume::Commit(bool withFrees) {
     if (!emit(ClusterOffset(n, inPlace[i]->cluster), batch.data(), batch.size())) return false;
     i = j;
   }
+  // Changed 4 KiB blocks of the table; neighbouring ones in one record.
   std::vector<uint8_t> raw;
-  const auto emitTable = [&](size_t begin, size_t end) {
+  for (size_t k = 0, pos = 0; k < stagedBlocks.size();) {
+    size_t j = k + 1;
+    while (j < stagedBlocks.size() && stagedBlocks[j] == stagedBlocks[j - 1] + 1) ++j;
+    const size_t begin = size_t{stagedBlocks[k]} * kFatBlockEntries;
+    const size_t end = std::min<size_t>(n, size_t{stagedBlocks[j - 1] + 1} * kFatBlockEntries);
     raw.resize(4 * (end - begin));
-    for (size_t i = begin; i < end; ++i) WriteLe32(raw.data() + 4 * (i - begin), staged[i]);
-    return emit(kFatOffset + 4ull * begin, raw.data(), raw.size());
-  };
-  if (!sameSize) {
-    if (!emitTable(0, n)) return false;
-  } else {
-    // Only the 4 KiB blocks that changed; neighbouring ones in one record.
-    for (size_t b = 0; b < n;) {
-      const auto changed = [&](size_t at) {
-        const size_t e = std::min<size_t>(n, at + kFatBlockEntries);
-        return !std::equal(staged.begin() + at, staged.begin() + e, committedFat_.begin() + at);
-      };
-      if (!changed(b)) {
-        b += kFatBlockEntries;
-        continue;
-      }
-      size_t e = b + kFatBlockEntries;
-      while (e < n && changed(e)) e += kFatBlockEntries;
-      e = std::min<size_t>(e, n);
-      if (!emitTable(b, e)) return false;
-      b = e;
-    }
+    for (size_t i = 0; i < end - begin; ++i) WriteLe32(raw.data() + 4 * i, staged[pos + i]);
+    if (!emit(kFatOffset + 4ull * begin, raw.data(), raw.size())) return false;
+    pos += end - begin;
+    k = j;
   }
   if (headerDirty && !emit(0, header.Bytes().data(), kHeaderSize)) return false;
   if (superblockDirty) {
@@ -332,8 +348,21 @@ bool ArchiveVolume::Commit(bool withFrees) {
     }
   }
   for (CacheEntry* e : inPlace) e->dirty = false;
-  committedFat_ = std::move(staged);
-  fatDirty = committedFat_ != fat;
+  if (!sameSize) committedFat_.assign(n, kFatFree);
+  for (size_t k = 0, pos = 0; k < stagedBlocks.size(); ++k) {
+    const size_t at = size_t{stagedBlocks[k]} * kFatBlockEntries, end = std::min<size_t>(n, at + kFatBlockEntries);
+    std::copy(staged.begin() + pos, staged.begin() + pos + (end - at), committedFat_.begin() + at);
+    pos += end - at;
+  }
+  // Frees held back keep their blocks marked, so that a later commit with frees finds them.
+  std::vector<uint8_t> marked(blockCount, 0);
+  for (size_t b = 0; b < blockCount; ++b) {
+    if (!whole && !changedBlocks_[b]) continue;
+    const size_t at = b * kFatBlockEntries, end = std::min<size_t>(n, at + kFatBlockEntries);
+    marked[b] = !std::equal(fat.begin() + at, fat.begin() + end, committedFat_.begin() + at);
+  }
+  changedBlocks_ = std::move(marked);
+  fatDirty = false;
   headerDirty = superblockDirty = false;
   return true;
 }
@@ -380,7 +409,7 @@ bool ArchiveVolume::CheckRuns(const ClusterRuns& runs) const {
 bool ArchiveVolume::FreeRun(const ClusterRun& run) {
   if (!ReadFatIfStale() || !CheckRuns({run})) return false;
   std::fill(fat.begin() + run.first, fat.begin() + run.last + 1, kFatFree);
-  fatDirty = true;
+  NoteTableChange(run.first, run.last);
   return true;
 }
 
@@ -392,8 +421,8 @@ bool ArchiveVolume::LinkRuns(const ClusterRuns& runs) {
     const ClusterRun& r = runs[k];
     for (uint32_t i = r.first; i < r.last; ++i) fat[i] = i + 1;
     fat[r.last] = k + 1 < runs.size() ? runs[k + 1].first : kFatEndOfChain;
+    NoteTableChange(r.first, r.last);
   }
-  fatDirty = true;
   return true;
 }
 

@@ -43,6 +43,8 @@ class ArchiveVolume {
 
   bool headerDirty = false, headerStale = false;
   bool superblockDirty = false, superblockStale = false;
+  // `fatDirty`: the table was written by hand (not through FreeRun or LinkRuns), so the next commit compares it
+  // whole instead of only the blocks those two marked.
   bool fatDirty = false, fatStale = false;
 
   // File. Open takes an exclusive lock: a second writer (another process or another open here) is refused.
@@ -156,6 +158,7 @@ class ArchiveVolume {
   bool ReadAt(uint64_t offset, uint8_t* out, uint64_t length);  // zeros past the end
   bool WriteAt(uint64_t offset, const uint8_t* in, uint64_t length);
   bool ReadFatIfStale();
+  void NoteTableChange(uint32_t first, uint32_t last);
   CacheEntry* Find(uint32_t n);
   CacheEntry* Insert(uint32_t n);  // evicts first when full; null when eviction failed
   void Touch(CacheEntry* e);
@@ -184,6 +187,7 @@ class ArchiveVolume {
   CacheEntry* lruTail_ = nullptr;
   std::vector<std::unique_ptr<CacheEntry>> spare_;
   std::vector<uint32_t> committedFat_;
+  std::vector<uint8_t> changedBlocks_;  // per 4 KiB block of the table: may differ from committedFat_
   std::string journalPath_;     // empty for a file that is not yet the archive (a rewrite's new file)
   bool unsyncedFresh_ = false;  // clusters written outside a commit that the disk may not hold yet
   std::vector<uint8_t> scratch_;  // one cluster of enciphered bytes

@@ -94,7 +94,7 @@ uint32_t ArchiveFileSystem::CreateDepositEntry(std::u16string_view path, const D
     SetLastErrorId(kIdsDepositAlreadyExists);
     return 0;
   }
-  treeDirty = true;
+  ListingChanged(parent);
   if (replacedChain != 0) {
     // The replaced deposit's data and record go with it.
     ReleaseChain(replacedChain);
@@ -127,7 +127,7 @@ uint64_t ArchiveFileSystem::WriteDeposit(std::u16string_view path, const uint8_t
     entries.SetLastAccessTime(now);
   }
   if (entries.Size() < end) entries.main.SetSize(end);
-  treeDirty = true;
+  ListingChanged(ResolveEntryPath(path));
   return count;
 }
 
@@ -218,7 +218,7 @@ bool ArchiveFileSystem::ResizeDeposit(std::u16string_view path, uint64_t newSize
   entries.SetLastAccessTime(now);
   entries.main.SetSize(newSize);
   entries.main.SetFirstCluster(runs.empty() ? 0 : runs.front().first);
-  treeDirty = true;
+  ListingChanged(full);
   auto [folder, leaf] = SplitEntryPath(full);
   const uint32_t detailCluster = FolderDetailCluster(root.get(), folder);
   if (std::unique_ptr<ItemDetailRecord> record = FindItemDetail(leaf, detailCluster)) {
@@ -270,7 +270,7 @@ bool ArchiveFileSystem::DeleteDeposit(std::u16string_view path) {
   const uint32_t chain = it->second->entries.FirstCluster();
   const std::u16string name = it->second->name;
   parent->children.erase(it);
-  treeDirty = true;
+  ListingChanged(parent);
   // Cached details of a folder whose detail deposit goes must not be written back into its freed clusters.
   if (IsDetailName(name)) DropFolderDetails(chain);
   ReleaseChain(chain);
@@ -301,7 +301,7 @@ bool ArchiveFileSystem::RenameEntry(std::u16string_view path, std::u16string_vie
   if (!node) return false;
   const bool isFolder = node->kind == kFolderKind;
   if (!MoveNode(root.get(), source, destination)) return false;
-  treeDirty = true;
+  ListingChanged(destination);
   // A current folder at or below the renamed folder follows it.
   if (isFolder) {
     const std::u16string oldPrefix = source + u"\\";

@@ -62,45 +62,69 @@ bool ArchiveFileSystem::LoadDirectory(uint32_t firstCluster, EntryMap& map) {
 }
 
 bool ArchiveFileSystem::SaveDirectory(const EntryMap& map, const ClusterRuns& runs) {
+  return SaveListingImage(BuildListing(map), runs);
+}
+
+bool ArchiveFileSystem::SaveListingImage(const std::vector<uint8_t>& image, const ClusterRuns& runs) {
   SetLastErrorId(0);
-  const std::vector<uint8_t> image = BuildListing(map);
   if (RunsByteSize(runs) < image.size()) return false;
   if (!volume->WriteRuns(image.data(), image.size(), runs)) return false;
   volume->errorCode = 0;
   if (volume->fatStale) volume->LoadFat();
-  volume->fatDirty = true;
   return true;
 }
 
+void ArchiveFileSystem::ListingChanged(KoFolder* folder) {
+  if (!folder) {
+    treeDirty = true;
+    return;
+  }
+  folder->listingChanged = true;
+  listingsChanged = true;
+}
+
+void ArchiveFileSystem::ListingChanged(std::u16string_view itemPath) {
+  ListingChanged(SplitToParent(root.get(), itemPath).first);
+}
+
 bool ArchiveFileSystem::SaveDirectories() {
-  if (!treeDirty || !IsOpen() || !root) return true;
+  if ((!treeDirty && !listingsChanged) || !IsOpen() || !root) return true;
+  const bool all = treeDirty;
   bool ok = true;
   uint32_t error = 0;
   std::unordered_set<uint32_t> written;
-  std::deque<const KoFolder*> queue{root.get()};
+  std::deque<KoFolder*> queue{root.get()};
   while (!queue.empty()) {
-    const KoFolder* folder = queue.front();
+    KoFolder* folder = queue.front();
     queue.pop_front();
     for (const auto& [name, child] : folder->children) {
-      if (const KoFolder* sub = AsFolder(child.get())) queue.push_back(sub);
+      if (KoFolder* sub = AsFolder(child.get())) queue.push_back(sub);
     }
     // An unreadable listing is left as the disk has it; a second folder claiming a cluster already written
-    // (an ancestor's, say) would overwrite that listing.
+    // (an ancestor's, say) would overwrite that listing. Unchanged folders still claim theirs, in the same order.
     const uint32_t cluster = folder->entries.FirstCluster();
-    if (folder->damaged || !written.insert(cluster).second) continue;
-    EntryMap listing;
-    for (const auto& [name, child] : folder->children) listing.emplace_hint(listing.end(), name, child->entries);
+    const bool claimed = !written.insert(cluster).second;
+    if (folder->damaged || claimed || (!all && !folder->listingChanged)) {
+      folder->listingChanged = false;
+      continue;
+    }
+    const std::vector<uint8_t> image = BuildListingOf(
+        folder->children, [](const ChildMap::value_type& item) -> const DirectoryEntrySet& { return item.second->entries; });
     ClusterRuns runs;
-    if (!ChainWithCapacity(cluster, ListingSize(listing), runs) || !SaveDirectory(listing, runs)) {
+    if (!ChainWithCapacity(cluster, image.size(), runs) || !SaveListingImage(image, runs)) {
       ok = false;
+      folder->listingChanged = true;  // tried again at the next flush
       if (GetLastErrorId() != 0) error = GetLastErrorId();
       if (error == 0) error = kIdsCannotCreateDeposit;
+      continue;
     }
+    folder->listingChanged = false;
   }
   if (!ok) {
     SetLastErrorId(error);
+    listingsChanged = true;
     return false;
   }
-  treeDirty = false;
+  treeDirty = listingsChanged = false;
   return true;
 }

@@ -156,12 +156,5 @@ size_t ListingSize(const EntryMap& map) {
 }
 
 std::vector<uint8_t> BuildListing(const EntryMap& map) {
-  std::vector<uint8_t> image(ListingSize(map));
-  uint8_t* out = image.data();
-  for (const auto& [name, set] : map) {
-    set.Flatten(out);
-    out += set.FlatSize();
-  }
-  *out = 0;
-  return image;
+  return BuildListingOf(map, [](const EntryMap::value_type& item) -> const DirectoryEntrySet& { return item.second; });
 }

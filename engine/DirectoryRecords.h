@@ -100,3 +100,20 @@ void PutListedChild(Map& map, std::u16string&& name, Value&& value) {
 // Bytes of the listing image of `map`, closing 0 byte included.
 size_t ListingSize(const EntryMap& map);
 std::vector<uint8_t> BuildListing(const EntryMap& map);
+
+// The image of any map in the archive's order whose values `entriesOf` turns into a DirectoryEntrySet, so that
+// a folder's children need no copy into an EntryMap first.
+template <class Map, class EntriesOf>
+std::vector<uint8_t> BuildListingOf(const Map& map, EntriesOf entriesOf) {
+  size_t size = 1;
+  for (const auto& item : map) size += entriesOf(item).FlatSize();
+  std::vector<uint8_t> image(size);
+  uint8_t* out = image.data();
+  for (const auto& item : map) {
+    const DirectoryEntrySet& set = entriesOf(item);
+    set.Flatten(out);
+    out += set.FlatSize();
+  }
+  *out = 0;
+  return image;
+}

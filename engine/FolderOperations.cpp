@@ -79,7 +79,8 @@ bool ArchiveFileSystem::CreateFolderChain(std::u16string_view folderPath) {
     auto created = std::make_unique<KoFolder>(part, entries);
     KoFolder* next = created.get();
     folder->children.emplace(part, std::move(created));
-    treeDirty = true;
+    ListingChanged(folder);
+    ListingChanged(next);
     if (FolderDetailCluster(root.get(), path) == 0) {
       if (CreateDetailDeposit(path) == 0) return false;
       ItemDetailCacheEntry header;
@@ -159,7 +160,7 @@ bool ArchiveFileSystem::DeleteFolderContent(const std::u16string& folderPath, bo
     if (it == parent->children.end()) return false;
     const uint32_t chain = it->second->entries.FirstCluster();
     parent->children.erase(it);
-    treeDirty = true;
+    ListingChanged(parent);
     ReleaseChain(chain);
     DeleteItemDetail(StripTrailingSeparators(path));
   }

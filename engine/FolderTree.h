@@ -43,6 +43,7 @@ struct KoFolder : FolderItemNode {
   // Set when the folder's listing could not be read: its children are unknown, so its listing is never
   // rewritten from the (empty) tree.
   bool damaged = false;
+  bool listingChanged = false;  // its listing must be written at the next flush
 
   KoFolder(std::u16string name, DirectoryEntrySet entries)
       : FolderItemNode(kFolderKind, std::move(name), std::move(entries)) {}

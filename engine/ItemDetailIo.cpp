@@ -23,9 +23,8 @@ void KeyByFullNames(const KoFolder* folder, ItemDetailMap& records) {
   }
 }
 
-void MarkTableModified(ArchiveVolume& volume) {
+void RefreshTable(ArchiveVolume& volume) {
   if (volume.fatStale) volume.LoadFat();
-  volume.fatDirty = true;
 }
 
 }  // namespace
@@ -109,7 +108,7 @@ uint32_t ArchiveFileSystem::CreateDetailDeposit(std::u16string_view folderPath) 
     SetLastErrorId(kIdsCannotCreateDeposit);
     return 0;
   }
-  treeDirty = true;
+  ListingChanged(path);
   return entries.FirstCluster();
 }
 
@@ -219,7 +218,7 @@ bool ArchiveFileSystem::WriteFolderDetailsAt(const ItemDetailCacheEntry& entry, 
   SetLastErrorId(0);
   const std::vector<uint8_t> image = BuildFolderDetails(entry);
   if (RunsByteSize(runs) < image.size() || !volume->WriteRuns(image.data(), image.size(), runs)) return false;
-  MarkTableModified(*volume);
+  RefreshTable(*volume);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -191,6 +192,60 @@ TEST_F(ArchiveFileSystemTest, NewFoldersWaitForTheFlush) {
     ItemDetailMap details;
     EXPECT_TRUE(fs.GetFolderDetails(std::u16string_view(std::u16string(folder) + u"\\"), details))
         << Utf16ToUtf8(folder);
+  }
+}
+
+// Each flush writes only what changed: every listing, table block and held-back free it owes must still be on
+// the disk afterwards, whichever folder or step changed them.
+TEST_F(ArchiveFileSystemTest, EachFlushLeavesTheDiskAsTheTreeAndTableAre) {
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
+  const auto small = Bytes(3000, 1), large = Bytes(5 * kClusterSize + 7, 2);
+  const auto diskImage = [&](const KoFolder* root) {
+    PathEntryMap all;
+    EXPECT_TRUE(CollectTree(root, all));
+    std::vector<uint8_t> image;
+    for (const auto& [path, set] : all) {
+      image.insert(image.end(), path.begin(), path.end());
+      const size_t at = image.size();
+      image.resize(at + set.FlatSize());
+      set.Flatten(image.data() + at);
+    }
+    return image;
+  };
+  struct Step {
+    const char* name;
+    std::function<bool()> run;
+  };
+  const Step steps[] = {
+      {"folders", [&] { return fs.CreateFolder(u"\\A\\") && fs.CreateFolder(u"\\B\\C\\"); }},
+      {"add in A", [&] { return fs.AddFileAt(u"\\A\\x", Info(u"x", small)); }},
+      {"add deep", [&] { return fs.AddFileAt(u"\\B\\C\\y", Info(u"y", large)); }},
+      {"grow in A", [&] { return fs.ResizeDeposit(u"\\A\\x", 3 * kClusterSize); }},
+      {"write deep", [&] { return fs.WriteDeposit(u"\\B\\C\\y", small.data(), small.size(), 9, false) == small.size(); }},
+      {"rename in A", [&] { return fs.RenameEntry(u"\\A\\x", u"z", nullptr, 0, nullptr, 0); }},
+      // Frees held back by a commit in the middle of an operation reach the disk with the next flush.
+      {"delete deep, commit between",
+       [&] { return fs.DeleteDeposit(u"\\B\\C\\y") && fs.volume->FlushMetadataAndFat(); }},
+      {"shrink in A", [&] { return fs.ResizeDeposit(u"\\A\\z", 100); }},
+      {"delete folder", [&] { return fs.DeleteFolder(u"\\A\\"); }},
+      {"add in root", [&] { return fs.AddFileAt(u"\\r", Info(u"r", large)); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(step.run());
+    ASSERT_TRUE(fs.Flush());
+    ArchiveVolume& v = *fs.volume;
+    std::vector<uint8_t> raw(4 * v.fat.size());
+    ASSERT_EQ(::pread(v.file, raw.data(), raw.size(), kFatOffset), static_cast<ssize_t>(raw.size()));
+    std::vector<uint32_t> onDisk(v.fat.size());
+    for (size_t i = 0; i < onDisk.size(); ++i) onDisk[i] = ReadLe32(raw.data() + 4 * i);
+    EXPECT_EQ(onDisk, v.fat);
+    v.DiscardCache();  // clean after the flush: the listings below come from the file
+    FolderTree fromDisk;
+    MakeRootFolder(fromDisk);
+    ASSERT_TRUE(fs.RebuildFolderTree(fromDisk));
+    EXPECT_EQ(diskImage(fromDisk.get()), diskImage(fs.root.get()));
   }
 }
 
