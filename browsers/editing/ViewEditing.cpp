@@ -7,6 +7,7 @@
 #include "app/program/PelioApp.h"
 #include "app/shell/UpdateHint.h"
 #include "app/transfer/wx/TransferDropTarget.h"
+#include "browsers/editing/InPlaceLabelEdit.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositView.h"
 #include "browsers/views/ThumbnailList.h"
@@ -150,12 +151,26 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, CPelioApp& app) {
     if (path.empty() || ArchiveFileSystem::IsRootPath(path) || !app.Editing().CanEdit()) return;
     app.Editing().Drag(&tree, kSourceFolderTree, TransferFolderOf(path), {path});
   });
+  // The node under a drag is highlighted while the drag hovers over it.
+  auto highlighted = std::make_shared<wxTreeItemId>();
+  auto highlight = [&tree, highlighted](const wxTreeItemId& item) {
+    if (*highlighted == item) return;
+    if (highlighted->IsOk()) tree.SetItemDropHighlight(*highlighted, false);
+    *highlighted = item;
+    if (item.IsOk()) tree.SetItemDropHighlight(item, true);
+  };
   tree.SetDropTarget(new TransferDropTarget(
-      [&tree, &app](wxCoord x, wxCoord y) { return app.Editing().CanEdit() && !tree.PathAt({x, y}).empty(); },
+      [&tree, &app, highlight](wxCoord x, wxCoord y) {
+        const bool target = app.Editing().CanEdit() && !tree.PathAt({x, y}).empty();
+        int flags = 0;
+        highlight(target ? tree.HitTest({x, y}, flags) : wxTreeItemId());
+        return target;
+      },
       [&tree, &app](wxCoord x, wxCoord y, DropPayload payload) {
         const std::u16string target = tree.PathAt({x, y});
         if (!target.empty()) app.Editing().Drop(target, std::move(payload));
-      }));
+      },
+      [highlight] { highlight(wxTreeItemId()); }));
 }
 
 void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
@@ -189,10 +204,41 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
           app.Editing().Drop(app.m_pArchive->currentFolder, std::move(payload));
         }));
   }
-  view.DetailList()->Bind(wxEVT_LIST_BEGIN_DRAG, [&app, &view](wxListEvent&) {
+  auto drag = [&app, &view](wxWindow* from) {
     const std::vector<std::u16string> paths = view.SelectedPaths();
     if (paths.empty() || !app.Editing().CanEdit()) return;
-    app.Editing().Drag(view.DetailList(), kSourceDepositList, ListFolder(app),
-                       paths);
+    app.Editing().Drag(from, kSourceDepositList, ListFolder(app), paths);
+  };
+  CDepositDetailList& detail = *view.DetailList();
+  CThumbnailList& thumbnails = *view.ThumbnailList();
+  detail.Bind(wxEVT_LIST_BEGIN_DRAG, [drag, &detail](wxListEvent&) { drag(&detail); });
+  thumbnails.m_onBeginDrag = [drag, &thumbnails] { drag(&thumbnails); };
+
+  // Label edits: the control never takes the text itself; the rename runs after the edit has ended, and the
+  // refill that follows a success shows the new name.
+  auto rename = [&app, &view](size_t row, const wxString& text) {
+    if (row >= view.Model().Count() || text.empty()) return;
+    const std::u16string path = view.Model().At(row).Path();
+    app.CallAfter([&app, path, name = FromWx(text)] {
+      if (app.Editing().CanEdit()) RenameWithMessages(app, path, name);
+    });
+  };
+  detail.SetSingleStyle(wxLC_EDIT_LABELS);
+  detail.Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, [&app](wxListEvent& event) {
+    if (!app.Editing().CanEdit()) event.Veto();
   });
+  detail.Bind(wxEVT_LIST_END_LABEL_EDIT, [rename](wxListEvent& event) {
+    event.Veto();
+    if (!event.IsEditCancelled() && event.GetIndex() >= 0) rename(size_t(event.GetIndex()), event.GetLabel());
+  });
+  detail.Bind(wxEVT_LIST_KEY_DOWN, [&detail](wxListEvent& event) {
+    const long focused = detail.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (event.GetKeyCode() == WXK_F2 && focused >= 0) detail.EditLabel(focused);
+    else event.Skip();
+  });
+  thumbnails.m_onEditLabel = [&app, &view, &thumbnails, rename](size_t row) {
+    if (!app.Editing().CanEdit() || row >= view.Model().Count()) return;
+    EditLabelInPlace(thumbnails, thumbnails.LabelRect(row), ToWx(view.Model().At(row).name),
+                     [rename, row](const wxString& text) { rename(row, text); });
+  };
 }

@@ -1,6 +1,7 @@
 #include "browsers/views/ThumbnailList.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
@@ -32,6 +33,12 @@ CThumbnailList::CThumbnailList(wxWindow* parent, wxWindowID id, const DepositLis
     Bind(wxEVT_LEFT_DOWN, &CThumbnailList::OnMouse, this);
     Bind(wxEVT_LEFT_DCLICK, &CThumbnailList::OnMouse, this);
     Bind(wxEVT_RIGHT_DOWN, &CThumbnailList::OnMouse, this);
+    Bind(wxEVT_LEFT_UP, &CThumbnailList::OnMouseUp, this);
+    Bind(wxEVT_MOTION, &CThumbnailList::OnMotion, this);
+    m_editTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (m_onEditLabel && m_editRow >= 0 && size_t(m_editRow) < m_model.Count()) m_onEditLabel(size_t(m_editRow));
+        m_editRow = -1;
+    });
     Bind(wxEVT_KEY_DOWN, &CThumbnailList::OnKey, this);
     Bind(wxEVT_IDLE, &CThumbnailList::OnIdle, this);
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) { Refresh(); event.Skip(); });
@@ -70,6 +77,8 @@ void CThumbnailList::Reload()
     }
     m_selected.assign(m_model.Count(), 0);
     m_focus = m_anchor = m_model.Count() ? 0 : -1;
+    m_editTimer.Stop();
+    m_editRow = m_pressRow = -1;
     m_wanted.clear();
     Relayout();
     ScrollToRow(0);
@@ -115,6 +124,24 @@ long CThumbnailList::RowAt(const wxPoint& point) const
     return row < m_model.Count() ? long(row) : -1;
 }
 
+void CThumbnailList::CellBoxes(const wxRect& cell, wxRect& box, wxRect& label) const
+{
+    if (m_mode == ListViewMode::kLargeThumb) {
+        box = wxRect(cell.x + kPad, cell.y + kPad, m_picture.x, m_picture.y);
+        label = wxRect(cell.x + 2, box.GetBottom() + kPad / 2, cell.width - 4, GetCharHeight() + 2);
+    } else {
+        box = wxRect(cell.x + kPad / 2, cell.y + (cell.height - kIconSize) / 2, kIconSize, kIconSize);
+        label = wxRect(box.GetRight() + 4, cell.y, cell.width - kIconSize - kPad - 4, cell.height);
+    }
+}
+
+wxRect CThumbnailList::LabelRect(size_t row) const
+{
+    wxRect box, label;
+    CellBoxes(CellRect(row), box, label);
+    return label;
+}
+
 const wxBitmap& CThumbnailList::Placeholder()
 {
     if (!m_placeholderScaled.IsOk()) {
@@ -149,13 +176,7 @@ void CThumbnailList::OnPaint(wxPaintEvent&)
             const wxBitmap& shown = picture && picture->IsOk() ? *picture : Placeholder();
             wxRect box;
             wxRect label;
-            if (m_mode == ListViewMode::kLargeThumb) {
-                box = wxRect(cell.x + kPad, cell.y + kPad, m_picture.x, m_picture.y);
-                label = wxRect(cell.x + 2, box.GetBottom() + kPad / 2, cell.width - 4, GetCharHeight() + 2);
-            } else {
-                box = wxRect(cell.x + kPad / 2, cell.y + (cell.height - kIconSize) / 2, kIconSize, kIconSize);
-                label = wxRect(box.GetRight() + 4, cell.y, cell.width - kIconSize - kPad - 4, cell.height);
-            }
+            CellBoxes(cell, box, label);
             dc.DrawBitmap(shown, box.x + (box.width - shown.GetWidth()) / 2, box.y + (box.height - shown.GetHeight()) / 2,
                           true);
             if (selected) {
@@ -277,6 +298,8 @@ void CThumbnailList::OnMouse(wxMouseEvent& event)
 {
     SetFocus();
     const long row = RowAt(event.GetPosition());
+    m_editTimer.Stop();
+    m_editRow = m_pressRow = -1;
     if (event.LeftDClick()) {
         // The row under the pointer opens, whatever else is selected.
         if (row >= 0 && m_onActivate) m_onActivate(size_t(row));
@@ -299,9 +322,44 @@ void CThumbnailList::OnMouse(wxMouseEvent& event)
         m_focus = m_anchor = row;
         Refresh();
     } else {
-        SelectOnly(row);
+        m_pressRow = row;
+        m_pressPoint = event.GetPosition();
+        m_pressOnSelected = size_t(row) < m_selected.size() && m_selected[size_t(row)];
+        m_pressOnSole = m_pressOnSelected && SelectedCount() == 1;
+        m_dragStarted = false;
+        // A press on a selected row keeps the selection until the release, so that all of it can be dragged.
+        if (!m_pressOnSelected) SelectOnly(row);
     }
     event.Skip();
+}
+
+void CThumbnailList::OnMouseUp(wxMouseEvent& event)
+{
+    const long row = m_pressRow;
+    m_pressRow = -1;
+    event.Skip();
+    if (row < 0 || m_dragStarted || RowAt(event.GetPosition()) != row) return;
+    if (m_pressOnSole && m_onEditLabel) {
+        // A second click on the only selected row edits its label, unless it becomes a double click.
+        const int doubleClick = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+        m_editRow = row;
+        m_editTimer.StartOnce(doubleClick > 0 ? doubleClick : 500);
+    } else if (m_pressOnSelected) {
+        SelectOnly(row);
+    }
+}
+
+void CThumbnailList::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    if (m_pressRow < 0 || m_dragStarted || !event.LeftIsDown()) return;
+    const int dx = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_X));
+    const int dy = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_Y));
+    const wxPoint moved = event.GetPosition() - m_pressPoint;
+    if (std::abs(moved.x) < dx && std::abs(moved.y) < dy) return;
+    m_dragStarted = true;
+    m_pressRow = -1;
+    if (m_onBeginDrag) m_onBeginDrag();
 }
 
 void CThumbnailList::OnKey(wxKeyEvent& event)
@@ -321,6 +379,10 @@ void CThumbnailList::OnKey(wxKeyEvent& event)
         case WXK_PAGEDOWN: MoveFocus(m_focus + visible, extend); return;
         case WXK_HOME: MoveFocus(0, extend); return;
         case WXK_END: MoveFocus(long(m_model.Count()) - 1, extend); return;
+        case WXK_F2:
+            if (m_onEditLabel && m_focus >= 0 && size_t(m_focus) < m_selected.size() && m_selected[size_t(m_focus)])
+                m_onEditLabel(size_t(m_focus));
+            return;
         case WXK_RETURN:
         case WXK_NUMPAD_ENTER:
             if (m_focus >= 0 && size_t(m_focus) < m_model.Count() && m_onActivate) m_onActivate(size_t(m_focus));

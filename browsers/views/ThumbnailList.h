@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <wx/bitmap.h>
+#include <wx/timer.h>
 #include <wx/vscroll.h>
 
 #include "browsers/models/ByteBoundedCache.h"
@@ -47,6 +48,12 @@ public:
     size_t CachedBytes() const { return m_cache.Bytes(); }
 
     std::function<void(size_t row)> m_onActivate;
+    // The pointer moved far enough with the left button down on a row: a drag of the selection begins.
+    std::function<void()> m_onBeginDrag;
+    // A slow second click on the one selected row, or F2: the owner may edit that row's label in place.
+    std::function<void(size_t row)> m_onEditLabel;
+    // Where a row's label is drawn, in client coordinates.
+    wxRect LabelRect(size_t row) const;
     // The picture of a row that brings none of its own (a sub-category), fitted into `box`; an invalid bitmap
     // gives the library's placeholder.
     std::function<wxBitmap(const DepositRow& row, const wxSize& box)> m_rowPlaceholder;
@@ -56,6 +63,9 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMouse(wxMouseEvent& event);
+    void OnMouseUp(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void CellBoxes(const wxRect& cell, wxRect& box, wxRect& label) const;
     void OnKey(wxKeyEvent& event);
     void OnIdle(wxIdleEvent& event);
     void Relayout();
@@ -77,4 +87,10 @@ private:
     ByteBoundedCache<std::u16string, wxBitmap> m_cache;  // by row name; invalid bitmaps mark failed decodes
     std::vector<std::pair<size_t, std::u16string>> m_wanted;  // rows (and names) still without pictures
     wxBitmap m_placeholder, m_placeholderScaled;
+    // A press on a row: the selection it keeps for a drag, and whether it was a second click on the only one.
+    long m_pressRow = -1;
+    wxPoint m_pressPoint;
+    bool m_pressOnSelected = false, m_pressOnSole = false, m_dragStarted = false;
+    wxTimer m_editTimer;
+    long m_editRow = -1;
 };

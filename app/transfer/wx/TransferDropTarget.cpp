@@ -22,8 +22,12 @@ wxDragResult Answer(wxDragResult def) { return def == wxDragMove ? wxDragMove : 
 
 uint32_t DropEffectOf(wxDragResult result) { return result == wxDragMove ? kDropEffectMove : kDropEffectCopy; }
 
-TransferDropTarget::TransferDropTarget(Hover hover, Drop drop)
-    : wxDropTarget(MakeReceiver()), hover_(std::move(hover)), drop_(std::move(drop)) {}
+TransferDropTarget::TransferDropTarget(Hover hover, Drop drop, std::function<void()> leave)
+    : wxDropTarget(MakeReceiver()), hover_(std::move(hover)), drop_(std::move(drop)), leave_(std::move(leave)) {}
+
+void TransferDropTarget::OnLeave() {
+  if (leave_) leave_();
+}
 
 wxDragResult TransferDropTarget::OnEnter(wxCoord x, wxCoord y, wxDragResult def) { return OnDragOver(x, y, def); }
 
@@ -34,6 +38,7 @@ wxDragResult TransferDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult d
 bool TransferDropTarget::OnDrop(wxCoord x, wxCoord y) { return hover_(x, y); }
 
 wxDragResult TransferDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult def) {
+  OnLeave();
   if (!GetData()) return wxDragNone;
   auto* composite = static_cast<wxDataObjectComposite*>(GetDataObject());
   const wxDataFormat format = composite->GetReceivedFormat();

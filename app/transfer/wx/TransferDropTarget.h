@@ -15,16 +15,19 @@ class TransferDropTarget : public wxDropTarget {
   using Hover = std::function<bool(wxCoord x, wxCoord y)>;
   using Drop = std::function<void(wxCoord x, wxCoord y, DropPayload payload)>;
 
-  TransferDropTarget(Hover hover, Drop drop);
+  // `leave` runs when a drag leaves the window or ends over it (to take a highlight away).
+  TransferDropTarget(Hover hover, Drop drop, std::function<void()> leave = {});
 
   wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override;
   wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
   bool OnDrop(wxCoord x, wxCoord y) override;
   wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override;
+  void OnLeave() override;
 
  private:
   Hover hover_;
   Drop drop_;
+  std::function<void()> leave_;
 };
 
 // Shift moves, Ctrl or nothing copies, as GTK suggests them.

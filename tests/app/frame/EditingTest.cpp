@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <atomic>
 #include <thread>
 
 #include <crypto++/filters.h>
@@ -24,6 +25,10 @@
 #include "browsers/tags/views/CategoryView.h"
 #include "browsers/tags/views/TagView.h"
 #include "browsers/views/DepositView.h"
+#include "browsers/views/DepositDetailList.h"
+#include "browsers/views/ThumbnailList.h"
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
 #include "resources/resource.h"
 #include "app/transfer/DesktopStaging.h"
 #include "app/transfer/TransferBundle.h"
@@ -456,5 +461,144 @@ TEST_F(EditingFixture, NewPictureFilesAreNumberedAndListed)
     }
     list.Refill();
     EXPECT_EQ(list.Model().Count(), 4u);
+    Stop();
+}
+
+// Label edits in the list's Detail table and in its thumbnail control: the checked rename with its messages,
+// carried into tags and categories.
+TEST_F(EditingFixture, ListLabelEditsRenameCheckedAndCarryTags)
+{
+    StartWithArchive("labels.cxa");
+    g_tagStore.Clear();
+    g_tagStore.tags.push_back({u"trip", {{u"\\Photos\\", u"a.jpg"}}});
+    ClearCategories();
+    ASSERT_TRUE(AddCategory(u"\\K\\"));
+    CategoryDeposit reference;
+    reference.folderPath = u"\\Photos\\";
+    reference.name = u"a.jpg";
+    ASSERT_TRUE(AddCategoryDeposit(u"\\K\\", u"a.jpg", reference));
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Pump();
+    CDepositView& list = *GetDepositView(App());
+    list.SetMode(ListViewMode::kDetail);
+    list.Refill();
+    auto endEdit = [&](const std::u16string& from, const wxString& text) {
+        wxListEvent edit(wxEVT_LIST_END_LABEL_EDIT, list.DetailList()->GetId());
+        edit.SetEventObject(list.DetailList());
+        edit.SetIndex(list.Model().Find(from));
+        edit.m_item.SetText(text);
+        list.DetailList()->ProcessWindowEvent(edit);
+        EXPECT_FALSE(edit.IsAllowed());  // the control never takes the text itself
+        for (int i = 0; i < 5; ++i) Pump();
+    };
+    struct Case {
+        const char* name;
+        size_t messages;
+    } refused[] = {{"PELIO_ITEM_DETAIL.DEPOSIT", 1}, {"b.txt", 1}, {"A.JPG", 1}, {"x\\y", 1}, {" ", 1}, {"\\", 0}};
+    for (const Case& c : refused) {
+        const size_t before = m_prompt->Messages().size();
+        endEdit(u"a.jpg", c.name);
+        EXPECT_EQ(m_prompt->Messages().size(), before + c.messages) << c.name;
+        EXPECT_TRUE(Has(u"\\Photos\\a.jpg")) << c.name;
+    }
+    endEdit(u"a.jpg", "c.jpg");
+    EXPECT_TRUE(Has(u"\\Photos\\c.jpg"));
+    EXPECT_EQ(g_tagStore.tags[0].items[0].depositName, u"c.jpg");
+    EXPECT_TRUE(CategoryDepositExists(u"\\K\\c.jpg"));
+
+    // The thumbnail control: F2 opens a box over the label; Escape keeps the name, Enter renames.
+    list.SetMode(ListViewMode::kLargeThumb);
+    list.Refill();
+    CThumbnailList& thumbnails = *list.ThumbnailList();
+    auto openBox = [&]() -> wxTextCtrl* {
+        thumbnails.SelectOnly(list.Model().Find(u"c.jpg"));
+        wxKeyEvent f2(wxEVT_KEY_DOWN);
+        f2.m_keyCode = WXK_F2;
+        thumbnails.ProcessWindowEvent(f2);
+        for (wxWindow* child : thumbnails.GetChildren())
+            if (auto* box = dynamic_cast<wxTextCtrl*>(child); box && box->IsShown()) return box;
+        return nullptr;
+    };
+    wxTextCtrl* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetValue(), "c.jpg");
+    box->SetValue("e.jpg");
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    box->ProcessWindowEvent(escape);
+    for (int i = 0; i < 5; ++i) Pump();
+    EXPECT_TRUE(Has(u"\\Photos\\c.jpg"));
+    box = openBox();
+    ASSERT_NE(box, nullptr);
+    box->SetValue("d.jpg");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, box->GetId());
+    enter.SetEventObject(box);
+    box->ProcessWindowEvent(enter);
+    for (int i = 0; i < 5; ++i) Pump();
+    EXPECT_TRUE(Has(u"\\Photos\\d.jpg"));
+    EXPECT_FALSE(Has(u"\\Photos\\c.jpg"));
+    EXPECT_EQ(g_tagStore.tags[0].items[0].depositName, u"d.jpg");
+    g_tagStore.Clear();
+    ClearCategories();
+    Stop();
+}
+
+// A real pointer drag, moved by the display's test input: from the thumbnail control onto a node of the tree.
+TEST_F(EditingFixture, PointerDragFromThumbnailsOntoTheTree)
+{
+    if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    StartWithArchive("pointer.cxa");
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Frame().Raise();
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        Pump();
+        wxMilliSleep(10);
+    }
+    CDepositView& list = *GetDepositView(App());
+    list.SetMode(ListViewMode::kLargeThumb);
+    list.Refill();
+    CThumbnailList& thumbnails = *list.ThumbnailList();
+    const long row = list.Model().Find(u"a.jpg");
+    ASSERT_GE(row, 0);
+    thumbnails.SelectAllRows();  // a press on a selected row keeps the whole selection for the drag
+    const wxPoint from = thumbnails.ClientToScreen(thumbnails.CellRect(size_t(row)).GetPosition() + wxPoint(30, 25));
+    CFolderView& tree = *GetFolderView(App());
+    wxTreeItemId other;
+    for (wxTreeItemId item = tree.GetFirstVisibleItem(); item.IsOk(); item = tree.GetNextVisible(item))
+        if (tree.GetItemText(item) == "Other") other = item;
+    ASSERT_TRUE(other.IsOk());
+    wxRect node;
+    ASSERT_TRUE(tree.GetBoundingRect(other, node, true));
+    const wxPoint to = tree.ClientToScreen(node.GetPosition() + wxPoint(node.width / 2, node.height / 2));
+
+    // The pointer is moved from another thread: the drag's own loop runs on this one.
+    std::string moves = "xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                        " sleep 0.2 mousedown 1 sleep 0.1";
+    for (int step = 1; step <= 10; ++step) {
+        const wxPoint at = from + (to - from) * step / 10;
+        moves += " mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.05";
+    }
+    const char* shots = std::getenv("COFRIX_SCREENSHOTS");
+    const std::string hover = shots ? std::string(" && import -window root '") + shots + "/editing-drag-hover.png'" : "";
+    moves += " sleep 0.3" + hover + " && xdotool mouseup 1";
+    std::atomic<bool> moved{false};
+    std::thread pointer([&] {
+        EXPECT_EQ(std::system(moves.c_str()), 0);
+        moved = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!moved && std::chrono::steady_clock::now() < until) {
+        wxTheApp->Yield(true);  // the display's events, not only the program's own
+        Pump();
+        wxMilliSleep(5);
+    }
+    pointer.join();
+    WaitForWorker();
+    EXPECT_EQ(Read(Archive(), u"\\Other\\a.jpg"), Pattern(5000, 1));
+    EXPECT_EQ(Read(Archive(), u"\\Other\\b.txt"), Pattern(70000, 2));
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));  // without Shift a drag copies
     Stop();
 }
