@@ -14,6 +14,7 @@
 #include "app/archive/OpenFailureMessage.h"
 #include "app/archive/wx/SecretText.h"
 #include "app/deposits/wx/DepositCommands.h"
+#include "app/dialogs/OnlinePasswordDlg.h"
 #include "app/external/ExternalEdits.h"
 #include "app/frame/MainFrame.h"
 #include "app/helpers/SizeText.h"
@@ -63,7 +64,24 @@ bool IsOnlineType(uint8_t type) { return type == kAuthOnlineOpen || type == kAut
 
 }  // namespace
 
-CArchiveLifecycle::CArchiveLifecycle(CPelioApp& app) : m_app(app) { m_recent.Load(app.Settings().Store()); }
+CArchiveLifecycle::CArchiveLifecycle(CPelioApp& app) : m_app(app)
+{
+    m_recent.Load(app.Settings().Store());
+    m_onlinePassword = [this](OnlineLockClient& client, wxString& password, std::string& checkCode) {
+        COnlinePasswordDlg dialog(
+            client, [this](const wxString& text, long style) { return m_app.Prompt().Message(text, style); },
+            m_app.GetMainFrame());
+        dialog.m_strTitle = LoadResString(IDS_INPUT_OPEN_PASSWORD);
+        const bool given = dialog.DoModal() == IDOK;
+        if (given) {
+            WipeWxString(password);
+            password = dialog.m_strPassword;
+            checkCode = dialog.m_strCheckCode.utf8_string();
+        }
+        WipeWxString(dialog.m_strPassword);
+        return given;
+    };
+}
 
 CArchiveLifecycle::~CArchiveLifecycle() = default;
 

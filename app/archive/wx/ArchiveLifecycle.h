@@ -62,8 +62,8 @@ public:
     // Shows the recent list in the ribbon's application menu.
     void ShowRecentArchives();
 
-    // The online password dialog (archives of the online-lock service); until it is registered such archives
-    // are refused with the authentication failure.
+    // The password and check code of an archive of the online-lock service: its dialog, unless replaced; without
+    // one such archives are refused with the authentication failure.
     std::function<bool(OnlineLockClient& client, wxString& password, std::string& checkCode)> m_onlinePassword;
     // The archive space dialog (the new size, already whole GiB; none when cancelled) and the archive property
     // dialog. Archive Space and Properties are disabled without them.
