@@ -18,6 +18,7 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
+#include "engine/DepositExtract.h"
 #include "engine/DepositPath.h"
 #include "engine/DiskTreeAdder.h"
 #include "engine/ItemName.h"
@@ -84,7 +85,6 @@ int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, u
     std::fprintf(stderr, "not extracted: %s: %s\n", Printable(path).c_str(), what);
     ++problems;
   };
-  std::vector<uint8_t> chunk(4 << 20);
   struct Frame {
     const KoFolder* folder;
     std::u16string path;
@@ -119,12 +119,7 @@ int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, u
         report(path, "the disk file cannot be made");
         continue;
       }
-      bool ok = true;
-      for (uint64_t at = 0; ok && at < size;) {
-        const uint64_t got = fs.ReadDepositAt(path, chunk.data(), chunk.size(), at);
-        ok = got != 0 && ::write(fd, chunk.data(), got) == static_cast<ssize_t>(got);
-        at += got;
-      }
+      bool ok = CopyDepositToFile(fs, path, size, fd) == DepositCopy::kDone;
       ok = ::close(fd) == 0 && ok;
       if (!ok) {
         // No partial copy is left looking like the deposit.

@@ -12,6 +12,7 @@
 #include "app/deposits/DepositQuestions.h"
 #include "app/helpers/MediaKinds.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/DepositExtract.h"
 #include "engine/DepositPath.h"
 #include "engine/FolderTree.h"
 #include "engine/ItemName.h"
@@ -19,22 +20,10 @@
 
 namespace {
 
-constexpr uint64_t kCopyChunk = 4u << 20;
 constexpr size_t kMaxExportDepth = 512;
 constexpr uint8_t kReadOnly = 0x01;
 
 std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 std::string TemporaryName(const std::string& name) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
@@ -130,14 +119,10 @@ bool CDepositExport::ExportFile(const std::u16string& path, const std::string& n
     return Problem(path, std::move(why));
   };
   const uint64_t size = entry.main.Size();
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(size, 1), kCopyChunk)));
-  for (uint64_t at = 0; at < size;) {
-    const uint64_t want = std::min<uint64_t>(chunk.size(), size - at);
-    const uint64_t got = fs_.ReadDepositAt(path, chunk.data(), want, at);
-    if (got != want) return fail("the deposit cannot be read from the archive");
-    if (!WriteAll(fd, chunk.data(), static_cast<size_t>(got))) return fail(Errno("the file cannot be written"));
-    at += got;
-    fs_.ProgressStep(got);
+  switch (CopyDepositToFile(fs_, path, size, fd, [&](uint64_t done) { fs_.ProgressStep(done); })) {
+    case DepositCopy::kReadFailed: return fail("the deposit cannot be read from the archive");
+    case DepositCopy::kWriteFailed: return fail(Errno("the file cannot be written"));
+    case DepositCopy::kDone: break;
   }
   struct stat st {};
   if ((entry.main.Attributes() & kReadOnly) && (::fstat(fd, &st) != 0 || ::fchmod(fd, st.st_mode & ~0222) != 0))

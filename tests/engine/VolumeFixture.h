@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/ArchiveVolume.h"
 
@@ -37,5 +39,13 @@ class VolumeFixture : public ::testing::Test {
 inline std::vector<uint8_t> Pattern(uint32_t n) {
   std::vector<uint8_t> data(kClusterSize);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(n * 31 + i * 7);
+  return data;
+}
+
+// Bytes no compression or pattern would reproduce, the same for the same seed.
+inline std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+  std::vector<uint8_t> data(size);
+  std::mt19937 rng(seed);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
   return data;
 }

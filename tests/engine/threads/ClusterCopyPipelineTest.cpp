@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 #include <functional>
-#include <random>
 #include <string>
 
+#include "../VolumeFixture.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/ClusterCopyPipeline.h"
 
@@ -72,9 +72,7 @@ TEST(ClusterCopyPipelineTest, EveryClusterLandsReencipheredWhereThePlanSays) {
     Files files;
     const uint32_t n = c.clusters;
     const uint64_t dataAt = DataAreaOffset(n);
-    std::vector<uint8_t> source(ClusterOffset(n, n));
-    std::mt19937 rng(n);
-    for (auto& b : source) b = static_cast<uint8_t>(rng());
+    const std::vector<uint8_t> source = RandomBytes(ClusterOffset(n, n), n);
     ASSERT_EQ(pwrite(files.source, source.data(), source.size(), 0), static_cast<ssize_t>(source.size()));
     // What stands before the data area is the new file's own and must stay.
     const std::vector<uint8_t> head(dataAt, 0xEE);
