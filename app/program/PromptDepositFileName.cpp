@@ -1,18 +1,22 @@
 #include "app/program/PromptDepositFileName.h"
 
-#include <ctime>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
 
 #include <wx/docview.h>
 
+#include "app/deposits/DepositRecords.h"
+#include "app/deposits/wx/DepositCommands.h"
 #include "app/frame/MainFrame.h"
 #include "app/helpers/FileFilters.h"
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "app/shell/HelpCommand.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/depositdialog/wx/DepositDialog.h"
+#include "browsers/editing/ViewEditing.h"
+#include "browsers/views/DepositProperties.h"
 #include "engine/ArchiveFileSystem.h"
 #include "imaging/ImageTypeTable.h"
 #include "platform/wx/ResourceText.h"
@@ -54,14 +58,6 @@ FileDialogFilter TemplateFilter(CPelioApp& app, wxDocTemplate* docTemplate, bool
 
 CRecentDepositList& RecentList(CAppSettings& settings, std::u16string_view section) {
   return section == settings.m_openDepositMru.Section() ? settings.m_openDepositMru : settings.m_saveDepositMru;
-}
-
-// The new folder's own record in its parent, so the lists show it at once.
-void RecordNewFolder(ArchiveFileSystem& fs, const std::u16string& path) {
-  DepositInfo info;
-  info.attributes = 0x10;
-  info.creation = info.lastAccess = info.lastWrite = static_cast<uint64_t>(std::time(nullptr));
-  fs.SetItemDetail(path, info);
 }
 
 }  // namespace
@@ -106,12 +102,21 @@ bool PromptDepositFileName(CPelioApp& app, std::u16string& fileName, uint32_t ti
       app.Prompt().ResMessage(kIdsNewFolderFailed, mb::kIconError, {path});
   };
   services.folderCreated = [&app, &fs](const std::u16string& path) {
-    RecordNewFolder(fs, path);
+    ProgramDepositRecords().CreateFolderEntry(fs, path);
     app.BroadcastUpdate(nullptr, kHintArchiveChanged);
   };
-  services.archiveChanged = [&app] { app.BroadcastUpdate(nullptr, kHintArchiveChanged); };
-  services.showMessage = [&app](uint32_t id, long style, const std::u16string& insert) {
-    app.Prompt().ResMessage(id, style, {insert});
+  services.renameFolder = [&app](const std::u16string& path, const std::u16string& newName) {
+    // A fresh icon and thumbnail for the new name; tag items and category references follow the folder.
+    return RenameWithMessages(app, path, newName, [](ArchiveFileSystem& fs, std::u16string_view old,
+                                                     std::u16string_view name) {
+      return ProgramDepositRecords().RenameItem(fs, old, name);
+    });
+  };
+  services.showProperties = [&app](const std::u16string& path, const std::u16string& location, wxWindow* parent) {
+    ShowDepositProperties(app, {path}, location, parent);
+  };
+  services.showHelp = [&app](uint32_t context) {
+    if (CMainFrame* frame = app.GetMainFrame()) frame->HtmlHelp(context, kHelpShowContext);
   };
 
   CRecentDepositList& recent = RecentList(settings, RecentDepositSection(openDialog));

@@ -94,8 +94,9 @@ std::u16string TransferFolderOf(const std::u16string& path) {
   return trimmed.substr(0, trimmed.rfind(u'\\'));
 }
 
-bool RenameWithMessages(CPelioApp& app, const std::u16string& path, const std::u16string& newName) {
-  const RenameOutcome outcome = RenameItemChecked(*app.m_pArchive, path, newName);
+bool RenameWithMessages(CPelioApp& app, const std::u16string& path, const std::u16string& newName,
+                        const EntryRenamer& renamer) {
+  const RenameOutcome outcome = RenameItemChecked(*app.m_pArchive, path, newName, renamer);
   if (!outcome.renamed) {
     if (outcome.messageId == kIdsNameNotAllowed) {
       app.Prompt().ResMessage(outcome.messageId, mb::kIconExclamation, {MessageArg(newName)});

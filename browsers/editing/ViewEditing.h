@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/editing/model/ItemEdits.h"
+
 class CDepositView;
 class CFolderTreeCtrl;
 class CPelioApp;
@@ -14,6 +16,7 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app);
 
 // A checked rename with its message (575, 146, the engine's error) and, on success, the broadcasts of the
 // archive, the tags and the categories. True when renamed.
-bool RenameWithMessages(CPelioApp& app, const std::u16string& path, const std::u16string& newName);
+bool RenameWithMessages(CPelioApp& app, const std::u16string& path, const std::u16string& newName,
+                        const EntryRenamer& renamer = {});
 // The folder `path` lies in ("" for the root), the form a transfer's source folder takes.
 std::u16string TransferFolderOf(const std::u16string& path);

@@ -14,9 +14,18 @@ namespace {
 
 bool IsBlank(std::u16string_view name) { return name.find_first_not_of(u" \t") == std::u16string_view::npos; }
 
+// The item keeps its icon and thumbnail; the engine would drop them when the extension changes.
+bool RenameKeepingPictures(ArchiveFileSystem& fs, std::u16string_view old, std::u16string_view newName) {
+  std::unique_ptr<ItemDetailRecord> record = fs.GetItemDetail(old);
+  return record ? fs.RenameEntry(old, newName, record->icon.data(), record->IconLength(), record->thumbnail.data(),
+                                 record->ThumbnailLength())
+                : fs.RenameEntry(old, newName, nullptr, 0, nullptr, 0);
+}
+
 }  // namespace
 
-RenameOutcome RenameItemChecked(ArchiveFileSystem& fs, std::u16string_view oldPath, std::u16string_view newName) {
+RenameOutcome RenameItemChecked(ArchiveFileSystem& fs, std::u16string_view oldPath, std::u16string_view newName,
+                                const EntryRenamer& renamer) {
   RenameOutcome outcome;
   const std::u16string old = StripTrailingSeparators(oldPath);
   if (old.empty() || ArchiveFileSystem::IsRootPath(old) || newName == u"\\") return outcome;
@@ -31,12 +40,7 @@ RenameOutcome RenameItemChecked(ArchiveFileSystem& fs, std::u16string_view oldPa
     return outcome;
   }
   const bool isFolder = fs.FolderExists(old);
-  // The item keeps its icon and thumbnail; the engine would drop them when the extension changes.
-  std::unique_ptr<ItemDetailRecord> record = fs.GetItemDetail(old);
-  const bool ok = record ? fs.RenameEntry(old, newName, record->icon.data(), record->IconLength(),
-                                          record->thumbnail.data(), record->ThumbnailLength())
-                         : fs.RenameEntry(old, newName, nullptr, 0, nullptr, 0);
-  if (!ok) {
+  if (!(renamer ? renamer(fs, old, newName) : RenameKeepingPictures(fs, old, newName))) {
     outcome.messageId = GetLastErrorId();
     return outcome;
   }

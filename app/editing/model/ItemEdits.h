@@ -3,6 +3,7 @@
 // goes through ValidateItemName; a renamed item is carried into the tag items and category references that
 // point at it or below it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,10 +18,16 @@ struct RenameOutcome {
   std::u16string newPath;  // without a trailing separator
 };
 
+// Renames the entry in the archive once the checks passed (old path without a trailing separator); false
+// leaves the engine's last error.
+using EntryRenamer =
+    std::function<bool(ArchiveFileSystem& fs, std::u16string_view oldPath, std::u16string_view newName)>;
+
 // `oldPath` is the item's archive path (trailing separators allowed). The root is never renamed. A name the
 // rule refuses (or that is blank) gives 575; a name taken in the folder, in any letter case, even by the item
-// itself, gives 146.
-RenameOutcome RenameItemChecked(ArchiveFileSystem& fs, std::u16string_view oldPath, std::u16string_view newName);
+// itself, gives 146. Without `renamer` the item keeps its stored icon and thumbnail.
+RenameOutcome RenameItemChecked(ArchiveFileSystem& fs, std::u16string_view oldPath, std::u16string_view newName,
+                                const EntryRenamer& renamer = {});
 
 // A new folder in `parent` named `baseName`, or `baseName (n)` with the first free n. Empty when the engine
 // refused it (its last error says why).

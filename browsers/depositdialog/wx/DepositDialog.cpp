@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
@@ -12,6 +13,7 @@
 #include "engine/LastError.h"
 #include "engine/WideString.h"
 #include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -80,15 +82,15 @@ bool CDepositDialog::OnInitDialog() {
 
   m_tree.Attach(tree, m_services.hiColorIcons);
   m_tree.m_onActivate = [this](const std::u16string& path) { EnterFolder(path); };
-  m_tree.m_onRefused = [this](uint32_t id, long style, const std::u16string& insert) {
-    if (m_services.showMessage) m_services.showMessage(id, style, insert);
+  m_tree.m_rename = m_services.renameFolder;
+  m_tree.m_onProperties = [this](const std::u16string& path) {
+    if (m_services.showProperties) m_services.showProperties(path, m_model->DialogFolder(), this);
   };
   m_tree.m_onRenamed = [this](const std::u16string& oldPath, const std::u16string& newPath) {
     // A dialog folder at or below the renamed folder follows it.
     const std::u16string& folder = m_model->DialogFolder();
     if (folder.size() >= oldPath.size() && CompareNoCase(std::u16string_view(folder).substr(0, oldPath.size()), oldPath) == 0)
       m_model->SetDialogFolder(newPath + folder.substr(oldPath.size()));
-    if (m_services.archiveChanged) m_services.archiveChanged();
     EnterFolder(m_model->DialogFolder());
   };
   m_list.Attach(list, m_model->AllowsMultiSelect());
@@ -96,6 +98,12 @@ bool CDepositDialog::OnInitDialog() {
   list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelection(); });
   list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListSelection(); });
   list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) { OnListActivated(event.GetIndex()); });
+
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    if (m_services.showHelp) m_services.showHelp(m_model->IsOpenDialog() ? kOpenHelpContext : kSaveHelpContext);
+  }, ID_HELP);
+  wxAcceleratorEntry help(wxACCEL_NORMAL, WXK_F1, ID_HELP);
+  SetAcceleratorTable(wxAcceleratorTable(1, &help));
 
   FillList();
   FillTree();

@@ -32,10 +32,13 @@ struct DepositDialogServices {
   std::function<void(uint32_t errorId, const std::u16string& path)> reportFolderFailure;
   // A new folder exists: record its details and tell the views.
   std::function<void(const std::u16string& path)> folderCreated;
-  // A folder was renamed: tell the views.
-  std::function<void()> archiveChanged;
-  // A library string with its message style and one insert.
-  std::function<void(uint32_t stringId, long style, const std::u16string& insert)> showMessage;
+  // Renames the folder at `path` (one trailing "\"), saying why when it cannot; true when renamed. Without
+  // it the tree's labels cannot be edited.
+  std::function<bool(const std::u16string& path, const std::u16string& newName)> renameFolder;
+  // The property sheet of `path`, seen from the dialog folder `location`.
+  std::function<void(const std::u16string& path, const std::u16string& location, wxWindow* parent)> showProperties;
+  // The help topic of `context`.
+  std::function<void(uint32_t context)> showHelp;
 };
 
 class CDepositDialog : public CResourceDialog {
@@ -47,6 +50,8 @@ class CDepositDialog : public CResourceDialog {
     kReverseSort = 1085
   };
   static constexpr int kMinZoom = 1, kMaxZoom = 10;
+  // The help contexts of the desktop's own file dialogs.
+  static constexpr uint32_t kOpenHelpContext = 28676, kSaveHelpContext = 28677;
 
   CDepositDialog(DepositDialogRequest request, DepositDialogServices services, wxWindow* parent = nullptr);
   ~CDepositDialog() override;

@@ -2,12 +2,14 @@
 
 #include <vector>
 
+#include <wx/accel.h>
+
 #include "engine/ArchiveFileSystem.h"
-#include "engine/DepositPath.h"
 #include "engine/FolderTree.h"
 #include "engine/WideString.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -15,8 +17,6 @@ constexpr uint16_t kTreeImages = 176;
 constexpr uint16_t kTreeImagesHiColor = 178;
 constexpr int kClosedImage = 0;
 constexpr int kOpenImage = 1;
-constexpr uint32_t kIdsNameExists = 146;
-constexpr uint32_t kIdsInvalidFileName = 575;
 
 }  // namespace
 
@@ -34,9 +34,18 @@ void CFolderTree::Attach(wxTreeCtrl* tree, bool hiColorIcons) {
   });
   m_tree->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [this](wxTreeEvent& event) {
     const std::u16string path = PathOf(event.GetItem());
-    if (!m_fs || path.empty() || ArchiveFileSystem::IsRootPath(path)) event.Veto();
+    if (!m_rename || path.empty() || ArchiveFileSystem::IsRootPath(path)) event.Veto();
   });
   m_tree->Bind(wxEVT_TREE_END_LABEL_EDIT, &CFolderTree::OnEndLabelEdit, this);
+  m_tree->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    // The generic tree keeps its current node after the selection was cleared.
+    const wxTreeItemId item = m_tree->GetSelection();
+    const std::u16string path = item.IsOk() && m_tree->IsSelected(item) ? PathOf(item) : std::u16string();
+    if (!path.empty() && m_onProperties) m_onProperties(path);
+  }, ID_PROPERTIES);
+  // The dialog is modal, so the ribbon's Properties never reaches this tree; the desktop's key for it does.
+  wxAcceleratorEntry properties(wxACCEL_ALT, WXK_RETURN, ID_PROPERTIES);
+  m_tree->SetAcceleratorTable(wxAcceleratorTable(1, &properties));
 }
 
 void CFolderTree::OnEndLabelEdit(wxTreeEvent& event) {
@@ -44,23 +53,13 @@ void CFolderTree::OnEndLabelEdit(wxTreeEvent& event) {
   const std::u16string name = FromWx(event.GetLabel());
   const std::u16string path = PathOf(event.GetItem());
   const std::u16string stripped = StripTrailingSeparators(path);
-  const std::u16string parent = DirectoryPart(stripped);
-  const std::u16string oldName = FileNamePart(stripped);
   // The tree shows what the archive holds afterwards, so the control never keeps a typed label itself.
   event.Veto();
-  if (name.empty() || !m_fs || path.empty() || ArchiveFileSystem::IsRootPath(path) || name == oldName) return;
-  if (CompareNoCase(name, kItemDetailDepositName) == 0) {
-    if (m_onRefused) m_onRefused(kIdsInvalidFileName, mb::kIconExclamation, name);
+  if (name.empty() || !m_rename || path.empty() || ArchiveFileSystem::IsRootPath(path) ||
+      name == FileNamePart(stripped))
     return;
-  }
-  const std::u16string target = parent + name;
-  if (CompareNoCase(name, oldName) != 0 &&
-      (m_fs->FolderExists(target) || m_fs->Exists(target, CDepositPath::kModeAbsolute))) {
-    if (m_onRefused) m_onRefused(kIdsNameExists, mb::kIconError, oldName);
-    return;
-  }
-  if (!m_fs->RenameEntry(stripped, name, nullptr, 0, nullptr, 0)) return;
-  const std::u16string renamed = target + u"\\";
+  if (!m_rename(path, name)) return;
+  const std::u16string renamed = DirectoryPart(stripped) + name + u"\\";
   // Rebuilding inside the edit's own event would delete the node the control is still finishing with.
   m_tree->CallAfter([this, path, renamed] {
     if (m_onRenamed) m_onRenamed(path, renamed);

@@ -30,10 +30,13 @@ class CFolderTree {
 
   // A node was double-clicked or entered, with its path.
   std::function<void(const std::u16string& path)> m_onActivate;
+  // Renames the folder at `path` (one trailing "\") and tells the user why not; true when renamed. Without
+  // it labels cannot be edited.
+  std::function<bool(const std::u16string& path, const std::u16string& newName)> m_rename;
   // A node's folder was renamed in the archive (old and new path, one trailing "\"); the tree is stale then.
   std::function<void(const std::u16string& oldPath, const std::u16string& newPath)> m_onRenamed;
-  // A refused rename: the library string, its message style and its insert.
-  std::function<void(uint32_t stringId, long style, const std::u16string& insert)> m_onRefused;
+  // Properties of the selected node, with its path.
+  std::function<void(const std::u16string& path)> m_onProperties;
 
  private:
   void AddChildren(ArchiveFileSystem& fs, const wxTreeItemId& node, const std::u16string& path);

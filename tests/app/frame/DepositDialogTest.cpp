@@ -9,20 +9,25 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
+#include <wx/propdlg.h>
 #include <wx/treectrl.h>
 
 #include <gtk/gtk.h>
 
 #include "app/program/PromptDepositFileName.h"
 #include "app/settings/AppSettings.h"
+#include "app/frame/HelpKit.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/depositdialog/wx/DepositDialog.h"
+#include "browsers/views/DepositPropGenDlg.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
+#include "engine/TagStore.h"
 #include "engine/WideString.h"
 #include "imaging/Picture.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -298,6 +303,13 @@ TEST_F(DepositDialogFixture, NewFolderZoomAndCompletion)
         EXPECT_TRUE(dialog.Tree().ItemOf(u"\\New Folder (1)\\").IsOk());
         EXPECT_TRUE(App().m_pArchive->FolderExists(u"\\New Folder (1)\\"));
         EXPECT_TRUE(m_prompt->Messages().empty());
+        // Each has its own item details, with the folder's icon and thumbnail.
+        for (const char16_t* made : {u"\\New Folder", u"\\New Folder (1)"}) {
+            const std::unique_ptr<ItemDetailRecord> record = App().m_pArchive->GetItemDetail(made);
+            ASSERT_TRUE(record) << Utf16ToUtf8(made);
+            EXPECT_GT(record->ThumbnailLength(), 0u);
+            EXPECT_GT(record->IconLength(), 0u);
+        }
 
         // Zoom only in the large view, within 1 to 10.
         for (int i = 0; i < 12; ++i) Click(dialog, CDepositDialog::kZoomIn);
@@ -465,6 +477,8 @@ TEST_F(DepositDialogFixture, TreeLabelEditRenamesTheFolder)
     StartWithArchive("English");
     ASSERT_TRUE(App().m_pArchive->CreateFolder(u"\\Photos\\Trip\\"));
     AddDeposit(u"\\Photos\\Trip", 0x10);
+    g_tagStore.Clear();
+    g_tagStore.tags.push_back({u"trip", {{u"\\Photos\\Trip\\", u"x.png"}}});
     std::u16string name = u"\\Photos\\Trip\\x.png";
     Prompt(name, kSaveTitle, kPathMustExist, false, [&](CDepositDialog& dialog) {
         wxTreeCtrl* tree = dialog.Tree().Control();
@@ -485,7 +499,7 @@ TEST_F(DepositDialogFixture, TreeLabelEditRenamesTheFolder)
         const std::vector<wxString> messages = m_prompt->Messages();
         ASSERT_EQ(messages.size(), 2u);
         EXPECT_TRUE(messages[0].StartsWith("File name not allowed")) << messages[0];
-        EXPECT_TRUE(messages[1].StartsWith("Can not rename Photos")) << messages[1];
+        EXPECT_TRUE(messages[1].StartsWith("Can not rename my pic.jpg")) << messages[1];
         EXPECT_TRUE(App().m_pArchive->FolderExists(u"\\Photos\\"));
 
         // The rename itself: archive, tree and the dialog folder below it follow.
@@ -498,5 +512,83 @@ TEST_F(DepositDialogFixture, TreeLabelEditRenamesTheFolder)
         EXPECT_FALSE(dialog.Tree().ItemOf(u"\\Photos\\").IsOk());
         Click(dialog, CDepositDialog::kUp);
         EXPECT_EQ(ListNames(dialog), (std::vector<std::u16string>{u"Trip", u"b.png", u"c.png"}));
+        EXPECT_EQ(g_tagStore.tags[0].items[0].folderPath, u"\\Pictures\\Trip\\");
+        // A new extension gets the folder an icon and thumbnail made for its new name.
+        edit(wxEVT_TREE_END_LABEL_EDIT, u"\\Empty\\", "Empty.old");
+        const std::unique_ptr<ItemDetailRecord> record = App().m_pArchive->GetItemDetail(u"\\Empty.old");
+        ASSERT_TRUE(record);
+        EXPECT_GT(record->ThumbnailLength(), 0u);
+        EXPECT_GT(record->IconLength(), 0u);
     });
+    g_tagStore.Clear();
+}
+
+TEST_F(DepositDialogFixture, TreePropertiesAndHelp)
+{
+    StartWithArchive("English");
+    std::u16string name;
+    Prompt(name, kOpenTitle, kFileMustExist, true, [&](CDepositDialog& dialog) {
+        wxTreeCtrl* tree = dialog.Tree().Control();
+        // Runs Properties on the tree; what a sheet shows is read and the sheet closed.
+        int sheets = 0;
+        wxString shownTitle, shownLocation;
+        auto properties = [&] {
+            wxTheApp->CallAfter([&] {
+                auto* sheet = FindModalDialog<wxPropertySheetDialog>();
+                if (!sheet) return;
+                ++sheets;
+                shownTitle = sheet->GetTitle();
+                if (auto* page = dynamic_cast<CDepositPropGenDlg*>(sheet->GetBookCtrl()->GetPage(0))) {
+                    shownLocation = page->GetDlgItem(1004)->GetLabel();
+                }
+                sheet->EndModal(wxID_CANCEL);
+            });
+            wxCommandEvent command(wxEVT_MENU, ID_PROPERTIES);
+            tree->ProcessWindowEvent(command);
+            Pump();
+        };
+        tree->UnselectAll();
+        properties();
+        EXPECT_EQ(sheets, 0);
+
+        // Alt+Enter on the tree gives the selected folder's sheet, seen from the dialog folder.
+        wxKeyEvent altEnter(wxEVT_KEY_DOWN);
+        altEnter.m_keyCode = WXK_RETURN;
+        altEnter.SetAltDown(true);
+        ASSERT_TRUE(tree->GetAcceleratorTable()->IsOk());
+        EXPECT_EQ(tree->GetAcceleratorTable()->GetCommand(altEnter), ID_PROPERTIES);
+        tree->SelectItem(dialog.Tree().ItemOf(u"\\Photos\\"));
+        properties();
+        EXPECT_EQ(sheets, 1);
+        EXPECT_TRUE(shownTitle.StartsWith("Photos ")) << shownTitle;
+        EXPECT_EQ(shownLocation, "\\");
+
+        // F1 asks for the open dialog's topic; without a help book the user is told which book is missing.
+        wxKeyEvent f1(wxEVT_KEY_DOWN);
+        f1.m_keyCode = WXK_F1;
+        ASSERT_TRUE(dialog.GetAcceleratorTable()->IsOk());
+        EXPECT_EQ(dialog.GetAcceleratorTable()->GetCommand(f1), ID_HELP);
+        wxCommandEvent help(wxEVT_MENU, ID_HELP);
+        dialog.ProcessWindowEvent(help);
+        ASSERT_EQ(m_prompt->Messages().size(), 1u);
+        EXPECT_TRUE(m_prompt->Messages()[0].Contains(GetHelpFilePath())) << m_prompt->Messages()[0];
+    });
+
+    // The topic is the desktop's open or save dialog's.
+    for (bool open : {true, false}) {
+        DepositDialogRequest request;
+        request.openDialog = open;
+        DepositDialogServices services;
+        services.archive = App().m_pArchive.get();
+        uint32_t asked = 0;
+        services.showHelp = [&](uint32_t context) { asked = context; };
+        CDepositDialog dialog(request, services, &Frame());
+        dialog.CallAfter([&] {
+            wxCommandEvent help(wxEVT_MENU, ID_HELP);
+            dialog.ProcessWindowEvent(help);
+            dialog.EndModal(IDCANCEL);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(asked, open ? 28676u : 28677u);
+    }
 }
