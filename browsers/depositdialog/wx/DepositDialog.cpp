@@ -7,11 +7,14 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/textcompleter.h>
+#include <wx/tglbtn.h>
+#include <wx/tooltip.h>
 
 #include "browsers/depositdialog/DepositNameText.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/LastError.h"
 #include "engine/WideString.h"
+#include "platform/wx/GtkCompact.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
@@ -22,6 +25,35 @@ constexpr uint32_t kIdsNewFolder = 145;
 constexpr int kStartZoom = 3;
 
 int g_zoomFactor = kStartZoom;
+
+constexpr std::array<std::pair<int, DepositListView>, 4> kViewControls = {{
+    {CDepositDialog::kViewLarge, DepositListView::kLargeThumbnails},
+    {CDepositDialog::kViewSmall, DepositListView::kSmallIcons},
+    {CDepositDialog::kViewList, DepositListView::kList},
+    {CDepositDialog::kViewDetails, DepositListView::kDetails},
+}};
+
+// A toggle button in place of the template's picture button: same picture, place, tip and tab position,
+// never smaller than GTK needs to draw the whole picture.
+wxBitmapToggleButton* ToggleInPlaceOf(wxButton& button) {
+  wxWindow* parent = button.GetParent();
+  const wxRect place = button.GetRect();
+  wxBitmapToggleButton* toggle = nullptr;
+  {
+    CCompactStyleScope compact;
+    toggle = new wxBitmapToggleButton(parent, button.GetId(), button.GetBitmap(), place.GetPosition(),
+                                      place.GetSize());
+    ApplyCompactStyle(toggle);
+  }
+  const wxSize least = CompactMinimumSize(toggle);
+  const wxSize size(std::max(place.width, least.x), std::max(place.height, least.y));
+  // Grown about its centre, so the row of buttons keeps its spacing.
+  toggle->SetSize(place.x - (size.x - place.width) / 2, place.y - (size.y - place.height) / 2, size.x, size.y);
+  if (wxToolTip* tip = button.GetToolTip()) toggle->SetToolTip(tip->GetTip());
+  toggle->MoveAfterInTabOrder(&button);
+  button.Destroy();
+  return toggle;
+}
 
 // Completes the typed start of a name with the list's names that begin with it, letter case as typed.
 class ListNameCompleter : public wxTextCompleterSimple {
@@ -79,6 +111,8 @@ bool CDepositDialog::OnInitDialog() {
     const wxString save = LoadResString(kIdsSave);
     if (wxWindow* ok = GetDlgItem(IDOK); ok && !save.empty()) ok->SetLabel(save);
   }
+
+  MakeViewButtons();
 
   m_tree.Attach(tree, m_services.hiColorIcons);
   m_tree.m_onActivate = [this](const std::u16string& path) { EnterFolder(path); };
@@ -161,10 +195,28 @@ void CDepositDialog::OnCommand(int controlId) {
   }
 }
 
+void CDepositDialog::MakeViewButtons() {
+  for (size_t i = 0; i < kViewControls.size(); ++i) {
+    const int id = kViewControls[i].first;
+    auto* button = dynamic_cast<wxButton*>(GetDlgItem(id));
+    if (!button) continue;
+    m_viewButtons[i] = ToggleInPlaceOf(*button);
+    m_viewButtons[i]->Bind(wxEVT_TOGGLEBUTTON, [this, id](wxCommandEvent&) { OnCommand(id); });
+  }
+  ShowChosenView();
+}
+
+void CDepositDialog::ShowChosenView() {
+  for (size_t i = 0; i < kViewControls.size(); ++i)
+    if (m_viewButtons[i]) m_viewButtons[i]->SetValue(kViewControls[i].second == m_list.View());
+}
+
 void CDepositDialog::SetView(DepositListView view) {
-  if (m_list.View() == view) return;
-  m_list.SetView(view);
-  FillList();
+  // Also after a click on the chosen view's own button, which released it.
+  const bool changed = m_list.View() != view;
+  if (changed) m_list.SetView(view);
+  ShowChosenView();
+  if (changed) FillList();
 }
 
 void CDepositDialog::Zoom(int step) {

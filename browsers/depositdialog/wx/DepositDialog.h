@@ -15,6 +15,7 @@
 #include "browsers/depositdialog/wx/FolderTree.h"
 #include "platform/wx/ResourceDialog.h"
 
+class wxBitmapToggleButton;
 class wxChoice;
 class wxComboBox;
 
@@ -64,6 +65,8 @@ class CDepositDialog : public CResourceDialog {
   CDepositList& List() { return m_list; }
   wxComboBox* NameBox() const { return m_nameBox; }
   wxChoice* TypeBox() const { return m_typeBox; }
+  // The view buttons in the order large thumbnails, small icons, list, details; the chosen view's is pressed.
+  const std::array<wxBitmapToggleButton*, 4>& ViewButtons() const { return m_viewButtons; }
 
   // The thumbnail zoom of every deposit dialog of this run, 1 to 10.
   static int ZoomFactor();
@@ -83,6 +86,8 @@ class CDepositDialog : public CResourceDialog {
   void EnterFolder(const std::u16string& folder);
   void NewFolder();
   void SetView(DepositListView view);
+  void MakeViewButtons();
+  void ShowChosenView();
   void Zoom(int step);
   void OnListSelection();
   void OnListActivated(long item);
@@ -96,5 +101,6 @@ class CDepositDialog : public CResourceDialog {
   CDepositList m_list;
   wxComboBox* m_nameBox = nullptr;
   wxChoice* m_typeBox = nullptr;
+  std::array<wxBitmapToggleButton*, 4> m_viewButtons{};
   DepositDialogResult m_result;
 };

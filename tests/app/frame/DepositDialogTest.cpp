@@ -10,6 +10,7 @@
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
 #include <wx/propdlg.h>
+#include <wx/tglbtn.h>
 #include <wx/treectrl.h>
 
 #include <gtk/gtk.h>
@@ -27,6 +28,7 @@
 #include "imaging/Picture.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
+#include "platform/wx/GtkCompact.h"
 #include "resources/resource.h"
 
 namespace {
@@ -175,6 +177,25 @@ std::vector<std::string> TypeAndComplete(CDepositDialog& dialog, const char* tex
     return offered;
 }
 
+// A click on the view button `index` (0 large thumbnails ... 3 details) as GTK's toggle button sends it.
+void ToggleView(CDepositDialog& dialog, size_t index)
+{
+    wxBitmapToggleButton* button = dialog.ViewButtons()[index];
+    ASSERT_NE(button, nullptr) << index;
+    button->SetValue(!button->GetValue());
+    wxCommandEvent event(wxEVT_TOGGLEBUTTON, button->GetId());
+    event.SetInt(button->GetValue());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+}
+
+std::vector<bool> PressedViews(CDepositDialog& dialog)
+{
+    std::vector<bool> pressed;
+    for (wxBitmapToggleButton* button : dialog.ViewButtons()) pressed.push_back(button && button->GetValue());
+    return pressed;
+}
+
 std::u16string TreeHighlight(CDepositDialog& dialog)
 {
     return dialog.Tree().PathOf(dialog.Tree().Highlighted());
@@ -311,14 +332,31 @@ TEST_F(DepositDialogFixture, NewFolderZoomAndCompletion)
             EXPECT_GT(record->IconLength(), 0u);
         }
 
+        // The chosen view's button stays pressed, also when clicked again; each shows its whole picture.
+        EXPECT_EQ(PressedViews(dialog), (std::vector<bool>{true, false, false, false}));
+        for (wxBitmapToggleButton* button : dialog.ViewButtons()) {
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->GetBitmap().IsOk());
+            const wxSize least = CompactMinimumSize(button);
+            EXPECT_GE(button->GetSize().x, least.x);
+            EXPECT_GE(button->GetSize().y, least.y);
+        }
+        ToggleView(dialog, 2);
+        EXPECT_TRUE(dialog.List().Control()->HasFlag(wxLC_LIST));
+        EXPECT_EQ(PressedViews(dialog), (std::vector<bool>{false, false, true, false}));
+        ToggleView(dialog, 2);
+        EXPECT_EQ(PressedViews(dialog), (std::vector<bool>{false, false, true, false}));
+
         // Zoom only in the large view, within 1 to 10.
+        ToggleView(dialog, 0);
         for (int i = 0; i < 12; ++i) Click(dialog, CDepositDialog::kZoomIn);
         EXPECT_EQ(CDepositDialog::ZoomFactor(), 10);
-        Click(dialog, CDepositDialog::kViewDetails);
+        ToggleView(dialog, 3);
         EXPECT_TRUE(dialog.List().Control()->InReportView());
+        EXPECT_EQ(PressedViews(dialog), (std::vector<bool>{false, false, false, true}));
         Click(dialog, CDepositDialog::kZoomOut);
         EXPECT_EQ(CDepositDialog::ZoomFactor(), 10);
-        Click(dialog, CDepositDialog::kViewLarge);
+        ToggleView(dialog, 0);
         Click(dialog, CDepositDialog::kZoomOut);
         EXPECT_EQ(CDepositDialog::ZoomFactor(), 9);
 
