@@ -8,6 +8,7 @@
 #include <wx/stdpaths.h>
 
 #include "app/archive/wx/ArchiveLifecycle.h"
+#include "app/settings/AppSettings.h"
 #include "app/shell/WindowTitle.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
@@ -279,4 +280,45 @@ TEST_F(ArchiveFixture, CrossLinkedArchiveIsRepairedOrLeftUntouched)
     EXPECT_EQ(fs.ReadDeposit(u"\\a.bin", a), 3u * kClusterSize);
     EXPECT_EQ(a, std::vector<uint8_t>(3 * kClusterSize, 0x5A));
     fs.Close();
+}
+
+TEST_F(ArchiveFixture, LostClustersAreOfferedOnlyWhenAskedForAndFreedOnYes)
+{
+    NewArchive("lost.cxa", "");
+    ASSERT_TRUE(Archives().CloseArchive());
+    const uint32_t lost = 1000;
+    {
+        // A cluster in the table that no entry owns.
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path16("lost.cxa"), std::string()));
+        fs.volume->fat[lost] = kFatEndOfChain;
+        fs.volume->fatDirty = true;
+        ASSERT_TRUE(fs.Flush());
+        fs.Close();
+    }
+    struct Case {
+        int32_t checkSetting;
+        int answer;
+        bool asked, freed;
+    } cases[] = {
+        {0, IDYES, false, false},  // the search is off
+        {1, IDNO, true, false},    // No keeps them and the archive still opens
+        {1, IDYES, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checkSetting * 10 + c.answer);
+        App().Settings().m_bCheckLostCluster = c.checkSetting;
+        m_prompt->messageResult = c.answer;
+        m_prompt->asked.clear();
+        ASSERT_TRUE(OpenArchive(PathOf("lost.cxa")));
+        EXPECT_EQ(m_prompt->Messages(),
+                  c.asked ? std::vector<wxString>{LoadResString(IDS_LOST_CLUSTERS_FOUND)} : std::vector<wxString>{});
+        ASSERT_TRUE(Archives().CloseArchive());
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path16("lost.cxa"), std::string()));
+        std::vector<uint32_t> found;
+        ASSERT_TRUE(fs.FindLostClusters(found));
+        EXPECT_EQ(found.empty(), c.freed);
+        fs.Close();
+    }
 }
