@@ -67,16 +67,67 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
   isOpen = true;
   journalPath_ = journal;
   unsyncedFresh_ = false;
+  log_.reset();
+  ForgetImaged();
   return true;
 }
 
 void ArchiveVolume::CloseFile() {
-  // Every commit is applied by now; the file goes while the lock still keeps others out.
-  if (file >= 0 && !journalPath_.empty()) DiscardJournal(journalPath_);
+  // The journal goes only once the archive holds its commits on the disk, while the lock still keeps others
+  // out; when that sync fails the next open replays it.
+  if (file >= 0 && !journalPath_.empty() && Checkpoint()) DiscardJournal(journalPath_);
   if (file >= 0) ::close(file);
   file = -1;
   isOpen = false;
   journalPath_.clear();
+  log_.reset();
+  ForgetImaged();
+}
+
+bool ArchiveVolume::Checkpoint() {
+  if (!log_ || log_->EpochEmpty()) return true;
+  if (!Sync()) return false;
+  log_->EndEpoch();
+  ForgetImaged();
+  return true;
+}
+
+bool ArchiveVolume::DropJournal() {
+  if (!Checkpoint()) return false;
+  log_.reset();
+  ForgetImaged();
+  return journalPath_.empty() || DiscardJournal(journalPath_) || IoFailed();
+}
+
+void ArchiveVolume::AdoptFile(int fd) {
+  if (file >= 0) ::close(file);
+  file = fd;
+  isOpen = true;
+  unsyncedFresh_ = false;
+  log_.reset();
+  ForgetImaged();
+}
+
+void ArchiveVolume::ForgetImaged() {
+  for (uint32_t c : imagedList_) {
+    if (c < imaged_.size()) imaged_[c] = 0;
+  }
+  imagedList_.clear();
+}
+
+bool ArchiveVolume::GuardDirectWrite(uint64_t offset, uint64_t length) {
+  if (!log_ || log_->EpochEmpty()) return true;
+  // A commit of this epoch that holds an older image of the cluster would be replayed over the new bytes, while
+  // the commit naming them (if any) carries no image of them: the epoch ends first. Metadata written directly
+  // ends it always.
+  const uint64_t data = DataOffset();
+  bool clash = offset < data;
+  if (!clash && length > 0) {
+    const uint64_t first = (offset - data) / kClusterSize + kFirstCluster;
+    const uint64_t last = (offset + length - 1 - data) / kClusterSize + kFirstCluster;
+    for (uint64_t c = first; !clash && c <= last && c < imaged_.size(); ++c) clash = imaged_[c] != 0;
+  }
+  return !clash || Checkpoint();
 }
 
 uint64_t ArchiveVolume::FileLength() const {
@@ -111,6 +162,7 @@ bool ArchiveVolume::ReadAt(uint64_t offset, uint8_t* out, uint64_t length) {
 
 bool ArchiveVolume::WriteAt(uint64_t offset, const uint8_t* in, uint64_t length) {
   if (!isOpen) return true;
+  if (!GuardDirectWrite(offset, length)) return false;
   return file_changes::WriteAt(file, offset, in, length) || IoFailed();
 }
 
@@ -297,11 +349,18 @@ bool ArchiveVolume::Commit(bool withFrees) {
   if (unsyncedFresh_ && !Sync()) return false;
   unsyncedFresh_ = false;
 
-  std::unique_ptr<JournalWriter> journal;
+  JournalWriter* journal = nullptr;
   if (!journalPath_.empty()) {
+    if (!log_) log_ = std::make_unique<JournalWriter>(journalPath_);
+    // A commit too large for what is left of the first slot goes to the second, unbounded one.
+    const uint64_t records = inPlace.size() + stagedBlocks.size() + 4;
+    const uint64_t bytes = inPlace.size() * uint64_t{kClusterSize} + 4ull * staged.size() + kHeaderSize +
+                           kSecureBlockSize + 24 * records + 128;
+    if (!log_->FitsInSlot(bytes) && !Checkpoint()) return false;
+    journal = log_.get();
     ArchiveHeader h;
     GetHeader(h);
-    journal = std::make_unique<JournalWriter>(journalPath_, h.headerIv);
+    journal->StartCommit(h.headerIv);
   }
   bool any = false;
   const auto emit = [&](uint64_t offset, const uint8_t* data, uint64_t length) {
@@ -312,6 +371,14 @@ bool ArchiveVolume::Commit(bool withFrees) {
     }
     return WriteAt(offset, data, length);
   };
+  // Whatever fails from here on leaves no part of this commit in the log.
+  struct RollBackUnlessDone {
+    JournalWriter* journal;
+    bool done = false;
+    ~RollBackUnlessDone() {
+      if (journal && !done) journal->RollBack();
+    }
+  } rollBack{journal};
   std::vector<uint8_t>& batch = writeBackBuffer_;
   for (size_t i = 0; i < inPlace.size();) {
     size_t j = i + 1;
@@ -320,6 +387,16 @@ bool ArchiveVolume::Commit(bool withFrees) {
     if (!EncipherEntries(inPlace.data() + i, j - i, batch.data())) return IoFailed();
     if (!emit(ClusterOffset(n, inPlace[i]->cluster), batch.data(), batch.size())) return false;
     i = j;
+  }
+  if (journal) {
+    if (imaged_.size() != n) {
+      ForgetImaged();
+      imaged_.assign(n, 0);
+    }
+    for (CacheEntry* e : inPlace) {
+      if (!imaged_[e->cluster]) imagedList_.push_back(e->cluster);
+      imaged_[e->cluster] = 1;
+    }
   }
   // Changed 4 KiB blocks of the table; neighbouring ones in one record.
   std::vector<uint8_t> raw;
@@ -342,10 +419,10 @@ bool ArchiveVolume::Commit(bool withFrees) {
   }
   if (journal && any) {
     if (!journal->Commit()) return IoFailed();
-    journal.reset();
-    if (ApplyJournal(journalPath_, file, true) != JournalOutcome::kApplied && !file_changes::Stopped()) {
-      return IoFailed();
-    }
+    rollBack.done = true;
+    // Durable from here on, in the log; the archive's own sync waits for the checkpoint.
+    if (!journal->ApplyLastCommit(file)) return IoFailed();
+    if (journal->EpochBytes() >= journalEpochBytes && !Checkpoint()) return false;
   }
   for (CacheEntry* e : inPlace) e->dirty = false;
   if (!sameSize) committedFat_.assign(n, kFatFree);
@@ -1127,7 +1204,7 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
   ArchiveHeader h;
   GetHeader(h);
   // A move journal is never written over a commit journal: whatever that one held is in the file already.
-  if (!DiscardJournal(journalPath_)) return IoFailed();
+  if (!DropJournal()) return false;
   JournalWriter journal(journalPath_, h.headerIv, &move);
   if (newCount > count) journal.AddZeros(kFatOffset + 4ull * count, 4ull * (newCount - count));
   journal.AddBytes(kSecureBlockOffset, enc.data(), kSecureBlockSize);

@@ -13,6 +13,7 @@
 #include "engine/ClusterRun.h"
 
 class ClusterCipherWorkers;
+class JournalWriter;
 
 inline constexpr size_t kClusterCacheCapacity = 16384;  // 256 MiB of deciphered data
 
@@ -54,6 +55,11 @@ class ArchiveVolume {
   void CloseFile();
   uint64_t FileLength() const;
   bool Sync();  // everything written so far reaches the disk
+  // Every commit so far is in the archive on the disk, so the journal's log holds nothing it still needs.
+  bool Checkpoint();
+  bool DropJournal();      // Checkpoint, then the journal file goes for good (before a rewrite of the file)
+  void AdoptFile(int fd);  // the rewritten file, renamed over the archive, becomes the open one
+  uint64_t journalEpochBytes = 8ull << 20;  // a commit past this much log is followed by a checkpoint
 
   // Metadata.
   void ClearMetadata();
@@ -158,6 +164,8 @@ class ArchiveVolume {
   bool ReadAt(uint64_t offset, uint8_t* out, uint64_t length);  // zeros past the end
   bool WriteAt(uint64_t offset, const uint8_t* in, uint64_t length);
   bool ReadFatIfStale();
+  bool GuardDirectWrite(uint64_t offset, uint64_t length);
+  void ForgetImaged();
   void NoteTableChange(uint32_t first, uint32_t last);
   CacheEntry* Find(uint32_t n);
   CacheEntry* Insert(uint32_t n);  // evicts first when full; null when eviction failed
@@ -189,6 +197,10 @@ class ArchiveVolume {
   std::vector<uint32_t> committedFat_;
   std::vector<uint8_t> changedBlocks_;  // per 4 KiB block of the table: may differ from committedFat_
   std::string journalPath_;     // empty for a file that is not yet the archive (a rewrite's new file)
+  std::unique_ptr<JournalWriter> log_;
+  // Clusters of which a commit of the log's epoch holds an image (imaged_ per cluster, imagedList_ to reset it).
+  std::vector<uint8_t> imaged_;
+  std::vector<uint32_t> imagedList_;
   bool unsyncedFresh_ = false;  // clusters written outside a commit that the disk may not hold yet
   std::vector<uint8_t> scratch_;  // one cluster of enciphered bytes
   std::unique_ptr<ClusterCipherWorkers> workers_;

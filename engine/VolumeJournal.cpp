@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -62,16 +63,13 @@ bool IsHole(int fd, uint64_t offset, uint64_t size) {
   return (data < 0 && errno == ENXIO) || (data >= 0 && static_cast<uint64_t>(data) >= offset + size);
 }
 
-struct Record {
-  uint64_t offset = 0, length = 0;
-  uint32_t kind = 0;
-  uint64_t dataAt = 0;  // position of the bytes in the journal
-};
+using Record = JournalRecord;
 
-// A journal read back: the head, its records up to the commit record, and the progress of a move.
+// A journal read back: the head, the records of its whole commits, and the progress of a move.
 struct ParsedJournal {
   uint32_t kind = 0;
   std::array<uint8_t, 16> identity{};
+  uint64_t sequence = 0;
   DataAreaMove move;
   std::vector<Record> records;
   uint64_t progress = 0;
@@ -79,13 +77,20 @@ struct ParsedJournal {
   uint32_t commitCrc = 0;
 };
 
-// False when the journal is incomplete, torn or not one of ours.
-bool Parse(int fd, ParsedJournal& out) {
+void SeedWithCommit(CryptoPP::CRC32C& crc, uint32_t commitCrc) {
+  uint8_t bytes[4];
+  WriteLe32(bytes, commitCrc);
+  crc.Update(bytes, sizeof bytes);
+}
+
+// False when the journal at `base` holds no whole commit, or is not one of ours. A log's commits are taken up
+// to the first that is torn, incomplete or stale.
+bool Parse(int fd, uint64_t base, ParsedJournal& out) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   uint8_t head[kHeadSize];
-  if (size < kHeadSize || !file_changes::ReadPadded(fd, 0, head, kHeadSize)) return false;
+  if (size < base + kHeadSize || !file_changes::ReadPadded(fd, base, head, kHeadSize)) return false;
   if (std::memcmp(head, kMagic, sizeof kMagic) != 0 || ReadLe32(head + 16) != kVersion) return false;
   out.kind = ReadLe32(head + 20);
   if (out.kind != kKindCommit && out.kind != kKindMove) return false;
@@ -94,54 +99,67 @@ bool Parse(int fd, ParsedJournal& out) {
   out.move.to = ReadLe64(head + 48);
   out.move.length = ReadLe64(head + 56);
   out.move.portion = ReadLe64(head + 64);
+  out.sequence = ReadLe64(head + 72);
   CryptoPP::CRC32C crc;
   crc.Update(head, kHeadSize);
   std::vector<uint8_t> chunk;  // as large as the largest record needs, up to kChunk: small commits zero no 8 MiB
-  uint64_t pos = kHeadSize;
+  std::vector<Record> pending;
+  uint64_t pos = base + kHeadSize;
+  bool whole = false;  // at least one commit
   while (true) {
     uint8_t rh[kRecordHeadSize];
-    if (size - pos < kRecordHeadSize || !file_changes::ReadPadded(fd, pos, rh, kRecordHeadSize)) return false;
+    if (size - pos < kRecordHeadSize || !file_changes::ReadPadded(fd, pos, rh, kRecordHeadSize)) break;
     Record r;
     r.offset = ReadLe64(rh);
     r.length = ReadLe64(rh + 8);
     r.kind = ReadLe32(rh + 16);
     if (r.kind == kRecordCommit) {
-      if (r.offset != pos || ReadLe32(rh + 20) != Finish(crc)) return false;
+      if (r.offset != pos || ReadLe32(rh + 20) != Finish(crc)) break;
       out.commitCrc = ReadLe32(rh + 20);
+      SeedWithCommit(crc, out.commitCrc);
       pos += kRecordHeadSize;
-      break;
+      out.records.insert(out.records.end(), pending.begin(), pending.end());
+      pending.clear();
+      out.end = pos;
+      whole = true;
+      if (out.kind == kKindMove) break;  // one commit, then progress records
+      continue;
     }
     crc.Update(rh, kRecordHeadSize);
     pos += kRecordHeadSize;
     if (r.kind == kRecordBytes) {
-      if (r.length > size - pos) return false;
+      if (r.length > size - pos) break;
       r.dataAt = pos;
       if (chunk.size() < std::min<uint64_t>(kChunk, r.length)) chunk.resize(std::min<uint64_t>(kChunk, r.length));
-      for (uint64_t done = 0; done < r.length;) {
+      bool read = true;
+      for (uint64_t done = 0; read && done < r.length;) {
         const uint64_t step = std::min<uint64_t>(kChunk, r.length - done);
-        if (!file_changes::ReadPadded(fd, pos + done, chunk.data(), step)) return false;
+        read = file_changes::ReadPadded(fd, pos + done, chunk.data(), step);
         crc.Update(chunk.data(), step);
         done += step;
       }
+      if (!read) break;
       pos += r.length;
     } else if (r.kind != kRecordZeros && r.kind != kRecordTruncate) {
-      return false;
+      break;
     }
-    out.records.push_back(r);
+    pending.push_back(r);
   }
+  if (!whole) return false;
   if (out.kind == kKindMove) {
     const DataAreaMove& m = out.move;
     const uint64_t shift = m.to > m.from ? m.to - m.from : m.from - m.to;
     if (m.portion == 0 || m.portion > shift) return false;
+    // Progress records follow; the last whole one counts.
+    pos = out.end;
+    for (uint8_t p[kProgressSize]; size - pos >= kProgressSize && file_changes::ReadPadded(fd, pos, p, kProgressSize);
+         pos += kProgressSize) {
+      const uint64_t done = ReadLe64(p + 8);
+      if (ReadLe32(p) != kProgressMagic || ReadLe32(p + 4) != ProgressCrc(out.commitCrc, done)) break;
+      out.progress = std::max(out.progress, done);
+    }
+    out.end = pos;
   }
-  // Progress records follow; the last whole one counts.
-  for (uint8_t p[kProgressSize]; size - pos >= kProgressSize && file_changes::ReadPadded(fd, pos, p, kProgressSize);
-       pos += kProgressSize) {
-    const uint64_t done = ReadLe64(p + 8);
-    if (ReadLe32(p) != kProgressMagic || ReadLe32(p + 4) != ProgressCrc(out.commitCrc, done)) break;
-    out.progress = std::max(out.progress, done);
-  }
-  out.end = pos;
   return true;
 }
 
@@ -221,6 +239,16 @@ bool RunMove(int fd, const DataAreaMove& move, uint64_t first, const std::functi
 
 JournalWriter::JournalWriter(std::string path, const std::array<uint8_t, 16>& identity, const DataAreaMove* move)
     : path_(std::move(path)) {
+  PutHead(identity, move);
+}
+
+JournalWriter::JournalWriter(std::string path) : path_(std::move(path)), log_(true) {}
+
+JournalWriter::~JournalWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void JournalWriter::PutHead(const std::array<uint8_t, 16>& identity, const DataAreaMove* move) {
   uint8_t head[kHeadSize] = {};
   std::memcpy(head, kMagic, sizeof kMagic);
   WriteLe32(head + 16, kVersion);
@@ -232,11 +260,8 @@ JournalWriter::JournalWriter(std::string path, const std::array<uint8_t, 16>& id
     WriteLe64(head + 56, move->length);
     WriteLe64(head + 64, move->portion);
   }
+  WriteLe64(head + 72, sequence_);
   Put(head, kHeadSize);
-}
-
-JournalWriter::~JournalWriter() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 void JournalWriter::Put(const void* data, size_t length) {
@@ -249,38 +274,56 @@ void JournalWriter::Put(const void* data, size_t length) {
 void JournalWriter::Drain() {
   if (fd_ < 0 && !failed_) {
     fd_ = file_changes::OpenOrCreate(path_, created_);  // not before there is something to write
-    failed_ = fd_ < 0;
+    // A log starts empty: nothing of an earlier one (applied when the archive opened) may follow its commits.
+    failed_ = fd_ < 0 || (log_ && !created_ && !file_changes::Truncate(fd_, 0));
   }
+  const uint64_t end = written_ + buffer_.size();
   if (!failed_ && !buffer_.empty() && !file_changes::WriteAt(fd_, written_, buffer_.data(), buffer_.size())) {
     failed_ = true;
   }
-  written_ += buffer_.size();
+  if (!failed_ && log_ && end > fileSize_) {
+    // Grown ahead with zeros, doubling within the slot, so that the next syncs write data only.
+    const uint64_t grown = slotStart_ + std::max<uint64_t>(1u << 20, std::bit_ceil(end - slotStart_));
+    const std::vector<uint8_t> zeros(static_cast<size_t>(grown - end), 0);
+    failed_ = !file_changes::WriteAt(fd_, end, zeros.data(), zeros.size());
+    fileSize_ = grown;
+  }
+  written_ = end;
   buffer_.clear();
 }
 
-void JournalWriter::AddBytes(uint64_t offset, const uint8_t* data, uint64_t length) {
+void JournalWriter::SeedChain() {
+  crcState_.Restart();
+  if (epochCommits_ > 0) SeedWithCommit(crcState_, commitCrc_);
+}
+
+void JournalWriter::StartCommit(const std::array<uint8_t, 16>& identity) {
+  commitStart_ = written_;
+  records_.clear();
+  if (epochCommits_ == 0) {
+    written_ = commitStart_ = slotStart_;
+    SeedChain();
+    PutHead(identity, nullptr);
+  }
+}
+
+void JournalWriter::PutRecordHead(uint64_t offset, uint64_t length, uint32_t kind) {
   uint8_t rh[kRecordHeadSize] = {};
   WriteLe64(rh, offset);
   WriteLe64(rh + 8, length);
-  WriteLe32(rh + 16, kRecordBytes);
+  WriteLe32(rh + 16, kind);
   Put(rh, sizeof rh);
+  if (log_) records_.push_back({offset, length, kind, written_ + buffer_.size()});
+}
+
+void JournalWriter::AddBytes(uint64_t offset, const uint8_t* data, uint64_t length) {
+  PutRecordHead(offset, length, kRecordBytes);
   Put(data, static_cast<size_t>(length));
 }
 
-void JournalWriter::AddZeros(uint64_t offset, uint64_t length) {
-  uint8_t rh[kRecordHeadSize] = {};
-  WriteLe64(rh, offset);
-  WriteLe64(rh + 8, length);
-  WriteLe32(rh + 16, kRecordZeros);
-  Put(rh, sizeof rh);
-}
+void JournalWriter::AddZeros(uint64_t offset, uint64_t length) { PutRecordHead(offset, length, kRecordZeros); }
 
-void JournalWriter::AddTruncate(uint64_t length) {
-  uint8_t rh[kRecordHeadSize] = {};
-  WriteLe64(rh, length);
-  WriteLe32(rh + 16, kRecordTruncate);
-  Put(rh, sizeof rh);
-}
+void JournalWriter::AddTruncate(uint64_t length) { PutRecordHead(length, 0, kRecordTruncate); }
 
 bool JournalWriter::Commit() {
   uint8_t rh[kRecordHeadSize] = {};
@@ -290,33 +333,64 @@ bool JournalWriter::Commit() {
   WriteLe32(rh + 20, commitCrc_);
   buffer_.insert(buffer_.end(), rh, rh + sizeof rh);
   Drain();
-  return !failed_ && file_changes::Sync(fd_) && (!created_ || file_changes::SyncFolderOf(path_));
+  if (failed_ || !file_changes::Sync(fd_) || (created_ && !file_changes::SyncFolderOf(path_))) return false;
+  created_ = false;
+  ++epochCommits_;
+  SeedChain();
+  return true;
 }
 
 bool JournalWriter::RecordProgress(uint64_t done) {
   return !failed_ && AppendProgress(fd_, written_, commitCrc_, done);
 }
 
-JournalOutcome ApplyJournal(const std::string& path, int fd, bool keep) {
+bool JournalWriter::ApplyLastCommit(int fd) { return !failed_ && ApplyRecords(fd_, fd, records_); }
+
+void JournalWriter::RollBack() {
+  // The commit's bytes may have reached the file in part; the next commit writes over them, and what stays
+  // after it fails the chained checksum.
+  buffer_.clear();
+  records_.clear();
+  written_ = epochCommits_ == 0 ? slotStart_ : commitStart_;
+  failed_ = false;
+  SeedChain();
+}
+
+bool JournalWriter::FitsInSlot(uint64_t bytes) const {
+  const uint64_t at = epochCommits_ == 0 ? slotStart_ + kHeadSize : written_;
+  return slotStart_ != 0 || at + bytes <= kJournalSlotOffset;
+}
+
+void JournalWriter::EndEpoch() {
+  if (epochCommits_ == 0) return;
+  slotStart_ = slotStart_ == 0 ? kJournalSlotOffset : 0;
+  written_ = slotStart_;
+  fileSize_ = std::max(fileSize_, slotStart_);
+  epochCommits_ = 0;
+  ++sequence_;
+  SeedChain();
+}
+
+JournalOutcome ApplyJournal(const std::string& path, int fd) {
   const int journal = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (journal < 0) return errno == ENOENT ? JournalOutcome::kNone : JournalOutcome::kFailed;
   const FileCloser closer{journal};
-  ParsedJournal parsed;
-  if (!Parse(journal, parsed) || !IdentityMatches(fd, parsed.identity)) {
+  ParsedJournal first, second;
+  const bool firstOk = Parse(journal, 0, first) && IdentityMatches(fd, first.identity);
+  const bool secondOk = !(firstOk && first.kind == kKindMove) && Parse(journal, kJournalSlotOffset, second) &&
+                        second.kind == kKindCommit && IdentityMatches(fd, second.identity);
+  if (!firstOk && !secondOk) {
     // Never complete, so the archive was never touched for it.
     return DiscardJournal(path) ? JournalOutcome::kDiscarded : JournalOutcome::kFailed;
   }
+  // The newer epoch; the older one reached the archive's disk before the newer began.
+  ParsedJournal& parsed = !secondOk || (firstOk && first.sequence > second.sequence) ? first : second;
   if (parsed.kind == kKindMove) {
     uint64_t end = parsed.end;
     const auto record = [&](uint64_t done) { return AppendProgress(journal, end, parsed.commitCrc, done); };
     if (!RunMove(fd, parsed.move, parsed.progress, record)) return JournalOutcome::kFailed;
   }
   if (!ApplyRecords(journal, fd, parsed.records) || !file_changes::Sync(fd)) return JournalOutcome::kFailed;
-  if (keep) {
-    // Void from now on; should this not reach the disk, applying it once more changes nothing.
-    const uint8_t none[sizeof kMagic] = {};
-    return file_changes::WriteAt(journal, 0, none, sizeof none) ? JournalOutcome::kApplied : JournalOutcome::kFailed;
-  }
   return DiscardJournal(path) ? JournalOutcome::kApplied : JournalOutcome::kFailed;
 }
 

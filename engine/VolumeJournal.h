@@ -1,15 +1,17 @@
 #pragma once
 // The redo journal kept beside an archive file (its name followed by "-journal"), so that a flush or a resize
-// is all or nothing when the process dies. It holds bytes exactly as the archive will hold them: clusters
-// enciphered, the header and the table as plain as the archive keeps them, so it never shows more than the
-// archive does. A commit journal lists writes. A move journal describes a shift of the data area done in
-// portions, the writes that finish it, and, appended as the move goes, how many portions are done.
-// The archive is changed only after its journal is complete and on the disk. While the archive is open the
-// journal file stays and each commit writes over the last (its blocks are reused, so making it durable costs no
-// allocation); an applied journal is marked void, and one that still looks whole after a kill is harmless to
-// apply again: it holds the state the archive has since its commit, and nothing written after that outside a
-// commit is named by the archive's table. Opening applies a complete journal and removes the file; closing
-// removes it. A move journal and a rewrite of the whole file remove it for good before they go on.
+// is all or nothing when the process dies or the power goes. It holds bytes exactly as the archive will hold
+// them: clusters enciphered, the header and the table as plain as the archive keeps them, so it never shows more
+// than the archive does. A move journal describes a shift of the data area done in portions, the writes that
+// finish it, and, appended as the move goes, how many portions are done.
+// While the archive is open, its commits are appended to a log: a commit is durable once its records and its
+// commit record are on the disk (one fdatasync); it is then written to the archive, which is synced only at a
+// checkpoint. A checkpoint ends the log's epoch and the next epoch starts in the other of two slots (at 0 and at
+// kJournalSlotOffset), with a higher sequence number, so the epoch it ends stays readable until the new one holds
+// a durable commit. Each commit's checksum goes on from the one before, so stale bytes of an older epoch never
+// read as a commit. Recovery replays every commit of the newest whole epoch in order: an older epoch is already
+// in the archive. Opening applies the journal and removes the file; closing syncs the archive and removes it.
+// A move journal and a rewrite of the whole file remove it for good before they go on.
 #include <crypto++/crc.h>
 
 #include <array>
@@ -19,6 +21,7 @@
 #include <vector>
 
 inline constexpr char kJournalSuffix[] = "-journal";
+inline constexpr uint64_t kJournalSlotOffset = 32ull << 20;  // where the second slot of the log starts
 
 // A shift of `length` bytes from file offset `from` to `to`, in portions of at most `portion` bytes, never more
 // than the shift, taken from the top when growing and from the bottom when shrinking: a portion never lands on
@@ -33,42 +36,68 @@ struct DataAreaMove {
 // below k are done.
 bool RunMove(int fd, const DataAreaMove& move, uint64_t first, const std::function<bool(uint64_t)>& done);
 
+struct JournalRecord {
+  uint64_t offset = 0, length = 0;
+  uint32_t kind = 0;
+  uint64_t dataAt = 0;  // position of the bytes in the journal
+};
+
 class JournalWriter {
  public:
-  // `identity`: bytes the archive's header holds for as long as the journal applies (its header IV). The file is
-  // opened (made when missing) when the first bytes are written, and written over from its start.
-  JournalWriter(std::string path, const std::array<uint8_t, 16>& identity, const DataAreaMove* move = nullptr);
+  // A move journal. `identity`: bytes the archive's header holds for as long as the journal applies (its header
+  // IV). The file is opened (made when missing) when the first bytes are written, and written over from its
+  // start.
+  JournalWriter(std::string path, const std::array<uint8_t, 16>& identity, const DataAreaMove* move);
+  // The commit log of an open archive (see above); the file is emptied when it is first opened.
+  explicit JournalWriter(std::string path);
   ~JournalWriter();
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;
 
+  void StartCommit(const std::array<uint8_t, 16>& identity);  // log: before a commit's records
   void AddBytes(uint64_t offset, const uint8_t* data, uint64_t length);
   void AddZeros(uint64_t offset, uint64_t length);
   void AddTruncate(uint64_t length);
   bool Commit();                          // the commit record; then the journal and its name are on the disk
   bool RecordProgress(uint64_t done);     // move journals, after Commit: portions below `done` are done
 
+  // Log only.
+  bool ApplyLastCommit(int fd);  // writes the last commit's records to the archive, unsynced
+  void RollBack();               // forgets a commit that failed; the next one goes where it went
+  bool EpochEmpty() const { return epochCommits_ == 0; }
+  uint64_t EpochBytes() const { return written_ - slotStart_; }
+  bool FitsInSlot(uint64_t bytes) const;  // whether a commit of that many bytes fits where the next one goes
+  void EndEpoch();  // every commit so far is on the disk in the archive: the next epoch takes the other slot
+
  private:
+  void PutHead(const std::array<uint8_t, 16>& identity, const DataAreaMove* move);
   void Put(const void* data, size_t length);
+  void PutRecordHead(uint64_t offset, uint64_t length, uint32_t kind);
   void Drain();
+  void SeedChain();
 
   std::string path_;
   int fd_ = -1;
   bool failed_ = false;
   bool created_ = false;
+  bool log_ = false;
   uint64_t written_ = 0;
+  uint64_t fileSize_ = 0;  // log: the file's length, grown ahead so that most syncs change no size
+  uint64_t slotStart_ = 0, commitStart_ = 0;
+  uint64_t sequence_ = 1;
+  uint64_t epochCommits_ = 0;
   CryptoPP::CRC32C crcState_;
   uint32_t commitCrc_ = 0;
   std::vector<uint8_t> buffer_;
+  std::vector<JournalRecord> records_;  // the current commit's
 };
 
 enum class JournalOutcome { kNone, kApplied, kDiscarded, kFailed };
 
-// Applies a complete journal at `path` to the archive open at `fd` (finishing a move first) and makes the
-// archive durable; then marks the journal void (`keep`) or removes it. An incomplete one, or one that belongs
-// to another archive, is removed unapplied. kFailed leaves the journal in place: the archive must not be used
-// before it applies.
-JournalOutcome ApplyJournal(const std::string& path, int fd, bool keep = false);
+// Applies a complete journal at `path` to the archive open at `fd` (finishing a move first), makes the archive
+// durable and removes the journal. An incomplete one, or one that belongs to another archive, is removed
+// unapplied. kFailed leaves the journal in place: the archive must not be used before it applies.
+JournalOutcome ApplyJournal(const std::string& path, int fd);
 
 // Removes the journal file for good (before an archive is created anew or replaced, and at closing).
 bool DiscardJournal(const std::string& path);

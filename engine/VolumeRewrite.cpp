@@ -144,16 +144,15 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
   target.volumeInfo = volume.volumeInfo;
   target.headerDirty = target.superblockDirty = target.fatDirty = true;
   if (!target.FlushMetadata() || !target.Sync()) return false;
-  // The old file's journal (void by now) must never be applied to the new one.
-  if (!DiscardJournal(path + kJournalSuffix)) return Fail(kIdsCannotCreateDeposit);
+  // The old file's journal must never be applied to the new one; the old file keeps its commits should the
+  // rename fail.
+  if (!volume.DropJournal()) return Fail(kIdsCannotCreateDeposit);
   if (::rename(pending.path.c_str(), path.c_str()) != 0) return Fail(kIdsCannotCreateDeposit);
   // From here on the new file is the archive, whatever follows.
   pending.committed = true;
   SyncFolderOf(path);
 
-  volume.CloseFile();
-  volume.file = target.file;
-  volume.isOpen = true;
+  volume.AdoptFile(target.file);  // keeps its journal's name: later commits go through a journal again
   target.file = -1;
   target.isOpen = false;
   volume.fat = plan.fat;

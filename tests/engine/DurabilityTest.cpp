@@ -213,6 +213,8 @@ TEST_F(DurabilityTest, KilledOperationsLeaveTheOldOrTheNewArchive) {
   const Stored gone{u"\\", u"gone.bin", Bytes(40000, 9)};
   const Stored later{u"\\", u"later.bin", Bytes(20000, 10)};
   const Stored streamed{u"\\", u"streamed.bin", Bytes(5 * (1 << 20) + 100, 11)};
+  const std::vector<Stored> logged = Files(u"\\", u"logged", 3, 5000, 12);
+  const Stored reusing{u"\\", u"reusing.bin", Bytes(1200000, 13)};
   const std::vector<KillCase> cases = {
       // Listing and item details of several clusters each, rewritten in place.
       {"add into a folder of 400 files",
@@ -253,6 +255,19 @@ TEST_F(DurabilityTest, KilledOperationsLeaveTheOldOrTheNewArchive) {
        [&](ArchiveFileSystem& fs) { Add(fs, streamed) && fs.Flush(); },
        {streamed},
        {}},
+      // Flushes whose commits pile up in the journal's log, over several of its epochs (a small epoch here), and a
+      // streamed write into clusters freed after an earlier commit of the epoch held their old bytes.
+      {"flushes across journal epochs",
+       [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+         StoreAll(fs, Files(u"\\", u"before", 2, 30000, 8000), kept);
+       },
+       [&](ArchiveFileSystem& fs) {
+         fs.volume->journalEpochBytes = 200 << 10;
+         Add(fs, logged[0]) && fs.Flush() && Add(fs, logged[1]) && fs.Flush() && fs.DeleteDeposit(logged[0].Path()) &&
+             fs.Flush() && Add(fs, reusing) && fs.Flush() && Add(fs, logged[2]) && fs.Flush();
+       },
+       {logged[1], reusing, logged[2]},
+       {logged[0]}},
       {"resize up",
        [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
          StoreAll(fs, Files(u"\\", u"up", 8, 400000, 4000), kept);
