@@ -149,6 +149,8 @@ bool CDepositEditing::CanEdit() const {
   return app_.GetMainFrame() != nullptr && app_.IsArchiveOpen() && !app_.Worker().IsBusy();
 }
 
+bool CDepositEditing::CanPaste() { return CanEdit() && clipboard_.OffersDeposits(); }
+
 std::shared_ptr<TransferSource> CDepositEditing::MakeSource(ClipboardSourceKind kind, const std::u16string& sourceFolder,
                                                            const std::vector<std::u16string>& paths,
                                                            uint32_t preferredEffect) {
@@ -176,7 +178,9 @@ bool CDepositEditing::CopyToClipboard(ClipboardSourceKind kind, const std::u16st
   wxClipboardLocker locker;
   if (!locker) return false;
   host_.Begin(source);
-  return wxTheClipboard->SetData(new TransferDataObject(source));
+  if (!wxTheClipboard->SetData(new TransferDataObject(source))) return false;
+  clipboard_.Offered();
+  return true;
 }
 
 std::shared_ptr<TransferSource> CDepositEditing::BeginDrag(ClipboardSourceKind kind, const std::u16string& sourceFolder,
@@ -362,5 +366,5 @@ void CDepositEditing::RemoveWhenIdle() {
 
 void BindEditCommands(CPelioApp& app) {
   app.Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.Editing().PasteFromClipboard(u""); }, ID_EDIT_PASTE);
-  app.Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) { event.Enable(app.Editing().CanEdit()); }, ID_EDIT_PASTE);
+  app.Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) { event.Enable(app.Editing().CanPaste()); }, ID_EDIT_PASTE);
 }

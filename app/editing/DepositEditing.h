@@ -3,6 +3,7 @@
 // drops and deletes run on the worker; what they get is plain data read on the UI thread. A move removes its
 // sources only after its paste reported that every item was written, and only in the archive it came from.
 #include "app/transfer/TransferHost.h"
+#include "app/transfer/wx/ClipboardWatch.h"
 #include "app/transfer/DepositPaste.h"
 #include "app/worker/DropRequest.h"
 
@@ -39,6 +40,8 @@ class CDepositEditing {
             const std::vector<std::u16string>& paths);
 
   bool CanEdit() const;  // an archive is open and no worker runs
+  // Paste is possible: CanEdit, and the clipboard offers deposits or files (as last seen).
+  bool CanPaste();
   // Pastes the clipboard into `target` ("" for the archive's current folder).
   void PasteFromClipboard(const std::u16string& target);
   // A drop onto an archive folder; false when it is refused (a worker runs, or the folder is a dragged folder
@@ -70,6 +73,7 @@ class CDepositEditing {
 
   CPelioApp& app_;
   CTransferHost host_;
+  CClipboardWatch clipboard_;
   PendingPaste pending_;
   std::u16string copyPrefix_ = u"Copy";
   std::unique_ptr<ShellInfo> shell_;

@@ -107,6 +107,10 @@ bool RenameWithMessages(CPelioApp& app, const std::u16string& path, const std::u
     }
     return false;
   }
+  // Another type: its type name, icon and thumbnail follow the new name.
+  if (CompareNoCase(FileExtension(LeafOf(path)), FileExtension(newName)) != 0) {
+    ProgramDepositRecords().RebuildItemDetails(*app.m_pArchive, outcome.newPath);
+  }
   // After the handler that asked: a label edit must end before its tree is rebuilt.
   app.CallAfter([&app] {
     app.BroadcastUpdate(nullptr, kHintArchiveChanged);
@@ -131,7 +135,7 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, CPelioApp& app) {
   Command(tree, ID_EDIT_COPY, [copy] { copy(false); }, notRoot);
   Command(tree, ID_EDIT_CUT, [copy] { copy(true); }, notRoot);
   Command(tree, ID_EDIT_PASTE, [&app, selected] { app.Editing().PasteFromClipboard(selected()); },
-          [&app] { return app.Editing().CanEdit(); });
+          [&app] { return app.Editing().CanPaste(); });
   Command(tree, ID_EDIT_CLEAR, [&app, selected] { app.Editing().DeleteItems({Trimmed(selected())}); }, notRoot);
   Command(tree, ID_NEW_FOLDER, [&app, selected] {
     NewFolderIn(app, selected().empty() ? app.m_pArchive->currentFolder : selected());
@@ -186,7 +190,7 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
   Command(view, ID_EDIT_COPY, [copy] { copy(false); }, some);
   Command(view, ID_EDIT_CUT, [copy] { copy(true); }, some);
   Command(view, ID_EDIT_PASTE, [&app] { app.Editing().PasteFromClipboard(u""); },
-          [&app] { return app.Editing().CanEdit(); });
+          [&app] { return app.Editing().CanPaste(); });
   Command(view, ID_EDIT_CLEAR, [&app, &view] { app.Editing().DeleteItems(view.SelectedPaths()); }, some);
   Command(view, ID_NEW_FOLDER, [&app] { NewFolderIn(app, app.m_pArchive->currentFolder); },
           [&app] { return app.Editing().CanEdit(); });

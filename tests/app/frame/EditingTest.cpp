@@ -15,6 +15,8 @@
 #include <crypto++/sha.h>
 #include <wx/clipbrd.h>
 
+#include "app/deposits/DepositRecords.h"
+#include "app/deposits/wx/DepositCommands.h"
 #include "app/editing/DepositEditing.h"
 #include "app/shell/UpdateHint.h"
 #include "browsers/panes/BrowserPanes.h"
@@ -401,8 +403,26 @@ TEST_F(EditingFixture, DepositCopiesPasteIntoTagsAndCategories)
     list.Refill();
     list.SelectAll();
     ASSERT_EQ(list.SelectedPaths().size(), 3u);
+    auto pasteEnabled = [&list] {
+        wxUpdateUIEvent update(ID_EDIT_PASTE);
+        list.ProcessWindowEvent(update);
+        return update.GetEnabled();
+    };
+    {
+        wxClipboardLocker locker;
+        wxTheClipboard->Clear();
+    }
+    // The clipboard is asked in the background: the answer comes within a few turns.
+    bool enabled = true;
+    for (int i = 0; i < 300 && enabled; ++i) {
+        wxTheApp->Yield(true);
+        enabled = pasteEnabled();
+        wxMilliSleep(10);
+    }
+    EXPECT_FALSE(enabled);
     wxCommandEvent copy(wxEVT_MENU, ID_EDIT_COPY);
     list.ProcessWindowEvent(copy);
+    EXPECT_TRUE(pasteEnabled());
 
     auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
     auto* categories = dynamic_cast<CCategoryView*>(App().m_broadcast.GetView(BrowserView::Category));
@@ -504,6 +524,12 @@ TEST_F(EditingFixture, ListLabelEditsRenameCheckedAndCarryTags)
     }
     endEdit(u"a.jpg", "c.jpg");
     EXPECT_TRUE(Has(u"\\Photos\\c.jpg"));
+    // A new extension brings the new type's name.
+    endEdit(u"b.txt", "b.png");
+    const std::unique_ptr<ItemDetailRecord> renamed = Archive().GetItemDetail(u"\\Photos\\b.png");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->TypeName(), ProgramDepositRecords().GetShellTypeName(u"b.png", kNormalFileAttribute));
+    EXPECT_NE(renamed->TypeName(), ProgramDepositRecords().GetShellTypeName(u"b.txt", kNormalFileAttribute));
     EXPECT_EQ(g_tagStore.tags[0].items[0].depositName, u"c.jpg");
     EXPECT_TRUE(CategoryDepositExists(u"\\K\\c.jpg"));
 
