@@ -232,12 +232,11 @@ bool CDepositRecords::FillDepositInfoFromFile(const std::string& diskPath, uint3
   if (folder) {
     out.thumbnail = MakeTypeThumbnail(wide, attributes, thumbnailFormat);
   } else {
-    // Opened even when the bytes stay on disk: a file that cannot be read is refused here, before anything
-    // of it reaches the archive.
-    const int fd = ::open(diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = true;
+    // Only a picture is read here, for its thumbnail; every other file is read by the archive as it stores
+    // it, and one that cannot be read is refused there, before anything of it is stored.
     if (ImageTypeFromExtension(name) != 0 && info.size > 0 && info.size <= kPictureReadLimit) {
+      const int fd = ::open(diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) return false;
       out.data.resize(info.size);
       uint64_t got = 0;
       while (got < info.size) {
@@ -245,15 +244,11 @@ bool CDepositRecords::FillDepositInfoFromFile(const std::string& diskPath, uint3
         if (n <= 0) break;
         got += static_cast<uint64_t>(n);
       }
-      ok = got == info.size;
-    } else {
-      uint8_t probe;
-      ok = info.size == 0 || ::pread(fd, &probe, 1, 0) == 1;
-    }
-    ::close(fd);
-    if (!ok) {
-      out.data.clear();
-      return false;
+      ::close(fd);
+      if (got != info.size) {
+        out.data.clear();
+        return false;
+      }
     }
     out.thumbnail = PictureThumbnail(name, out.data, thumbnailFormat);
     if (out.thumbnail.empty() && !MakeShellThumbnail(diskPath, thumbnailFormat, out.thumbnail))

@@ -1,7 +1,9 @@
 #include "app/deposits/DiskImport.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +45,22 @@ bool ListDiskFolder(const std::string& folder, std::vector<std::string>& names, 
 std::string StripSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
+}
+
+std::u16string_view ParentFolderOf(std::u16string_view path) {
+  const size_t separator = path.find_last_of(u'\\');
+  return separator == std::u16string_view::npos ? std::u16string_view() : path.substr(0, separator + 1);
+}
+
+// Asked only after a file failed to be stored, to tell the user why.
+bool Readable(const std::string& disk) {
+  const int fd = ::open(disk.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  uint8_t probe;
+  struct stat st {};
+  const bool readable = ::fstat(fd, &st) == 0 && (st.st_size == 0 || ::pread(fd, &probe, 1, 0) == 1);
+  ::close(fd);
+  return readable;
 }
 
 bool IsAnswerToGoOn(int answer) { return answer == kAnswerYes || answer == kAnswerOk; }
@@ -187,11 +205,13 @@ bool CDiskImport::ImportPaths(const std::vector<std::string>& paths, std::option
                        [&](const std::u16string& lost) { return path.starts_with(lost); });
   };
   const uint32_t format = static_cast<uint32_t>(fs_.thumbnailFormat);
+  std::vector<const ImportItem*> made;
   for (const ImportItem& item : lists.folders) {
     if (Stopped()) {
       report_.stopped = true;
       break;
     }
+    if (underLostFolder(item.archivePath + u"\\")) continue;
     FilledDeposit entry;
     if (!records_.FillDepositInfoFromFile(item.disk, format, entry)) {
       report_.failed.push_back({PrintableName(item.disk), "cannot be read; nothing below it is stored"});
@@ -204,13 +224,28 @@ bool CDiskImport::ImportPaths(const std::vector<std::string>& paths, std::option
       lostFolders.push_back(item.archivePath + u"\\");
       continue;
     }
-    fs_.SetItemDetail(item.archivePath, entry.info);
+    made.push_back(&item);
+  }
+  // The folders' own details are set once all of them are made: making a folder writes back every cached
+  // detail, so a parent's details changed between two makings would be written again at each.
+  for (const ImportItem* item : made) {
+    FilledDeposit entry;
+    if (!records_.FillDepositInfoFromFile(item->disk, format, entry) || !fs_.SetItemDetail(item->archivePath, entry.info))
+      report_.failed.push_back({PrintableName(item->disk), ErrorText("the folder's details cannot be stored")});
     ++report_.foldersStored;
   }
+  std::u16string_view folderOfLast;
   for (const ImportItem& item : lists.files) {
     if (report_.stopped || Stopped()) {
       report_.stopped = true;
       break;
+    }
+    // Each folder's item details go into the archive when the import moves on from it, as they do when a new
+    // folder is made: held to the end, the records of a large tree would all sit in memory at once.
+    const std::u16string_view folder = ParentFolderOf(item.archivePath);
+    if (folder != folderOfLast) {
+      if (!folderOfLast.empty()) fs_.TrimFolderDetailCache();
+      folderOfLast = folder;
     }
     if (underLostFolder(item.archivePath)) continue;
     FilledDeposit entry;
@@ -219,7 +254,8 @@ bool CDiskImport::ImportPaths(const std::vector<std::string>& paths, std::option
       continue;
     }
     if (!fs_.AddFileAt(item.archivePath, entry.info)) {
-      report_.failed.push_back({PrintableName(item.disk), ErrorText("cannot be stored")});
+      report_.failed.push_back(
+          {PrintableName(item.disk), Readable(item.disk) ? ErrorText("cannot be stored") : "cannot be read"});
       continue;
     }
     ++report_.filesStored;

@@ -117,15 +117,18 @@ class GioShellInfo : public ShellInfo {
   }
 
   std::unique_ptr<CPicture> CachedThumbnail(const std::string& diskPath) override {
-    struct stat st {};
-    if (diskPath.empty() || diskPath[0] != '/' || ::lstat(diskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-      return nullptr;
+    if (diskPath.empty() || diskPath[0] != '/') return nullptr;
     GChars uri(g_filename_to_uri(diskPath.c_str(), nullptr, nullptr));
     if (!uri) return nullptr;
     GChars digest(g_compute_checksum_for_string(G_CHECKSUM_MD5, uri.get(), -1));
+    // The file itself is looked at only when the cache holds something for it, as most files have nothing.
+    struct stat st {};
+    bool examined = false;
     for (const char* size : {"x-large", "large"}) {
       std::vector<uint8_t> bytes;
       if (!ReadCacheFile(cacheFolder_ + "/" + size + "/" + digest.get() + ".png", bytes)) continue;
+      if (!examined && (::lstat(diskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) return nullptr;
+      examined = true;
       std::string stampUri;
       long long mtime = 0;
       // A thumbnail of an older state of the file, or of another file, is not this file's.
