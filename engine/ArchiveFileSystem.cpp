@@ -12,7 +12,7 @@ ArchiveFileSystem::ArchiveFileSystem() : volume(std::make_unique<ArchiveVolume>(
       [this](uint32_t cluster, ItemDetailCacheEntry& out) {
         // With no archive open every folder's details read as empty.
         if (!IsOpen()) return true;
-        return ReadFolderDetails(cluster, out);
+        return ReadFolderDetailsFrom(cluster, out, false, false);
       },
       [this](const ItemDetailCacheEntry& entry) {
         if (!IsOpen()) return true;
@@ -20,6 +20,8 @@ ArchiveFileSystem::ArchiveFileSystem() : volume(std::make_unique<ArchiveVolume>(
         if (!ChainWithCapacity(entry.cluster, FolderDetailsSize(entry), runs)) return false;
         return WriteFolderDetailsAt(entry, runs);
       });
+  detailCache.SetPictureReader(
+      [this](uint32_t cluster, ItemDetailMap& records, bool one) { return ReadDetailPictures(cluster, records, one); });
   CDepositPath::GetCwd();
 }
 

@@ -196,7 +196,11 @@ class ArchiveFileSystem {
   std::atomic<bool> busy{false};
 
  private:
-  bool ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheEntry& out, bool direct);
+  // With `withPictures` false, header and records only (ParseFolderDetailRecords), for the detail cache.
+  bool ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheEntry& out, bool direct, bool withPictures = true);
+  // The pictures of records read without them, from the deposit at `cluster`: a single record's (`one`)
+  // through the cluster cache, since its neighbours' pictures share the clusters, a folder's past it.
+  bool ReadDetailPictures(uint32_t cluster, ItemDetailMap& records, bool one);
   // Grows the chain starting at `cluster` to hold `bytes`; the runs are the grown chain.
   bool ChainWithCapacity(uint32_t cluster, uint64_t bytes, ClusterRuns& runs);
   uint32_t FolderDetailClusterOf(OptionalFolder folderPath) const;

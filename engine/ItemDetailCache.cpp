@@ -58,12 +58,27 @@ const ItemDetailCacheEntry* ItemDetailCache::Peek(uint32_t cluster) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
+bool ItemDetailCache::ReadPictures(uint32_t cluster, ItemDetailMap& records, bool one) {
+  return pictureReader_ && pictureReader_(cluster, records, one);
+}
+
+bool ItemDetailCache::WithPictures(ItemDetailCacheEntry& entry) {
+  if (!entry.picturesOnDisk) return true;
+  if (!ReadPictures(entry.cluster, entry.records)) return false;
+  entry.picturesOnDisk = false;
+  return true;
+}
+
 bool ItemDetailCache::Copy(uint32_t cluster, ItemDetailCacheEntry& out) {
   ItemDetailCacheEntry* entry = Present(cluster);
   if (!entry) return false;
+  // The copy gets the pictures; the cached entry stays without them.
+  ItemDetailMap records = entry->records;
+  if (entry->picturesOnDisk && !ReadPictures(cluster, records)) return false;
   out.header = entry->header;
-  out.records = entry->records;
+  out.records = std::move(records);
   out.cluster = cluster;
+  out.picturesOnDisk = false;
   return true;
 }
 
@@ -72,6 +87,7 @@ bool ItemDetailCache::Replace(uint32_t cluster, const ItemDetailCacheEntry& repl
   if (!entry) return false;
   // Records are stored under their cut names, whatever keys the caller used.
   entry->records.clear();
+  entry->picturesOnDisk = false;
   for (const auto& [name, record] : replacement.records) entry->records.insert_or_assign(ItemDetailKey(name), record);
   entry->header = replacement.header;
   entry->header.SetCount(static_cast<uint32_t>(entry->records.size()));
@@ -84,12 +100,16 @@ std::unique_ptr<ItemDetailRecord> ItemDetailCache::Find(std::u16string_view name
   if (!entry) return nullptr;
   auto it = entry->records.find(ItemDetailKey(name));
   if (it == entry->records.end()) return nullptr;
-  return std::make_unique<ItemDetailRecord>(it->second);
+  if (!entry->picturesOnDisk) return std::make_unique<ItemDetailRecord>(it->second);
+  ItemDetailMap one;
+  one.emplace(it->first, it->second);
+  if (!ReadPictures(cluster, one, true)) return nullptr;
+  return std::make_unique<ItemDetailRecord>(std::move(one.begin()->second));
 }
 
 bool ItemDetailCache::Put(std::u16string_view name, uint32_t cluster, ItemDetailRecord record) {
   ItemDetailCacheEntry* entry = Present(cluster);
-  if (!entry) return false;
+  if (!entry || !WithPictures(*entry)) return false;
   entry->records.insert_or_assign(ItemDetailKey(name), std::move(record));
   entry->header.SetCount(static_cast<uint32_t>(entry->records.size()));
   entry->modified = true;
@@ -101,6 +121,8 @@ bool ItemDetailCache::Remove(std::u16string_view name, uint32_t cluster) {
   if (!entry) return false;
   auto it = entry->records.find(ItemDetailKey(name));
   if (it == entry->records.end()) return false;
+  if (!WithPictures(*entry)) return false;
+  it = entry->records.find(ItemDetailKey(name));
   entry->records.erase(it);
   entry->header.SetCount(static_cast<uint32_t>(entry->records.size()));
   entry->modified = true;
@@ -110,6 +132,8 @@ bool ItemDetailCache::Remove(std::u16string_view name, uint32_t cluster) {
 bool ItemDetailCache::WriteBack(uint32_t cluster) {
   auto it = entries_.find(cluster);
   if (it == entries_.end()) return true;
+  // Unchanged since read, pictures still on disk: the deposit already holds exactly this.
+  if (it->second.picturesOnDisk && !it->second.modified) return true;
   if (writer_ && !writer_(it->second)) return false;
   it->second.modified = false;
   return true;

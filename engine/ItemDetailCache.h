@@ -20,7 +20,11 @@ class ItemDetailCache {
   using Reader = std::function<bool(uint32_t cluster, ItemDetailCacheEntry& out)>;
   using Writer = std::function<bool(const ItemDetailCacheEntry& entry)>;
 
+  // Fills in the pictures of records read with their pictures left on disk; `one` for a single record's.
+  using PictureReader = std::function<bool(uint32_t cluster, ItemDetailMap& records, bool one)>;
+
   void SetIo(Reader reader, Writer writer);
+  void SetPictureReader(PictureReader reader) { pictureReader_ = std::move(reader); }
 
   bool Load(uint32_t cluster);
   bool Copy(uint32_t cluster, ItemDetailCacheEntry& out);
@@ -51,9 +55,12 @@ class ItemDetailCache {
   void Touch(uint32_t cluster);
   void Forget(uint32_t cluster);
   void EvictOne();
+  bool WithPictures(ItemDetailCacheEntry& entry);  // before a change: the write-back needs every picture
+  bool ReadPictures(uint32_t cluster, ItemDetailMap& records, bool one = false);
 
   Reader reader_;
   Writer writer_;
+  PictureReader pictureReader_;
   std::map<uint32_t, ItemDetailCacheEntry> entries_;
   std::list<uint32_t> lru_;  // front: least recently used
   std::unordered_map<uint32_t, std::list<uint32_t>::iterator> lruPosition_;

@@ -3,6 +3,8 @@
 #include "engine/ClusterAllocator.h"
 #include "engine/LastError.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -21,6 +23,16 @@ void KeyByFullNames(const KoFolder* folder, ItemDetailMap& records) {
     node.key() = name;
     records.insert(std::move(node));
   }
+}
+
+// One picture read alone, through the cluster cache: the pictures of neighbouring records share its clusters.
+bool ReadPicture(ArchiveVolume& volume, const ClusterRuns& runs, uint64_t at, uint32_t length,
+                 std::vector<uint8_t>& out) {
+  std::vector<uint8_t> bytes(length);
+  bool ok = true;
+  if (length != 0 && (volume.ReadRuns(runs, bytes.data(), length, at, &ok) != length || !ok)) return false;
+  out = std::move(bytes);
+  return true;
 }
 
 void RefreshTable(ArchiveVolume& volume) {
@@ -167,7 +179,8 @@ bool ArchiveFileSystem::ReadFolderDetailsStrict(uint32_t cluster, ItemDetailCach
 
 // Reads header, records and then exactly the thumbnail and icon bytes they claim, each checked against the
 // chain before it is read, so a damaged count or length costs neither an over-read nor a huge allocation.
-bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheEntry& out, bool direct) {
+bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheEntry& out, bool direct,
+                                              bool withPictures) {
   SetLastErrorId(0);
   out.records.clear();
   if (!IsOpen()) return false;
@@ -209,8 +222,42 @@ bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheE
     extra += ClaimedBlobBytes(&image[at]);
   }
   if (extra > capacity - image.size()) return invalid();
+  if (!withPictures) return ParseFolderDetailRecords(image.data(), image.size(), extra, out) || invalid();
   if (!readMore(extra)) return false;
   if (!ParseFolderDetails(image.data(), image.size(), out)) return invalid();
+  return true;
+}
+
+bool ArchiveFileSystem::ReadDetailPictures(uint32_t cluster, ItemDetailMap& records, bool one) {
+  if (!IsOpen() || !volume->IsCluster(cluster)) return false;
+  ClusterRuns runs;
+  volume->ChainToRuns(cluster, runs);
+  if (one && records.size() == 1) {
+    ItemDetailRecord& record = records.begin()->second;
+    return ReadPicture(*volume, runs, record.thumbnailAt, record.ThumbnailLength(), record.thumbnail) &&
+           ReadPicture(*volume, runs, record.iconAt, record.IconLength(), record.icon);
+  }
+  // A folder's pictures come from one read of the span they share.
+  uint64_t begin = UINT64_MAX, end = 0;
+  for (const auto& [key, record] : records) {
+    if (record.ThumbnailLength() != 0) {
+      begin = std::min(begin, record.thumbnailAt);
+      end = std::max(end, record.thumbnailAt + record.ThumbnailLength());
+    }
+    if (record.IconLength() != 0) {
+      begin = std::min(begin, record.iconAt);
+      end = std::max(end, record.iconAt + record.IconLength());
+    }
+  }
+  if (end == 0) return true;
+  std::vector<uint8_t> span(end - begin);
+  if (!volume->StreamRunsIn(runs, begin, span.data(), span.size())) return false;
+  for (auto& [key, record] : records) {
+    const uint8_t* thumbnail = span.data() + (record.ThumbnailLength() ? record.thumbnailAt - begin : 0);
+    const uint8_t* icon = span.data() + (record.IconLength() ? record.iconAt - begin : 0);
+    record.thumbnail.assign(thumbnail, thumbnail + record.ThumbnailLength());
+    record.icon.assign(icon, icon + record.IconLength());
+  }
   return true;
 }
 
@@ -291,6 +338,13 @@ bool ArchiveFileSystem::GetItemPicture(std::u16string_view path, bool icon, std:
   if (!entry) return false;
   auto found = entry->records.find(ItemDetailKey(name));
   if (found == entry->records.end()) return false;
-  out = icon ? found->second.icon : found->second.thumbnail;
-  return true;
+  const ItemDetailRecord& record = found->second;
+  if (!entry->picturesOnDisk) {
+    out = icon ? record.icon : record.thumbnail;
+    return true;
+  }
+  ClusterRuns runs;
+  volume->ChainToRuns(cluster, runs);
+  return icon ? ReadPicture(*volume, runs, record.iconAt, record.IconLength(), out)
+              : ReadPicture(*volume, runs, record.thumbnailAt, record.ThumbnailLength(), out);
 }

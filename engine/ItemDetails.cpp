@@ -1,5 +1,6 @@
 #include "engine/ItemDetails.h"
 
+#include "engine/DirectoryRecords.h"
 #include "engine/LastError.h"
 #include "engine/ArchiveLayout.h"
 
@@ -143,9 +144,15 @@ std::vector<uint8_t> BuildFolderDetails(const ItemDetailCacheEntry& entry) {
   return image;
 }
 
-bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& out) {
+namespace {
+
+// Header and records from `data`; the pictures follow the records, `pictureBytes` of them, and are copied
+// from `data` when `withPictures`, else only located.
+bool ParseDetails(const uint8_t* data, size_t size, uint64_t pictureBytes, bool withPictures,
+                  ItemDetailCacheEntry& out) {
   SetLastErrorId(0);
   out.records.clear();
+  out.picturesOnDisk = false;
   auto fail = [&out] {
     out.records.clear();
     out.header.SetCount(0);
@@ -159,6 +166,7 @@ bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& 
   if (count > (size - pos) / kItemDetailRecordSize) return fail();
   const uint8_t* records = data + pos;
   pos += count * kItemDetailRecordSize;
+  if (withPictures) pictureBytes = size - pos;
 
   // Every length is checked against what is left before anything is copied.
   uint64_t extra = 0;
@@ -167,29 +175,39 @@ bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& 
     if (ReadLe16(image + kRecordMarkerOffset) != kItemDetailMarker) return fail();
     extra += ClaimedBlobBytes(image);
   }
-  if (extra > size - pos) return fail();
+  if (extra > pictureBytes) return fail();
 
-  const uint8_t* thumbnails = data + pos;
-  const uint8_t* icons = thumbnails;
-  for (uint64_t i = 0; i < count; ++i) icons += ReadLe32(records + i * kItemDetailRecordSize + kThumbnailLengthOffset);
+  uint64_t thumbnailAt = pos;
+  uint64_t iconAt = thumbnailAt;
+  for (uint64_t i = 0; i < count; ++i) iconAt += ReadLe32(records + i * kItemDetailRecordSize + kThumbnailLengthOffset);
   for (uint64_t i = 0; i < count; ++i) {
     ItemDetailRecord record;
     std::memcpy(record.image.data(), records + i * kItemDetailRecordSize, kItemDetailRecordSize);
     const uint32_t thumbnailLength = record.ThumbnailLength();
     const uint32_t iconLength = record.IconLength();
-    record.thumbnail.assign(thumbnails, thumbnails + thumbnailLength);
-    record.icon.assign(icons, icons + iconLength);
-    thumbnails += thumbnailLength;
-    icons += iconLength;
-    std::u16string key = ItemDetailKey(record.Name());
-    // A later record of the same name replaces an earlier one.
-    if (out.records.empty() || NoCaseLess()(out.records.rbegin()->first, key)) {
-      out.records.emplace_hint(out.records.end(), std::move(key), std::move(record));
+    if (withPictures) {
+      record.thumbnail.assign(data + thumbnailAt, data + thumbnailAt + thumbnailLength);
+      record.icon.assign(data + iconAt, data + iconAt + iconLength);
     } else {
-      out.records.erase(key);
-      out.records.emplace(std::move(key), std::move(record));
+      record.thumbnailAt = thumbnailAt;
+      record.iconAt = iconAt;
     }
+    thumbnailAt += thumbnailLength;
+    iconAt += iconLength;
+    // A later record of the same name replaces an earlier one.
+    PutListedChild(out.records, ItemDetailKey(record.Name()), std::move(record));
   }
   out.header.SetCount(static_cast<uint32_t>(out.records.size()));
+  out.picturesOnDisk = !withPictures;
   return true;
+}
+
+}  // namespace
+
+bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& out) {
+  return ParseDetails(data, size, 0, true, out);
+}
+
+bool ParseFolderDetailRecords(const uint8_t* data, size_t size, uint64_t pictureBytes, ItemDetailCacheEntry& out) {
+  return ParseDetails(data, size, pictureBytes, false, out);
 }

@@ -35,11 +35,15 @@ struct FolderDetailHeader {
 };
 
 // One child's details: its 768-byte image plus the thumbnail and icon it owns. The image's two length fields
-// always equal the sizes of the buffers.
+// equal the sizes of the buffers, except in a cache entry whose pictures were left on disk
+// (ItemDetailCacheEntry::picturesOnDisk): there the buffers are empty and the two offsets say where in the deposit
+// the pictures lie.
 struct ItemDetailRecord {
   std::vector<uint8_t> thumbnail;
   std::vector<uint8_t> icon;
   std::array<uint8_t, kItemDetailRecordSize> image{};
+  uint64_t thumbnailAt = 0;
+  uint64_t iconAt = 0;
 
   ItemDetailRecord();
   std::u16string Name() const;
@@ -96,6 +100,9 @@ struct ItemDetailCacheEntry {
   uint32_t cluster = 0;
   bool modified = false;
   bool pinned = false;
+  // Records read without their pictures, which stay in the deposit until a change or a copy needs them: listing
+  // a large folder then holds no picture bytes. Never set on a modified entry.
+  bool picturesOnDisk = false;
 };
 
 // Releases every record but the one named `keep` (compared without case), which stays in the map.
@@ -112,3 +119,6 @@ std::vector<uint8_t> BuildFolderDetails(const ItemDetailCacheEntry& entry);
 // Reads a deposit image into `out` (header and records; cluster and flags untouched). False with last error
 // 551, and no records, for a wrong marker or a record, thumbnail or icon that runs past the image.
 bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& out);
+// The same from the header and records alone (`size` bytes), the deposit holding `pictureBytes` more after them:
+// the records keep their lengths and where their pictures lie, not the pictures; sets picturesOnDisk.
+bool ParseFolderDetailRecords(const uint8_t* data, size_t size, uint64_t pictureBytes, ItemDetailCacheEntry& out);

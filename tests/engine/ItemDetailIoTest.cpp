@@ -150,12 +150,74 @@ TEST_F(ItemDetailIoTest, ReadsPassTheClusterCache) {
   ASSERT_TRUE(fs.volume->FlushCache());
   ASSERT_EQ(fs.volume->CachedClusterCount(), 0u);
   fs.DropFolderDetailCache();
-  std::vector<uint8_t> picture;
-  ASSERT_TRUE(fs.GetItemPicture(u"\\a.png", false, picture));
-  EXPECT_EQ(picture, std::vector<uint8_t>(40000, 0x5A));
   std::vector<ItemDetailSummary> rows;
   ASSERT_TRUE(fs.GetFolderSummaries(u"\\", rows));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].thumbnailLength, 40000u);
-  EXPECT_EQ(fs.volume->CachedClusterCount(), 0u);  // the pictures sit in memory once, parsed, not deciphered twice
+  ItemDetailMap copy;
+  ASSERT_TRUE(fs.GetFolderDetails(u"\\", copy));
+  EXPECT_EQ(copy.at(u"a.png").thumbnail, std::vector<uint8_t>(40000, 0x5A));
+  EXPECT_EQ(fs.volume->CachedClusterCount(), 0u);  // whole folders' details are never deciphered into the cache
+  std::vector<uint8_t> picture;
+  ASSERT_TRUE(fs.GetItemPicture(u"\\a.png", false, picture));
+  EXPECT_EQ(picture, std::vector<uint8_t>(40000, 0x5A));
+}
+
+TEST_F(ItemDetailIoTest, PicturesStayOnDiskUntilAChangeNeedsThem) {
+  struct Item { const char16_t* name; size_t thumbnail, icon; uint8_t fill; };
+  const Item items[] = {{u"a.png", 30000, 40, 1}, {u"b.png", 0, 7, 2}, {u"c.png", 900, 0, 3}, {u"d.png", 0, 0, 4}};
+  for (const Item& item : items) {
+    DepositInfo info = Info(item.fill, item.thumbnail, item.icon);
+    std::fill(thumbnailBytes.begin(), thumbnailBytes.end(), item.fill);
+    std::fill(iconBytes.begin(), iconBytes.end(), uint8_t(item.fill + 0x80));
+    ASSERT_TRUE(fs.SetItemDetail(std::u16string(u"\\") + item.name, info));
+  }
+  auto expectPictures = [&](const char* when) {
+    for (const Item& item : items) {
+      const std::u16string path = std::u16string(u"\\") + item.name;
+      std::vector<uint8_t> thumbnail, icon;
+      ASSERT_TRUE(fs.GetItemPicture(path, false, thumbnail)) << when;
+      ASSERT_TRUE(fs.GetItemPicture(path, true, icon)) << when;
+      EXPECT_EQ(thumbnail, std::vector<uint8_t>(item.thumbnail, item.fill)) << when;
+      EXPECT_EQ(icon, std::vector<uint8_t>(item.icon, uint8_t(item.fill + 0x80))) << when;
+      std::unique_ptr<ItemDetailRecord> record = fs.GetItemDetail(path);
+      ASSERT_NE(record, nullptr) << when;
+      EXPECT_EQ(record->thumbnail, thumbnail) << when;
+      EXPECT_EQ(record->icon, icon) << when;
+    }
+  };
+  auto reloadFromDisk = [&] {
+    ASSERT_TRUE(fs.WriteBackAllFolderDetails());
+    ASSERT_TRUE(fs.volume->FlushCache());
+    fs.DropFolderDetailCache();
+  };
+  reloadFromDisk();
+  std::vector<ItemDetailSummary> rows;
+  ASSERT_TRUE(fs.GetFolderSummaries(u"\\", rows));
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].thumbnailLength, 30000u);
+  EXPECT_EQ(rows[1].iconLength, 7u);
+  const ItemDetailCacheEntry* cached = fs.detailCache.Peek(rootDetails);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_TRUE(cached->picturesOnDisk);
+  for (const auto& [key, record] : cached->records) EXPECT_TRUE(record.thumbnail.empty() && record.icon.empty());
+  expectPictures("read from disk");
+  ItemDetailMap copy;
+  ASSERT_TRUE(fs.GetFolderDetails(u"\\", copy));
+  EXPECT_EQ(copy.at(u"a.png").thumbnail, std::vector<uint8_t>(30000, 1));
+  EXPECT_TRUE(fs.detailCache.Peek(rootDetails)->picturesOnDisk);  // the copy had them, not the cache
+
+  // A change rewrites the deposit: the pictures of the records it leaves alone must come along.
+  ASSERT_TRUE(fs.SetItemDetail(u"\\e.png", Info(5, 0, 0)));
+  EXPECT_FALSE(fs.detailCache.Peek(rootDetails)->picturesOnDisk);
+  reloadFromDisk();
+  expectPictures("after an added record");
+  ASSERT_TRUE(fs.GetFolderSummaries(u"\\", rows));
+  ASSERT_TRUE(fs.DeleteItemDetail(u"\\e.png"));
+  reloadFromDisk();
+  expectPictures("after a removed record");
+  ItemDetailCacheEntry reread;
+  ASSERT_TRUE(fs.ReloadFolderDetails(u"\\", reread));
+  EXPECT_EQ(reread.records.size(), 4u);
+  EXPECT_EQ(reread.records.at(u"c.png").thumbnail, std::vector<uint8_t>(900, 3));
 }

@@ -30,6 +30,17 @@ ItemDetailCacheEntry Entry(std::initializer_list<ItemDetailRecord> records) {
   return entry;
 }
 
+// One to three bytes changed, every other round aimed at the header and the records' length and marker fields,
+// where damage matters.
+std::vector<uint8_t> Mutated(std::vector<uint8_t> image, int round, std::mt19937& random) {
+  const size_t hot[] = {0, 1, 2, 3, 30, 31, 32 + 553, 32 + 556, 32 + 557, 32 + 560, 32 + 766, 800 + 553, 800 + 557};
+  for (int k = 1 + round % 3; k > 0; --k) {
+    const size_t at = round % 2 ? hot[random() % std::size(hot)] : random() % image.size();
+    image[at] = static_cast<uint8_t>(random());
+  }
+  return image;
+}
+
 }  // namespace
 
 TEST(ItemDetails, EmptyFolderIsItsHeader) {
@@ -143,18 +154,65 @@ TEST(ItemDetails, TruncationsAndMutationsNeverOverRead) {
     EXPECT_EQ(GetLastErrorId(), 551u);
   }
   std::mt19937 random(7);
-  // Mutations aimed at the header and the records' length and marker fields, where damage matters.
-  const size_t hot[] = {0, 1, 2, 3, 30, 31, 32 + 553, 32 + 556, 32 + 557, 32 + 560, 32 + 766, 800 + 553, 800 + 557};
   for (int round = 0; round < 3000; ++round) {
-    std::vector<uint8_t> image = valid;
-    for (int k = 1 + round % 3; k > 0; --k) {
-      const size_t at = round % 2 ? hot[random() % std::size(hot)] : random() % image.size();
-      image[at] = static_cast<uint8_t>(random());
-    }
+    const std::vector<uint8_t> image = Mutated(valid, round, random);
     const bool ok = ParseFolderDetails(image.data(), image.size(), out);
     EXPECT_EQ(GetLastErrorId(), ok ? 0u : 551u);
     if (ok) {
       EXPECT_LE(FolderDetailsSize(out), image.size());
     }
+  }
+}
+
+namespace {
+
+// Parses `image` both ways, the records-only parse told how many bytes follow the records, and checks that they
+// agree: the same verdict, the same records, and every located picture equal to the one copied.
+void ExpectOutlineAgrees(const std::vector<uint8_t>& image, const std::string& what) {
+  ItemDetailCacheEntry full, outline;
+  const bool ok = ParseFolderDetails(image.data(), image.size(), full);
+  uint64_t recordsEnd = image.size();
+  if (image.size() >= kFolderDetailHeaderSize) {
+    const uint64_t count = ReadLe32(image.data());
+    recordsEnd = std::min<uint64_t>(image.size(), kFolderDetailHeaderSize + count * kItemDetailRecordSize);
+  }
+  EXPECT_EQ(ParseFolderDetailRecords(image.data(), recordsEnd, image.size() - recordsEnd, outline), ok) << what;
+  if (!ok) return;
+  EXPECT_TRUE(outline.picturesOnDisk) << what;
+  ASSERT_EQ(outline.records.size(), full.records.size()) << what;
+  for (const auto& [key, record] : full.records) {
+    const ItemDetailRecord& located = outline.records.at(key);
+    EXPECT_EQ(located.image, record.image) << what;
+    EXPECT_TRUE(located.thumbnail.empty() && located.icon.empty()) << what;
+    ASSERT_LE(located.thumbnailAt + record.thumbnail.size(), image.size()) << what;
+    ASSERT_LE(located.iconAt + record.icon.size(), image.size()) << what;
+    EXPECT_TRUE(std::equal(record.thumbnail.begin(), record.thumbnail.end(), image.begin() + located.thumbnailAt))
+        << what;
+    EXPECT_TRUE(std::equal(record.icon.begin(), record.icon.end(), image.begin() + located.iconAt)) << what;
+  }
+}
+
+}  // namespace
+
+TEST(ItemDetails, RecordsAloneLocateEveryPicture) {
+  ExpectOutlineAgrees(BuildFolderDetails(Entry({})), "empty");
+  std::vector<uint8_t> image =
+      BuildFolderDetails(Entry({Record(u"a", 40, 9), Record(u"b", 0, 3), Record(u"c", 17, 0), Record(u"d", 0, 0)}));
+  ExpectOutlineAgrees(image, "four records");
+  // The third record renamed "a": it replaces the first, whose pictures still take their place in the image.
+  std::vector<uint8_t> duplicate = image;
+  duplicate[32 + 2 * kItemDetailRecordSize] = 'a';
+  ExpectOutlineAgrees(duplicate, "a later duplicate");
+  // Each picture's last byte marked, so a located span that is off by any amount shows.
+  for (size_t at : {32 + 4 * kItemDetailRecordSize + 39, image.size() - 1}) {
+    std::vector<uint8_t> marked = image;
+    marked[at] = 0x77;
+    ExpectOutlineAgrees(marked, "marked byte " + std::to_string(at));
+  }
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<uint8_t> mutated = Mutated(image, round, random);
+    if (round % 5 == 0) mutated.resize(random() % mutated.size());
+    ExpectOutlineAgrees(mutated, "round " + std::to_string(round));
   }
 }
