@@ -27,8 +27,11 @@ void CCreatePasswordDlg::OnOK()
     wxString password = GetDlgItemText(kPasswordEdit);
     wxString confirm = GetDlgItemText(kConfirmEdit);
     if (password.empty() && confirm.empty()) {
-        m_showRefusal(kNoPasswordMessage);
-        return;
+        if (!m_confirmNoPassword) {
+            m_showRefusal(kNoPasswordMessage);
+            return;
+        }
+        if (!m_confirmNoPassword()) return;
     }
     if (password != confirm) {
         m_showRefusal(kPasswordsDifferMessage);

@@ -1,4 +1,5 @@
-// A new archive password typed twice (template 312); OK refuses empty and differing entries.
+// A new archive password typed twice (template 312); OK refuses differing entries, and empty ones unless the
+// owner lets the user choose no password.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,8 @@ public:
     std::function<void(uint32_t messageId)> m_showRefusal = [this](uint32_t id) {
         ShowResMessage(id, mb::kIconExclamation, {}, this);
     };
+    // When set, two empty entries ask it instead of being refused: true takes the empty password.
+    std::function<bool()> m_confirmNoPassword;
 
 protected:
     void DoDataExchange(CDataExchange& dx) override;

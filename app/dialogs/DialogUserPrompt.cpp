@@ -27,6 +27,8 @@ int IUserPrompt::ChooseFolders(const wxString& title, std::vector<wxString>& fol
 }
 
 namespace {
+constexpr uint32_t kNoPasswordQuestion = 667;
+
 
 class CDialogUserPrompt : public IUserPrompt {
 public:
@@ -48,6 +50,10 @@ public:
         CCreatePasswordDlg dialog(m_parent);
         dialog.m_strTitle = title;
         dialog.m_nMaxChars = maxChars;
+        // Every new archive password may be left empty, but only as an answered choice.
+        dialog.m_confirmNoPassword = [&dialog] {
+            return ShowResMessage(kNoPasswordQuestion, mb::kYesNo | mb::kIconQuestion, {}, &dialog) == IDYES;
+        };
         int result = dialog.DoModal();
         password = result == IDOK ? dialog.m_strPassword : wxString();
         return result;

@@ -80,6 +80,26 @@ TEST_F(DialogFixture, CreatePasswordRefusesEmptyAndDifferingEntries)
     }
 }
 
+TEST_F(DialogFixture, CreatePasswordTakesNoPasswordOnlyWhenTheUserSaysSo)
+{
+    for (bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        CCreatePasswordDlg dialog(&Frame());
+        std::vector<uint32_t> shown;
+        int asked = 0;
+        dialog.m_showRefusal = [&shown](uint32_t id) { shown.push_back(id); };
+        dialog.m_confirmNoPassword = [&] { return ++asked, answer; };
+        int result = RunModal(dialog, [&] {
+            Click(dialog, IDOK);
+            EndIfStillOpen(dialog);
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(result, answer ? IDOK : kStillOpen);
+        EXPECT_TRUE(dialog.m_strPassword.empty());
+    }
+}
+
 TEST_F(DialogFixture, CreatePasswordLimitLandsOnTheConfirmation)
 {
     CCreatePasswordDlg dialog(&Frame());
