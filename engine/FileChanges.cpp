@@ -2,12 +2,17 @@
 
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace file_changes {
 namespace {
@@ -25,6 +30,63 @@ Admit Take() {
   if (budget == 0) return Admit::kNone;
   g_budget = budget - 1;
   return budget == 1 && g_torn ? Admit::kPart : Admit::kAll;
+}
+
+bool WriteFull(int fd, uint64_t offset, const uint8_t* data, uint64_t length);
+
+// What a change overwrote in a file since its last sync: the size before it and the bytes it replaced.
+struct Undo {
+  uint64_t size = 0, offset = 0;
+  std::vector<uint8_t> bytes;
+};
+struct Unsynced {
+  int fd = -1;  // a duplicate, so the undo reaches the file after its owner closed it
+  std::vector<Undo> undos;
+};
+std::atomic<bool> g_tracking{false};
+std::mutex g_unsyncedMutex;
+std::map<std::pair<dev_t, ino_t>, Unsynced> g_unsynced;
+
+// Before a change of [offset, offset + length) of `fd`, when unsynced changes are tracked.
+void Remember(int fd, uint64_t offset, uint64_t length) {
+  if (!g_tracking) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  const std::lock_guard<std::mutex> lock(g_unsyncedMutex);
+  Unsynced& u = g_unsynced[{st.st_dev, st.st_ino}];
+  if (u.fd < 0) u.fd = ::dup(fd);
+  Undo undo;
+  undo.size = static_cast<uint64_t>(st.st_size);
+  undo.offset = offset;
+  const uint64_t end = std::min<uint64_t>(undo.size, offset + length);
+  if (end > offset) {
+    undo.bytes.resize(end - offset);
+    ReadPadded(fd, offset, undo.bytes.data(), undo.bytes.size());
+  }
+  u.undos.push_back(std::move(undo));
+}
+
+void Synced(int fd) {
+  if (!g_tracking) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  const std::lock_guard<std::mutex> lock(g_unsyncedMutex);
+  auto it = g_unsynced.find({st.st_dev, st.st_ino});
+  if (it == g_unsynced.end()) return;
+  ::close(it->second.fd);
+  g_unsynced.erase(it);
+}
+
+void ForgetUnsynced(bool undo) {
+  const std::lock_guard<std::mutex> lock(g_unsyncedMutex);
+  for (auto& [key, u] : g_unsynced) {
+    for (auto it = u.undos.rbegin(); undo && it != u.undos.rend(); ++it) {
+      if (!it->bytes.empty()) WriteFull(u.fd, it->offset, it->bytes.data(), it->bytes.size());
+      if (::ftruncate(u.fd, static_cast<off_t>(it->size)) != 0) break;
+    }
+    ::close(u.fd);
+  }
+  g_unsynced.clear();
 }
 
 bool WriteFull(int fd, uint64_t offset, const uint8_t* data, uint64_t length) {
@@ -58,26 +120,28 @@ bool ReadPadded(int fd, uint64_t offset, uint8_t* out, uint64_t length) {
 }
 
 bool WriteAt(int fd, uint64_t offset, const uint8_t* data, uint64_t length) {
-  switch (Take()) {
-    case Admit::kNone: return true;
-    case Admit::kPart: return WriteFull(fd, offset, data, length / 2);
-    case Admit::kAll: break;
-  }
-  return WriteFull(fd, offset, data, length);
+  const Admit admit = Take();
+  if (admit == Admit::kNone) return true;
+  Remember(fd, offset, length);
+  return WriteFull(fd, offset, data, admit == Admit::kPart ? length / 2 : length);
 }
 
 bool Sync(int fd) {
   if (Stopped()) return true;
-  return ::fdatasync(fd) == 0;
+  if (::fdatasync(fd) != 0) return false;
+  Synced(fd);
+  return true;
 }
 
 bool Truncate(int fd, uint64_t length) {
   if (Take() == Admit::kNone) return true;
+  Remember(fd, length, UINT64_MAX - length);
   return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
 }
 
 bool PunchHole(int fd, uint64_t offset, uint64_t length) {
   if (Take() == Admit::kNone) return true;
+  Remember(fd, offset, length);
   return ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                      static_cast<off_t>(length)) == 0;
 }
@@ -110,9 +174,16 @@ bool SyncFolderOf(const std::string& path) {
   return ok;
 }
 
-void StopAfter(int64_t changes, bool tornLast) {
+void StopAfter(int64_t changes, bool tornLast, bool losesUnsynced) {
+  ForgetUnsynced(false);
   g_torn = tornLast;
+  g_tracking = losesUnsynced && changes >= 0;
   g_budget = changes;
+}
+
+void LoseUnsynced() {
+  ForgetUnsynced(true);
+  g_tracking = false;
 }
 
 bool Stopped() { return g_budget.load() == 0; }

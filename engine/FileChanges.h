@@ -20,8 +20,10 @@ bool Remove(const std::string& path);                       // true when there w
 bool SyncFolderOf(const std::string& path);
 
 // Tests: after `changes` more changes every change is dropped; with `tornLast` the last one is done only in
-// part (the first half of a write). A negative count lets every change through again.
-void StopAfter(int64_t changes, bool tornLast = false);
+// part (the first half of a write). A negative count lets every change through again. With `losesUnsynced`,
+// LoseUnsynced then undoes every change not yet synced, the way a power cut at the stop would.
+void StopAfter(int64_t changes, bool tornLast = false, bool losesUnsynced = false);
+void LoseUnsynced();
 bool Stopped();
 uint64_t Count();  // changes made (or dropped) since the process started
 

@@ -156,20 +156,23 @@ class DurabilityTest : public VolumeFixture {
       total = file_changes::Count() - before;
     }
     ASSERT_GT(total, 0u);
+    // The change that is hit done whole, torn, or with the power cut: then whatever was not synced is lost.
+    enum Stop { kWhole, kTorn, kPowerCut };
     for (uint64_t k = 0; k <= total; ++k) {
-      for (bool torn : {false, true}) {
-        if (torn && k == 0) continue;
+      for (Stop stop : {kWhole, kTorn, kPowerCut}) {
+        if (stop == kTorn && k == 0) continue;
         CopySparse(base, path_);
         {
           ArchiveFileSystem fs;
           ASSERT_TRUE(fs.Open(Path(), std::string()));
-          file_changes::StopAfter(static_cast<int64_t>(k), torn);
+          file_changes::StopAfter(static_cast<int64_t>(k), stop == kTorn, stop == kPowerCut);
           c.operation(fs);
         }  // dies here: closing changes nothing any more
+        if (stop == kPowerCut) file_changes::LoseUnsynced();
         file_changes::StopAfter(-1);
-        const std::string where = std::string(c.name) + " after " + std::to_string(k) + " of " +
-                                  std::to_string(total) + (torn ? " changes, the last torn" : " changes");
-        Verify(c, kept, k == total && !torn, where);
+        const char* how = stop == kWhole ? " changes" : stop == kTorn ? " changes, the last torn" : " changes, then the power";
+        const std::string where = std::string(c.name) + " after " + std::to_string(k) + " of " + std::to_string(total) + how;
+        Verify(c, kept, k == total && stop != kTorn, where);
         if (HasFailure()) return;
       }
     }
@@ -213,7 +216,7 @@ TEST_F(DurabilityTest, KilledOperationsLeaveTheOldOrTheNewArchive) {
   const Stored gone{u"\\", u"gone.bin", Bytes(40000, 9)};
   const Stored later{u"\\", u"later.bin", Bytes(20000, 10)};
   const Stored streamed{u"\\", u"streamed.bin", Bytes(5 * (1 << 20) + 100, 11)};
-  const std::vector<Stored> logged = Files(u"\\", u"logged", 3, 5000, 12);
+  const std::vector<Stored> logged = Files(u"\\", u"logged", 4, 5000, 12);
   const Stored reusing{u"\\", u"reusing.bin", Bytes(1200000, 13)};
   const std::vector<KillCase> cases = {
       // Listing and item details of several clusters each, rewritten in place.
@@ -262,11 +265,12 @@ TEST_F(DurabilityTest, KilledOperationsLeaveTheOldOrTheNewArchive) {
          StoreAll(fs, Files(u"\\", u"before", 2, 30000, 8000), kept);
        },
        [&](ArchiveFileSystem& fs) {
-         fs.volume->journalEpochBytes = 200 << 10;
-         Add(fs, logged[0]) && fs.Flush() && Add(fs, logged[1]) && fs.Flush() && fs.DeleteDeposit(logged[0].Path()) &&
-             fs.Flush() && Add(fs, reusing) && fs.Flush() && Add(fs, logged[2]) && fs.Flush();
+         fs.volume->journalEpochBytes = 100 << 10;
+         Add(fs, logged[0]) && fs.Flush() && Add(fs, logged[1]) && fs.Flush() && Add(fs, logged[2]) && fs.Flush() &&
+             fs.DeleteDeposit(logged[0].Path()) && fs.Flush() && Add(fs, reusing) && fs.Flush() &&
+             Add(fs, logged[3]) && fs.Flush();
        },
-       {logged[1], reusing, logged[2]},
+       {logged[1], logged[2], reusing, logged[3]},
        {logged[0]}},
       {"resize up",
        [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
