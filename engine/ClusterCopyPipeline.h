@@ -1,7 +1,7 @@
 #pragma once
 // Copying the clusters of an archive file into a new file of the same layout, re-enciphered for their new place
-// and key: one thread reads ahead, the cores decipher and encipher, and the calling thread writes the new file
-// front to back in large writes, so it grows as one sequential stream that the disk can take at its own pace.
+// and key: every core reads and ciphers units of it in turn, and the calling thread writes the new file
+// front to back, starting the writeback as it goes, so it grows as one sequential stream.
 #include <cstdint>
 #include <functional>
 #include <vector>

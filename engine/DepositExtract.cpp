@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/ArchiveFileSystem.h"
+#include "engine/PageCacheWrites.h"
 
 namespace {
 
@@ -18,13 +19,9 @@ constexpr uint64_t kPortion = 4 << 20;
 // Below this a deposit is read and written in turn: a thread of its own would cost more than it saves.
 constexpr uint64_t kOverlapFrom = 3 * kPortion;
 
-// Writes into the page cache go in pieces: here single writes of a megabyte or more took twice as long as the
-// same bytes in pieces of 128 KiB.
-constexpr uint64_t kWritePiece = 128 << 10;
-
 bool WriteAll(int fd, const uint8_t* data, uint64_t length) {
   while (length > 0) {
-    const ssize_t n = ::write(fd, data, std::min(length, kWritePiece));
+    const ssize_t n = ::write(fd, data, std::min(length, kPageCacheWritePiece));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
