@@ -54,8 +54,16 @@ std::u16string StripTrailingSeparators(std::u16string_view text) {
   return std::u16string(text.substr(0, end == 0 ? 1 : end));
 }
 
+namespace {
+
+inline char16_t AsciiLower(char16_t unit) {
+  return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
+}
+
+}  // namespace
+
 char16_t LowerUnit(char16_t unit) {
-  if (unit < 0x80) return (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
+  if (unit < 0x80) return AsciiLower(unit);
   return LowerTable()[unit];
 }
 
@@ -70,8 +78,9 @@ int CompareNoCase(std::u16string_view a, std::u16string_view b) {
   for (size_t i = 0; i < n; ++i) {
     // Equal units fold alike; paths share long prefixes, so most units need no folding at all.
     if (a[i] == b[i]) continue;
-    char16_t x = LowerUnit(a[i]);
-    char16_t y = LowerUnit(b[i]);
+    // ASCII folds here without a call; names are mostly ASCII.
+    const char16_t x = a[i] < 0x80 ? AsciiLower(a[i]) : LowerUnit(a[i]);
+    const char16_t y = b[i] < 0x80 ? AsciiLower(b[i]) : LowerUnit(b[i]);
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
