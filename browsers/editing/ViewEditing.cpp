@@ -180,18 +180,28 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, CPelioApp& app) {
 
 void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
   auto some = [&app, &view] { return app.Editing().CanEdit() && !view.SelectedPaths().empty(); };
-  auto copy = [&app, &view](bool cut) {
+  // Cut rows, and rows asked about for deleting, are dimmed until the next refill or Escape.
+  auto mark = [&view](bool on) {
+    const std::vector<size_t> rows = on ? view.SelectedRows() : std::vector<size_t>{};
+    view.DetailList()->Marks().Mark(rows);
+    view.ThumbnailList()->Marks().Mark(rows);
+    view.DetailList()->Refresh();
+    view.ThumbnailList()->Refresh();
+  };
+  auto copy = [&app, &view, mark](bool cut) {
     const std::vector<std::u16string> paths = view.SelectedPaths();
-    if (!paths.empty()) {
-      app.Editing().CopyToClipboard(kSourceDepositList, ListFolder(app),
-                                    paths, cut);
+    if (!paths.empty() && app.Editing().CopyToClipboard(kSourceDepositList, ListFolder(app), paths, cut)) {
+      mark(cut);
     }
   };
   Command(view, ID_EDIT_COPY, [copy] { copy(false); }, some);
   Command(view, ID_EDIT_CUT, [copy] { copy(true); }, some);
   Command(view, ID_EDIT_PASTE, [&app] { app.Editing().PasteFromClipboard(u""); },
           [&app] { return app.Editing().CanPaste(); });
-  Command(view, ID_EDIT_CLEAR, [&app, &view] { app.Editing().DeleteItems(view.SelectedPaths()); }, some);
+  Command(view, ID_EDIT_CLEAR, [&app, &view, mark] {
+    mark(true);
+    app.Editing().DeleteItems(view.SelectedPaths());
+  }, some);
   Command(view, ID_NEW_FOLDER, [&app] { NewFolderIn(app, app.m_pArchive->currentFolder); },
           [&app] { return app.Editing().CanEdit(); });
   Command(view, ID_NEW_PICTURE_FILE, [&app] { NewPictureIn(app, app.m_pArchive->currentFolder); },
@@ -236,10 +246,15 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
     event.Veto();
     if (!event.IsEditCancelled() && event.GetIndex() >= 0) rename(size_t(event.GetIndex()), event.GetLabel());
   });
-  detail.Bind(wxEVT_LIST_KEY_DOWN, [&detail](wxListEvent& event) {
+  detail.Bind(wxEVT_LIST_KEY_DOWN, [&detail, mark](wxListEvent& event) {
     const long focused = detail.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
     if (event.GetKeyCode() == WXK_F2 && focused >= 0) detail.EditLabel(focused);
+    else if (event.GetKeyCode() == WXK_ESCAPE) mark(false);
     else event.Skip();
+  });
+  thumbnails.Bind(wxEVT_KEY_DOWN, [mark](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE) mark(false);
+    event.Skip();
   });
   thumbnails.m_onEditLabel = [&app, &view, &thumbnails, rename](size_t row) {
     if (!app.Editing().CanEdit() || row >= view.Model().Count()) return;

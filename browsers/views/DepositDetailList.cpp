@@ -1,5 +1,7 @@
 #include "browsers/views/DepositDetailList.h"
 
+#include <wx/settings.h>
+
 #include <wx/artprov.h>
 
 #include "browsers/views/ListPictureDecoder.h"
@@ -115,7 +117,15 @@ void CDepositDetailList::Reload()
     if (m_model.Generation() != m_iconGeneration) ResetIcons();
     // A new count clears the control's selection; the rows keep their order in the model.
     SetItemCount(long(m_model.Count()));
+    m_marks.Clear();
     Refresh();
+}
+
+wxItemAttr* CDepositDetailList::OnGetItemAttr(long item) const
+{
+    if (item < 0 || !m_marks.IsCut(size_t(item))) return nullptr;
+    m_cutAttr.SetTextColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    return &m_cutAttr;
 }
 
 wxString CDepositDetailList::OnGetItemText(long item, long column) const

@@ -12,6 +12,7 @@
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 
+#include "browsers/models/CutMarks.h"
 #include "browsers/models/DepositListModel.h"
 #include "browsers/models/ListColumnLayout.h"
 
@@ -26,6 +27,9 @@ public:
     void Reload();
 
     std::vector<size_t> SelectedRows() const;
+    // Rows shown dimmed (cut, or asked about for deleting); a reload clears them.
+    CutMarks& Marks() { return m_marks; }
+    const CutMarks& Marks() const { return m_marks; }
     void SelectOnly(long row);
     void SelectAllRows();
 
@@ -44,6 +48,7 @@ public:
 protected:
     wxString OnGetItemText(long item, long column) const override;
     int OnGetItemImage(long item) const override;
+    wxItemAttr* OnGetItemAttr(long item) const override;
 
 private:
     void ResetIcons();
@@ -57,4 +62,6 @@ private:
     uint64_t m_iconGeneration = ~uint64_t(0);
     std::unordered_map<std::u16string, int> m_iconIndex;  // by row name
     mutable std::vector<std::u16string> m_wantedIcons;
+    CutMarks m_marks;
+    mutable wxItemAttr m_cutAttr;
 };

@@ -79,6 +79,7 @@ void CThumbnailList::Reload()
     m_focus = m_anchor = m_model.Count() ? 0 : -1;
     m_editTimer.Stop();
     m_editRow = m_pressRow = -1;
+    m_marks.Clear();
     m_wanted.clear();
     Relayout();
     ScrollToRow(0);
@@ -177,14 +178,15 @@ void CThumbnailList::OnPaint(wxPaintEvent&)
             wxRect box;
             wxRect label;
             CellBoxes(cell, box, label);
-            dc.DrawBitmap(shown, box.x + (box.width - shown.GetWidth()) / 2, box.y + (box.height - shown.GetHeight()) / 2,
-                          true);
+            const bool cut = m_marks.IsCut(row);
+            dc.DrawBitmap(cut ? shown.ConvertToDisabled() : shown, box.x + (box.width - shown.GetWidth()) / 2,
+                          box.y + (box.height - shown.GetHeight()) / 2, true);
             if (selected) {
                 dc.SetBrush(wxBrush(selectedBack));
                 dc.SetPen(*wxTRANSPARENT_PEN);
                 dc.DrawRectangle(label);
             }
-            dc.SetTextForeground(selected ? selectedText : text);
+            dc.SetTextForeground(cut ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT) : selected ? selectedText : text);
             wxString name = wxControl::Ellipsize(ToWx(item.name), dc, wxELLIPSIZE_END, label.width - 4);
             dc.DrawLabel(name, label, m_mode == ListViewMode::kLargeThumb ? wxALIGN_CENTRE : wxALIGN_CENTRE_VERTICAL);
             if (long(row) == m_focus && HasFocus()) {

@@ -14,6 +14,7 @@
 #include <wx/vscroll.h>
 
 #include "browsers/models/ByteBoundedCache.h"
+#include "browsers/models/CutMarks.h"
 #include "browsers/models/DepositListModel.h"
 #include "browsers/models/ListViewMode.h"
 
@@ -32,6 +33,9 @@ public:
     void Reload();
 
     std::vector<size_t> SelectedRows() const;
+    // Rows shown dimmed (cut, or asked about for deleting); a reload clears them.
+    CutMarks& Marks() { return m_marks; }
+    const CutMarks& Marks() const { return m_marks; }
     size_t SelectedCount() const;
     void SelectOnly(long row);
     void SelectAllRows();
@@ -93,4 +97,5 @@ private:
     bool m_pressOnSelected = false, m_pressOnSole = false, m_dragStarted = false;
     wxTimer m_editTimer;
     long m_editRow = -1;
+    CutMarks m_marks;
 };

@@ -447,6 +447,22 @@ TEST_F(EditingFixture, DepositCopiesPasteIntoTagsAndCategories)
     list.SelectAll();
     wxCommandEvent cut(wxEVT_MENU, ID_EDIT_CUT);
     list.ProcessWindowEvent(cut);
+    // The cut rows are dimmed until Escape; rows asked about for deleting too, also after a No.
+    for (size_t row = 0; row < list.Model().Count(); ++row) {
+        EXPECT_TRUE(list.DetailList()->Marks().IsCut(row));
+        EXPECT_TRUE(list.ThumbnailList()->Marks().IsCut(row));
+    }
+    Screenshot("editing-cut");
+    wxKeyEvent escape(wxEVT_KEY_DOWN);
+    escape.m_keyCode = WXK_ESCAPE;
+    list.ThumbnailList()->ProcessWindowEvent(escape);
+    EXPECT_FALSE(list.DetailList()->Marks().Any());
+    EXPECT_FALSE(list.ThumbnailList()->Marks().Any());
+    m_prompt->messageResult = IDNO;
+    wxCommandEvent remove(wxEVT_MENU, ID_EDIT_CLEAR);
+    list.ProcessWindowEvent(remove);
+    EXPECT_TRUE(list.ThumbnailList()->Marks().IsCut(0));
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
     g_tagStore.tags.push_back({u"other", {}});
     SetCurrentTagPath(u"\\other\\");
     tags->Paste();
