@@ -236,15 +236,20 @@ std::vector<Band> MakeBands(const CPicture& frame) {
   Band band;
   std::map<uint32_t, uint8_t> lookup;
   for (uint32_t y = 0; y < frame.GetHeight();) {
-    const Band before = band;
-    const std::map<uint32_t, uint8_t> beforeLookup = lookup;
+    // A row that does not fit is taken back by size, not by a copy of the band, which would make tall
+    // pictures cost the square of their height.
+    const size_t coloursBefore = band.colours.size(), indexesBefore = band.indexes.size();
+    const int transparentBefore = band.transparent;
     if (AddRow(frame, y, 0, band, lookup) == width) {
       if (band.height++ == 0) band.top = y, band.width = width;
       ++y;
       continue;
     }
-    if (before.height != 0) {  // the row starts the next band
-      bands.push_back(before);
+    if (band.height != 0) {  // the row starts the next band
+      band.colours.resize(coloursBefore);
+      band.indexes.resize(indexesBefore);
+      band.transparent = transparentBefore;
+      bands.push_back(std::move(band));
       band = Band{};
       lookup.clear();
       continue;
