@@ -7,6 +7,7 @@
 
 #include "MaintenanceFixture.h"
 #include "engine/LastError.h"
+#include "engine/VolumeJournal.h"
 #include "engine/VolumeRewrite.h"
 
 class ReencryptArchive : public MaintenanceFixture {
@@ -33,7 +34,12 @@ TEST_F(ReencryptArchive, OnlyTheNewKeyOpensAndEveryDepositReadsBack) {
   ArchiveHeader h;
   volume_.GetHeader(h);
   EXPECT_EQ(h.passwordEmpty, 0);
+  // The rewritten file is the archive: its commits still go through a journal, not in place.
+  volume_.SetHighWaterCluster(h.highWaterCluster);
+  ASSERT_TRUE(volume_.FlushMetadata());
+  EXPECT_TRUE(std::filesystem::exists(path_ + kJournalSuffix));
   volume_.CloseFile();
+  EXPECT_FALSE(std::filesystem::exists(path_ + kJournalSuffix));
 
   ArchiveVolume v;
   EXPECT_FALSE(OpenVolume(v, path_, "old"));
