@@ -329,11 +329,12 @@ bool JournalWriter::Commit() {
   uint8_t rh[kRecordHeadSize] = {};
   WriteLe64(rh, written_ + buffer_.size());
   WriteLe32(rh + 16, kRecordCommit);
-  commitCrc_ = Finish(crcState_);
-  WriteLe32(rh + 20, commitCrc_);
+  const uint32_t crc = Finish(crcState_);  // becomes the chain's seed only once the commit is on the disk
+  WriteLe32(rh + 20, crc);
   buffer_.insert(buffer_.end(), rh, rh + sizeof rh);
   Drain();
   if (failed_ || !file_changes::Sync(fd_) || (created_ && !file_changes::SyncFolderOf(path_))) return false;
+  commitCrc_ = crc;
   created_ = false;
   ++epochCommits_;
   SeedChain();
