@@ -149,7 +149,7 @@ bool CDepositEditing::CanEdit() const {
   return app_.GetMainFrame() != nullptr && app_.IsArchiveOpen() && !app_.Worker().IsBusy();
 }
 
-bool CDepositEditing::CanPaste() { return CanEdit() && clipboard_.OffersDeposits(); }
+bool CDepositEditing::CanPaste() { return CanEdit() && clipboard_.Offers(); }
 
 std::shared_ptr<TransferSource> CDepositEditing::MakeSource(ClipboardSourceKind kind, const std::u16string& sourceFolder,
                                                            const std::vector<std::u16string>& paths,

@@ -11,18 +11,21 @@ constexpr long kIntervalMs = 300;
 
 }  // namespace
 
-CClipboardWatch::CClipboardWatch() {
+// Tag and category items travel in a bundle too: only the deposit blocks and the file lists count.
+CClipboardWatch::CClipboardWatch()
+    : CClipboardWatch({kFormatDepositDescriptor, kFormatShellDescriptor, kFormatGnomeCopiedFiles, kFormatUriList}) {}
+
+CClipboardWatch::CClipboardWatch(std::vector<const char*> formats) : formats_(std::move(formats)) {
   Bind(wxEVT_CLIPBOARD_CHANGED, [this](wxClipboardEvent& event) {
     asking_ = false;
     offers_ = false;
-    // Tag and category items travel in a bundle too: only the deposit blocks and the file lists count.
-    for (const char* format : {kFormatDepositDescriptor, kFormatShellDescriptor, kFormatGnomeCopiedFiles, kFormatUriList}) {
+    for (const char* format : formats_) {
       if (event.SupportsFormat(wxDataFormat(wxString::FromUTF8(format)))) offers_ = true;
     }
   });
 }
 
-bool CClipboardWatch::OffersDeposits() {
+bool CClipboardWatch::Offers() {
   const wxLongLong now = wxGetLocalTimeMillis();
   if (!asking_ && now - askedAt_ >= kIntervalMs && wxTheClipboard) {
     askedAt_ = now;

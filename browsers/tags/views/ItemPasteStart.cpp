@@ -14,6 +14,7 @@
 #include "app/transfer/TransferFormats.h"
 #include "app/helpers/CurrentPaths.h"
 #include "app/transfer/TransferSource.h"
+#include "app/transfer/wx/ClipboardWatch.h"
 #include "app/transfer/wx/TransferDropTarget.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
@@ -71,11 +72,11 @@ const std::vector<const char*>& ItemPasteFormats(int op) {
 }
 
 bool ClipboardOffersItems(int op) {
-    wxClipboardLocker lock;
-    if (!lock) return false;
-    for (const char* format : ItemPasteFormats(op))
-        if (wxTheClipboard->IsSupported(wxDataFormat(format))) return true;
-    return false;
+    // Asked on every idle turn: the answer comes in the background, so a slow clipboard owner never holds the
+    // window up. The watches live as long as the program.
+    static CClipboardWatch* const tags = new CClipboardWatch(ItemPasteFormats(kOpPasteTags));
+    static CClipboardWatch* const categories = new CClipboardWatch(ItemPasteFormats(kOpPasteCategories));
+    return (op == kOpPasteTags ? tags : categories)->Offers();
 }
 
 DropPayload ReadClipboardItems(int op) {
