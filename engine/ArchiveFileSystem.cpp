@@ -14,12 +14,7 @@ ArchiveFileSystem::ArchiveFileSystem() : volume(std::make_unique<ArchiveVolume>(
         if (!IsOpen()) return true;
         return ReadFolderDetailsFrom(cluster, out, false, false);
       },
-      [this](const ItemDetailCacheEntry& entry) {
-        if (!IsOpen()) return true;
-        ClusterRuns runs;
-        if (!ChainWithCapacity(entry.cluster, FolderDetailsSize(entry), runs)) return false;
-        return WriteFolderDetailsAt(entry, runs);
-      });
+      [this](ItemDetailCacheEntry& entry) { return !IsOpen() || WriteBackDetailChanges(entry); });
   detailCache.SetPictureReader(
       [this](uint32_t cluster, ItemDetailMap& records, bool one) { return ReadDetailPictures(cluster, records, one); });
   CDepositPath::GetCwd();
@@ -42,10 +37,12 @@ std::pair<std::u16string, std::u16string> ArchiveFileSystem::SplitEntryPath(std:
   return {std::move(split.folderPath), std::move(split.fileName)};
 }
 
-bool ArchiveFileSystem::ChainWithCapacity(uint32_t cluster, uint64_t bytes, ClusterRuns& runs) {
+bool ArchiveFileSystem::ChainWithCapacity(uint32_t cluster, uint64_t bytes, ClusterRuns& runs,
+                                           uint64_t* capacityBefore) {
   runs.clear();
   bool damaged = false;
   const uint64_t capacity = volume->IsCluster(cluster) ? volume->ChainToRuns(cluster, runs, &damaged) : 0;
+  if (capacityBefore) *capacityBefore = capacity;
   // Growing a broken chain, or one that starts nowhere, would write where nothing records it.
   if (runs.empty() || damaged || (capacity < bytes && allocator->Reallocate(bytes, runs) == 0)) {
     SetLastErrorId(kIdsCannotCreateDeposit);

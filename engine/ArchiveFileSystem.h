@@ -202,7 +202,11 @@ class ArchiveFileSystem {
   // through the cluster cache, since its neighbours' pictures share the clusters, a folder's past it.
   bool ReadDetailPictures(uint32_t cluster, ItemDetailMap& records, bool one);
   // Grows the chain starting at `cluster` to hold `bytes`; the runs are the grown chain.
-  bool ChainWithCapacity(uint32_t cluster, uint64_t bytes, ClusterRuns& runs);
+  bool ChainWithCapacity(uint32_t cluster, uint64_t bytes, ClusterRuns& runs, uint64_t* capacityBefore = nullptr);
+  // The detail cache's write-back: only what entry.changes says differs, else the whole deposit.
+  bool WriteBackDetailChanges(ItemDetailCacheEntry& entry);
+  bool WriteDetailSpans(const ItemDetailCacheEntry& entry, const ClusterRuns& runs, uint64_t size,
+                        uint64_t capacityBefore);
   uint32_t FolderDetailClusterOf(OptionalFolder folderPath) const;
   // Absolute path (folder + leaf) of an entry path, or "" when it has no leaf.
   std::u16string ResolveEntryPath(std::u16string_view path) const;

@@ -88,6 +88,7 @@ bool ItemDetailCache::Replace(uint32_t cluster, const ItemDetailCacheEntry& repl
   // Records are stored under their cut names, whatever keys the caller used.
   entry->records.clear();
   entry->picturesOnDisk = false;
+  entry->changes.known = false;
   for (const auto& [name, record] : replacement.records) entry->records.insert_or_assign(ItemDetailKey(name), record);
   entry->header = replacement.header;
   entry->header.SetCount(static_cast<uint32_t>(entry->records.size()));
@@ -110,7 +111,15 @@ std::unique_ptr<ItemDetailRecord> ItemDetailCache::Find(std::u16string_view name
 bool ItemDetailCache::Put(std::u16string_view name, uint32_t cluster, ItemDetailRecord record) {
   ItemDetailCacheEntry* entry = Present(cluster);
   if (!entry || !WithPictures(*entry)) return false;
-  entry->records.insert_or_assign(ItemDetailKey(name), std::move(record));
+  std::u16string key = ItemDetailKey(name);
+  auto it = entry->records.find(key);
+  NoteDetailChange(*entry, it == entry->records.end() ? key : it->first,
+                   it == entry->records.end() ? nullptr : &it->second, &record);
+  if (it == entry->records.end()) {
+    entry->records.emplace(std::move(key), std::move(record));
+  } else {
+    it->second = std::move(record);
+  }
   entry->header.SetCount(static_cast<uint32_t>(entry->records.size()));
   entry->modified = true;
   return true;
@@ -123,6 +132,7 @@ bool ItemDetailCache::Remove(std::u16string_view name, uint32_t cluster) {
   if (it == entry->records.end()) return false;
   if (!WithPictures(*entry)) return false;
   it = entry->records.find(ItemDetailKey(name));
+  NoteDetailChange(*entry, it->first, &it->second, nullptr);
   entry->records.erase(it);
   entry->header.SetCount(static_cast<uint32_t>(entry->records.size()));
   entry->modified = true;

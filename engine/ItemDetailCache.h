@@ -18,7 +18,8 @@ inline constexpr size_t kMaxCachedFolderDetails = 999;
 class ItemDetailCache {
  public:
   using Reader = std::function<bool(uint32_t cluster, ItemDetailCacheEntry& out)>;
-  using Writer = std::function<bool(const ItemDetailCacheEntry& entry)>;
+  // Writes the entry back and brings entry.changes up to date with what it wrote.
+  using Writer = std::function<bool(ItemDetailCacheEntry& entry)>;
 
   // Fills in the pictures of records read with their pictures left on disk; `one` for a single record's.
   using PictureReader = std::function<bool(uint32_t cluster, ItemDetailMap& records, bool one)>;

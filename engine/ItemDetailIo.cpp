@@ -39,6 +39,16 @@ void RefreshTable(ArchiveVolume& volume) {
   if (volume.fatStale) volume.LoadFat();
 }
 
+bool WriteZeros(ArchiveVolume& volume, const ClusterRuns& runs, uint64_t from, uint64_t to) {
+  static const std::vector<uint8_t> zeros(4 * kClusterSize, 0);
+  for (uint64_t at = from; at < to;) {
+    const uint64_t step = std::min<uint64_t>(to - at, zeros.size());
+    if (!volume.WriteRunsAt(runs, at, zeros.data(), step, false, true)) return false;
+    at += step;
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t ArchiveFileSystem::FolderDetailClusterOf(OptionalFolder folderPath) const {
@@ -76,17 +86,7 @@ bool ArchiveFileSystem::SetItemDetail(std::u16string_view path, const DepositInf
   auto [folder, leaf] = SplitEntryPath(path);
   if (leaf.empty()) return false;
   if (IsDetailDepositName(leaf)) return true;  // the deposit never has a record of its own
-  ItemDetailRecord record;
-  record.SetName(leaf);
-  record.SetTypeName(info.typeName);
-  record.SetSize(info.size);
-  record.SetAttributes(info.attributes);
-  record.SetCreationTime(info.creation);
-  record.SetLastWriteTime(info.lastWrite);
-  record.SetLastAccessTime(info.lastAccess);
-  record.SetThumbnail(info.thumbnail, info.thumbnailLength);
-  record.SetIcon(info.icon, info.iconLength);
-  return PutItemDetail(leaf, FolderDetailCluster(root.get(), folder), std::move(record));
+  return PutItemDetail(leaf, FolderDetailCluster(root.get(), folder), ItemDetailRecordOf(leaf, info));
 }
 
 bool ArchiveFileSystem::DeleteItemDetail(std::u16string_view path) {
@@ -266,6 +266,59 @@ bool ArchiveFileSystem::WriteFolderDetailsAt(const ItemDetailCacheEntry& entry, 
   const std::vector<uint8_t> image = BuildFolderDetails(entry);
   if (RunsByteSize(runs) < image.size() || !volume->WriteRuns(image.data(), image.size(), runs)) return false;
   RefreshTable(*volume);
+  return true;
+}
+
+bool ArchiveFileSystem::WriteBackDetailChanges(ItemDetailCacheEntry& entry) {
+  FolderDetailChanges& changes = entry.changes;
+  const bool known = changes.known;
+  changes.known = false;  // until this write has gone through
+  const uint64_t recordsEnd = kFolderDetailHeaderSize + entry.records.size() * uint64_t{kItemDetailRecordSize};
+  const uint64_t size = known ? recordsEnd + changes.pictureBytes : FolderDetailsSize(entry);
+  ClusterRuns runs;
+  uint64_t capacityBefore = 0;
+  if (!ChainWithCapacity(entry.cluster, size, runs, &capacityBefore)) return false;
+  // A chain that is not the one last written gets the whole image.
+  const bool ok = known && capacityBefore == changes.writtenCapacity
+                      ? WriteDetailSpans(entry, runs, size, capacityBefore)
+                      : WriteFolderDetailsAt(entry, runs);
+  if (!ok) return false;
+  changes = FolderDetailChanges{};
+  changes.known = true;
+  changes.writtenSize = size;
+  changes.writtenCapacity = RunsByteSize(runs);
+  changes.pictureBytes = size - recordsEnd;
+  return true;
+}
+
+// The header, the records from the first changed one on, the pictures when they moved, and zeros where the
+// image shrank or the chain grew: the deposit then holds what a whole write would have left there.
+bool ArchiveFileSystem::WriteDetailSpans(const ItemDetailCacheEntry& entry, const ClusterRuns& runs, uint64_t size,
+                                         uint64_t capacityBefore) {
+  SetLastErrorId(0);
+  ArchiveVolume& v = *volume;
+  const FolderDetailChanges& changes = entry.changes;
+  auto write = [&](uint64_t at, const std::vector<uint8_t>& bytes) {
+    return v.WriteRunsAt(runs, at, bytes.data(), bytes.size(), false, true);
+  };
+  FolderDetailHeader header = entry.header;
+  header.SetCount(static_cast<uint32_t>(entry.records.size()));
+  if (!v.WriteRunsAt(runs, 0, header.bytes.data(), kFolderDetailHeaderSize, false, true)) return false;
+  const uint64_t recordsEnd = kFolderDetailHeaderSize + entry.records.size() * uint64_t{kItemDetailRecordSize};
+  if (changes.recordsChanged) {
+    const std::vector<uint8_t> tail = BuildDetailRecords(entry.records.lower_bound(changes.firstChanged),
+                                                         entry.records.cend());
+    if (!write(recordsEnd - tail.size(), tail)) return false;
+  }
+  if (changes.picturesMoved) {
+    const std::vector<uint8_t> pictures = BuildDetailPictures(entry.records, changes.pictureBytes);
+    if (pictures.size() != size - recordsEnd || !write(recordsEnd, pictures)) return false;
+  }
+  if (!WriteZeros(v, runs, size, std::max(size, changes.writtenSize)) ||
+      !WriteZeros(v, runs, std::max(size, capacityBefore), RunsByteSize(runs))) {
+    return false;
+  }
+  RefreshTable(v);
   return true;
 }
 

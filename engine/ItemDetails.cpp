@@ -5,6 +5,7 @@
 #include "engine/ArchiveLayout.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -90,6 +91,20 @@ void ItemDetailRecord::SetIcon(const uint8_t* data, uint32_t length) {
   WriteLe32(&image[kIconLengthOffset], length);
 }
 
+ItemDetailRecord ItemDetailRecordOf(std::u16string_view name, const DepositInfo& info) {
+  ItemDetailRecord record;
+  record.SetName(name);
+  record.SetTypeName(info.typeName);
+  record.SetSize(info.size);
+  record.SetAttributes(info.attributes);
+  record.SetCreationTime(info.creation);
+  record.SetLastWriteTime(info.lastWrite);
+  record.SetLastAccessTime(info.lastAccess);
+  record.SetThumbnail(info.thumbnail, info.thumbnailLength);
+  record.SetIcon(info.icon, info.iconLength);
+  return record;
+}
+
 std::u16string ItemDetailKey(std::u16string_view name) {
   return std::u16string(CutAtCodePoint(name, kDetailNameUnits - 1));
 }
@@ -116,32 +131,69 @@ uint64_t ClaimedBlobBytes(const uint8_t* recordImage) {
   return uint64_t{ReadLe32(recordImage + kThumbnailLengthOffset)} + ReadLe32(recordImage + kIconLengthOffset);
 }
 
+uint64_t PictureBytesOf(const ItemDetailRecord& record) { return record.thumbnail.size() + record.icon.size(); }
+
 uint64_t FolderDetailsSize(const ItemDetailCacheEntry& entry) {
   uint64_t size = kFolderDetailHeaderSize + entry.records.size() * uint64_t{kItemDetailRecordSize};
-  for (const auto& [name, record] : entry.records) size += record.thumbnail.size() + record.icon.size();
+  for (const auto& [name, record] : entry.records) size += PictureBytesOf(record);
   return size;
 }
 
+namespace {
+
+// Appended, not zero-filled first: a large folder's image is rebuilt on every whole write-back.
+void AppendRecords(std::vector<uint8_t>& out, ItemDetailMap::const_iterator from, ItemDetailMap::const_iterator end) {
+  for (; from != end; ++from) out.insert(out.end(), from->second.image.begin(), from->second.image.end());
+}
+
+void AppendPictures(std::vector<uint8_t>& out, const ItemDetailMap& records) {
+  for (const auto& [name, record] : records) out.insert(out.end(), record.thumbnail.begin(), record.thumbnail.end());
+  for (const auto& [name, record] : records) out.insert(out.end(), record.icon.begin(), record.icon.end());
+}
+
+}  // namespace
+
 std::vector<uint8_t> BuildFolderDetails(const ItemDetailCacheEntry& entry) {
-  std::vector<uint8_t> image(FolderDetailsSize(entry));
+  std::vector<uint8_t> image;
+  image.reserve(FolderDetailsSize(entry));
   FolderDetailHeader header = entry.header;
   header.SetCount(static_cast<uint32_t>(entry.records.size()));
-  uint8_t* out = image.data();
-  std::memcpy(out, header.bytes.data(), kFolderDetailHeaderSize);
-  out += kFolderDetailHeaderSize;
-  for (const auto& [name, record] : entry.records) {
-    std::memcpy(out, record.image.data(), kItemDetailRecordSize);
-    out += kItemDetailRecordSize;
-  }
-  for (const auto& [name, record] : entry.records) {
-    if (!record.thumbnail.empty()) std::memcpy(out, record.thumbnail.data(), record.thumbnail.size());
-    out += record.thumbnail.size();
-  }
-  for (const auto& [name, record] : entry.records) {
-    if (!record.icon.empty()) std::memcpy(out, record.icon.data(), record.icon.size());
-    out += record.icon.size();
-  }
+  image.insert(image.end(), header.bytes.begin(), header.bytes.end());
+  AppendRecords(image, entry.records.begin(), entry.records.end());
+  AppendPictures(image, entry.records);
   return image;
+}
+
+std::vector<uint8_t> BuildDetailRecords(ItemDetailMap::const_iterator from, ItemDetailMap::const_iterator end) {
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(std::distance(from, end)) * kItemDetailRecordSize);
+  AppendRecords(out, from, end);
+  return out;
+}
+
+std::vector<uint8_t> BuildDetailPictures(const ItemDetailMap& records, uint64_t pictureBytes) {
+  std::vector<uint8_t> out;
+  out.reserve(pictureBytes);
+  AppendPictures(out, records);
+  return out;
+}
+
+void NoteDetailChange(ItemDetailCacheEntry& entry, const std::u16string& key, const ItemDetailRecord* before,
+                      const ItemDetailRecord* after) {
+  FolderDetailChanges& changes = entry.changes;
+  if (!changes.known) return;
+  // Records before the key keep their bytes and their places.
+  if (!changes.recordsChanged || NoCaseLess()(key, changes.firstChanged)) changes.firstChanged = key;
+  changes.recordsChanged = true;
+  const uint64_t was = before ? PictureBytesOf(*before) : 0;
+  const uint64_t now = after ? PictureBytesOf(*after) : 0;
+  // A record more or fewer moves every picture by a record's size; a replaced one moves those after its own.
+  if (!before || !after) {
+    if (changes.pictureBytes != 0 || now != 0) changes.picturesMoved = true;
+  } else if (before->thumbnail != after->thumbnail || before->icon != after->icon) {
+    changes.picturesMoved = true;
+  }
+  changes.pictureBytes = changes.pictureBytes - was + now;
 }
 
 namespace {

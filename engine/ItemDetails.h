@@ -93,6 +93,21 @@ struct DepositInfo {
   uint64_t lastWrite = 0;
 };
 
+// The record of a child named `name` described by `info`.
+ItemDetailRecord ItemDetailRecordOf(std::u16string_view name, const DepositInfo& info);
+
+// How a cached folder's details differ from what its deposit holds, so that a write-back writes only that.
+// Kept by the cache and its writer; `known` false means nothing is known and the next write-back is whole.
+struct FolderDetailChanges {
+  bool known = false;  // the deposit holds the image of the last write-back, then zeros to its chain's end
+  uint64_t writtenSize = 0;
+  uint64_t writtenCapacity = 0;
+  uint64_t pictureBytes = 0;  // thumbnails and icons of the records as they are now
+  bool recordsChanged = false;
+  std::u16string firstChanged;  // records from this key on may differ or lie elsewhere
+  bool picturesMoved = false;   // the thumbnail and icon regions differ
+};
+
 // One folder's details in the engine's cache, keyed by the first cluster of its item-detail deposit.
 struct ItemDetailCacheEntry {
   FolderDetailHeader header;
@@ -103,6 +118,7 @@ struct ItemDetailCacheEntry {
   // Records read without their pictures, which stay in the deposit until a change or a copy needs them: listing
   // a large folder then holds no picture bytes. Never set on a modified entry.
   bool picturesOnDisk = false;
+  FolderDetailChanges changes;
 };
 
 // Releases every record but the one named `keep` (compared without case), which stays in the map.
@@ -116,6 +132,13 @@ uint64_t ClaimedBlobBytes(const uint8_t* recordImage);
 // Bytes of the deposit image of `entry`.
 uint64_t FolderDetailsSize(const ItemDetailCacheEntry& entry);
 std::vector<uint8_t> BuildFolderDetails(const ItemDetailCacheEntry& entry);
+// Slices of that image: the records from `from` on, and the thumbnails then icons of every record.
+std::vector<uint8_t> BuildDetailRecords(ItemDetailMap::const_iterator from, ItemDetailMap::const_iterator end);
+std::vector<uint8_t> BuildDetailPictures(const ItemDetailMap& records, uint64_t pictureBytes);
+uint64_t PictureBytesOf(const ItemDetailRecord& record);
+// Notes in entry.changes that the record under `key` goes from `before` to `after` (null: absent).
+void NoteDetailChange(ItemDetailCacheEntry& entry, const std::u16string& key, const ItemDetailRecord* before,
+                      const ItemDetailRecord* after);
 // Reads a deposit image into `out` (header and records; cluster and flags untouched). False with last error
 // 551, and no records, for a wrong marker or a record, thumbnail or icon that runs past the image.
 bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& out);
