@@ -133,8 +133,12 @@ class ArchiveFileSystem {
   bool SaveListingImage(const std::vector<uint8_t>& image, const ClusterRuns& runs);
   // Writes the listings of folders marked through ListingChanged, or of every folder when treeDirty is set.
   bool SaveDirectories();
-  void ListingChanged(KoFolder* folder);             // null: the folder is unknown, every listing is written
-  void ListingChanged(std::u16string_view itemPath);  // the folder holding that item
+  void ListingChanged(KoFolder* folder);  // its whole listing; null: the folder is unknown, every listing is written
+  // The item at that path, or the child `key` of `folder`, was added or changed, or is about to go (call it
+  // before erasing); its folder's listing is then written from that child on. An item not found marks the whole
+  // listing of its folder.
+  void ListingChanged(std::u16string_view itemPath);
+  void ListingChanged(KoFolder* folder, std::u16string_view key);
 
   // Item details of a folder's children. Records handed out are the caller's own copies.
   std::unique_ptr<ItemDetailRecord> GetItemDetail(std::u16string_view path);
@@ -185,6 +189,15 @@ class ArchiveFileSystem {
   FolderTree root;
   bool treeDirty = false;        // every listing is to be written
   bool listingsChanged = false;  // some folder's listingChanged is set
+  // Every folder in the order SaveDirectories visits them, with its listing's first cluster, kept while the tree
+  // keeps its shape. `claimed`: a folder before it names the same cluster.
+  struct ListingWalk {
+    uint64_t shape = UINT64_MAX;
+    std::vector<KoFolder*> folders;
+    std::vector<uint32_t> clusters;
+    std::vector<uint8_t> claimed;
+  };
+  ListingWalk listingWalk;
   bool treeStale = false;
   ItemDetailCache detailCache;
   std::u16string archivePath;
@@ -196,6 +209,10 @@ class ArchiveFileSystem {
   std::atomic<bool> busy{false};
 
  private:
+  enum class ListingWrite { kWritten, kWhole, kFailed };
+  ListingWrite SaveListingTail(KoFolder& folder);
+  bool SaveWholeListing(KoFolder& folder);
+  void RenewListingWalk();
   // With `withPictures` false, header and records only (ParseFolderDetailRecords), for the detail cache.
   bool ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheEntry& out, bool direct, bool withPictures = true);
   // The pictures of records read without them, from the deposit at `cluster`: a single record's (`one`)

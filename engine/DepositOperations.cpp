@@ -94,7 +94,7 @@ uint32_t ArchiveFileSystem::CreateDepositEntry(std::u16string_view path, const D
     SetLastErrorId(kIdsDepositAlreadyExists);
     return 0;
   }
-  ListingChanged(parent);
+  ListingChanged(parent, leaf);
   if (replacedChain != 0) {
     // The replaced deposit's data and record go with it.
     ReleaseChain(replacedChain);
@@ -269,8 +269,8 @@ bool ArchiveFileSystem::DeleteDeposit(std::u16string_view path) {
   if (it == parent->children.end() || it->second->kind != kDepositKind) return false;
   const uint32_t chain = it->second->entries.FirstCluster();
   const std::u16string name = it->second->name;
+  ListingChanged(parent, it->first);
   parent->children.erase(it);
-  ListingChanged(parent);
   // Cached details of a folder whose detail deposit goes must not be written back into its freed clusters.
   if (IsDetailName(name)) DropFolderDetails(chain);
   ReleaseChain(chain);
@@ -300,6 +300,7 @@ bool ArchiveFileSystem::RenameEntry(std::u16string_view path, std::u16string_vie
   const FolderItemNode* node = FindNode(root.get(), source);
   if (!node) return false;
   const bool isFolder = node->kind == kFolderKind;
+  ListingChanged(source);  // where it was listed
   if (!MoveNode(root.get(), source, destination)) return false;
   ListingChanged(destination);
   // A current folder at or below the renamed folder follows it.

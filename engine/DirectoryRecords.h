@@ -101,19 +101,25 @@ void PutListedChild(Map& map, std::u16string&& name, Value&& value) {
 size_t ListingSize(const EntryMap& map);
 std::vector<uint8_t> BuildListing(const EntryMap& map);
 
-// The image of any map in the archive's order whose values `entriesOf` turns into a DirectoryEntrySet, so that
-// a folder's children need no copy into an EntryMap first.
-template <class Map, class EntriesOf>
-std::vector<uint8_t> BuildListingOf(const Map& map, EntriesOf entriesOf) {
+// The records of the children in [first, last) of any map in the archive's order whose values `entriesOf` turns
+// into a DirectoryEntrySet, closed by the 0 byte: the tail of a listing from `first` on.
+template <class Iterator, class EntriesOf>
+std::vector<uint8_t> BuildListingRange(Iterator first, Iterator last, EntriesOf entriesOf) {
   size_t size = 1;
-  for (const auto& item : map) size += entriesOf(item).FlatSize();
+  for (Iterator it = first; it != last; ++it) size += entriesOf(*it).FlatSize();
   std::vector<uint8_t> image(size);
   uint8_t* out = image.data();
-  for (const auto& item : map) {
-    const DirectoryEntrySet& set = entriesOf(item);
+  for (Iterator it = first; it != last; ++it) {
+    const DirectoryEntrySet& set = entriesOf(*it);
     set.Flatten(out);
     out += set.FlatSize();
   }
   *out = 0;
   return image;
+}
+
+// The image of such a map, so that a folder's children need no copy into an EntryMap first.
+template <class Map, class EntriesOf>
+std::vector<uint8_t> BuildListingOf(const Map& map, EntriesOf entriesOf) {
+  return BuildListingRange(map.begin(), map.end(), entriesOf);
 }

@@ -79,7 +79,7 @@ bool ArchiveFileSystem::CreateFolderChain(std::u16string_view folderPath) {
     auto created = std::make_unique<KoFolder>(part, entries);
     KoFolder* next = created.get();
     folder->children.emplace(part, std::move(created));
-    ListingChanged(folder);
+    ListingChanged(folder, part);
     ListingChanged(next);
     if (FolderDetailCluster(root.get(), path) == 0) {
       if (CreateDetailDeposit(path) == 0) return false;
@@ -159,8 +159,8 @@ bool ArchiveFileSystem::DeleteFolderContent(const std::u16string& folderPath, bo
     auto it = parent->children.find(leaf);
     if (it == parent->children.end()) return false;
     const uint32_t chain = it->second->entries.FirstCluster();
+    ListingChanged(parent, it->first);
     parent->children.erase(it);
-    ListingChanged(parent);
     ReleaseChain(chain);
     DeleteItemDetail(StripTrailingSeparators(path));
   }

@@ -1,5 +1,7 @@
 #include "engine/FolderTree.h"
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <exception>
 
@@ -33,9 +35,27 @@ const KoFolder* FindFolder(const KoFolder* root, std::u16string_view path) {
   return AsFolder(FindNode(root, path));
 }
 
+std::atomic<uint64_t> g_folderShape{0};
+
 }  // namespace
 
+uint64_t FolderShapeGeneration() { return g_folderShape.load(std::memory_order_relaxed); }
+void FolderShapeChanged() { g_folderShape.fetch_add(1, std::memory_order_relaxed); }
+
+void KoFolder::ChildChanged(std::u16string_view key, uint32_t oldAt) {
+  if (!listingChanged) {
+    listingChanged = true;
+    changedFrom.assign(key);
+    changedAt = oldAt;
+    return;
+  }
+  if (listingWhole) return;
+  if (NoCaseLess()(key, changedFrom)) changedFrom.assign(key);
+  changedAt = std::min(changedAt, oldAt);
+}
+
 KoFolder::~KoFolder() {
+  FolderShapeChanged();
   std::vector<std::unique_ptr<FolderItemNode>> pending;
   // Only folders wait their turn; deposits have nothing below them and go with the map.
   auto take = [&pending](ChildMap& map) {
@@ -159,7 +179,9 @@ void DeleteFolderTree(FolderTree& tree) {
 }
 
 void ClearFolderTree(KoFolder* root) {
-  if (root) root->children.clear();
+  if (!root) return;
+  root->children.clear();
+  root->listingWhole = true;
 }
 
 void DeleteFolderNode(std::unique_ptr<FolderItemNode>& node) { node.reset(); }
@@ -201,9 +223,12 @@ bool AddDepositNode(KoFolder* root, std::u16string_view path, const DirectoryEnt
   if (it != parent->children.end()) {
     // Replacing a folder by a deposit would drop its whole subtree.
     if (mode == 1 || it->second->kind == kFolderKind) return false;
-    parent->children.erase(it);
   }
   auto deposit = std::make_unique<Deposit>(leaf, entries);
+  if (it != parent->children.end()) {
+    deposit->listedAt = it->second->listedAt;  // the same place in the listing
+    parent->children.erase(it);
+  }
   parent->children.emplace(std::move(leaf), std::move(deposit));
   return true;
 }
@@ -234,6 +259,8 @@ bool MoveNode(KoFolder* root, std::u16string_view source, std::u16string_view de
   sourceParent->children.erase(it);
   moved->name = destLeaf;
   moved->entries = std::move(renamed);
+  moved->listedAt = kNotListed;
+  if (moved->kind == kFolderKind) FolderShapeChanged();
   destParent->children.emplace(std::move(destLeaf), std::move(moved));
   return true;
 }

@@ -17,10 +17,18 @@
 inline constexpr int32_t kFolderKind = 0;
 inline constexpr int32_t kDepositKind = 1;
 inline constexpr char16_t kItemDetailDepositName[] = u"pelio_item_detail.deposit";
+inline constexpr uint32_t kNotListed = UINT32_MAX;
+
+// Changes whenever a folder node is made, destroyed or moved, so that a walk over every folder can be kept
+// while the tree keeps its shape.
+uint64_t FolderShapeGeneration();
+void FolderShapeChanged();
 
 // A node of kind kFolderKind is always a KoFolder: only the two subclasses construct nodes.
 struct FolderItemNode {
   int32_t kind;
+  // Where its records start in its folder's listing as last written; kNotListed when not written there.
+  uint32_t listedAt = kNotListed;
   std::u16string name;
   DirectoryEntrySet entries;
 
@@ -44,10 +52,24 @@ struct KoFolder : FolderItemNode {
   // rewritten from the (empty) tree.
   bool damaged = false;
   bool listingChanged = false;  // its listing must be written at the next flush
+  // A listing is rewritten from its first changed child on, when everything before that child is as its last
+  // write left it: `listingWhole` says that is not known.
+  bool listingWhole = true;
+  std::u16string changedFrom;         // the lowest child name changed since the last write
+  uint32_t changedAt = kNotListed;    // the lowest listedAt among the children changed or removed since
+  uint32_t listedBytes = kNotListed;  // the children's bytes in the listing last written, 0 byte excluded
+  uint32_t listedCluster = 0;
+  uint64_t listedCapacity = 0;
 
   KoFolder(std::u16string name, DirectoryEntrySet entries)
-      : FolderItemNode(kFolderKind, std::move(name), std::move(entries)) {}
+      : FolderItemNode(kFolderKind, std::move(name), std::move(entries)) {
+    FolderShapeChanged();
+  }
   ~KoFolder() override;  // tears the subtree down without recursion
+
+  // The child under `key` (listed at `oldAt` when it was) changed, was added, or is about to go.
+  void ChildChanged(std::u16string_view key, uint32_t oldAt);
+  void WholeListingChanged() { listingChanged = listingWhole = true; }
 
   bool HasChild(std::u16string_view name) const { return children.find(name) != children.end(); }
 };

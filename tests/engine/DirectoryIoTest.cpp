@@ -1,5 +1,9 @@
 #include "engine/LastError.h"
 
+#include <filesystem>
+#include <functional>
+#include <map>
+
 #include "FileSystemFixture.h"
 
 using DirectoryIoTest = FileSystemFixture;
@@ -62,6 +66,20 @@ TEST_F(DirectoryIoTest, FolderClaimingAnAncestorsClusterDoesNotOverwriteIt) {
   EntryMap listing;
   ASSERT_TRUE(fs.LoadDirectory(kRootCluster, listing));
   EXPECT_EQ(listing.size(), 2u);  // the root's own listing, not the empty one of "Loop"
+
+  // The same holds for flushes of marked folders alone, which reuse the walk of the last one.
+  KoFolder* loopFolder = AsFolder(FindNode(fs.root.get(), u"\\Loop"));
+  ASSERT_TRUE(AddDepositNode(fs.root.get(), u"\\Loop\\inner.txt", NewEntry(u"inner.txt", false), 1));
+  fs.ListingChanged(loopFolder, u"inner.txt");
+  ASSERT_TRUE(fs.SaveDirectories());
+  ASSERT_TRUE(fs.LoadDirectory(kRootCluster, listing));
+  EXPECT_EQ(listing.size(), 2u);
+  ASSERT_TRUE(AddDepositNode(fs.root.get(), u"\\more.txt", NewEntry(u"more.txt", false), 1));
+  fs.ListingChanged(u"\\more.txt");
+  ASSERT_TRUE(fs.SaveDirectories());
+  ASSERT_TRUE(fs.LoadDirectory(kRootCluster, listing));
+  EXPECT_EQ(listing.size(), 3u);
+  EXPECT_TRUE(listing.count(u"more.txt"));
 }
 
 TEST_F(DirectoryIoTest, ListingThatCannotBeWrittenKeepsTheTreeDirty) {
@@ -135,4 +153,145 @@ TEST_F(DirectoryIoTest, ListingsLongerThanOneReadBuildTheSameTree) {
   EXPECT_TRUE(damaged->damaged);
   EXPECT_TRUE(damaged->children.empty());
   EXPECT_TRUE(NodeExists(fs.root.get(), u"\\Small\\one.txt"));
+}
+
+namespace {
+
+class ListingEditTest : public VolumeFixture {
+ protected:
+  std::u16string Path() const { return Utf8ToUtf16(path_); }
+
+  static DepositInfo Info(const std::u16string& name, const std::vector<uint8_t>& data) {
+    DepositInfo info;
+    info.path = name;
+    info.data = data.empty() ? nullptr : data.data();
+    info.size = data.size();
+    info.attributes = 0x20;
+    info.creation = info.lastWrite = info.lastAccess = 1700000000;
+    return info;
+  }
+
+  // Every folder's listing as its chain holds it, beside the listing built afresh from the tree (zeros up to the
+  // chain's end, as a whole write leaves it).
+  struct Listing {
+    std::vector<uint8_t> stored, fresh;
+  };
+  static std::map<std::u16string, Listing> Listings(ArchiveFileSystem& fs) {
+    std::map<std::u16string, Listing> out;
+    std::vector<std::pair<std::u16string, const KoFolder*>> pending{{u"\\", fs.root.get()}};
+    while (!pending.empty()) {
+      auto [path, folder] = pending.back();
+      pending.pop_back();
+      ClusterRuns runs;
+      Listing& listing = out[path];
+      listing.stored.resize(fs.volume->ChainToRuns(folder->entries.FirstCluster(), runs));
+      fs.volume->ReadRuns(runs, listing.stored.data(), 0, 0);
+      listing.fresh = BuildListingOf(folder->children, [](const ChildMap::value_type& item) -> const DirectoryEntrySet& {
+        return item.second->entries;
+      });
+      if (listing.fresh.size() < listing.stored.size()) listing.fresh.resize(listing.stored.size(), 0);
+      for (const auto& [name, child] : folder->children) {
+        if (const KoFolder* sub = AsFolder(child.get())) pending.emplace_back(ChildPath(path, name), sub);
+      }
+    }
+    return out;
+  }
+};
+
+std::u16string Name(const char* prefix, int i) { return Utf8ToUtf16(prefix + std::to_string(i)); }
+
+}  // namespace
+
+// Flushes write a listing only from its first changed child on; after every flush, and after a reopen, each
+// listing must hold exactly what a listing built afresh from the tree holds.
+TEST_F(ListingEditTest, EveryFlushLeavesEachListingAsAWholeRebuildWould) {
+  using Step = std::function<bool(ArchiveFileSystem&)>;
+  const std::vector<uint8_t> small = RandomBytes(300, 7);
+  const auto add = [&](std::u16string folder, std::u16string name) -> Step {
+    return [=, &small](ArchiveFileSystem& fs) { return fs.AddFile(Info(name, small), std::u16string_view(folder)); };
+  };
+  const auto addMany = [&](std::u16string folder, const char* prefix, int from, int to, int step) {
+    std::vector<Step> steps;
+    for (int i = from; i < to; i += step) steps.push_back(add(folder, Name(prefix, i)));
+    return steps;
+  };
+  const auto rename = [](std::u16string path, std::u16string to) -> Step {
+    return [=](ArchiveFileSystem& fs) { return fs.RenameEntry(path, to, nullptr, 0, nullptr, 0); };
+  };
+  const auto remove = [](std::u16string path) -> Step {
+    return [=](ArchiveFileSystem& fs) { return fs.DeleteDeposit(path); };
+  };
+  const auto join = [](std::vector<std::vector<Step>> parts) {
+    std::vector<Step> all;
+    for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const std::u16string longName = u"m-a-name-of-well-over-forty-units-that-needs-three-records";
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"append in order", addMany(u"\\", "a", 10, 40, 1)},
+      {"insert in the middle", join({addMany(u"\\", "k", 10, 40, 3), addMany(u"\\", "k", 11, 40, 3)})},
+      {"rename longer, shorter, across others",
+       join({addMany(u"\\", "m", 10, 20, 1),
+             {rename(u"\\m12", longName), rename(u"\\" + longName, u"m12"), rename(u"\\m15", u"a"),
+              rename(u"\\m11", u"zz"), rename(u"\\zz", u"m11-longer")}})},
+      {"delete first, middle, last",
+       join({addMany(u"\\", "d", 10, 20, 1), {remove(u"\\d10"), remove(u"\\d15"), remove(u"\\d19")},
+             {add(u"\\", u"d15"), remove(u"\\d11"), add(u"\\", u"d10")}})},
+      {"rewrites in place and replacements",
+       join({addMany(u"\\", "w", 10, 20, 1),
+             {[](ArchiveFileSystem& fs) {
+                const uint8_t byte = 1;
+                return fs.WriteDeposit(u"\\w13", &byte, 1, 5000, false) == 1;
+              },
+              [](ArchiveFileSystem& fs) { return fs.ResizeDeposit(u"\\w11", 0); }, add(u"\\", u"w12"),
+              add(u"\\", u"W14")}})},
+      // 17 KiB of records: the chain grows past its first cluster, then shrinks back below it.
+      {"a listing across a cluster boundary",
+       join({addMany(u"\\", "a-longer-name-of-some-length-", 100, 280, 1),
+             addMany(u"\\", "b", 10, 30, 1),
+             [&] {
+               std::vector<Step> steps;
+               for (int i = 100; i < 280; i += 2) steps.push_back(remove(u"\\a-longer-name-of-some-length-" + Name("", i)));
+               return steps;
+             }()})},
+      {"nested folders",
+       join({{[](ArchiveFileSystem& fs) { return fs.CreateFolder(u"\\N\\O\\P\\"); }},
+             addMany(u"\\N\\O\\", "n", 10, 20, 1),
+             {[](ArchiveFileSystem& fs) { return fs.CreateFolder(u"\\N\\B\\"); },
+              [](ArchiveFileSystem& fs) { return fs.CreateFolder(u"\\N\\O\\A\\"); }},
+             addMany(u"\\N\\", "n", 10, 15, 1),
+             {rename(u"\\N\\O\\P", u"Q"), remove(u"\\N\\O\\n14"),
+              [](ArchiveFileSystem& fs) { return fs.DeleteFolder(u"\\N\\O\\A\\"); }, add(u"\\N\\O\\Q\\", u"q")}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path_);
+    std::map<std::u16string, Listing> before;
+    {
+      ArchiveFileSystem fs;
+      ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
+      for (size_t k = 0; k < c.steps.size(); ++k) {
+        ASSERT_TRUE(c.steps[k](fs)) << "step " << k;
+        ASSERT_TRUE(fs.Flush()) << "step " << k;
+        for (const auto& [path, listing] : Listings(fs)) {
+          ASSERT_EQ(listing.stored, listing.fresh) << "step " << k << " " << Utf16ToUtf8(path);
+        }
+      }
+      before = Listings(fs);
+      ASSERT_TRUE(fs.Close());
+    }
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Path(), std::string()));
+    const auto after = Listings(fs);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [path, listing] : after) {
+      EXPECT_EQ(listing.stored, before.at(path).fresh) << Utf16ToUtf8(path);
+      EXPECT_EQ(listing.stored, listing.fresh) << Utf16ToUtf8(path);
+    }
+    ASSERT_TRUE(fs.Close());
+  }
 }
