@@ -335,8 +335,11 @@ bool ArchiveVolume::Commit(bool withFrees) {
 
   // Clusters the disk's table does not use yet can go straight to the file; the rest only through the journal.
   std::vector<CacheEntry*> fresh, inPlace;
-  for (auto& [c, e] : cache_) {
-    if (e->dirty) (OnDisk(c) ? inPlace : fresh).push_back(e.get());
+  std::sort(dirtyList_.begin(), dirtyList_.end());
+  dirtyList_.erase(std::unique(dirtyList_.begin(), dirtyList_.end()), dirtyList_.end());
+  for (uint32_t c : dirtyList_) {
+    CacheEntry* e = Find(c);
+    if (e && e->dirty) (OnDisk(c) ? inPlace : fresh).push_back(e);
   }
   if (fresh.size() > kFreshInJournal) {
     if (!WriteBack(fresh)) return false;
@@ -383,9 +386,16 @@ bool ArchiveVolume::Commit(bool withFrees) {
   for (size_t i = 0; i < inPlace.size();) {
     size_t j = i + 1;
     while (j < inPlace.size() && j - i < kBatchClusters && inPlace[j]->cluster == inPlace[j - 1]->cluster + 1) ++j;
-    batch.resize((j - i) * kClusterSize);
-    if (!EncipherEntries(inPlace.data() + i, j - i, batch.data())) return IoFailed();
-    if (!emit(ClusterOffset(n, inPlace[i]->cluster), batch.data(), batch.size())) return false;
+    const uint64_t offset = ClusterOffset(n, inPlace[i]->cluster), length = (j - i) * uint64_t{kClusterSize};
+    if (journal) {
+      // Enciphered straight into the log's buffer.
+      any = true;
+      if (!EncipherEntries(inPlace.data() + i, j - i, journal->AddBytesInPlace(offset, length))) return IoFailed();
+    } else {
+      batch.resize(length);
+      if (!EncipherEntries(inPlace.data() + i, j - i, batch.data())) return IoFailed();
+      if (!emit(offset, batch.data(), batch.size())) return false;
+    }
     i = j;
   }
   if (journal) {
@@ -425,6 +435,7 @@ bool ArchiveVolume::Commit(bool withFrees) {
     if (journal->EpochBytes() >= journalEpochBytes && !Checkpoint()) return false;
   }
   for (CacheEntry* e : inPlace) e->dirty = false;
+  dirtyList_.clear();  // every dirty cluster was in it, and none is dirty now
   if (!sameSize) committedFat_.assign(n, kFatFree);
   for (size_t k = 0, pos = 0; k < stagedBlocks.size(); ++k) {
     const size_t at = size_t{stagedBlocks[k]} * kFatBlockEntries, end = std::min<size_t>(n, at + kFatBlockEntries);
@@ -702,7 +713,7 @@ bool ArchiveVolume::WriteClusterCached(const uint8_t* in, uint32_t n) {
   // A whole-cluster write replaces the old content entirely, so a miss need not read it.
   if (!e && !(e = Insert(n))) return false;
   std::memcpy(e->data.get(), in, kClusterSize);
-  e->dirty = true;
+  MarkDirty(e);
   Touch(e);
   return true;
 }
@@ -801,14 +812,16 @@ bool ArchiveVolume::FlushCache() {
   // Direct transfers call this every time: without a dirty cluster there is no commit (and header blocks set
   // ahead of a rewrite stay unwritten).
   bool pending = false;
-  for (auto it = cache_.begin(); !pending && it != cache_.end(); ++it) pending = it->second->dirty;
+  for (size_t i = 0; !pending && i < dirtyList_.size(); ++i) pending = IsCachedDirty(dirtyList_[i]);
   if (pending && !Commit(false)) return false;
   while (lruHead_) Remove(lruHead_);
+  dirtyList_.clear();
   return true;
 }
 
 void ArchiveVolume::DiscardCache() {
   while (lruHead_) Remove(lruHead_);
+  dirtyList_.clear();
   spare_.clear();
 }
 
@@ -916,7 +929,7 @@ bool ArchiveVolume::WriteBytesCached(uint64_t offset, const uint8_t* in, uint64_
       CacheEntry* e = Find(n);
       if (!onlyChanges || std::memcmp(e->data.get() + from, in + (pos - offset), take) != 0) {
         std::memcpy(e->data.get() + from, in + (pos - offset), take);
-        e->dirty = true;
+        MarkDirty(e);
       }
       Touch(e);
     }

@@ -168,6 +168,10 @@ class ArchiveVolume {
   void ForgetImaged();
   void NoteTableChange(uint32_t first, uint32_t last);
   CacheEntry* Find(uint32_t n);
+  void MarkDirty(CacheEntry* e) {
+    if (!e->dirty) dirtyList_.push_back(e->cluster);
+    e->dirty = true;
+  }
   CacheEntry* Insert(uint32_t n);  // evicts first when full; null when eviction failed
   void Touch(CacheEntry* e);
   void Unlink(CacheEntry* e);
@@ -191,6 +195,7 @@ class ArchiveVolume {
   bool EncipherSecureBlock(const ArchiveSuperblock& sb, std::vector<uint8_t>& out);  // with the volume information
 
   std::unordered_map<uint32_t, std::unique_ptr<CacheEntry>> cache_;
+  std::vector<uint32_t> dirtyList_;  // every dirty cached cluster, with clusters no longer dirty or cached
   CacheEntry* lruHead_ = nullptr;  // least recently used
   CacheEntry* lruTail_ = nullptr;
   std::vector<std::unique_ptr<CacheEntry>> spare_;

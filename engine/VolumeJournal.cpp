@@ -264,14 +264,32 @@ void JournalWriter::PutHead(const std::array<uint8_t, 16>& identity, const DataA
   Put(head, kHeadSize);
 }
 
-void JournalWriter::Put(const void* data, size_t length) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  crcState_.Update(p, length);
-  buffer_.insert(buffer_.end(), p, p + length);
-  if (buffer_.size() >= kChunk) Drain();
+void JournalWriter::TakeBuffer() {
+  if (!kept_) return;
+  buffer_.clear();
+  crcDone_ = 0;
+  kept_ = false;
 }
 
-void JournalWriter::Drain() {
+uint8_t* JournalWriter::Reserve(size_t length) {
+  TakeBuffer();
+  if (buffer_.size() >= kChunk) Drain();
+  const size_t at = buffer_.size();
+  buffer_.resize(at + length);
+  return buffer_.data() + at;
+}
+
+void JournalWriter::Put(const void* data, size_t length) {
+  if (length != 0) std::memcpy(Reserve(length), data, length);
+}
+
+void JournalWriter::UpdateCrc() {
+  crcState_.Update(buffer_.data() + crcDone_, buffer_.size() - crcDone_);
+  crcDone_ = buffer_.size();
+}
+
+bool JournalWriter::WriteBuffer() {
+  UpdateCrc();
   if (fd_ < 0 && !failed_) {
     fd_ = file_changes::OpenOrCreate(path_, created_);  // not before there is something to write
     // A log starts empty: nothing of an earlier one (applied when the archive opened) may follow its commits.
@@ -288,8 +306,15 @@ void JournalWriter::Drain() {
     failed_ = !file_changes::WriteAt(fd_, end, zeros.data(), zeros.size());
     fileSize_ = grown;
   }
+  keptAt_ = written_;
   written_ = end;
+  return !failed_;
+}
+
+void JournalWriter::Drain() {
+  WriteBuffer();
   buffer_.clear();
+  crcDone_ = 0;
 }
 
 void JournalWriter::SeedChain() {
@@ -321,18 +346,27 @@ void JournalWriter::AddBytes(uint64_t offset, const uint8_t* data, uint64_t leng
   Put(data, static_cast<size_t>(length));
 }
 
+uint8_t* JournalWriter::AddBytesInPlace(uint64_t offset, uint64_t length) {
+  PutRecordHead(offset, length, kRecordBytes);
+  return Reserve(static_cast<size_t>(length));
+}
+
 void JournalWriter::AddZeros(uint64_t offset, uint64_t length) { PutRecordHead(offset, length, kRecordZeros); }
 
 void JournalWriter::AddTruncate(uint64_t length) { PutRecordHead(length, 0, kRecordTruncate); }
 
 bool JournalWriter::Commit() {
+  TakeBuffer();
+  UpdateCrc();
   uint8_t rh[kRecordHeadSize] = {};
   WriteLe64(rh, written_ + buffer_.size());
   WriteLe32(rh + 16, kRecordCommit);
   const uint32_t crc = Finish(crcState_);  // becomes the chain's seed only once the commit is on the disk
   WriteLe32(rh + 20, crc);
   buffer_.insert(buffer_.end(), rh, rh + sizeof rh);
-  Drain();
+  crcDone_ = buffer_.size();
+  WriteBuffer();
+  kept_ = true;  // for ApplyLastCommit
   if (failed_ || !file_changes::Sync(fd_) || (created_ && !file_changes::SyncFolderOf(path_))) return false;
   commitCrc_ = crc;
   created_ = false;
@@ -345,12 +379,24 @@ bool JournalWriter::RecordProgress(uint64_t done) {
   return !failed_ && AppendProgress(fd_, written_, commitCrc_, done);
 }
 
-bool JournalWriter::ApplyLastCommit(int fd) { return !failed_ && ApplyRecords(fd_, fd, records_); }
+bool JournalWriter::ApplyLastCommit(int fd) {
+  if (failed_) return false;
+  const auto atHand = [this](const JournalRecord& r) {
+    return r.kind == kRecordBytes && r.dataAt >= keptAt_ && r.dataAt + r.length <= keptAt_ + buffer_.size();
+  };
+  if (!kept_ || !std::all_of(records_.begin(), records_.end(), atHand)) return ApplyRecords(fd_, fd, records_);
+  for (const JournalRecord& r : records_) {
+    if (!file_changes::WriteAt(fd, r.offset, buffer_.data() + (r.dataAt - keptAt_), r.length)) return false;
+  }
+  return true;
+}
 
 void JournalWriter::RollBack() {
   // The commit's bytes may have reached the file in part; the next commit writes over them, and what stays
   // after it fails the chained checksum.
   buffer_.clear();
+  crcDone_ = 0;
+  kept_ = false;
   records_.clear();
   written_ = epochCommits_ == 0 ? slotStart_ : commitStart_;
   failed_ = false;

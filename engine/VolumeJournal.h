@@ -17,7 +17,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr char kJournalSuffix[] = "-journal";
@@ -56,13 +59,18 @@ class JournalWriter {
 
   void StartCommit(const std::array<uint8_t, 16>& identity);  // log: before a commit's records
   void AddBytes(uint64_t offset, const uint8_t* data, uint64_t length);
+  // A record of `length` bytes that the caller writes at the place returned before calling anything else here,
+  // so that they need no copy.
+  uint8_t* AddBytesInPlace(uint64_t offset, uint64_t length);
   void AddZeros(uint64_t offset, uint64_t length);
   void AddTruncate(uint64_t length);
   bool Commit();                          // the commit record; then the journal and its name are on the disk
   bool RecordProgress(uint64_t done);     // move journals, after Commit: portions below `done` are done
 
   // Log only.
-  bool ApplyLastCommit(int fd);  // writes the last commit's records to the archive, unsynced
+  // Writes the last commit's records to the archive, unsynced: from memory while the commit's bytes are at hand
+  // (a commit that fits the write buffer), else read back from the log.
+  bool ApplyLastCommit(int fd);
   void RollBack();               // forgets a commit that failed; the next one goes where it went
   bool EpochEmpty() const { return epochCommits_ == 0; }
   uint64_t EpochBytes() const { return written_ - slotStart_; }
@@ -70,9 +78,33 @@ class JournalWriter {
   void EndEpoch();  // every commit so far is on the disk in the archive: the next epoch takes the other slot
 
  private:
+  // Bytes the buffer hands out uninitialised: a record's bytes are written in place, all of them.
+  template <class T>
+  struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+
   void PutHead(const std::array<uint8_t, 16>& identity, const DataAreaMove* move);
   void Put(const void* data, size_t length);
+  uint8_t* Reserve(size_t length);
   void PutRecordHead(uint64_t offset, uint64_t length, uint32_t kind);
+  void TakeBuffer();     // before anything is added: the bytes of the last commit kept for its apply go
+  void UpdateCrc();      // the checksum takes in what was added since it last did
+  bool WriteBuffer();    // the buffer to the file at written_; it keeps its bytes
   void Drain();
   void SeedChain();
 
@@ -88,7 +120,10 @@ class JournalWriter {
   uint64_t epochCommits_ = 0;
   CryptoPP::CRC32C crcState_;
   uint32_t commitCrc_ = 0;
-  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t, UninitializedAllocator<uint8_t>> buffer_;
+  size_t crcDone_ = 0;      // bytes of the buffer the checksum has taken in
+  bool kept_ = false;       // the buffer holds the last commit, written already, for ApplyLastCommit
+  uint64_t keptAt_ = 0;     // the file position of its first byte
   std::vector<JournalRecord> records_;  // the current commit's
 };
 

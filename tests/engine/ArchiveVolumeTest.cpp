@@ -296,3 +296,36 @@ TEST_F(ArchiveVolumeTest, FailedWriteIsReported) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST_F(ArchiveVolumeTest, CommitsReachTheArchiveWhetherOrNotTheLogBufferHoldsThem) {
+  // 600 clusters rewritten in place make a commit larger than the log's buffer: it is applied from the log's
+  // file; the small commit after it from memory.
+  const uint32_t last = 601;
+  const auto content = [](uint32_t n, uint32_t round) { return Pattern(n + 1000 * round); };
+  {
+    ArchiveVolume v;
+    FormatOpen(v);
+    for (uint32_t n = 2; n <= last; ++n) ASSERT_TRUE(v.WriteClusterCached(content(n, 0).data(), n));
+    ASSERT_TRUE(v.LinkRange(2, last));
+    ASSERT_TRUE(v.FlushMetadata());
+    for (uint32_t n = 2; n <= last; ++n) ASSERT_TRUE(v.WriteClusterCached(content(n, 1).data(), n));
+    ASSERT_TRUE(v.FlushMetadata());
+    ASSERT_TRUE(v.WriteClusterCached(content(7, 2).data(), 7));
+    ASSERT_TRUE(v.FlushMetadata());
+    v.CloseFile();
+  }
+  ArchiveVolume v;
+  ASSERT_TRUE(v.OpenFile(path_, false));
+  v.dataCipher->mode = kCipherAes256Xts;
+  v.dataCipher->key = "k3y";
+  v.headerStale = v.superblockStale = true;
+  ASSERT_TRUE(v.LoadSuperblock());
+  v.fat.resize(v.superblock.clusterCount);
+  ASSERT_TRUE(v.LoadFat());
+  v.dataCipher->iv.assign(reinterpret_cast<const char*>(v.superblock.dataIv.data()), 16);
+  std::vector<uint8_t> buf(kClusterSize);
+  for (uint32_t n = 2; n <= last; ++n) {
+    ASSERT_TRUE(v.ReadClusterDirect(buf.data(), n));
+    ASSERT_EQ(buf, content(n, n == 7 ? 2 : 1)) << n;
+  }
+}
