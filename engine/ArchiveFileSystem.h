@@ -180,6 +180,8 @@ class ArchiveFileSystem {
   bool WriteFolderDetailsAt(const ItemDetailCacheEntry& entry, const ClusterRuns& runs);
   bool WriteFolderDetails(const ItemDetailCacheEntry& entry, const ClusterRuns& runs);
   bool WriteFolderDetailsNow(uint32_t cluster, const ItemDetailCacheEntry& entry);
+  // The same for a deposit just created, leaving every other folder's cached details as they are.
+  bool WriteNewFolderDetails(uint32_t cluster, const ItemDetailCacheEntry& entry);
 
   std::unique_ptr<ClusterAllocator> allocator;
   std::unique_ptr<ArchiveVolume> volume;

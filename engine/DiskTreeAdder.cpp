@@ -130,6 +130,9 @@ bool DiskTreeAdder::Add(const std::string& diskPath, const std::u16string& folde
     for (const std::string& name : names) {
       if (!AddEntry(current.disk + "/" + name, name, current.folder, taken, subfolders)) return false;
     }
+    // A finished folder's details go back to its deposit and leave the cache: a large tree's records are
+    // not all held until the end.
+    fs_.TrimFolderDetailCache();
     pending.insert(pending.end(), subfolders.rbegin(), subfolders.rend());
   }
   return true;

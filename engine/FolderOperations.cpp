@@ -87,7 +87,7 @@ bool ArchiveFileSystem::CreateFolderChain(std::u16string_view folderPath) {
       header.header.SetCount(0);
       header.header.SetFormat(static_cast<uint32_t>(thumbnailFormat));
       header.header.SetVersion(detailVersion);
-      if (!WriteFolderDetailsNow(FolderDetailCluster(root.get(), path), header)) return false;
+      if (!WriteNewFolderDetails(FolderDetailCluster(root.get(), path), header)) return false;
     }
     folder = next;
     prefix = path;

@@ -332,11 +332,14 @@ bool ArchiveFileSystem::WriteFolderDetailsNow(uint32_t cluster, const ItemDetail
   if (!IsOpen()) return false;
   WriteBackAllFolderDetails();
   TrimFolderDetailCache();
-  ClusterRuns runs;
-  if (!ChainWithCapacity(cluster, FolderDetailsSize(entry), runs)) return false;
-  const bool ok = WriteFolderDetails(entry, runs);
+  return WriteNewFolderDetails(cluster, entry);
+}
+
+bool ArchiveFileSystem::WriteNewFolderDetails(uint32_t cluster, const ItemDetailCacheEntry& entry) {
+  if (!IsOpen()) return false;
   EvictFolderDetails(cluster);
-  return ok;
+  ClusterRuns runs;
+  return ChainWithCapacity(cluster, FolderDetailsSize(entry), runs) && WriteFolderDetails(entry, runs);
 }
 
 bool ArchiveFileSystem::GetFolderSummaries(OptionalFolder folderPath, std::vector<ItemDetailSummary>& out) {

@@ -221,3 +221,22 @@ TEST_F(ItemDetailIoTest, PicturesStayOnDiskUntilAChangeNeedsThem) {
   EXPECT_EQ(reread.records.size(), 4u);
   EXPECT_EQ(reread.records.at(u"c.png").thumbnail, std::vector<uint8_t>(900, 3));
 }
+
+// Making a folder costs no write-back of the other folders' details: they stay cached, changed, until a flush.
+TEST_F(ItemDetailIoTest, ANewFolderLeavesOtherFoldersDetailsCached) {
+  ASSERT_TRUE(fs.SetItemDetail(u"\\a.png", Info(1, 10, 2)));
+  for (const char16_t* folder : {u"\\x\\", u"\\x\\y\\", u"\\z\\"}) {
+    ASSERT_TRUE(fs.CreateFolder(folder));
+    const ItemDetailCacheEntry* root = fs.detailCache.Peek(rootDetails);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->modified);
+    ItemDetailMap details;
+    ASSERT_TRUE(fs.GetFolderDetails(std::u16string_view(folder), details));
+    EXPECT_TRUE(details.empty());
+  }
+  ASSERT_TRUE(fs.WriteBackAllFolderDetails());
+  fs.DropFolderDetailCache();
+  std::unique_ptr<ItemDetailRecord> a = fs.GetItemDetail(u"\\a.png");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->thumbnail, std::vector<uint8_t>(10, 0x5A));
+}
