@@ -297,6 +297,14 @@ bool ArchiveVolume::EncipherSecureBlock(const ArchiveSuperblock& sb, std::vector
   return ok;
 }
 
+void ArchiveVolume::ChangedImageSpan(const CacheEntry& e, uint32_t& from, uint32_t& to) const {
+  const ArchiveCipher& c = *dataCipher;
+  const bool blockwise = c.key.empty() || c.mode == kCipherAes256Xts || c.mode == kCipherBlowfish64;
+  constexpr uint32_t kGrain = 16;
+  from = blockwise ? e.dirtyFrom / kGrain * kGrain : 0;
+  to = blockwise ? std::min<uint32_t>(kClusterSize, (e.dirtyTo + kGrain - 1) / kGrain * kGrain) : kClusterSize;
+}
+
 bool ArchiveVolume::Commit(bool withFrees) {
   if (!isOpen) return true;
   if (!ReadFatIfStale()) return false;
@@ -383,9 +391,36 @@ bool ArchiveVolume::Commit(bool withFrees) {
     }
   } rollBack{journal};
   std::vector<uint8_t>& batch = writeBackBuffer_;
-  for (size_t i = 0; i < inPlace.size();) {
+  // A cluster the disk holds, changed in part, needs only the changed part of its image in the log (the rest
+  // enciphers as the disk has it); those are enciphered together first.
+  const auto partly = [&](const CacheEntry* e) {
+    uint32_t from, to;
+    ChangedImageSpan(*e, from, to);
+    return journal && OnDisk(e->cluster) && to - from < kClusterSize;
+  };
+  std::vector<CacheEntry*> partial;
+  for (CacheEntry* e : inPlace) {
+    if (partly(e)) partial.push_back(e);
+  }
+  std::vector<uint8_t>& partialImages = partialBuffer_;
+  if (partialImages.size() < partial.size() * size_t{kClusterSize}) partialImages.resize(partial.size() * size_t{kClusterSize});
+  if (!partial.empty() && !EncipherEntries(partial.data(), partial.size(), partialImages.data())) return IoFailed();
+  for (size_t i = 0, p = 0; i < inPlace.size();) {
+    if (p < partial.size() && inPlace[i] == partial[p]) {
+      uint32_t from, to;
+      ChangedImageSpan(*inPlace[i], from, to);
+      if (!emit(ClusterOffset(n, inPlace[i]->cluster) + from, partialImages.data() + p * size_t{kClusterSize} + from,
+                to - from)) {
+        return false;
+      }
+      ++p, ++i;
+      continue;
+    }
     size_t j = i + 1;
-    while (j < inPlace.size() && j - i < kBatchClusters && inPlace[j]->cluster == inPlace[j - 1]->cluster + 1) ++j;
+    while (j < inPlace.size() && j - i < kBatchClusters && inPlace[j]->cluster == inPlace[j - 1]->cluster + 1 &&
+           !(p < partial.size() && inPlace[j] == partial[p])) {
+      ++j;
+    }
     const uint64_t offset = ClusterOffset(n, inPlace[i]->cluster), length = (j - i) * uint64_t{kClusterSize};
     if (journal) {
       // Enciphered straight into the log's buffer.
@@ -415,9 +450,15 @@ bool ArchiveVolume::Commit(bool withFrees) {
     while (j < stagedBlocks.size() && stagedBlocks[j] == stagedBlocks[j - 1] + 1) ++j;
     const size_t begin = size_t{stagedBlocks[k]} * kFatBlockEntries;
     const size_t end = std::min<size_t>(n, size_t{stagedBlocks[j - 1] + 1} * kFatBlockEntries);
-    raw.resize(4 * (end - begin));
-    for (size_t i = 0; i < end - begin; ++i) WriteLe32(raw.data() + 4 * i, staged[pos + i]);
-    if (!emit(kFatOffset + 4ull * begin, raw.data(), raw.size())) return false;
+    // Of a table the disk holds at this size, only the entries from the first to the last that differ.
+    size_t lo = 0, hi = end - begin;
+    if (sameSize) {
+      while (lo < hi && staged[pos + lo] == committedFat_[begin + lo]) ++lo;
+      while (hi > lo && staged[pos + hi - 1] == committedFat_[begin + hi - 1]) --hi;
+    }
+    raw.resize(4 * (hi - lo));
+    for (size_t i = lo; i < hi; ++i) WriteLe32(raw.data() + 4 * (i - lo), staged[pos + i]);
+    if (hi > lo && !emit(kFatOffset + 4ull * (begin + lo), raw.data(), raw.size())) return false;
     pos += end - begin;
     k = j;
   }
@@ -713,7 +754,7 @@ bool ArchiveVolume::WriteClusterCached(const uint8_t* in, uint32_t n) {
   // A whole-cluster write replaces the old content entirely, so a miss need not read it.
   if (!e && !(e = Insert(n))) return false;
   std::memcpy(e->data.get(), in, kClusterSize);
-  MarkDirty(e);
+  MarkDirty(e, 0, kClusterSize);
   Touch(e);
   return true;
 }
@@ -929,7 +970,7 @@ bool ArchiveVolume::WriteBytesCached(uint64_t offset, const uint8_t* in, uint64_
       CacheEntry* e = Find(n);
       if (!onlyChanges || std::memcmp(e->data.get() + from, in + (pos - offset), take) != 0) {
         std::memcpy(e->data.get() + from, in + (pos - offset), take);
-        MarkDirty(e);
+        MarkDirty(e, static_cast<uint32_t>(from), static_cast<uint32_t>(from + take));
       }
       Touch(e);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The container layer of an open archive: the file, its metadata, the cluster table, both ciphers and a
 // write-back cache of deciphered clusters. It knows nothing of folders or deposits.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -156,6 +157,7 @@ class ArchiveVolume {
   struct CacheEntry {
     uint32_t cluster = 0;
     bool dirty = false;
+    uint32_t dirtyFrom = 0, dirtyTo = 0;  // the bytes changed since it was clean
     CacheEntry* prev = nullptr;
     CacheEntry* next = nullptr;
     std::unique_ptr<uint8_t[]> data;
@@ -168,10 +170,19 @@ class ArchiveVolume {
   void ForgetImaged();
   void NoteTableChange(uint32_t first, uint32_t last);
   CacheEntry* Find(uint32_t n);
-  void MarkDirty(CacheEntry* e) {
-    if (!e->dirty) dirtyList_.push_back(e->cluster);
+  void MarkDirty(CacheEntry* e, uint32_t from, uint32_t to) {
+    if (!e->dirty) {
+      dirtyList_.push_back(e->cluster);
+      e->dirtyFrom = from;
+      e->dirtyTo = to;
+    }
+    e->dirtyFrom = std::min(e->dirtyFrom, from);
+    e->dirtyTo = std::max(e->dirtyTo, to);
     e->dirty = true;
   }
+  // The bytes of a cluster's enciphered image that its changes since it was clean can have altered: the cipher
+  // blocks around them (a cluster is one unit of XTS, whose 16-byte blocks stand alone), or all of it.
+  void ChangedImageSpan(const CacheEntry& e, uint32_t& from, uint32_t& to) const;
   CacheEntry* Insert(uint32_t n);  // evicts first when full; null when eviction failed
   void Touch(CacheEntry* e);
   void Unlink(CacheEntry* e);
@@ -210,5 +221,5 @@ class ArchiveVolume {
   std::vector<uint8_t> scratch_;  // one cluster of enciphered bytes
   std::unique_ptr<ClusterCipherWorkers> workers_;
   // Transfer buffers, one per level that may be active at once (kept to avoid zero-filling per call).
-  std::vector<uint8_t> writeBackBuffer_, directBuffer_, loadBuffer_, rangeBuffer_;
+  std::vector<uint8_t> writeBackBuffer_, directBuffer_, loadBuffer_, rangeBuffer_, partialBuffer_;
 };
