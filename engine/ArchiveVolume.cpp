@@ -404,7 +404,13 @@ bool ArchiveVolume::Commit(bool withFrees) {
   }
   std::vector<uint8_t>& partialImages = partialBuffer_;
   if (partialImages.size() < partial.size() * size_t{kClusterSize}) partialImages.resize(partial.size() * size_t{kClusterSize});
-  if (!partial.empty() && !EncipherEntries(partial.data(), partial.size(), partialImages.data())) return IoFailed();
+  for (size_t k = 0; k < partial.size(); ++k) {
+    // Its blocks before the span's end encipher as they do within the whole cluster.
+    uint32_t from, to;
+    ChangedImageSpan(*partial[k], from, to);
+    uint8_t* image = partialImages.data() + k * size_t{kClusterSize};
+    if (!dataCipher->EncryptInto(partial[k]->data.get(), to, partial[k]->cluster, image)) return IoFailed();
+  }
   for (size_t i = 0, p = 0; i < inPlace.size();) {
     if (p < partial.size() && inPlace[i] == partial[p]) {
       uint32_t from, to;

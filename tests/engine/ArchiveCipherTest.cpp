@@ -282,3 +282,36 @@ TEST(PasswordNormalize, FormKcThenUtf8) {
   EXPECT_EQ(NormalizePassword(u"\u00E9"), "\xC3\xA9");
   EXPECT_EQ(NormalizePassword(u"P\u00E4sswort"), "P\xC3\xA4sswort");
 }
+
+// A commit logs only the cipher blocks around a cluster's change, enciphered from the cluster's start: for the
+// modes that allow it, each block of a prefix must encipher as it does within the whole cluster, and a changed
+// byte must change its own 16 bytes alone.
+TEST(ArchiveCipher, BlockwiseModesEncipherPrefixesAndChangesLocally) {
+  constexpr size_t kCluster = 16384;
+  std::mt19937 rng(5);
+  std::vector<uint8_t> plain(kCluster);
+  for (auto& b : plain) b = static_cast<uint8_t>(rng());
+  struct Mode {
+    int32_t mode;
+    std::string key;
+  };
+  for (const Mode& m : {Mode{kCipherAes256Xts, "xts key"}, Mode{kCipherBlowfish64, "bf key"}, Mode{kCipherAes256Xts, ""}}) {
+    SCOPED_TRACE(m.mode);
+    ArchiveCipher c;
+    c.mode = m.mode;
+    c.key = m.key;
+    c.iv = std::string(16, '\x3c');
+    std::vector<uint8_t> whole(kCluster), part(kCluster), changed(kCluster);
+    ASSERT_TRUE(c.EncryptInto(plain.data(), kCluster, 77, whole.data()));
+    for (size_t length : {size_t{16}, size_t{32}, size_t{4096}, size_t{8208}, kCluster - 16}) {
+      ASSERT_TRUE(c.EncryptInto(plain.data(), length, 77, part.data()));
+      EXPECT_EQ(std::memcmp(part.data(), whole.data(), length), 0) << length;
+    }
+    std::vector<uint8_t> edited = plain;
+    edited[5000] ^= 0x40;
+    ASSERT_TRUE(c.EncryptInto(edited.data(), kCluster, 77, changed.data()));
+    for (size_t i = 0; i < kCluster; ++i) {
+      if (i / 16 != 5000 / 16) ASSERT_EQ(changed[i], whole[i]) << i;
+    }
+  }
+}
