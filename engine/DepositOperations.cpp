@@ -338,17 +338,12 @@ bool ArchiveFileSystem::UpdateDepositDetails(std::u16string_view path, std::u16s
   if (full.empty() || !GetEntryByPath(root.get(), full, entries)) return false;
   uint32_t cluster = FolderDetailCluster(root.get(), folder);
   if (cluster == 0 && (cluster = CreateDetailDeposit(folder)) == 0) return false;
-  WriteBackAllFolderDetails();
-  TrimFolderDetailCache();
-  DropFolderDetails(cluster);
-  ItemDetailCacheEntry entry;
-  entry.cluster = cluster;
-  if (!ReadFolderDetailsStrict(cluster, entry)) return false;
-  const std::u16string key = ItemDetailKey(leaf);
+  // Through the detail cache and written back at once, as what changed: restoring the records of a large
+  // folder one by one costs neither a commit nor a rewrite of the folder per record.
   if (IsDetailName(leaf)) {
-    entry.records.erase(key);
+    detailCache.Remove(leaf, cluster);
   } else {
-    ItemDetailRecord& record = entry.records[key];
+    ItemDetailRecord record;
     record.SetThumbnail(thumbnail, thumbnailLength);
     record.SetIcon(icon, iconLength);
     record.SetName(leaf);
@@ -358,9 +353,9 @@ bool ArchiveFileSystem::UpdateDepositDetails(std::u16string_view path, std::u16s
     record.SetCreationTime(entries.creation);
     record.SetLastWriteTime(entries.lastWrite);
     record.SetLastAccessTime(entries.lastAccess);
+    if (!PutItemDetail(leaf, cluster, std::move(record))) return false;
   }
-  entry.header.SetCount(static_cast<uint32_t>(entry.records.size()));
-  return WriteFolderDetailsNow(cluster, entry);
+  return LoadFolderDetails(cluster) && WriteBackFolderDetails(cluster);
 }
 
 bool ArchiveFileSystem::Exists(std::u16string_view path, int kind) {

@@ -40,10 +40,17 @@ uint64_t RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, 
     if (took && progress.step) progress.step();
   };
   uint64_t rebuilt = 0;
+  // Each folder's restored records are written back as they come; the cache lets go of a folder once it is
+  // done, so a large archive's pictures are not all held at once.
+  std::u16string lastFolder;
   for (const std::u16string& path : deposits) {
+    std::u16string folder = DirectoryPart(path);
+    if (folder != lastFolder) fs.TrimFolderDetailCache();
+    lastFolder = std::move(folder);
     if (records.RebuildItemDetails(fs, path)) ++rebuilt;
     step();
   }
+  fs.TrimFolderDetailCache();
   for (const std::u16string& folder : folders) {
     EntryMap children;
     if (!ListChildren(fs.root.get(), folder, children)) continue;
@@ -62,6 +69,7 @@ uint64_t RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, 
       if (records.RebuildItemDetails(fs, ChildPath(parent, name))) ++rebuilt;
       step();
     }
+    fs.TrimFolderDetailCache();
   }
   finish();
   questions.Message(kIdsDetailsRestored, {Utf8ToUtf16(std::to_string(units))}, kStylePlain);

@@ -1,3 +1,4 @@
+#include "engine/FileChanges.h"
 #include "engine/LastError.h"
 
 #include "FileSystemFixture.h"
@@ -239,4 +240,34 @@ TEST_F(ItemDetailIoTest, ANewFolderLeavesOtherFoldersDetailsCached) {
   std::unique_ptr<ItemDetailRecord> a = fs.GetItemDetail(u"\\a.png");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->thumbnail, std::vector<uint8_t>(10, 0x5A));
+}
+
+// Records restored one by one go through the detail cache: no commit per record, and after the flush every
+// updated record and every neighbour's pictures read back from the disk.
+TEST_F(ItemDetailIoTest, UpdatedDetailsWaitForTheFlush) {
+  auto path = [](int i) { return u"\\f" + Utf8ToUtf16(std::to_string(i)) + u".png"; };
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(AddDepositNode(fs.root.get(), path(i), NewEntry(path(i).substr(1), false), 1));
+    ASSERT_TRUE(fs.SetItemDetail(path(i), Info(i, 100 + i, 10)));
+  }
+  ASSERT_TRUE(fs.WriteBackAllFolderDetails());
+  ASSERT_TRUE(fs.volume->FlushCache());
+  fs.DropFolderDetailCache();
+  const uint64_t before = file_changes::Count();
+  const std::vector<uint8_t> thumbnail(700, 0x77), icon(20, 0x33);
+  for (int i = 0; i < 30; i += 3) {
+    ASSERT_TRUE(fs.UpdateDepositDetails(path(i), u"restored", icon.data(), 20, thumbnail.data(), 700)) << i;
+  }
+  EXPECT_EQ(file_changes::Count(), before);
+  ASSERT_TRUE(fs.WriteBackAllFolderDetails());
+  ASSERT_TRUE(fs.volume->FlushCache());
+  fs.DropFolderDetailCache();
+  for (int i = 0; i < 30; ++i) {
+    std::unique_ptr<ItemDetailRecord> record = fs.GetItemDetail(path(i));
+    ASSERT_NE(record, nullptr) << i;
+    const bool restored = i % 3 == 0;
+    EXPECT_EQ(record->TypeName(), restored ? u"restored" : u"PNG image") << i;
+    EXPECT_EQ(record->thumbnail, restored ? thumbnail : std::vector<uint8_t>(100 + i, 0x5A)) << i;
+    EXPECT_EQ(record->icon, restored ? icon : std::vector<uint8_t>(10, 0xA5)) << i;
+  }
 }
