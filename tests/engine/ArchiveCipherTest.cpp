@@ -311,7 +311,9 @@ TEST(ArchiveCipher, BlockwiseModesEncipherPrefixesAndChangesLocally) {
     edited[5000] ^= 0x40;
     ASSERT_TRUE(c.EncryptInto(edited.data(), kCluster, 77, changed.data()));
     for (size_t i = 0; i < kCluster; ++i) {
-      if (i / 16 != 5000 / 16) ASSERT_EQ(changed[i], whole[i]) << i;
+      if (i / 16 != 5000 / 16) {
+        ASSERT_EQ(changed[i], whole[i]) << i;
+      }
     }
   }
 }

@@ -119,7 +119,9 @@ class DurabilityTest : public VolumeFixture {
         for (const Stored& s : *list) {
           DirectoryEntrySet e;
           const bool present = GetEntryByPath(fs.root.get(), s.Path(), e);
-          if (complete) EXPECT_EQ(present, list == &c.added) << where << " " << Utf16ToUtf8(s.Path());
+          if (complete) {
+            EXPECT_EQ(present, list == &c.added) << where << " " << Utf16ToUtf8(s.Path());
+          }
           if (!present) continue;
           ASSERT_EQ(fs.ReadDeposit(s.Path(), out), s.data.size()) << where << " " << Utf16ToUtf8(s.Path());
           ASSERT_TRUE(out == s.data) << where << " " << Utf16ToUtf8(s.Path());

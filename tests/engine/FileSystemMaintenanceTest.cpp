@@ -27,7 +27,9 @@ class FileSystemMaintenance : public VolumeFixture {
   // Without a password the archive stays as created, unprotected and without ciphers.
   void CreateInterleaved(ArchiveFileSystem& fs, const std::u16string* password) {
     ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
-    if (password) ASSERT_TRUE(fs.SetPassword(*password));
+    if (password) {
+      ASSERT_TRUE(fs.SetPassword(*password));
+    }
     ASSERT_TRUE(fs.CreateFolder(u"\\sub\\"));
     const std::vector<std::u16string> names = {u"\\a.bin", u"\\b.bin", u"\\sub\\c.bin", u"\\sub\\d.bin"};
     for (const std::u16string& name : names) {
