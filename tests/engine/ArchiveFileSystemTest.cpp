@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "StoredDepositInfo.h"
 #include "VolumeFixture.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
@@ -29,15 +30,7 @@ std::vector<uint8_t> Bytes(size_t size, uint32_t seed) {
   return data;
 }
 
-DepositInfo Info(const std::u16string& path, const std::vector<uint8_t>& data) {
-  DepositInfo info;
-  info.path = path;
-  info.data = data.empty() ? nullptr : data.data();
-  info.size = data.size();
-  info.attributes = 0x20;
-  info.creation = info.lastWrite = info.lastAccess = 1700000000;
-  return info;
-}
+DepositInfo Info(const std::u16string& path, const std::vector<uint8_t>& data) { return StoredDepositInfo(path, data); }
 
 // Every chain named by the tree, with the clusters each cluster is claimed by. Fails on a cross link.
 struct ChainCheck {

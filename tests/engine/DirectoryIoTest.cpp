@@ -5,6 +5,7 @@
 #include <map>
 
 #include "FileSystemFixture.h"
+#include "StoredDepositInfo.h"
 
 using DirectoryIoTest = FileSystemFixture;
 
@@ -162,13 +163,7 @@ class ListingEditTest : public VolumeFixture {
   std::u16string Path() const { return Utf8ToUtf16(path_); }
 
   static DepositInfo Info(const std::u16string& name, const std::vector<uint8_t>& data) {
-    DepositInfo info;
-    info.path = name;
-    info.data = data.empty() ? nullptr : data.data();
-    info.size = data.size();
-    info.attributes = 0x20;
-    info.creation = info.lastWrite = info.lastAccess = 1700000000;
-    return info;
+    return StoredDepositInfo(name, data);
   }
 
   // Every folder's listing as its chain holds it, beside the listing built afresh from the tree (zeros up to the

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "StoredDepositInfo.h"
 #include "VolumeFixture.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
@@ -39,13 +40,7 @@ struct Stored {
 };
 
 bool Add(ArchiveFileSystem& fs, const Stored& s) {
-  DepositInfo info;
-  info.path = s.name;
-  info.data = s.data.data();
-  info.size = s.data.size();
-  info.attributes = 0x20;
-  info.creation = info.lastWrite = info.lastAccess = 1700000000;
-  return fs.AddFile(info, std::u16string_view(s.folder));
+  return fs.AddFile(StoredDepositInfo(s.name, s.data), std::u16string_view(s.folder));
 }
 
 // A copy that keeps the holes of a sparse 4 GiB archive.

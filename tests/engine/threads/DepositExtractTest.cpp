@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "../StoredDepositInfo.h"
 #include "../VolumeFixture.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/DepositExtract.h"
@@ -25,13 +26,7 @@ class DepositExtractTest : public VolumeFixture {
  protected:
   // `name` in the root.
   void Store(const std::u16string& name, const std::vector<uint8_t>& data) {
-    DepositInfo info;
-    info.path = name;
-    info.data = data.empty() ? nullptr : data.data();
-    info.size = data.size();
-    info.attributes = 0x20;
-    info.creation = info.lastWrite = info.lastAccess = 1700000000;
-    ASSERT_TRUE(fs.AddFile(info, std::u16string_view(u"\\")));
+    ASSERT_TRUE(fs.AddFile(StoredDepositInfo(name, data), std::u16string_view(u"\\")));
   }
   void SetUp() override {
     VolumeFixture::SetUp();
