@@ -17,6 +17,7 @@ packages=(
   tango-icon-theme
   xvfb xauth x11-apps xdotool imagemagick netpbm libopenjp2-tools
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
+  ccache openbox gdb
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(7zip libvips-tools hyperfine)
