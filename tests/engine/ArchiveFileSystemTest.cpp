@@ -443,13 +443,18 @@ TEST_F(ArchiveFileSystemTest, KilledFlushesLoseOnlyClusters) {
       }
     }
     close(pipeFd[1]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30 + rng() % 200));
+    // The kill waits for a number of completed flushes rather than a time, so a slow machine still kills
+    // mid-run; the short random pause then lands it anywhere inside the next flush.
+    std::vector<int> flushed;
+    int id;
+    const int waitFor = static_cast<int>(rng() % 40);
+    while (static_cast<int>(flushed.size()) < waitFor && read(pipeFd[0], &id, sizeof id) == sizeof id)
+      flushed.push_back(id);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended with " << WEXITSTATUS(status);
-    std::vector<int> flushed;
-    int id;
     while (read(pipeFd[0], &id, sizeof id) == sizeof id) flushed.push_back(id);
     close(pipeFd[0]);
     flushedTotal += static_cast<int>(flushed.size());
