@@ -19,6 +19,8 @@ struct DecodeOptions {
   uint32_t maxFrames = 256;
   // Camera RAW demosaicing, the RAW option word of the picture options: 0 linear, 1 VNG, 2 PPG, 3 AHD.
   uint32_t rawInterpolation = 0;
+  // Seconds a decoder that runs in a child process (RAW, metafiles) may take; 0 keeps the codec's own limit.
+  uint32_t childSeconds = 0;
 };
 
 // The codec option words come from the picture (CPicture::GetCodecOption).

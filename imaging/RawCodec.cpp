@@ -112,5 +112,6 @@ bool Develop(const uint8_t* data, size_t size, CPicture& picture, const DecodeOp
 // so the parent never starts the library's OpenMP threads, which do not survive a fork.
 bool DecodeRaw(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
                PictureSize* storedSize) {
-  return DecodeInChild(kName, Develop, data, size, picture, options, storedSize, kDevelopTimeLimit);
+  const auto limit = options.childSeconds != 0 ? std::chrono::seconds(options.childSeconds) : kDevelopTimeLimit;
+  return DecodeInChild(kName, Develop, data, size, picture, options, storedSize, limit);
 }
