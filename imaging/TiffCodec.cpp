@@ -197,7 +197,11 @@ bool ReadPage(TIFF* tiff, MemoryFile& file, CPicture& page, const DecodeOptions&
   } else {
     char why[1024] = {};
     if (TIFFRGBAImageOK(tiff, why) != 1) return codec::Fail(kName, std::string("unsupported page: ") + why);
-    if (!codec::CreatePicture(kName, page, width, height, alpha ? 32 : 24, options)) return false;
+    // The library's raster of 32-bit pixels is held beside the page.
+    if (!codec::CheckMemory(kName, uint64_t(width) * height * 4 + codec::PictureBytes(width, height, alpha ? 32 : 24),
+                            options) ||
+        !codec::CreatePicture(kName, page, width, height, alpha ? 32 : 24, options))
+      return false;
     std::vector<uint32_t> raster(size_t(width) * height);
     if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 1)
       return LibraryFail(file, "damaged image data");
@@ -321,6 +325,7 @@ bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const Decod
       return false;
     }
     left.maxPixels -= std::min<uint64_t>(left.maxPixels, uint64_t(page.GetWidth()) * page.GetHeight());
+    left.maxBytes -= std::min<uint64_t>(left.maxBytes, page.GetBitsSize());
     page.SetType(kFormatTiff);
     pages.push_back(std::move(page));
     file.error.clear();
