@@ -17,6 +17,8 @@ bool Fail(const char* format, const std::string& why) {
   return false;
 }
 
+void WarnTruncated(const char* format) { SetPictureError(std::string(format) + ": truncated: the picture is incomplete"); }
+
 bool CheckSize(const char* format, uint64_t width, uint64_t height, const DecodeOptions& options) {
   if (width == 0 || height == 0) return Fail(format, "the picture has no pixels");
   const uint64_t limit = std::min<uint64_t>(options.maxPixels, CPicture::kMaxPixels);

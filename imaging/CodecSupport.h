@@ -11,6 +11,8 @@ namespace codec {
 
 // Records "<format>: <why>" as the thread's last picture error and returns false.
 bool Fail(const char* format, const std::string& why);
+// A decode that succeeds on a cut file leaves "<format>: truncated: the picture is incomplete" behind.
+void WarnTruncated(const char* format);
 
 // Checks a declared size before anything is allocated: no zero side, width x height within the options'
 // ceiling. CheckBytes: the input holds what the header says follows.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "imaging/CodecSupport.h"
 #include "imaging/PictureOptions.h"
@@ -22,15 +23,20 @@ constexpr const char* kName = "JPEG";
 struct JpegError {
   jpeg_error_mgr manager;
   jmp_buf jump;
+  bool truncated;
 };
 
 void ExitByJump(j_common_ptr info) {
   char text[JMSG_LENGTH_MAX] = {};
   info->err->format_message(info, text);
-  if (GetPictureError().empty()) codec::Fail(kName, text);
+  codec::Fail(kName, text);
   longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 void EmitNothing(j_common_ptr, int) {}
+// The library goes on past the end of the data with grey rows, and only warns.
+void NoteEnd(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(info->err)->truncated = true;
+}
 void OutputNothing(j_common_ptr) {}
 
 void InstallErrorHandler(JpegError& error) {
@@ -181,6 +187,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const Decod
   jpeg_decompress_struct info{};
   JpegError error{};
   InstallErrorHandler(error);
+  error.manager.emit_message = NoteEnd;
   info.err = &error.manager;
   std::vector<uint8_t> cmykRow;
   bool ok = false;
@@ -192,6 +199,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const Decod
   }
   jpeg_destroy_decompress(&info);
   if (!ok) picture.Destroy();
+  if (ok && error.truncated) codec::WarnTruncated(kName);
   return ok;
 }
 

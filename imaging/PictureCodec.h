@@ -45,7 +45,8 @@ struct PictureSize {
 bool CanDecodeFormat(int format);
 bool CanEncodeFormat(int format);
 
-// Why the last DecodePicture or EncodePicture of this thread failed ("BMP: truncated ..."); empty after success.
+// Why the last DecodePicture or EncodePicture of this thread failed ("BMP: truncated ..."). After success it is
+// empty, or a warning that the picture came from a cut file and is incomplete (JPEG).
 const std::string& GetPictureError();
 void SetPictureError(std::string text);
 
