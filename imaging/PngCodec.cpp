@@ -63,7 +63,7 @@ bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPicture* pictu
 
   const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   uint32_t bpp = 0;
-  if (depth == 16) png_set_strip_16(png);
+  if (depth == 16) png_set_scale_16(png);  // rounds, where stripping would cut
   switch (colorType) {
     case PNG_COLOR_TYPE_PALETTE:
       if (depth == 2) png_set_packing(png);
