@@ -151,16 +151,42 @@ std::vector<ImageLayout> ScanImages(const uint8_t* data, size_t size) {
   return images;
 }
 
-// A control block of no delay and no disposal, or none at all, adds its image to the frame before it.
-bool JoinsFrameBefore(const ImageLayout& image) {
-  return !image.controlled || (image.control.DelayTime == 0 && image.control.DisposalMode == DISPOSAL_UNSPECIFIED);
+bool Overlap(const ImageLayout& a, const ImageLayout& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
 }
 
-// The frame of each image, counted from 0.
+// A shown image of no delay that leaves itself in place.
+bool Passing(const GraphicsControlBlock& control) {
+  return control.DelayTime == 0 && control.DisposalMode <= DISPOSE_DO_NOT;
+}
+
+// The frame of each image, counted from 0. An image joins the frame before when its control block has no delay
+// and no disposal, or when it has none (older writers, ours among them, marked the later bands of a frame so);
+// and when the image before it passes at once and it covers none of the frame so far (the bands of a frame of
+// more than 256 colours, each with its block, as other programs need them).
 std::vector<uint32_t> GroupFrames(const std::vector<ImageLayout>& images) {
   std::vector<uint32_t> frameOf(images.size(), 0);
-  for (size_t i = 1; i < images.size(); ++i) frameOf[i] = frameOf[i - 1] + (JoinsFrameBefore(images[i]) ? 0 : 1);
+  size_t first = 0;  // of the current frame
+  for (size_t i = 1; i < images.size(); ++i) {
+    const ImageLayout& image = images[i];
+    bool joins = !image.controlled ||
+                 (image.control.DelayTime == 0 && image.control.DisposalMode == DISPOSAL_UNSPECIFIED);
+    if (!joins && images[i - 1].controlled && Passing(images[i - 1].control)) {
+      joins = true;
+      for (size_t j = first; joins && j < i; ++j) joins = !Overlap(images[j], image);
+    }
+    if (!joins) first = i;
+    frameOf[i] = frameOf[i - 1] + (joins ? 0 : 1);
+  }
   return frameOf;
+}
+
+// The block that gives a frame its delay and disposal: the last of its images that does not pass at once (the
+// last band), else the first.
+const GraphicsControlBlock& FrameControl(const std::vector<std::pair<ImageRecord, GraphicsControlBlock>>& images) {
+  for (auto it = images.rbegin(); it != images.rend(); ++it)
+    if (!Passing(it->second)) return it->second;
+  return images.front().second;
 }
 
 bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& options, const uint8_t* data,
@@ -203,11 +229,12 @@ bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& opt
   auto emit = [&]() -> bool {
     if (gathered.empty()) return true;
     if (!canvas.IsValid() && !codec::CreatePicture(kName, canvas, width, height, 32, options)) return false;
-    const int disposal = gathered.front().second.DisposalMode;
+    const GraphicsControlBlock& frameControl = FrameControl(gathered);
+    const int disposal = frameControl.DisposalMode;
     if (disposal == DISPOSE_PREVIOUS) previous = canvas;
     for (const auto& [image, control] : gathered) DrawOnto(canvas, image);
     frames.push_back(canvas);
-    frames.back().SetFrameDelay(uint32_t(std::max(gathered.front().second.DelayTime, 0)));
+    frames.back().SetFrameDelay(uint32_t(std::max(frameControl.DelayTime, 0)));
     if (disposal == DISPOSE_BACKGROUND)
       for (const auto& [image, control] : gathered) ClearRect(canvas, image.left, image.top, image.width, image.height);
     if (disposal == DISPOSE_PREVIOUS) canvas = previous;
@@ -410,15 +437,15 @@ bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out) {
       break;
     }
     const std::vector<Band> bands = MakeBands(frame);
-    // The first image carries the frame's delay and disposal; the others join it with a block of delay 0
-    // and no disposal, which only carries their transparency.
+    // Other programs show every image with a control block as a frame of its own and dispose of each: the
+    // bands before the last pass at once and stay in place, the last carries the frame's delay and disposal.
+    const int disposal = animated ? DISPOSE_BACKGROUND : DISPOSAL_UNSPECIFIED;
     for (size_t b = 0; ok && b < bands.size(); ++b) {
-      const bool control = b == 0 ? animated || frame.GetFrameDelay() != 0 || bands[b].transparent >= 0
-                                  : bands[b].transparent >= 0;
+      const bool last = b + 1 == bands.size();
+      const bool control = bands.size() > 1 || animated || frame.GetFrameDelay() != 0 || bands[b].transparent >= 0;
       if (control)
-        ok = PutControl(gif, GraphicsControlBlock{b == 0 && animated ? DISPOSE_BACKGROUND : DISPOSAL_UNSPECIFIED,
-                                                  false, b == 0 ? int(frame.GetFrameDelay()) : 0,
-                                                  bands[b].transparent});
+        ok = PutControl(gif, GraphicsControlBlock{last ? disposal : DISPOSE_DO_NOT, false,
+                                                  last ? int(frame.GetFrameDelay()) : 0, bands[b].transparent});
       ok = ok && PutBand(gif, bands[b]);
     }
   }
