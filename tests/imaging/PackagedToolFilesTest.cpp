@@ -179,3 +179,31 @@ TEST(PackagedToolFiles, SixteenBitPngSamplesRound) {
     std::remove(source.c_str()), std::remove(png.c_str());
   }
 }
+
+// Tiled TIFF from libtiff's tiffcp, uncompressed and compressed, with tiles that overhang the picture, decodes to
+// what libtiff's own tifftopnm makes of it.
+TEST(PackagedToolFiles, TiledTiffDecodesAsTifftopnmReadsIt) {
+  struct Case {
+    Source source;
+    const char* options;
+  };
+  const Case cases[] = {
+      {Source::kRich, "-c none"}, {Source::kGrey, "-c none"}, {Source::kFew, "-c none"},
+      {Source::kTwo, "-c none"},  {Source::kRich, "-c lzw"},  {Source::kRich, "-c zip -p separate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.source)) + std::string(" ") + c.options);
+    const std::string source = WriteSource(c.source), strips = source + ".tif", tiles = source + ".tiles.tif",
+                      reference = source + ".ref.pnm";
+    const std::string command = "/usr/bin/convert '" + source + "' " + (c.source == Source::kFew ? "-type palette " : "") +
+                                "-compress none '" + strips + "' && tiffcp " + c.options + " -t -w 16 -l 16 '" + strips +
+                                "' '" + tiles + "' && tifftopnm '" + tiles + "' > '" + reference + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> tiled = testpictures::ReadFile(tiles), expected = testpictures::ReadFile(reference);
+    CPicture picture, want;
+    ASSERT_TRUE(DecodePicture(kFormatTiff, tiled.data(), tiled.size(), picture)) << GetPictureError();
+    ASSERT_TRUE(DecodePicture(kFormatPnm, expected.data(), expected.size(), want)) << GetPictureError();
+    EXPECT_TRUE(SamePixels(want, picture));
+    for (const std::string& path : {source, strips, tiles, reference}) std::remove(path.c_str());
+  }
+}
