@@ -1,5 +1,6 @@
-// picture_convert IN OUT: decodes IN with the picture library by its extension and encodes OUT by its
-// extension; for checking files by hand and reproducing decoder findings. Exits 1 with the error on failure.
+// picture_convert [--allow-truncated] IN OUT: decodes IN with the picture library by its extension and encodes OUT
+// by its extension; for checking files by hand and reproducing decoder findings. Exits 1 with the error on
+// failure, and on a cut input that decodes only in part unless --allow-truncated writes what there is.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -24,11 +25,12 @@ int Fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: picture_convert IN OUT\n");
+  const bool allowTruncated = argc == 4 && std::string(argv[1]) == "--allow-truncated";
+  if (argc != 3 && !allowTruncated) {
+    std::fprintf(stderr, "usage: picture_convert [--allow-truncated] IN OUT\n");
     return 2;
   }
-  const std::string in = argv[1], out = argv[2];
+  const std::string in = argv[argc - 2], out = argv[argc - 1];
   const int inFormat = FormatOf(in), outFormat = FormatOf(out);
   if (!CanDecodeFormat(inFormat)) return Fail(in + ": no decoder for this extension");
   if (!CanEncodeFormat(outFormat)) return Fail(out + ": no encoder for this extension");
@@ -38,6 +40,11 @@ int main(int argc, char** argv) {
   if (file.bad()) return Fail(in + ": read error");
   CPicture picture;
   if (!DecodePicture(inFormat, bytes.data(), bytes.size(), picture)) return Fail(in + ": " + GetPictureError());
+  // A decode that succeeded with a warning: the picture is incomplete.
+  if (!GetPictureError().empty()) {
+    if (!allowTruncated) return Fail(in + ": " + GetPictureError() + " (--allow-truncated writes it anyway)");
+    std::fprintf(stderr, "picture_convert: %s: %s\n", in.c_str(), GetPictureError().c_str());
+  }
   std::vector<uint8_t> encoded;
   if (!EncodePicture(picture, outFormat, encoded)) return Fail(out + ": " + GetPictureError());
   std::ofstream target(out, std::ios::binary | std::ios::trunc);

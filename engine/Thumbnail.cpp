@@ -41,6 +41,7 @@ bool MakeThumbnail(const uint8_t* data, size_t size, int pictureType, uint32_t t
   DecodeOptions options;
   options.minWidth = kThumbnailWidth;
   options.minHeight = kThumbnailHeight;
+  options.maxBytes = kPreviewMaxBytes;
   CPicture picture;
   PictureSize stored;
   if (!DecodePicture(pictureType, data, size, picture, options, &stored)) return false;

@@ -17,6 +17,8 @@ bool Fail(const char* format, const std::string& why) {
   return false;
 }
 
+void WarnTruncated(const char* format) { SetPictureError(std::string(format) + ": truncated: the picture is incomplete"); }
+
 bool CheckSize(const char* format, uint64_t width, uint64_t height, const DecodeOptions& options) {
   if (width == 0 || height == 0) return Fail(format, "the picture has no pixels");
   const uint64_t limit = std::min<uint64_t>(options.maxPixels, CPicture::kMaxPixels);
@@ -39,9 +41,21 @@ bool CheckExpansion(const char* format, uint64_t pixels, uint64_t available, uin
   return true;
 }
 
+uint64_t PictureBytes(uint64_t width, uint64_t height, uint32_t bpp) { return (width * bpp + 31) / 32 * 4 * height; }
+
+bool CheckMemory(const char* format, uint64_t bytes, const DecodeOptions& options) {
+  if (bytes > options.maxBytes) {
+    constexpr uint64_t kMiB = uint64_t(1) << 20;
+    return Fail(format, "the picture needs " + std::to_string((bytes + kMiB - 1) / kMiB) + " MiB, which exceeds the limit of " +
+                            std::to_string(options.maxBytes / kMiB) + " MiB");
+  }
+  return true;
+}
+
 bool CreatePicture(const char* format, CPicture& picture, uint32_t width, uint32_t height, uint32_t bpp,
                    const DecodeOptions& options) {
   if (!CheckSize(format, width, height, options)) return false;
+  if (!CheckMemory(format, PictureBytes(width, height, bpp), options)) return false;
   try {
     if (picture.Create(width, height, bpp, options.maxPixels)) return true;
   } catch (const std::bad_alloc&) {

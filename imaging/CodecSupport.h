@@ -11,6 +11,8 @@ namespace codec {
 
 // Records "<format>: <why>" as the thread's last picture error and returns false.
 bool Fail(const char* format, const std::string& why);
+// A decode that succeeds on a cut file leaves "<format>: truncated: the picture is incomplete" behind.
+void WarnTruncated(const char* format);
 
 // Checks a declared size before anything is allocated: no zero side, width x height within the options'
 // ceiling. CheckBytes: the input holds what the header says follows.
@@ -19,7 +21,11 @@ bool CheckBytes(const char* format, uint64_t needed, uint64_t available);
 // A compressed picture cannot claim more pixels than its format can expand from the bytes it has.
 bool CheckExpansion(const char* format, uint64_t pixels, uint64_t available, uint64_t pixelsPerByte);
 
-// Creates the picture after CheckSize; allocation failure becomes an error.
+// Bytes of a picture's pixel rows; CheckMemory: `bytes` fit in the options' memory ceiling.
+uint64_t PictureBytes(uint64_t width, uint64_t height, uint32_t bpp);
+bool CheckMemory(const char* format, uint64_t bytes, const DecodeOptions& options);
+
+// Creates the picture after CheckSize and CheckMemory; allocation failure becomes an error.
 bool CreatePicture(const char* format, CPicture& picture, uint32_t width, uint32_t height, uint32_t bpp,
                    const DecodeOptions& options);
 

@@ -99,37 +99,142 @@ void ClearRect(CPicture& canvas, uint32_t left, uint32_t top, uint32_t width, ui
       std::memset(canvas.GetRow(y) + size_t(x) * 4, 0, 4);
 }
 
-bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& options, size_t size) {
+// What a walk over the blocks finds of one image without decoding it: its place and the control block before it.
+struct ImageLayout {
+  uint32_t left = 0, top = 0, width = 0, height = 0;
+  GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+  bool controlled = false;
+};
+
+// Skips data sub-blocks up to their terminator; false at the end of the data.
+bool SkipSubBlocks(const uint8_t* data, size_t size, size_t& at) {
+  while (at < size) {
+    const size_t length = data[at++];
+    if (length == 0) return true;
+    at += length;
+  }
+  return false;
+}
+
+// The images of the file in order, found by their descriptors; the walk stops at the trailer, at a block it does
+// not know and at the end of the data, where the decode itself says what is wrong.
+std::vector<ImageLayout> ScanImages(const uint8_t* data, size_t size) {
+  std::vector<ImageLayout> images;
+  if (size < 13) return images;
+  size_t at = 13;
+  if (data[10] & 0x80) at += size_t(3) << ((data[10] & 7) + 1);
+  ImageLayout next;
+  while (at < size) {
+    const uint8_t kind = data[at++];
+    if (kind == 0x21) {
+      if (at >= size) break;
+      const uint8_t label = data[at++];
+      if (label == GRAPHICS_EXT_FUNC_CODE && at + 5 <= size && data[at] >= 4) {
+        DGifExtensionToGCB(4, data + at + 1, &next.control);
+        next.controlled = true;
+      }
+      if (!SkipSubBlocks(data, size, at)) break;
+    } else if (kind == 0x2C) {
+      if (at + 9 > size) break;
+      next.left = codec::Le16(data + at), next.top = codec::Le16(data + at + 2);
+      next.width = codec::Le16(data + at + 4), next.height = codec::Le16(data + at + 6);
+      const uint8_t packed = data[at + 8];
+      at += 9;
+      if (packed & 0x80) at += size_t(3) << ((packed & 7) + 1);
+      images.push_back(next);
+      next = ImageLayout{};
+      if (++at > size || !SkipSubBlocks(data, size, at)) break;  // past the code size, then the data
+    } else {
+      break;
+    }
+  }
+  return images;
+}
+
+bool Overlap(const ImageLayout& a, const ImageLayout& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
+}
+
+// A shown image of no delay that leaves itself in place.
+bool Passing(const GraphicsControlBlock& control) {
+  return control.DelayTime == 0 && control.DisposalMode <= DISPOSE_DO_NOT;
+}
+
+// The frame of each image, counted from 0. An image joins the frame before when its control block has no delay
+// and no disposal, or when it has none (older writers, ours among them, marked the later bands of a frame so);
+// and when the image before it passes at once and it covers none of the frame so far (the bands of a frame of
+// more than 256 colours, each with its block, as other programs need them).
+std::vector<uint32_t> GroupFrames(const std::vector<ImageLayout>& images) {
+  std::vector<uint32_t> frameOf(images.size(), 0);
+  size_t first = 0;  // of the current frame
+  for (size_t i = 1; i < images.size(); ++i) {
+    const ImageLayout& image = images[i];
+    bool joins = !image.controlled ||
+                 (image.control.DelayTime == 0 && image.control.DisposalMode == DISPOSAL_UNSPECIFIED);
+    if (!joins && images[i - 1].controlled && Passing(images[i - 1].control)) {
+      joins = true;
+      for (size_t j = first; joins && j < i; ++j) joins = !Overlap(images[j], image);
+    }
+    if (!joins) first = i;
+    frameOf[i] = frameOf[i - 1] + (joins ? 0 : 1);
+  }
+  return frameOf;
+}
+
+// The block that gives a frame its delay and disposal: the last of its images that does not pass at once (the
+// last band), else the first.
+const GraphicsControlBlock& FrameControl(const std::vector<std::pair<ImageRecord, GraphicsControlBlock>>& images) {
+  for (auto it = images.rbegin(); it != images.rend(); ++it)
+    if (!Passing(it->second)) return it->second;
+  return images.front().second;
+}
+
+bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& options, const uint8_t* data,
+                   size_t size) {
   uint32_t width = uint32_t(std::max(gif->SWidth, 0)), height = uint32_t(std::max(gif->SHeight, 0));
-  if (width != 0 && height != 0 && !codec::CheckSize(kName, width, height, options)) return false;
+  const bool screenless = width == 0 || height == 0;
+  if (!screenless && !codec::CheckSize(kName, width, height, options)) return false;
   uint64_t budget = std::min<uint64_t>(options.maxPixels, CPicture::kMaxPixels);
   budget = std::min<uint64_t>(budget, uint64_t(size) * kMaxPixelsPerByte);
+
+  // Every frame is a whole canvas: what they take together is known from the blocks before any is composed.
+  const std::vector<ImageLayout> layouts = ScanImages(data, size);
+  if (layouts.empty()) return codec::Fail(kName, "no image");
+  const std::vector<uint32_t> frameOf = GroupFrames(layouts);
+  const uint64_t frameCount = uint64_t(frameOf.back()) + 1;
+  if (frameCount > options.maxFrames)
+    return codec::Fail(kName, "more than " + std::to_string(options.maxFrames) + " frames");
+  if (screenless) {
+    width = layouts.front().left + layouts.front().width;
+    height = layouts.front().top + layouts.front().height;
+  }
+  if (!codec::CheckSize(kName, width, height, options)) return false;
+  uint64_t largest = 0;
+  for (const ImageLayout& layout : layouts) largest = std::max(largest, uint64_t(layout.width) * layout.height);
+  const uint64_t canvasBytes = codec::PictureBytes(width, height, 32);
+  const bool single = layouts.size() == 1;
+  if (!single && frameCount * width * height > budget) return codec::Fail(kName, "the frames exceed the pixel limit");
+  // The frames, the canvas, the canvas kept for a disposal to the previous, the copy handed out; the indexes
+  // of the largest image.
+  if (!codec::CheckMemory(kName, single ? largest + codec::PictureBytes(width, height, 8) + canvasBytes
+                                        : (frameCount + 3) * canvasBytes + largest,
+                          options))
+    return false;
 
   std::vector<CPicture> frames;
   GraphicsControlBlock pending{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
   bool pendingSeen = false;
   CPicture canvas, previous;
-  // A frame is an image with its control block and the images that join it.
   std::vector<std::pair<ImageRecord, GraphicsControlBlock>> gathered;
   auto emit = [&]() -> bool {
     if (gathered.empty()) return true;
-    if (frames.size() >= options.maxFrames)
-      return codec::Fail(kName, "more than " + std::to_string(options.maxFrames) + " frames");
-    if (!canvas.IsValid()) {
-      if (width == 0 || height == 0) {
-        width = gathered.front().first.left + gathered.front().first.width;
-        height = gathered.front().first.top + gathered.front().first.height;
-      }
-      if (!codec::CreatePicture(kName, canvas, width, height, 32, options)) return false;
-    }
-    const uint64_t area = uint64_t(width) * height;
-    if (area > budget) return codec::Fail(kName, "the frames exceed the pixel limit");
-    budget -= area;
-    const int disposal = gathered.front().second.DisposalMode;
+    if (!canvas.IsValid() && !codec::CreatePicture(kName, canvas, width, height, 32, options)) return false;
+    const GraphicsControlBlock& frameControl = FrameControl(gathered);
+    const int disposal = frameControl.DisposalMode;
     if (disposal == DISPOSE_PREVIOUS) previous = canvas;
     for (const auto& [image, control] : gathered) DrawOnto(canvas, image);
     frames.push_back(canvas);
-    frames.back().SetFrameDelay(uint32_t(std::max(gathered.front().second.DelayTime, 0)));
+    frames.back().SetFrameDelay(uint32_t(std::max(frameControl.DelayTime, 0)));
     if (disposal == DISPOSE_BACKGROUND)
       for (const auto& [image, control] : gathered) ClearRect(canvas, image.left, image.top, image.width, image.height);
     if (disposal == DISPOSE_PREVIOUS) canvas = previous;
@@ -137,6 +242,7 @@ bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& opt
     return true;
   };
 
+  size_t index = 0;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) return GifFail(gif, "truncated");
@@ -146,12 +252,7 @@ bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& opt
       GifByteType* block = nullptr;
       if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return GifFail(gif, "bad extension");
       if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
-        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-        DGifExtensionToGCB(block[0], block + 1, &control);
-        // A block of no delay and no disposal adds its image to the frame before it.
-        const bool joins = control.DelayTime == 0 && control.DisposalMode == DISPOSAL_UNSPECIFIED;
-        if (!joins && !emit()) return false;
-        pending = control;
+        DGifExtensionToGCB(block[0], block + 1, &pending);
         pendingSeen = true;
       }
       while (block != nullptr)
@@ -159,18 +260,22 @@ bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& opt
       continue;
     }
     if (type != IMAGE_DESC_RECORD_TYPE) return codec::Fail(kName, "unknown record");
+    if (index >= layouts.size()) return codec::Fail(kName, "damaged block structure");
+    if (index > 0 && frameOf[index] != frameOf[index - 1] && !emit()) return false;
     ImageRecord image;
     if (!ReadImage(gif, image, budget)) return false;
+    if (image.left != layouts[index].left || image.top != layouts[index].top || image.width != layouts[index].width)
+      return codec::Fail(kName, "damaged block structure");
     image.transparent = pendingSeen ? pending.TransparentColor : NO_TRANSPARENT_COLOR;
     if (gathered.empty() && !pendingSeen) pending = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, -1};
     gathered.emplace_back(std::move(image), pending);
     pendingSeen = false;
+    ++index;
   }
   if (gathered.size() == 1 && frames.empty()) {
     // One image: keep its indexes and palette.
     const ImageRecord& image = gathered.front().first;
-    if (width == 0 || height == 0 || (image.left == 0 && image.top == 0 && image.width >= width &&
-                                      image.height >= height)) {
+    if (screenless || (image.left == 0 && image.top == 0 && image.width >= width && image.height >= height)) {
       if (!codec::CreatePicture(kName, picture, image.width, image.height, 8, options)) return false;
       for (uint32_t y = 0; y < image.height; ++y)
         std::memcpy(picture.GetRow(y), image.indexes.data() + size_t(y) * image.width, image.width);
@@ -305,7 +410,7 @@ bool DecodeGif(const uint8_t* data, size_t size, CPicture& picture, const Decode
   int error = 0;
   GifCloser closer{DGifOpen(&input, ReadFromMemory, &error)};
   if (closer.gif == nullptr) return codec::Fail(kName, std::string("bad header: ") + GifErrorString(error));
-  return DecodeRecords(closer.gif, picture, options, size);
+  return DecodeRecords(closer.gif, picture, options, data, size);
 }
 
 bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out) {
@@ -332,15 +437,15 @@ bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out) {
       break;
     }
     const std::vector<Band> bands = MakeBands(frame);
-    // The first image carries the frame's delay and disposal; the others join it with a block of delay 0
-    // and no disposal, which only carries their transparency.
+    // Other programs show every image with a control block as a frame of its own and dispose of each: the
+    // bands before the last pass at once and stay in place, the last carries the frame's delay and disposal.
+    const int disposal = animated ? DISPOSE_BACKGROUND : DISPOSAL_UNSPECIFIED;
     for (size_t b = 0; ok && b < bands.size(); ++b) {
-      const bool control = b == 0 ? animated || frame.GetFrameDelay() != 0 || bands[b].transparent >= 0
-                                  : bands[b].transparent >= 0;
+      const bool last = b + 1 == bands.size();
+      const bool control = bands.size() > 1 || animated || frame.GetFrameDelay() != 0 || bands[b].transparent >= 0;
       if (control)
-        ok = PutControl(gif, GraphicsControlBlock{b == 0 && animated ? DISPOSE_BACKGROUND : DISPOSAL_UNSPECIFIED,
-                                                  false, b == 0 ? int(frame.GetFrameDelay()) : 0,
-                                                  bands[b].transparent});
+        ok = PutControl(gif, GraphicsControlBlock{last ? disposal : DISPOSE_DO_NOT, false,
+                                                  last ? int(frame.GetFrameDelay()) : 0, bands[b].transparent});
       ok = ok && PutBand(gif, bands[b]);
     }
   }

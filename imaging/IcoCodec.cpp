@@ -67,6 +67,7 @@ bool DecodeIco(const uint8_t* data, size_t size, CPicture& picture, const Decode
     if (!DecodeIcoEntry(data + offset, bytes, frames[i], left)) return false;
     // All images together stay within the pixel ceiling.
     left.maxPixels -= std::min<uint64_t>(left.maxPixels, uint64_t(frames[i].GetWidth()) * frames[i].GetHeight());
+    left.maxBytes -= std::min<uint64_t>(left.maxBytes, frames[i].GetBitsSize());
     frames[i].SetType(kFormatIco);
   }
   size_t best = 0;

@@ -137,12 +137,22 @@ uint32_t ResolutionLevels(opj_codec_t* codec) {
 }
 
 // The largest reduction that keeps both sides at or above the asked minimum.
-uint32_t ChooseReduction(uint32_t width, uint32_t height, uint32_t levels, const DecodeOptions& options) {
+// OpenJPEG holds every decoded sample as a 32-bit integer, beside the picture made from them.
+uint64_t DecodeBytes(uint32_t width, uint32_t height, uint32_t components, uint32_t reduction) {
+  const uint64_t pixels = uint64_t(CeilShift(width, reduction)) * CeilShift(height, reduction);
+  return pixels * components * 4 + pixels * 4;
+}
+
+// A caller that takes a smaller picture gets one of at least its asked size, or smaller still when only that
+// fits the memory ceiling.
+uint32_t ChooseReduction(uint32_t width, uint32_t height, uint32_t components, uint32_t levels,
+                         const DecodeOptions& options) {
   if (options.minWidth == 0 && options.minHeight == 0) return 0;
   const uint32_t needWidth = std::min(width, options.minWidth), needHeight = std::min(height, options.minHeight);
   uint32_t reduction = 0;
-  while (reduction + 1 < levels && reduction < 31 && CeilShift(width, reduction + 1) >= needWidth &&
-         CeilShift(height, reduction + 1) >= needHeight)
+  while (reduction + 1 < levels && reduction < 31 &&
+         ((CeilShift(width, reduction + 1) >= needWidth && CeilShift(height, reduction + 1) >= needHeight) ||
+          DecodeBytes(width, height, components, reduction) > options.maxBytes))
     ++reduction;
   return reduction;
 }
@@ -258,15 +268,16 @@ bool DecodeJpeg2000(const uint8_t* data, size_t size, CPicture& picture, const D
     if (!opj_set_decoded_components(decoder.get(), kMaxDecodedComponents, first, OPJ_FALSE))
       return LibraryFail(message, "cannot choose the components");
   }
-  const uint32_t reduction = ChooseReduction(width, height, ResolutionLevels(decoder.get()), options);
-  // OpenJPEG holds every decoded sample as a 32-bit integer: all components together stay within what a 32-bit
-  // picture at the pixel limit takes. No ratio of pixels to bytes is asked for: a flat picture is a run of empty
-  // code blocks, and 1600 x 1200 of one colour takes 280 bytes.
-  const uint64_t samples = uint64_t(CeilShift(width, reduction)) * CeilShift(height, reduction) *
-                           std::min(image->numcomps, kMaxDecodedComponents);
+  const uint32_t components = std::min(image->numcomps, kMaxDecodedComponents);
+  const uint32_t reduction = ChooseReduction(width, height, components, ResolutionLevels(decoder.get()), options);
+  // All components together stay within what a 32-bit picture at the pixel limit takes, and within the memory
+  // ceiling. No ratio of pixels to bytes is asked for: a flat picture is a run of empty code blocks, and
+  // 1600 x 1200 of one colour takes 280 bytes.
+  const uint64_t samples = uint64_t(CeilShift(width, reduction)) * CeilShift(height, reduction) * components;
   if (samples > std::min<uint64_t>(options.maxPixels, CPicture::kMaxPixels))
     return codec::Fail(kName, std::to_string(width) + " x " + std::to_string(height) + " in " +
                                   std::to_string(image->numcomps) + " components exceeds the memory limit");
+  if (!codec::CheckMemory(kName, DecodeBytes(width, height, components, reduction), options)) return false;
   if (reduction > 0 && !opj_set_decoded_resolution_factor(decoder.get(), reduction))
     return LibraryFail(message, "cannot reduce the resolution");
   if (!opj_decode(decoder.get(), stream.get(), image.get()) || !opj_end_decompress(decoder.get(), stream.get()))

@@ -1,13 +1,16 @@
 #include "imaging/JpegCodec.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
+#include "imaging/CodecSupport.h"
 #include "imaging/PictureOptions.h"
 
 // libjpeg reports errors through error_exit, which jumps back here by longjmp. The functions holding a setjmp
@@ -15,13 +18,25 @@
 
 namespace {
 
+constexpr const char* kName = "JPEG";
+
 struct JpegError {
   jpeg_error_mgr manager;
   jmp_buf jump;
+  bool truncated;
 };
 
-void ExitByJump(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+void ExitByJump(j_common_ptr info) {
+  char text[JMSG_LENGTH_MAX] = {};
+  info->err->format_message(info, text);
+  codec::Fail(kName, text);
+  longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
 void EmitNothing(j_common_ptr, int) {}
+// The library goes on past the end of the data with grey rows, and only warns.
+void NoteEnd(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(info->err)->truncated = true;
+}
 void OutputNothing(j_common_ptr) {}
 
 void InstallErrorHandler(JpegError& error) {
@@ -31,14 +46,18 @@ void InstallErrorHandler(JpegError& error) {
   error.manager.output_message = OutputNothing;
 }
 
-// The largest power-of-two reduction (at most 8) that keeps both sides at or above the asked minimum.
-unsigned ChooseScaleDenominator(uint32_t width, uint32_t height, const DecodeOptions& options) {
+// The largest power-of-two reduction (at most 8) that keeps both sides at or above the asked minimum; smaller
+// still when only that fits the memory ceiling.
+unsigned ChooseScaleDenominator(uint32_t width, uint32_t height, uint32_t bpp, const DecodeOptions& options) {
   if (options.minWidth == 0 && options.minHeight == 0) return 1;
   const uint64_t needWidth = std::min<uint64_t>(width, options.minWidth);
   const uint64_t needHeight = std::min<uint64_t>(height, options.minHeight);
   unsigned denominator = 1;
   for (unsigned d = 2; d <= 8; d *= 2) {
-    if ((width + d - 1) / d < needWidth || (height + d - 1) / d < needHeight) break;
+    const uint64_t w = (width + d - 1) / d, h = (height + d - 1) / d;
+    const bool fits = codec::PictureBytes((width + denominator - 1) / denominator,
+                                          (height + denominator - 1) / denominator, bpp) <= options.maxBytes;
+    if ((w < needWidth || h < needHeight) && fits) break;
     denominator = d;
   }
   return denominator;
@@ -53,7 +72,7 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* dat
   jpeg_save_markers(info, JPEG_APP0 + 13, 0xFFFF);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
   const uint32_t width = info->image_width, height = info->image_height;
-  if (width == 0 || height == 0 || uint64_t(width) * height > options->maxPixels) return false;
+  if (!codec::CheckSize(kName, width, height, *options)) return false;
   if (storedSize != nullptr) *storedSize = PictureSize{width, height};
 
   const bool gray = info->num_components == 1;
@@ -61,10 +80,14 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* dat
   if (!gray && !cmyk && info->num_components != 3) return false;
   info->out_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
   info->scale_num = 1;
-  info->scale_denom = ChooseScaleDenominator(width, height, *options);
+  info->scale_denom = ChooseScaleDenominator(width, height, gray ? 8 : 24, *options);
   info->dct_method = JDCT_ISLOW;
+  // The library's own buffers (the whole picture's coefficients for a progressive file) are bounded by the
+  // picture window's ceiling: scaling does not shrink them, and a thumbnail of a large photo must still come.
+  info->mem->max_memory_to_use = long(std::min<uint64_t>(std::max(options->maxBytes, kPictureMaxBytes), LONG_MAX));
   jpeg_calc_output_dimensions(info);
-  if (!picture->Create(info->output_width, info->output_height, gray ? 8 : 24, options->maxPixels)) return false;
+  if (!codec::CreatePicture(kName, *picture, info->output_width, info->output_height, gray ? 8 : 24, *options))
+    return false;
 
   jpeg_start_decompress(info);
   if (info->output_components != (gray ? 1 : cmyk ? 4 : 3)) return false;
@@ -164,6 +187,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const Decod
   jpeg_decompress_struct info{};
   JpegError error{};
   InstallErrorHandler(error);
+  error.manager.emit_message = NoteEnd;
   info.err = &error.manager;
   std::vector<uint8_t> cmykRow;
   bool ok = false;
@@ -175,6 +199,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const Decod
   }
   jpeg_destroy_decompress(&info);
   if (!ok) picture.Destroy();
+  if (ok && error.truncated) codec::WarnTruncated(kName);
   return ok;
 }
 

@@ -160,7 +160,7 @@ mng_handle OpenHandle(void* user, mng_errorproc onError) {
 bool DecodeMng(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options) {
   Reader reader;
   reader.data = data, reader.size = size, reader.options = &options;
-  t_largestBlock = size_t(std::min<uint64_t>(options.maxPixels, CPicture::kMaxPixels) * 8 + (1 << 20));
+  t_largestBlock = size_t(std::min<uint64_t>({options.maxPixels * 8, CPicture::kMaxPixels * 8, options.maxBytes}) + (1 << 20));
   Handle mng{OpenHandle(&reader, KeepError)};
   if (mng.handle == MNG_NULL) return codec::Fail(kName, "out of memory");
   mng_setcb_readdata(mng.handle, ReadData);
@@ -176,10 +176,14 @@ bool DecodeMng(const uint8_t* data, size_t size, CPicture& picture, const Decode
   reader.roundDone = false;
   uint64_t budget = std::min<uint64_t>(options.maxPixels, CPicture::kMaxPixels);
   const uint64_t area = uint64_t(reader.canvas.GetWidth()) * reader.canvas.GetHeight();
+  // The canvas and the copy handed out take their part of the memory ceiling before the frames.
+  DecodeOptions left = options;
+  left.maxBytes -= std::min<uint64_t>(left.maxBytes, 2 * reader.canvas.GetBitsSize());
   std::vector<CPicture> frames;
   auto capture = [&](uint32_t milliseconds) {
     if (frames.size() >= options.maxFrames) return codec::Fail(kName, "more than " + std::to_string(options.maxFrames) + " frames");
     if (area > budget) return codec::Fail(kName, "the frames exceed the pixel limit");
+    if (!codec::CheckMemory(kName, (frames.size() + 1) * reader.canvas.GetBitsSize(), left)) return false;
     budget -= area;
     frames.push_back(reader.canvas);
     frames.back().SetFrameDelay((milliseconds + 5) / 10);

@@ -6,12 +6,15 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/CodecSupport.h"
 #include "imaging/PictureOptions.h"
 
 // libpng reports errors by longjmp back into the function that called setjmp. The functions that do so below
 // keep only trivially destructible locals, and everything they allocate is owned by their callers.
 
 namespace {
+
+constexpr const char* kName = "PNG";
 
 struct PngReader {
   const uint8_t* data;
@@ -37,8 +40,11 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t count) {
 
 void FlushNothing(png_structp) {}
 void IgnoreWarning(png_structp, png_const_charp) {}
-// Bad pictures are outside input and expected: fail quietly.
-void FailQuietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// Bad pictures are outside input and expected: fail quietly, with the library's reason.
+void FailQuietly(png_structp png, png_const_charp message) {
+  if (GetPictureError().empty()) codec::Fail(kName, message != nullptr ? message : "damaged file");
+  png_longjmp(png, 1);
+}
 
 uint32_t DpiFromPixelsPerMetre(png_uint_32 ppm) { return uint32_t(std::lround(ppm * 0.0254)); }
 png_uint_32 PixelsPerMetreFromDpi(uint32_t dpi) { return png_uint_32(std::lround(dpi / 0.0254)); }
@@ -52,12 +58,12 @@ bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPicture* pictu
   png_uint_32 width = 0, height = 0;
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
-  if (width == 0 || height == 0 || uint64_t(width) * height > options->maxPixels) return false;
+  if (!codec::CheckSize(kName, width, height, *options)) return false;
   if (storedSize != nullptr) *storedSize = PictureSize{width, height};
 
   const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   uint32_t bpp = 0;
-  if (depth == 16) png_set_strip_16(png);
+  if (depth == 16) png_set_scale_16(png);  // rounds, where stripping would cut
   switch (colorType) {
     case PNG_COLOR_TYPE_PALETTE:
       if (depth == 2) png_set_packing(png);
@@ -96,7 +102,7 @@ bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPicture* pictu
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
-  if (!picture->Create(width, height, bpp, options->maxPixels)) return false;
+  if (!codec::CreatePicture(kName, *picture, width, height, bpp, *options)) return false;
   if (png_get_rowbytes(png, info) > picture->GetStride()) return false;
 
   if (colorType == PNG_COLOR_TYPE_PALETTE) {

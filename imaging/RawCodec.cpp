@@ -71,8 +71,12 @@ bool Develop(const uint8_t* data, size_t size, CPicture& picture, const DecodeOp
   raw->params.use_camera_wb = 1;
   raw->params.user_qual = int(std::min<uint32_t>(options.rawInterpolation, 3));
   const bool thumbnail = options.minWidth != 0 || options.minHeight != 0;
-  raw->params.half_size = thumbnail && width / 2 >= std::min(width, options.minWidth) &&
-                                  height / 2 >= std::min(height, options.minHeight)
+  // Developing holds the sensor plane, four 16-bit channels a pixel and the picture; at half size a quarter.
+  const uint64_t developBytes =
+      uint64_t(sizes.raw_width) * sizes.raw_height * 2 + uint64_t(width) * height * 8 + codec::PictureBytes(width, height, 24);
+  raw->params.half_size = thumbnail && ((width / 2 >= std::min(width, options.minWidth) &&
+                                         height / 2 >= std::min(height, options.minHeight)) ||
+                                        developBytes > options.maxBytes)
                               ? 1
                               : 0;
 
@@ -112,5 +116,6 @@ bool Develop(const uint8_t* data, size_t size, CPicture& picture, const DecodeOp
 // so the parent never starts the library's OpenMP threads, which do not survive a fork.
 bool DecodeRaw(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
                PictureSize* storedSize) {
-  return DecodeInChild(kName, Develop, data, size, picture, options, storedSize, kDevelopTimeLimit);
+  const auto limit = options.childSeconds != 0 ? std::chrono::seconds(options.childSeconds) : kDevelopTimeLimit;
+  return DecodeInChild(kName, Develop, data, size, picture, options, storedSize, limit);
 }

@@ -60,7 +60,15 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
 
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+// The file being read is already in memory: the library reads it in place. Unmapped, it reads uncompressed
+// tiles into a buffer rounded up in size, and then refuses them for that size.
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+  auto* file = static_cast<MemoryFile*>(handle);
+  if (file->data == nullptr) return 0;
+  *base = const_cast<uint8_t*>(file->data);
+  *size = file->size;
+  return 1;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 int KeepError(TIFF*, void* user, const char*, const char* format, va_list args) {
@@ -197,7 +205,11 @@ bool ReadPage(TIFF* tiff, MemoryFile& file, CPicture& page, const DecodeOptions&
   } else {
     char why[1024] = {};
     if (TIFFRGBAImageOK(tiff, why) != 1) return codec::Fail(kName, std::string("unsupported page: ") + why);
-    if (!codec::CreatePicture(kName, page, width, height, alpha ? 32 : 24, options)) return false;
+    // The library's raster of 32-bit pixels is held beside the page.
+    if (!codec::CheckMemory(kName, uint64_t(width) * height * 4 + codec::PictureBytes(width, height, alpha ? 32 : 24),
+                            options) ||
+        !codec::CreatePicture(kName, page, width, height, alpha ? 32 : 24, options))
+      return false;
     std::vector<uint32_t> raster(size_t(width) * height);
     if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 1)
       return LibraryFail(file, "damaged image data");
@@ -307,7 +319,7 @@ bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const Decod
     return codec::Fail(kName, "not a TIFF file");
   MemoryFile file;
   file.data = data, file.size = size;
-  TiffCloser closer{Open(file, "rm")};
+  TiffCloser closer{Open(file, "r")};
   if (closer.tiff == nullptr || !file.error.empty()) return LibraryFail(file, "bad header");
   std::vector<CPicture> pages;
   DecodeOptions left = options;
@@ -321,6 +333,7 @@ bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const Decod
       return false;
     }
     left.maxPixels -= std::min<uint64_t>(left.maxPixels, uint64_t(page.GetWidth()) * page.GetHeight());
+    left.maxBytes -= std::min<uint64_t>(left.maxBytes, page.GetBitsSize());
     page.SetType(kFormatTiff);
     pages.push_back(std::move(page));
     file.error.clear();

@@ -212,5 +212,6 @@ bool Render(const uint8_t* data, size_t size, CPicture& picture, const DecodeOpt
 // a fuzzed file), so the metafile is drawn in a child process with a time limit. The fonts are found before, once.
 bool DecodeWmf(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options) {
   SystemFonts();
-  return DecodeInChild(kName, Render, data, size, picture, options, nullptr, kRenderTimeLimit);
+  const auto limit = options.childSeconds != 0 ? std::chrono::seconds(options.childSeconds) : kRenderTimeLimit;
+  return DecodeInChild(kName, Render, data, size, picture, options, nullptr, limit);
 }

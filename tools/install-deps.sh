@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   tango-icon-theme
   xvfb xauth x11-apps xdotool imagemagick netpbm libopenjp2-tools
+  libjpeg-turbo-progs libtiff-tools gifsicle
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   ccache openbox gdb
 )

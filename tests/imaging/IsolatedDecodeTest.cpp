@@ -2,8 +2,9 @@
 // hangs or dies without an answer gives an error while the test process goes on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
-#include <thread>
 
 #include "OwnCodecPictures.h"
 #include "imaging/CodecSupport.h"
@@ -24,8 +25,7 @@ bool Crashes(const uint8_t*, size_t, CPicture&, const DecodeOptions&, PictureSiz
   return true;
 }
 bool Hangs(const uint8_t*, size_t, CPicture&, const DecodeOptions&, PictureSize*) {
-  std::this_thread::sleep_for(std::chrono::seconds(30));
-  return true;
+  for (;;) ::pause();
 }
 bool Leaves(const uint8_t*, size_t, CPicture&, const DecodeOptions&, PictureSize*) { _exit(0); }
 
@@ -35,26 +35,30 @@ TEST(IsolatedDecode, PicturesComeBackAndFailuresStayInTheChild) {
   const uint8_t byte = 0;
   CPicture picture;
   PictureSize stored;
-  ASSERT_TRUE(DecodeInChild("TEST", Indexed, &byte, 1, picture, {}, &stored, std::chrono::seconds(20)))
+  ASSERT_TRUE(DecodeInChild("TEST", Indexed, &byte, 1, picture, {}, &stored, std::chrono::seconds(600)))
       << GetPictureError();
   EXPECT_TRUE(owncodec::SamePixels(owncodec::MakePicture(8), picture));
   EXPECT_EQ(picture.Palette(), owncodec::MakePicture(8).Palette());
   EXPECT_EQ(stored.width, 370u);
 
+  // Only the decoder that never ends meets its limit; the others get one no busy machine reaches, since a
+  // sanitizer's report of a crash alone may take seconds.
+  const auto unhurried = std::chrono::seconds(600);
   struct Case {
     const char* name;
     IsolatedDecoder decoder;
+    std::chrono::seconds limit;
     const char* error;
   };
   const Case cases[] = {
-      {"refuses", Refuses, "TEST: refused in the child"},
-      {"crashes", Crashes, "TEST: the decoder crashed on this file ("},  // a signal, or the sanitizer's status
-      {"hangs", Hangs, "TEST: decoding took longer than 1 s"},
-      {"leaves without an answer", Leaves, "TEST: the decoder ended without a picture"},
+      {"refuses", Refuses, unhurried, "TEST: refused in the child"},
+      {"crashes", Crashes, unhurried, "TEST: the decoder crashed on this file ("},  // a signal, or the sanitizer's status
+      {"hangs", Hangs, std::chrono::seconds(1), "TEST: decoding took longer than 1 s"},
+      {"leaves without an answer", Leaves, unhurried, "TEST: the decoder ended without a picture"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(DecodeInChild("TEST", c.decoder, &byte, 1, picture, {}, nullptr, std::chrono::seconds(1)));
+    EXPECT_FALSE(DecodeInChild("TEST", c.decoder, &byte, 1, picture, {}, nullptr, c.limit));
     EXPECT_FALSE(picture.IsValid());
     EXPECT_EQ(GetPictureError().rfind(c.error, 0), 0u) << GetPictureError();
   }

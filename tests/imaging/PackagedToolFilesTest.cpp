@@ -139,3 +139,71 @@ TEST(PackagedToolFiles, DecodeEqualToTheirSource) {
     EXPECT_TRUE(SamePixels(want, picture, c.tolerance));
   }
 }
+
+// Sixteen-bit samples become the nearest eight-bit level (v x 255 / 65535, rounded), as netpbm's pamdepth and the
+// PNM reader give them: netpbm's pnmtopng writes the PNG from the same 16-bit source.
+TEST(PackagedToolFiles, SixteenBitPngSamplesRound) {
+  constexpr uint32_t width = 64, height = 32;
+  for (const bool grey : {false, true}) {
+    SCOPED_TRACE(grey ? "grey" : "colour");
+    const uint32_t samples = grey ? 1 : 3;
+    const std::string header = std::string(grey ? "P5\n" : "P6\n") + std::to_string(width) + " " +
+                               std::to_string(height) + "\n65535\n";
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    std::vector<uint16_t> values;
+    for (uint32_t i = 0; i < width * height * samples; ++i) {
+      const uint16_t v = uint16_t((i * 97 + 129) % 65536);  // every level, both sides of each half step
+      values.push_back(v);
+      bytes.insert(bytes.end(), {uint8_t(v >> 8), uint8_t(v)});
+    }
+    const std::string source = testpictures::TempPath("deep.pnm"), png = testpictures::TempPath("deep.png");
+    testpictures::WriteFile(source, bytes);
+    const std::string command = "pnmtopng '" + source + "' > '" + png + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<uint8_t> file = testpictures::ReadFile(png);
+    ASSERT_EQ(file[24], 16);  // the bit depth in the header
+    CPicture fromPng, fromPnm;
+    ASSERT_TRUE(DecodePicture(kFormatPng, file.data(), file.size(), fromPng)) << GetPictureError();
+    ASSERT_TRUE(DecodePicture(kFormatPnm, bytes.data(), bytes.size(), fromPnm)) << GetPictureError();
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x)
+        for (uint32_t s = 0; s < samples; ++s) {
+          const uint8_t expected = uint8_t((uint32_t(values[(y * width + x) * samples + s]) * 255 + 32767) / 65535);
+          const RgbQuad png8 = fromPng.GetPixelColor(x, y), pnm8 = fromPnm.GetPixelColor(x, y);
+          const uint8_t got[] = {png8.red, png8.green, png8.blue}, other[] = {pnm8.red, pnm8.green, pnm8.blue};
+          wrong += got[s] != expected;
+          ASSERT_EQ(other[s], expected);
+        }
+    EXPECT_EQ(wrong, 0u);
+    std::remove(source.c_str()), std::remove(png.c_str());
+  }
+}
+
+// Tiled TIFF from libtiff's tiffcp, uncompressed and compressed, with tiles that overhang the picture, decodes to
+// what libtiff's own tifftopnm makes of it.
+TEST(PackagedToolFiles, TiledTiffDecodesAsTifftopnmReadsIt) {
+  struct Case {
+    Source source;
+    const char* options;
+  };
+  const Case cases[] = {
+      {Source::kRich, "-c none"}, {Source::kGrey, "-c none"}, {Source::kFew, "-c none"},
+      {Source::kTwo, "-c none"},  {Source::kRich, "-c lzw"},  {Source::kRich, "-c zip -p separate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.source)) + std::string(" ") + c.options);
+    const std::string source = WriteSource(c.source), strips = source + ".tif", tiles = source + ".tiles.tif",
+                      reference = source + ".ref.pnm";
+    const std::string command = "/usr/bin/convert '" + source + "' " + (c.source == Source::kFew ? "-type palette " : "") +
+                                "-compress none '" + strips + "' && tiffcp " + c.options + " -t -w 16 -l 16 '" + strips +
+                                "' '" + tiles + "' && tifftopnm '" + tiles + "' > '" + reference + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> tiled = testpictures::ReadFile(tiles), expected = testpictures::ReadFile(reference);
+    CPicture picture, want;
+    ASSERT_TRUE(DecodePicture(kFormatTiff, tiled.data(), tiled.size(), picture)) << GetPictureError();
+    ASSERT_TRUE(DecodePicture(kFormatPnm, expected.data(), expected.size(), want)) << GetPictureError();
+    EXPECT_TRUE(SamePixels(want, picture));
+    for (const std::string& path : {source, strips, tiles, reference}) std::remove(path.c_str());
+  }
+}

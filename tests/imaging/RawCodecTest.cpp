@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint32_t kWidth = 64, kHeight = 48;
+// Developing runs in a child against a time limit; on a busy machine it only guards against a hang.
+constexpr uint32_t kUnhurriedSeconds = 600;
 
 std::vector<uint8_t> MakeDng(uint16_t red, uint16_t other) {
   const std::vector<uint8_t> bytes = sensordng::Make(kWidth, kHeight, red, other, testpictures::TempPath("sensor.dng"));
@@ -29,6 +31,7 @@ TEST(RawCodec, DevelopsADngAtFullAndHalfSize) {
     SCOPED_TRACE(std::to_string(c.minWidth) + "x" + std::to_string(c.minHeight) + " q" +
                  std::to_string(c.interpolation));
     DecodeOptions options;
+    options.childSeconds = kUnhurriedSeconds;
     options.minWidth = c.minWidth, options.minHeight = c.minHeight, options.rawInterpolation = c.interpolation;
     CPicture picture;
     PictureSize stored;
@@ -69,7 +72,9 @@ TEST(RawCodec, DamagedFilesFailWithAReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CPicture picture;
-    EXPECT_FALSE(DecodePicture(kFormatRaw, c.bytes.data(), c.bytes.size(), picture));
+    DecodeOptions options;
+    options.childSeconds = kUnhurriedSeconds;
+    EXPECT_FALSE(DecodePicture(kFormatRaw, c.bytes.data(), c.bytes.size(), picture, options));
     EXPECT_FALSE(picture.IsValid());
     EXPECT_NE(GetPictureError().find(c.reason), std::string::npos) << GetPictureError();
     EXPECT_EQ(GetPictureError().rfind("RAW: ", 0), 0u) << GetPictureError();

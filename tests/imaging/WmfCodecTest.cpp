@@ -13,12 +13,20 @@ namespace {
 
 using metafile::RectangleMetafile;
 
+// Rendering runs in a child against a time limit; a busy machine may take far longer than a real one, so the
+// limit here only guards against a hang.
+DecodeOptions Unhurried() {
+  DecodeOptions options;
+  options.childSeconds = 600;
+  return options;
+}
+
 }  // namespace
 
 TEST(WmfCodec, RendersAPlaceableRectangle) {
   const std::vector<uint8_t> file = RectangleMetafile(100, 50, 96);
   CPicture picture;
-  ASSERT_TRUE(DecodePicture(kFormatWmf, file.data(), file.size(), picture)) << GetPictureError();
+  ASSERT_TRUE(DecodePicture(kFormatWmf, file.data(), file.size(), picture, Unhurried())) << GetPictureError();
   ASSERT_EQ(picture.GetWidth(), 100u);
   ASSERT_EQ(picture.GetHeight(), 50u);
   const RgbQuad red{0, 0, 255, 255}, white{255, 255, 255, 255};
@@ -30,12 +38,12 @@ TEST(WmfCodec, RendersAPlaceableRectangle) {
     }
   // At 1440 units an inch (the usual twips) the same frame is 15 times smaller.
   const std::vector<uint8_t> twips = RectangleMetafile(1500, 750, 1440);
-  ASSERT_TRUE(DecodePicture(kFormatWmf, twips.data(), twips.size(), picture)) << GetPictureError();
+  ASSERT_TRUE(DecodePicture(kFormatWmf, twips.data(), twips.size(), picture, Unhurried())) << GetPictureError();
   EXPECT_EQ(picture.GetWidth(), 100u);
   EXPECT_EQ(picture.GetHeight(), 50u);
   // Without the placeable header only the drawing itself has an extent: the rectangle fills the picture.
   const std::vector<uint8_t> bare = RectangleMetafile(100, 50, 0);
-  ASSERT_TRUE(DecodePicture(kFormatWmf, bare.data(), bare.size(), picture)) << GetPictureError();
+  ASSERT_TRUE(DecodePicture(kFormatWmf, bare.data(), bare.size(), picture, Unhurried())) << GetPictureError();
   EXPECT_EQ(picture.GetPixelColor(picture.GetWidth() / 2, picture.GetHeight() / 2), red);
   EXPECT_EQ(picture.GetPixelColor(1, 1), red);
 }
@@ -43,10 +51,10 @@ TEST(WmfCodec, RendersAPlaceableRectangle) {
 TEST(WmfCodec, HugeFramesAreCappedAndOtherFilesRefused) {
   const std::vector<uint8_t> huge = RectangleMetafile(32000, 16000, 96);
   CPicture picture;
-  ASSERT_TRUE(DecodePicture(kFormatWmf, huge.data(), huge.size(), picture)) << GetPictureError();
+  ASSERT_TRUE(DecodePicture(kFormatWmf, huge.data(), huge.size(), picture, Unhurried())) << GetPictureError();
   EXPECT_EQ(picture.GetWidth(), kMaxWmfSide);
   EXPECT_EQ(picture.GetHeight(), kMaxWmfSide / 2);
-  DecodeOptions small;
+  DecodeOptions small = Unhurried();
   small.maxPixels = 20000;
   ASSERT_TRUE(DecodePicture(kFormatWmf, huge.data(), huge.size(), picture, small)) << GetPictureError();
   EXPECT_LE(uint64_t(picture.GetWidth()) * picture.GetHeight(), 20000u);
@@ -69,7 +77,7 @@ TEST(WmfCodec, HugeFramesAreCappedAndOtherFilesRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FALSE(DecodePicture(kFormatWmf, c.bytes.data(), c.bytes.size(), picture));
+    EXPECT_FALSE(DecodePicture(kFormatWmf, c.bytes.data(), c.bytes.size(), picture, Unhurried()));
     EXPECT_FALSE(picture.IsValid());
     EXPECT_EQ(GetPictureError().rfind(c.error, 0), 0u) << GetPictureError();
   }
