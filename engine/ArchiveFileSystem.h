@@ -44,7 +44,7 @@ class ArchiveFileSystem {
   // Lifecycle. Create formats a new archive file (never below the smallest size the format holds) and leaves
   // it open, unprotected; Open mounts an existing one with the ciphers the caller keyed, or, given key bytes
   // (NormalizePassword), keys both ciphers from the file's own fields. Both leave the object closed on failure,
-  // with last error 244, 467 or 549.
+  // with last error 244, 467 or 549, or 387 when the data key does not decipher the root listing.
   bool Create(std::u16string_view path, uint64_t requestedSize);
   bool Open(std::u16string_view path);
   bool Open(std::u16string_view path, const std::string& keyBytes);
@@ -235,6 +235,7 @@ class ArchiveFileSystem {
   // Rebuilds a tree marked stale before it is used.
   void RefreshTree();
   bool OpenCommon(std::u16string_view path, const std::string* keyBytes);
+  bool DataKeyFitsRootListing();
   void CloseFailed(uint32_t errorId);
   void ReleaseChain(uint32_t firstCluster);
   bool CreateFolderChain(std::u16string_view folderPath);

@@ -3,9 +3,11 @@
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
 #include "engine/DepositPath.h"
+#include "engine/DirectoryRecords.h"
 #include "engine/LastError.h"
 #include "engine/PasswordNormalize.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -189,11 +191,35 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
       break;
     }
   }
+  if (!DataKeyFitsRootListing()) {
+    CloseFailed(kIdsAuthenticateFailed);
+    return false;
+  }
   allocator->deferFrees = true;
   allocator->Rebuild();
   if (RebuildFolderTree(root)) treeStale = false;
   SetLastErrorId(0);
   return true;
+}
+
+bool ArchiveFileSystem::DataKeyFitsRootListing() {
+  // A wrong data key (the online service hands out any 32 bytes) would show an empty archive and lose what is
+  // added to it. The root listing always holds at least the folder's detail deposit, so its first child's
+  // records must carry their markers; a wrong key passes that with a chance of about 2^-17.
+  if (volume->dataCipher->key.empty()) return true;
+  std::vector<uint8_t> cluster(kClusterSize);
+  if (!volume->ReadClusterCached(cluster.data(), kRootCluster)) return false;
+  size_t pos = 0;
+  DirectoryEntrySet first;
+  std::u16string name;
+  const ListingStep step = ParseNextChild(cluster.data(), cluster.size(), pos, first, name);
+  // An empty listing as a fresh format writes it: all zeros where the first record would be.
+  const bool emptyAndClean = step == ListingStep::kEnd &&
+                             std::all_of(cluster.begin(), cluster.begin() + kDirectoryRecordSize,
+                                         [](uint8_t b) { return b == 0; });
+  const bool fits = step == ListingStep::kChild || emptyAndClean;
+  std::fill(cluster.begin(), cluster.end(), 0);
+  return fits;
 }
 
 bool ArchiveFileSystem::Flush() {

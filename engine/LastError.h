@@ -9,6 +9,7 @@ uint32_t GetLastErrorId();
 // String ids the engine leaves in the last error.
 inline constexpr uint32_t kIdsCannotOpenArchive = 244;
 inline constexpr uint32_t kIdsCannotCreateDeposit = 274;
+inline constexpr uint32_t kIdsAuthenticateFailed = 387;
 inline constexpr uint32_t kIdsNotArchiveFormat = 467;
 inline constexpr uint32_t kIdsDepositAlreadyExists = 469;
 inline constexpr uint32_t kIdsNameTooLong = 544;

@@ -11,7 +11,11 @@
 // Overwrites bytes that may have carried a key before they are freed; nothing to do for an empty buffer.
 void WipeBytes(void* data, size_t size);
 
-// curl_global_init, once per process, before the first handle.
+// Appends to a buffer that may hold keys: when it must grow, the old storage is wiped before it is freed.
+void AppendWiping(std::vector<uint8_t>& buffer, const uint8_t* data, size_t size);
+
+// curl_global_init, once per process, before the first handle. libcurl then allocates through functions
+// that wipe every block it frees, so the copies it makes of request bodies and replies leave nothing behind.
 void InitCurlOnce();
 
 struct CurlHeaderList {

@@ -10,14 +10,20 @@ namespace {
 
 constexpr size_t kMaxValueBytes = 256;  // sysfs values are short; anything longer is cut
 constexpr size_t kMaxMachineGuidBytes = 39;
-constexpr char kZeroUuid[] = "00000000-0000-0000-0000-000000000000";
 
-// The file's first bytes with white space trimmed at both ends; empty when it cannot be read.
+// The file's first bytes with white space trimmed at both ends; empty when it cannot be read. System files
+// are read through their links: /etc/machine-id and /sys/class/dmi/id are links on many systems.
 std::string ReadValue(const std::string& path, size_t limit)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Never waits on a pipe or a device a link may point to.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::string();
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return std::string();
+    }
     std::string text(limit, '\0');
     size_t got = 0;
     while (got < limit) {
@@ -56,21 +62,15 @@ bool GetMachineId(std::string& id)
 bool GetMachineId(std::string& id, const std::string& dmiFolder, const std::string& machineIdFile)
 {
     id.clear();
-    const bool hasDmi = IsFolder(dmiFolder);
-    auto dmi = [&](const char* name) { return ReadValue(dmiFolder + "/" + name, kMaxValueBytes); };
-    if (hasDmi) {
-        id = dmi("board_vendor");
-        for (const char* name :
-             {"board_name", "product_name", "board_version", "product_serial", "board_serial", "product_sku"})
-            id += "-" + dmi(name);
+    // Only what every user can read: the serials and the product UUID are root's alone, and an identifier that
+    // changed with the user would keep the others out of an archive bound to it.
+    if (IsFolder(dmiFolder)) {
+        auto dmi = [&](const char* name) { return ReadValue(dmiFolder + "/" + name, kMaxValueBytes); };
+        // Manufacturer, Product, Model, Version, PartNumber, SerialNumber, SKU: no model, part number or
+        // readable serial here, and the SKU is left out as the product's, not the board's.
+        id = dmi("board_vendor") + "-" + dmi("board_name") + "--" + dmi("board_version") + "----";
     }
-    std::string uuid = hasDmi ? dmi("product_uuid") : std::string();
-    if (uuid.empty() || uuid == kZeroUuid)
-        uuid = ReadValue(machineIdFile, kMaxMachineGuidBytes);
-    if (id.empty())
-        id = uuid;
-    else
-        id += "-" + uuid;
+    id += ReadValue(machineIdFile, kMaxMachineGuidBytes);
     if (id.find_first_not_of('-') == std::string::npos) {
         id.clear();
         return false;

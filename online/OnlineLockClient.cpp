@@ -155,7 +155,7 @@ bool OnlineLockClient::ReadResponse(std::vector<uint8_t>& out)
         return false;
     uint8_t chunk[kW3ReadChunk];
     for (unsigned got; (got = m_http.ReadResponse(chunk)) != 0;)
-        out.insert(out.end(), chunk, chunk + got);
+        AppendWiping(out, chunk, got);
     WipeBytes(chunk, sizeof chunk);
     return true;
 }

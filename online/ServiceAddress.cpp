@@ -1,7 +1,9 @@
 #include "online/ServiceAddress.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <cctype>
 #include <charconv>
 #include <memory>
 
@@ -71,4 +73,19 @@ std::string JoinServicePath(const std::string& basePath, const std::string& path
     if (path.empty() || path.front() != '/')
         joined += '/';
     return joined + path;
+}
+
+bool IsSecureEnough(const ServiceAddress& address)
+{
+    if (address.scheme == "https")
+        return true;
+    if (address.scheme != "http")
+        return false;
+    std::string host = address.host;
+    for (char& c : host)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (host == "localhost" || host == "[::1]")
+        return true;
+    in_addr ip {};
+    return inet_pton(AF_INET, host.c_str(), &ip) == 1 && (ntohl(ip.s_addr) >> 24) == 127;
 }

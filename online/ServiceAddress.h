@@ -15,5 +15,9 @@ struct ServiceAddress {
 // or a fragment, none of which a service address may have.
 bool ParseServiceAddress(const std::string& url, ServiceAddress& address);
 
+// Whether the scheme may be used for this address: https always, plain http only on the loopback interface
+// (127.0.0.0/8, [::1], localhost), where nobody between could read what goes over it.
+bool IsSecureEnough(const ServiceAddress& address);
+
 // The request path below a base path: the base path without its trailing "/", then the path.
 std::string JoinServicePath(const std::string& basePath, const std::string& path);

@@ -140,6 +140,9 @@ bool CW3Client::Connect()
     ServiceAddress address;
     if (!ParseServiceAddress(url, address))
         return Fail(W3Failure::BadServiceAddress);
+    // The form carries the password's hex and the data key: plain http only where nothing is in between.
+    if (!IsSecureEnough(address))
+        return Fail(W3Failure::BadServiceAddress);
     uint32_t type = kW3ServiceNone;
     if (address.scheme == "http")
         type = kW3ServiceHttp;
@@ -179,9 +182,10 @@ bool CW3Client::Request(const std::u16string& path, int method)
     return sent;
 }
 
-void CW3Client::AddFormField(const std::string& name, const std::string& value)
+void CW3Client::AddFormField(std::string name, std::string value)
 {
-    m_formFields.push_back(W3FormField{name, value, false});
+    // Growing the list moves the values' storage, so no copy of a key is left in the old one.
+    m_formFields.push_back(W3FormField{std::move(name), std::move(value), false});
 }
 
 void CW3Client::ClearFormFields()
@@ -237,6 +241,7 @@ unsigned CW3Client::BuildFormBody(char* buffer, unsigned capacity) const
     }
     std::memcpy(buffer, body.data(), length);
     buffer[length] = '\0';
+    WipeString(body);
     return length;
 }
 
@@ -363,12 +368,14 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
         set(curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""));
         set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, BoundedReply::OnBody));
         set(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, BoundedReply::OnHeader));
-        set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
         set(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L));
         m_pSession->configured = code == CURLE_OK;
     }
     set(curl_easy_setopt(curl, CURLOPT_URL, url.c_str()));
-    // Redirects are followed as the service's own, but an https service is never left for plain http.
+    // A POST carries the password and keys: libcurl would send them again to wherever a redirect points, so a
+    // POST is never redirected and its 3xx reply is refused below. A GET follows the service's redirects, but
+    // an https service is never left for plain http.
+    set(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, body == nullptr ? 1L : 0L));
     set(curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, m_dwServiceType == kW3ServiceHttps ? "https" : "http,https"));
     set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(connectMs, 1L)));
     set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(totalMs, 1L)));
@@ -410,6 +417,10 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
             return Fail(W3Failure::Transport);
         }
     }
+    // An error page is no answer of the service, whatever its body says.
+    long status = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status < 200 || status > 299)
+        return Fail(W3Failure::HttpStatus);
     m_pRequest = std::make_unique<Reply>();
     m_pRequest->body = std::move(sink.body);
     return true;

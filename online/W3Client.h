@@ -35,7 +35,7 @@ enum W3ServiceType : uint32_t {
 enum class W3Failure {
     None,
     NoServiceAddress,   // the online-lock address setting is empty: the service is off
-    BadServiceAddress,  // not an http or https URL
+    BadServiceAddress,  // not an https URL, nor an http URL of the loopback interface
     NotConnected,
     Unreachable,        // the server could not be reached: no name resolution, nothing listening, no route
     BadPath,            // not an absolute path of printable ASCII
@@ -43,6 +43,7 @@ enum class W3Failure {
     TimedOut,
     Certificate,        // the server's certificate could not be verified
     ReplyTooLarge,
+    HttpStatus,         // the server answered with a status outside 2xx (a redirect of a POST included)
     Transport,
 };
 
@@ -64,7 +65,8 @@ public:
     // path: absolute, optionally with a query ("/software/authen.php?action=checkconnect").
     bool Request(const std::u16string& path, int method);
 
-    void AddFormField(const std::string& name, const std::string& value);
+    // Takes the value over: a key handed in as a temporary leaves no copy of its own behind.
+    void AddFormField(std::string name, std::string value);
     // Field values may carry keys: they are overwritten before they go.
     void ClearFormFields();
     void ClearCookies();

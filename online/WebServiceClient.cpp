@@ -109,8 +109,8 @@ WebServiceResult WebServiceClient::Exchange(const std::string& path, const std::
         return result;
     }
     ServiceAddress base;
-    if (!ParseServiceAddress(m_baseUrl, base) || (base.scheme != "https" && base.scheme != "http")) {
-        result.error = "the web service address is not an https or http URL";
+    if (!ParseServiceAddress(m_baseUrl, base) || !IsSecureEnough(base)) {
+        result.error = "the web service address is not an https URL (or http on this machine)";
         return result;
     }
 

@@ -6,6 +6,7 @@
 #include "engine/ArchiveCipher.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
+#include "engine/LastError.h"
 #include "engine/WideString.h"
 #include "imaging/Picture.h"
 #include "imaging/PngCodec.h"
@@ -245,6 +246,40 @@ TEST_F(OnlineLock, OnlineArchiveOffline)
     EXPECT_EQ(error, kFailServerNotConnected);
 }
 
+// The service may hand out any well-formed 32 bytes: a key that is not the archive's opens nothing, and
+// neither the open nor an add afterwards changes a byte of the file.
+TEST_F(OnlineLock, AWrongDataKeyFromTheServiceOpensNothing)
+{
+    const std::string password = "pw";
+    CreateClosed(File(), kAuthOnlineOpen, password);
+    const std::string before = Sha256(File());
+    const std::string rightKey = Field(service.Posts()[0], "contentkey");
+    for (const std::string& wrong : {std::string(64, '0'), HexEncode(Bytes(32, 99).data(), 32),
+                                     rightKey.substr(2) + rightKey.substr(0, 2)}) {
+        SCOPED_TRACE(wrong);
+        service.Answer("authen_ol_open", FakeHttpServer::Reply(200, FakeLockService::Json("SUCCESS", {{"contentkey", wrong}})));
+        ArchiveFileSystem fs;
+        OnlineLockClient client(settings);
+        client.m_volume = fs.volume.get();
+        ASSERT_TRUE(client.CheckConnect());
+        ASSERT_TRUE(client.Authenticate(Utf8ToUtf16(File()), password, service.checkCode));
+        EXPECT_FALSE(fs.Open(Utf8ToUtf16(File())));
+        EXPECT_EQ(GetLastErrorId(), kIdsAuthenticateFailed);
+        EXPECT_FALSE(fs.IsOpen());
+        DepositInfo info;
+        info.path = u"added.bin";
+        info.data = deposit.data();
+        info.size = deposit.size();
+        EXPECT_FALSE(fs.AddFile(info, std::u16string_view(u"\\")));
+        fs.Close();
+        EXPECT_EQ(Sha256(File()), before);
+    }
+    service.ClearAnswers();
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(AuthenticateAndRead(File(), password, &read));
+    EXPECT_EQ(read, deposit);
+}
+
 TEST_F(OnlineLock, LockOnTopOfAnOfflineArchive)
 {
     const std::string password = "pw";
@@ -338,7 +373,11 @@ TEST_F(OnlineLock, FailingRepliesChangeNothing)
          ""},
         {"no encrypted open key", "create_ol_open",
          json(FakeLockService::Json("SUCCESS", {{"encr_contentkey", key64}})), ""},
-        {"HTTP 500 with HTML", "create_ol_open", FakeHttpServer::Reply(500, "<html><body>Oops</body></html>"), ""},
+        {"HTTP 500 with HTML", "create_ol_open", FakeHttpServer::Reply(500, "<html><body>Oops</body></html>"),
+         kFailCanNotRequestServer},
+        {"HTTP 500 saying SUCCESS", "create_ol_open",
+         FakeHttpServer::Reply(500, FakeLockService::Json("SUCCESS", {{"encr_openkey", key64}, {"encr_contentkey", key64}})),
+         kFailCanNotRequestServer},
         {"SUCCESS without a content key", "authen_ol_open", json(FakeLockService::Json("SUCCESS")), ""},
         {"31-byte content key", "authen_ol_open",
          json(FakeLockService::Json("SUCCESS", {{"contentkey", std::string(62, 'C')}})), ""},
@@ -348,7 +387,11 @@ TEST_F(OnlineLock, FailingRepliesChangeNothing)
          json(FakeLockService::Json("SUCCESS", {{"contentkey", std::string(64, 'z')}})), ""},
         {"content key no text", "authen_ol_open", json("{\"status\":\"SUCCESS\",\"contentkey\":7}"), ""},
         {"not JSON", "authen_ol_open", json("{\"status\":"), ""},
-        {"HTTP 500 with HTML", "authen_ol_open", FakeHttpServer::Reply(500, "<html>500</html>"), ""},
+        {"HTTP 500 with HTML", "authen_ol_open", FakeHttpServer::Reply(500, "<html>500</html>"), kFailCanNotRequestServer},
+        {"HTTP 500 saying SUCCESS", "authen_ol_open",
+         FakeHttpServer::Reply(500, FakeLockService::Json("SUCCESS", {{"contentkey", key64}})), kFailCanNotRequestServer},
+        {"HTTP 404 saying SUCCESS", "authen_ol_open",
+         FakeHttpServer::Reply(404, FakeLockService::Json("SUCCESS", {{"contentkey", key64}})), kFailCanNotRequestServer},
         {"lock id no text", "create_ol_lock", json("{\"status\":\"SUCCESS\",\"lockid\":[],\"encr_contentkey\":\"" + key64 + "\"}"), ""},
         {"40-byte encrypted content key", "create_ol_lock",
          json(FakeLockService::Json("SUCCESS", {{"lockid", "L1"}, {"encr_contentkey", std::string(80, 'B')}})), ""},

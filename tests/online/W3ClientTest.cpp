@@ -46,9 +46,19 @@ TEST(W3Client, ConnectTakesHostAndPortAndRefusesOtherSchemes)
         W3Failure failure;
     };
     const Case cases[] = {
-        {"http://lock.example", true, 80, kW3ServiceHttp, W3Failure::None},
+        {"http://127.0.0.1", true, 80, kW3ServiceHttp, W3Failure::None},
         {"https://lock.example/ignored/path", true, 443, kW3ServiceHttps, W3Failure::None},
-        {"http://lock.example:8080", true, 8080, kW3ServiceHttp, W3Failure::None},
+        {"https://lock.example:8443", true, 8443, kW3ServiceHttps, W3Failure::None},
+        {"http://127.8.9.10:8080", true, 8080, kW3ServiceHttp, W3Failure::None},
+        {"http://[::1]:8080", true, 8080, kW3ServiceHttp, W3Failure::None},
+        {"http://LocalHost:8080", true, 8080, kW3ServiceHttp, W3Failure::None},
+        // Plain http elsewhere would show the password's hex and the data key to anyone on the way.
+        {"http://lock.example", false, 0, kW3ServiceNone, W3Failure::BadServiceAddress},
+        {"http://lock.example:8080", false, 0, kW3ServiceNone, W3Failure::BadServiceAddress},
+        {"http://10.0.0.7", false, 0, kW3ServiceNone, W3Failure::BadServiceAddress},
+        {"http://128.0.0.1", false, 0, kW3ServiceNone, W3Failure::BadServiceAddress},
+        {"http://127.0.0.1.example", false, 0, kW3ServiceNone, W3Failure::BadServiceAddress},
+        {"http://[::2]", false, 0, kW3ServiceNone, W3Failure::BadServiceAddress},
         {"", false, 0, kW3ServiceNone, W3Failure::NoServiceAddress},
         {"ftp://lock.example", false, 0, kW3ServiceNone, W3Failure::BadServiceAddress},
         {"gopher://lock.example", false, 0, kW3ServiceNone, W3Failure::BadServiceAddress},
@@ -63,7 +73,16 @@ TEST(W3Client, ConnectTakesHostAndPortAndRefusesOtherSchemes)
         EXPECT_EQ(client.GetPort(), c.port);
         EXPECT_EQ(client.GetServiceType(), c.type);
         EXPECT_EQ(client.GetLastFailure(), c.failure);
-        EXPECT_EQ(client.GetServerName(), c.connects ? u"lock.example" : u"");
+        if (c.connects) {
+            std::string host = c.address;
+            host = host.substr(host.find("//") + 2);
+            host = host.substr(0, host.find_first_of("/", 0));
+            if (host.back() != ']' && host.rfind(':') != std::string::npos)
+                host = host.substr(0, host.rfind(':'));
+            EXPECT_EQ(client.GetServerName(), std::u16string(host.begin(), host.end()));
+        } else {
+            EXPECT_EQ(client.GetServerName(), u"");
+        }
     }
 }
 
@@ -153,20 +172,58 @@ TEST(W3Client, RedirectIsFollowedOnTheService)
     EXPECT_EQ(server.Requests()[1].target, "/new");
 }
 
-TEST(W3Client, ErrorStatusBodyIsReadInChunksOfAtMost1024)
+TEST(W3Client, ReplyIsReadInChunksOfAtMost1024)
 {
     std::string page(2500, '\0');
     for (size_t i = 0; i < page.size(); ++i)
         page[i] = static_cast<char>('a' + i % 26);
-    FakeHttpServer server(Answer(FakeHttpServer::Reply(404, page)));
+    FakeHttpServer server(Answer(FakeHttpServer::Reply(200, page)));
     CW3Client client(MakeTestSettings(server.Url()));
     ASSERT_TRUE(client.Connect());
-    ASSERT_TRUE(client.Request(u"/missing", kW3Get));
+    ASSERT_TRUE(client.Request(u"/page", kW3Get));
     std::vector<unsigned> counts;
     EXPECT_EQ(ReadAll(client, &counts), page);
     EXPECT_EQ(counts, (std::vector<unsigned>{1024, 1024, 452}));
     uint8_t buffer[1024];
     EXPECT_EQ(client.ReadResponse(buffer), 0u);
+}
+
+// An error page is no answer, whatever its body says: the request fails and leaves no reply to read.
+TEST(W3Client, StatusOutside2xxFailsTheRequest)
+{
+    for (int status : {302, 404, 500, 503}) {
+        for (int method : {kW3Get, kW3Post}) {
+            SCOPED_TRACE(std::to_string(status) + (method == kW3Get ? " GET" : " POST"));
+            FakeHttpServer server(Answer(FakeHttpServer::Reply(status, "{\"status\":\"SUCCESS\"}")));
+            CW3Client client(MakeTestSettings(server.Url()));
+            ASSERT_TRUE(client.Connect());
+            client.AddFormField("openkey", "00");
+            EXPECT_FALSE(client.Request(u"/software/authen.php", method));
+            EXPECT_EQ(client.GetLastFailure(), W3Failure::HttpStatus);
+            EXPECT_FALSE(client.HasRequest());
+        }
+    }
+}
+
+// A redirect of a POST would carry the form (the password's hex, the data key) to the host it names.
+TEST(W3Client, PostIsNeverRedirected)
+{
+    FakeHttpServer elsewhere(Answer(FakeHttpServer::Reply(200, "{\"status\":\"SUCCESS\"}")));
+    for (int status : {301, 302, 303, 307, 308}) {
+        for (const std::string& target : {elsewhere.Url("/steal"), std::string("/software/other.php")}) {
+            SCOPED_TRACE(std::to_string(status) + " to " + target);
+            FakeHttpServer server([&](const RecordedRequest&, size_t) {
+                return FakeHttpServer::Reply(status, "", "Location: " + target + "\r\n");
+            });
+            CW3Client client(MakeTestSettings(server.Url()));
+            ASSERT_TRUE(client.Connect());
+            client.AddFormField("openkey", "5345435245540000");
+            EXPECT_FALSE(client.Request(u"/software/authen.php", kW3Post));
+            EXPECT_EQ(client.GetLastFailure(), W3Failure::HttpStatus);
+            EXPECT_EQ(server.Requests().size(), 1u);
+        }
+    }
+    EXPECT_TRUE(elsewhere.Requests().empty());
 }
 
 TEST(W3Client, SessionCookiesStayWithTheirClient)

@@ -192,6 +192,15 @@ TEST(WebService, NothingIsSentWhenOffOrUnsigned)
 
     WebServiceClient ftpClient(MakeTestSettings("", "ftp://127.0.0.1:" + std::to_string(server.Port())));
     EXPECT_FALSE(ftpClient.Ping());
+    // Plain http only on this machine: anywhere else it is refused before a name is even looked up.
+    for (const char* address : {"http://web.example", "http://10.1.2.3:8080/api"}) {
+        SCOPED_TRACE(address);
+        WebServiceClient plainClient(MakeTestSettings("", address));
+        WebServiceResult plain = plainClient.PostSigned("/wp-json/cfx/v2/ping", "{}");
+        EXPECT_FALSE(plain.ok);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_NE(plain.error.find("not an https URL"), std::string::npos) << plain.error;
+    }
     EXPECT_TRUE(server.Requests().empty());
 }
 
