@@ -77,6 +77,10 @@ bool ArchiveFileSystem::WriteNewChain(const DepositInfo& info, ClusterRuns& runs
   const std::span<uint8_t> chunk(chunkBuffer.get(), chunkSize);
   bool ok = true;
   for (uint64_t at = 0; ok && at < capacity;) {
+    if (at > 0 && addStopRequested && addStopRequested()) {
+      ok = false;
+      break;
+    }
     const uint64_t inData = at < info.size ? info.size - at : 0;
     if (info.data && inData >= kClusterSize) {
       // Data in memory goes straight from the caller's buffer, in bounded portions.

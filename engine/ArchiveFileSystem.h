@@ -101,6 +101,9 @@ class ArchiveFileSystem {
   bool AddFolder(const DepositInfo& info, OptionalFolder folder = std::nullopt);
   // AddFile's storing step for a deposit path chosen by the caller (a disk name taken under another name).
   bool AddFileAt(std::u16string_view path, const DepositInfo& info);
+  // While set (an import sets it around each add), asked between the pieces of the data being written; when
+  // it says stop, the write fails and lets go of what it had written, so a big file cannot hold up a stop.
+  std::function<bool()> addStopRequested;
   std::u16string MakeUniqueName(std::optional<std::u16string_view> name, std::optional<std::u16string_view> extension,
                                 OptionalFolder folder, std::optional<std::u16string_view> prefix, bool counter);
   void FindDepositsWithoutDetails(std::vector<std::u16string>& deposits, std::vector<std::u16string>& folders);

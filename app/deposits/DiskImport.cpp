@@ -234,8 +234,12 @@ bool CDiskImport::ImportPaths(const std::vector<std::string>& paths, std::option
       report_.failed.push_back({PrintableName(item->disk), ErrorText("the folder's details cannot be stored")});
     ++report_.foldersStored;
   }
+  CImportCheckpoints checkpoint(fs_, checkpoints);
+  std::vector<std::u16string> pending;
+  bool written = !checkpoint.Due(0) || TakeCheckpoint(checkpoint, pending);
   std::u16string_view folderOfLast;
   for (const ImportItem& item : lists.files) {
+    if (!written) break;
     if (report_.stopped || Stopped()) {
       report_.stopped = true;
       break;
@@ -253,16 +257,38 @@ bool CDiskImport::ImportPaths(const std::vector<std::string>& paths, std::option
       report_.failed.push_back({PrintableName(item.disk), "cannot be read"});
       continue;
     }
-    if (!fs_.AddFileAt(item.archivePath, entry.info)) {
+    fs_.addStopRequested = stopRequested;
+    const bool stored = fs_.AddFileAt(item.archivePath, entry.info);
+    fs_.addStopRequested = nullptr;
+    if (!stored) {
+      // A stop inside the file: its partial data is gone again, and nothing is wrong with it.
+      if (Stopped()) {
+        report_.stopped = true;
+        break;
+      }
       report_.failed.push_back(
           {PrintableName(item.disk), Readable(item.disk) ? ErrorText("cannot be stored") : "cannot be read"});
       continue;
     }
     ++report_.filesStored;
     report_.bytesStored += entry.info.size;
+    pending.push_back(item.archivePath);
+    if (checkpoint.Due(entry.info.size)) written = TakeCheckpoint(checkpoint, pending);
   }
+  if (written) TakeCheckpoint(checkpoint, pending);
   if (showSummary) ShowSummary();
   return report_.Complete();
+}
+
+bool CDiskImport::TakeCheckpoint(CImportCheckpoints& checkpoint, std::vector<std::u16string>& pending) {
+  if (!checkpoint.Take()) {
+    report_.failed.push_back({PrintableName(Utf16ToUtf8(fs_.archivePath)),
+                              ErrorText("the archive file could not be written; the import ended there")});
+    return false;
+  }
+  if (checkpointed) checkpointed(pending);
+  pending.clear();
+  return true;
 }
 
 void CDiskImport::ShowSummary() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/deposits/ImportCheckpoints.h"
 #include "engine/WideString.h"
 
 class ArchiveFileSystem;
@@ -55,8 +56,13 @@ class CDiskImport {
   CDiskImport(ArchiveFileSystem& fs, CDepositRecords& records, DepositQuestions& questions)
       : fs_(fs), records_(records), questions_(questions) {}
 
-  // Tested between folders and between files; a raised flag ends the import with what was stored so far.
+  // Tested between folders, between files and between the pieces of a file; a raised flag ends the import
+  // with what was stored so far, and the file it was storing is not kept.
   std::function<bool()> stopRequested;
+  // When what was stored reaches the disk; the end of the import is a checkpoint too.
+  ImportCheckpointRule checkpoints;
+  // After each checkpoint that reached the disk: the deposits it made durable.
+  std::function<void(const std::vector<std::u16string>& deposits)> checkpointed;
   // The summary message at the end; off for callers that report themselves.
   bool showSummary = true;
 
@@ -78,6 +84,8 @@ class CDiskImport {
   void ImportDiskFolder(const std::string& disk, const std::u16string& archivePath, size_t depth, ImportLists& lists,
                         uint64_t& total);
   bool Stopped() const { return stopRequested && stopRequested(); }
+  // A checkpoint; a failed one ends the import.
+  bool TakeCheckpoint(CImportCheckpoints& checkpoint, std::vector<std::u16string>& pending);
 
   ArchiveFileSystem& fs_;
   CDepositRecords& records_;

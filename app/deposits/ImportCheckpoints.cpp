@@ -1,0 +1,25 @@
+#include "app/deposits/ImportCheckpoints.h"
+
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTagsAndCategories.h"
+
+CImportCheckpoints::CImportCheckpoints(ArchiveFileSystem& fs, const ImportCheckpointRule& rule)
+    : fs_(fs), rule_(rule), last_(rule.now()) {}
+
+bool CImportCheckpoints::Due(uint64_t storedBytes) {
+  bytes_ += storedBytes;
+  return bytes_ >= rule_.bytes || rule_.now() - last_ >= rule_.interval;
+}
+
+bool CImportCheckpoints::Take() {
+  const bool ok = FlushArchiveWithStores(fs_);
+  last_ = rule_.now();
+  bytes_ = 0;
+  return ok;
+}
+
+bool FlushArchiveWithStores(ArchiveFileSystem& fs) {
+  bool ok = SaveTagDeposit(fs);
+  ok = SaveCategoryDeposit(fs) && ok;
+  return fs.Flush() && ok;
+}
