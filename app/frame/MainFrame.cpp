@@ -6,6 +6,7 @@
 #include "app/frame/HelpKit.h"
 #include "app/frame/ProgressStatusBar.h"
 #include "app/program/PelioApp.h"
+#include "app/worker/WorkerHost.h"
 #include "app/settings/AppSettings.h"
 #include "browsers/output/wx/OutputWnd.h"
 #include "app/shell/HelpCommand.h"
@@ -82,7 +83,7 @@ bool CMainFrame::LoadFrame()
     m_wndOutput->SetOpenDeposit([this](const std::u16string& path) {
         // A hit opened as a picture document tells that document's views its picture is there.
         if (m_app.OpenDeposit(path)) m_app.m_broadcast.UpdateActiveDocument(nullptr, kHintPictureLoaded);
-    });
+    }, [this] { return !m_app.Worker().IsBusy(); });
     m_docking.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
 
     m_bMaxFrame = false;

@@ -1,7 +1,8 @@
 // The program's own import and extract, headless, on the desktop's real type names, icons and thumbnail cache:
 //   deposits_bench import ARCHIVE PATH... [OPTIONS]   new archive (4 GiB, unprotected), PATHs imported into its root
 //       --tag NAME           a tag made in the session before the import, naming the first path
-//       --checkpoints        prints "flushed ARCHIVE-PATH" for every deposit a checkpoint brought to the disk
+//       --checkpoints        prints "flushed ARCHIVE-PATH" for every deposit a checkpoint brought to the disk,
+//                            and "stored N MS" when N files are stored (MS: milliseconds since 1970)
 //       --clock-per-file MS  the checkpoints' clock advances MS per stored file instead of with real time
 //       --hold-at N          once N files are stored and more is written, prints "holding" and waits inside
 //                            the import, to be killed
@@ -116,7 +117,9 @@ int main(int argc, char** argv) {
   bool ok = false;
   uint64_t files = 0, bytes = 0;
   if (command == "import") {
-    if (!fs.Create(Utf8ToUtf16(argv[2]), kDefaultArchiveSize)) return std::fputs("create failed\n", stderr), 1;
+    // Flushed at once, as the program's New Archive does.
+    if (!fs.Create(Utf8ToUtf16(argv[2]), kDefaultArchiveSize) || !fs.Flush())
+      return std::fputs("create failed\n", stderr), 1;
     std::unique_ptr<ShellInfo> shell = MakeGioShellInfo("Adwaita");
     CDepositRecords records(*shell, nullptr);
     CDiskImport import(fs, records, questions);
@@ -147,8 +150,15 @@ int main(int argc, char** argv) {
       });
     // Held at the first poll after N files once more bytes were written: inside a file that streams, or at
     // the start of the next file.
-    uint64_t doneAtHold = UINT64_MAX;
+    uint64_t doneAtHold = UINT64_MAX, storedShown = 0;
     import.stopRequested = [&] {
+      if (options.checkpoints && import.Report().filesStored != storedShown) {
+        storedShown = import.Report().filesStored;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        std::printf("stored %llu %lld\n", static_cast<unsigned long long>(storedShown), static_cast<long long>(ms.count()));
+        std::fflush(stdout);
+      }
       if (options.holdAt >= 0 && import.Report().filesStored >= uint64_t(options.holdAt)) {
         if (doneAtHold == UINT64_MAX) doneAtHold = fs.progressDone.load();
         if (fs.progressDone.load() > doneAtHold) {

@@ -64,7 +64,7 @@ void CreateBrowserPanes(CPelioApp& app, CMainFrame& frame)
     for (int id : {ID_PREV_DEPOSIT, ID_NEXT_DEPOSIT})
         frame.Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) {
             CDepositView* view = GetDepositView(app);
-            event.Enable(app.IsArchiveOpen() && view && view->Model().LastOpenedIndex() >= 0);
+            event.Enable(app.IsArchiveOpen() && !app.Worker().IsBusy() && view && view->Model().LastOpenedIndex() >= 0);
         }, id);
 }
 

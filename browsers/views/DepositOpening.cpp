@@ -6,16 +6,24 @@
 #include "app/frame/MainFrame.h"
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "app/worker/UiEngineGuard.h"
 #include "browsers/models/DepositStepping.h"
 #include "browsers/panes/BrowserPanes.h"
 #include "browsers/views/DepositView.h"
 #include "engine/ArchiveFileSystem.h"
 #include "imaging/ImageTypeTable.h"
 #include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
 
 wxDocument* CPelioApp::OpenDeposit(const std::u16string& archivePath)
 {
     if (!m_pArchive->IsOpen() || archivePath.empty()) return nullptr;
+    // Opening reads the archive, and a second opening may write a changed copy back: never beside a worker.
+    CUiEngineGuard engine(Worker());
+    if (!engine) {
+        Prompt().ResMessage(IDS_ARCHIVE_BUSY, mb::kIconExclamation);
+        return nullptr;
+    }
     // Until the picture document exists, pictures open in their external program like everything else.
     if (GetImageTypeFromPath(archivePath) == 0 || !m_pPictureTemplate || !m_docManager) {
         ExternalEdits().OpenDepositExternally(*m_pArchive, m_pArchive->archivePath, archivePath);

@@ -105,7 +105,11 @@ void COutputList::OnOpenDeposit() {
   ReadSelection();
   if (!m_openDeposit) return;
   // The paths are copied first: opening may show windows that run events reaching this list.
-  for (const std::u16string& path : m_model.OpenPaths()) m_openDeposit(path);
+  for (const std::u16string& path : m_model.OpenPaths()) {
+    m_openDeposit(path);
+    // Refused (the archive became busy): the refusal was said once, the rest are not tried.
+    if (m_canOpenDeposit && !m_canOpenDeposit()) break;
+  }
 }
 
 void COutputList::OnUpdateCommand(wxUpdateUIEvent& event) {
@@ -114,7 +118,9 @@ void COutputList::OnUpdateCommand(wxUpdateUIEvent& event) {
   switch (event.GetId()) {
     case ID_EDIT_COPY:
     case ID_EDIT_CLEAR: event.Enable(any); break;
-    case ID_OPEN_DEPOSIT: event.Enable(any && m_openDeposit && !m_model.OpenPaths().empty()); break;
+    case ID_OPEN_DEPOSIT:
+      event.Enable(any && m_openDeposit && (!m_canOpenDeposit || m_canOpenDeposit()) && !m_model.OpenPaths().empty());
+      break;
     default: event.Enable(m_model.Count() > 0); break;
   }
 }

@@ -25,6 +25,8 @@ class COutputList : public wxListBox {
   void RemoveAll();
 
   void SetOpenDeposit(OpenDeposit open) { m_openDeposit = std::move(open); }
+  // Whether hits can be opened now (none set: always); Open Deposit is disabled while not.
+  void SetCanOpenDeposit(std::function<bool()> canOpen) { m_canOpenDeposit = std::move(canOpen); }
   const FindResultList& Model() const { return m_model; }
 
   // The context menu's commands.
@@ -45,4 +47,5 @@ class COutputList : public wxListBox {
 
   FindResultList m_model;
   OpenDeposit m_openDeposit;
+  std::function<bool()> m_canOpenDeposit;
 };

@@ -55,6 +55,9 @@ void COutputWnd::UpdateFonts() {
   }
 }
 
-void COutputWnd::SetOpenDeposit(const COutputList::OpenDeposit& open) {
-  for (COutputList* list : m_lists) list->SetOpenDeposit(open);
+void COutputWnd::SetOpenDeposit(const COutputList::OpenDeposit& open, const std::function<bool()>& canOpen) {
+  for (COutputList* list : m_lists) {
+    list->SetOpenDeposit(open);
+    list->SetCanOpenDeposit(canOpen);
+  }
 }

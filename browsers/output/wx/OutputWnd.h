@@ -29,7 +29,7 @@ class COutputWnd : public wxPanel {
   // The look changed: the lists take the current shared font.
   void UpdateFonts();
   // How a hit opens; until it is set, Open Deposit stays disabled.
-  void SetOpenDeposit(const COutputList::OpenDeposit& open);
+  void SetOpenDeposit(const COutputList::OpenDeposit& open, const std::function<bool()>& canOpen = {});
 
   wxAuiNotebook* GetTabCtrl() const { return m_wndTabs; }
   COutputList* GetList(Tab tab) const { return m_lists[tab]; }

@@ -15,12 +15,7 @@ fail() { echo "import kill test: $*"; exit 1; }
 
 mkdir -p "$work/in/many"
 # Every hundredth file streams in two pieces; the others are small.
-perl -e 'open(my $r, "<", "/dev/urandom") or die;
-  for my $i (1000 .. 1999) {
-    my $size = $i % 100 == 10 ? 5 * 1048576 + $i : 1000 + ($i * 977) % 20000;
-    read($r, my $bytes, $size) == $size or die;
-    open(my $f, ">", "$ARGV[0]/f$i.bin") or die; print $f $bytes; close($f) or die;
-  }' "$work/in/many"
+perl "$(dirname "$0")/../../../bench/deposits/make_import_files.pl" "$work/in/many" $((5 * 1048576)) 977 20000
 
 "$deposits" import "$work/a.cxa" "$work/in/many" --tag session --checkpoints --clock-per-file 100 --hold-at 710 \
   > "$work/run.out" 2> "$work/run.err" &
