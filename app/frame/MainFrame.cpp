@@ -292,6 +292,7 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event)
         return;
     }
     m_app.WaitForWorkerBeforeExit();
+    m_app.CloseArchiveAtExit();
     Destroy();
 }
 
