@@ -1,10 +1,10 @@
 #include "engine/ArchiveTagsAndCategories.h"
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTime.h"
 #include "engine/CategoryTree.h"
 #include "engine/DepositImage.h"
 #include "engine/LastError.h"
@@ -33,7 +33,7 @@ bool WriteSpecialDeposit(ArchiveFileSystem& fs, std::u16string_view name, const 
   info.path = RootPath(name);
   info.attributes = kHiddenFromListsAttribute;
   info.size = bytes.size();
-  info.creation = info.lastAccess = info.lastWrite = uint64_t(std::time(nullptr));
+  info.creation = info.lastAccess = info.lastWrite = ArchiveTimeNow();
   bool stored;
   if (bytes.empty()) {
     stored = fs.CreateDepositEntry(info.path, info, 2) != 0;

@@ -2,6 +2,7 @@
 // Tree edits check everything first and then change the live tree in place: all-or-nothing without copying
 // the whole tree per edit.
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTime.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
 #include "engine/CategoryTree.h"
@@ -11,15 +12,12 @@
 #include "engine/TagStore.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace {
 
 constexpr uint64_t kStreamedReadThreshold = 1 << 20;
 
 bool IsDetailName(std::u16string_view name) { return CompareNoCase(name, kItemDetailDepositName) == 0; }
-
-uint64_t Now() { return static_cast<uint64_t>(std::time(nullptr)); }
 
 Deposit* AsDeposit(FolderItemNode* node) {
   return node && node->kind == kDepositKind ? static_cast<Deposit*>(node) : nullptr;
@@ -122,7 +120,7 @@ uint64_t ArchiveFileSystem::WriteDeposit(std::u16string_view path, const uint8_t
   DirectoryEntrySet& entries = node->entries;
   entries.main.SetFirstCluster(runs.front().first);
   if (!keepTimes) {
-    const uint64_t now = Now();
+    const uint64_t now = ArchiveTimeNow();
     entries.SetLastWriteTime(now);
     entries.SetLastAccessTime(now);
   }
@@ -213,7 +211,7 @@ bool ArchiveFileSystem::ResizeDeposit(std::u16string_view path, uint64_t newSize
     allocator->ReleaseRuns(released);
     runs = std::move(kept);
   }
-  const uint64_t now = Now();
+  const uint64_t now = ArchiveTimeNow();
   entries.SetLastWriteTime(now);
   entries.SetLastAccessTime(now);
   entries.main.SetSize(newSize);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTime.h"
 #include "engine/ItemName.h"
 #include "engine/LastError.h"
 
@@ -25,8 +26,8 @@ DepositInfo InfoOf(const std::string& disk, const struct stat& st, uint8_t attri
   info.path = Utf8ToUtf16(disk);
   info.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
   info.attributes = attributes;
-  info.creation = info.lastWrite = static_cast<uint64_t>(st.st_mtime);
-  info.lastAccess = static_cast<uint64_t>(st.st_atime);
+  info.creation = info.lastWrite = ArchiveTimeFromTimespec(st.st_mtim);
+  info.lastAccess = ArchiveTimeFromTimespec(st.st_atim);
   return info;
 }
 

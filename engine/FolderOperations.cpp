@@ -1,12 +1,12 @@
 // Folder operations: existence, creation, deletion, the current folder, listings and the tree from disk.
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTime.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
 #include "engine/DepositPath.h"
 #include "engine/ItemName.h"
 #include "engine/LastError.h"
 
-#include <ctime>
 #include <deque>
 #include <set>
 #include <unordered_set>
@@ -69,7 +69,7 @@ bool ArchiveFileSystem::CreateFolderChain(std::u16string_view folderPath) {
     volume->WriteClusterCached(empty.data(), runs.front().first);  // an empty listing
     DirectoryEntrySet entries;
     entries.SetName(part);
-    const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+    const uint64_t now = ArchiveTimeNow();
     entries.SetCreationTime(now);
     entries.SetLastAccessTime(now);
     entries.SetLastWriteTime(now);

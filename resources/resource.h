@@ -383,6 +383,13 @@
 #define IDS_DEFRAG_NOT_DONE                      660
 #define IDS_NO_PASSWORD_QUESTION                 667
 #define IDS_ARCHIVE_BUSY                         780
+#define IDS_STALE_COPIES_FOUND                   760
+#define IDS_STALE_COPIES_MORE                    761
+#define IDS_STALE_COPIES_FOLDER_TITLE            762
+#define IDS_STALE_COPIES_FOLDER_PROMPT           763
+#define IDS_STALE_COPIES_MOVED                   764
+#define IDS_STALE_COPIES_NOT_MOVED               765
+#define IDS_STALE_COPIES_NOT_DELETED             766
 // 128 and 129 are the title and document strings: IDR_MAINFRAME and IDR_DOCUMENT_TYPE.
 
 // ---- String table: command prompts (each command's id is its prompt string's id) ---------------

@@ -10,6 +10,7 @@
 
 #include "app/deposits/ShellInfo.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTime.h"
 #include "engine/FolderTree.h"
 #include "engine/PictureTypes.h"
 #include "engine/Thumbnail.h"
@@ -39,10 +40,6 @@ std::u16string DummyName(std::u16string_view path, bool xmpAsXml) {
   if (xmpAsXml && LowerAscii(extension) == u".xmp") extension = u".xml";
   return u"dummy" + extension;
 }
-
-uint64_t SecondsOrZero(int64_t seconds) { return seconds > 0 ? static_cast<uint64_t>(seconds) : 0; }
-
-uint64_t Now() { return SecondsOrZero(static_cast<int64_t>(std::time(nullptr))); }
 
 // Alpha-blends `overlay` (32 bpp) onto the top-left corner of a true-colour picture.
 void BlendTopLeft(CPicture& picture, const CPicture& overlay) {
@@ -223,9 +220,9 @@ bool CDepositRecords::FillDepositInfoFromFile(const std::string& diskPath, uint3
   if (name.starts_with(u".")) attributes |= kHiddenAttribute;
   info.attributes = static_cast<uint8_t>(attributes & 0x7F);
   info.size = folder ? 0 : sx.stx_size;
-  info.lastWrite = SecondsOrZero(sx.stx_mtime.tv_sec);
-  info.lastAccess = SecondsOrZero(sx.stx_atime.tv_sec);
-  info.creation = (sx.stx_mask & STATX_BTIME) ? SecondsOrZero(sx.stx_btime.tv_sec) : info.lastWrite;
+  info.lastWrite = ArchiveTimeFromUnix(sx.stx_mtime.tv_sec);
+  info.lastAccess = ArchiveTimeFromUnix(sx.stx_atime.tv_sec);
+  info.creation = (sx.stx_mask & STATX_BTIME) ? ArchiveTimeFromUnix(sx.stx_btime.tv_sec) : info.lastWrite;
   info.path = wide;
   info.name = name;
   info.typeName = GetShellTypeName(wide, attributes);
@@ -264,7 +261,7 @@ void CDepositRecords::InitDepositInfo(std::u16string_view path, uint32_t attribu
   out.info = DepositInfo();
   out.data.clear();
   out.info.attributes = static_cast<uint8_t>(attributes & 0xFF);
-  out.info.creation = out.info.lastAccess = out.info.lastWrite = Now();
+  out.info.creation = out.info.lastAccess = out.info.lastWrite = ArchiveTimeNow();
   out.info.name = FileNamePart(path);
   out.info.typeName = GetShellTypeName(path, attributes);
   out.thumbnail.clear();
@@ -294,7 +291,7 @@ bool CDepositRecords::CreateFolderEntry(ArchiveFileSystem& fs, std::u16string_vi
   const std::u16string path = WithTrailingSeparator(archivePath);
   FilledDeposit entry;
   entry.info.attributes = kFolderKindAttribute;
-  entry.info.creation = entry.info.lastAccess = entry.info.lastWrite = Now();
+  entry.info.creation = entry.info.lastAccess = entry.info.lastWrite = ArchiveTimeNow();
   entry.thumbnail = MakeTypeThumbnail(path, kFolderKindAttribute, fs.thumbnailFormat);
   entry.icon = MakeIconData(path, kFolderKindAttribute, fs.thumbnailFormat);
   entry.Bind();

@@ -4,6 +4,7 @@
 
 #include "app/deposits/DepositRecords.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTime.h"
 #include "engine/WideString.h"
 
 namespace {
@@ -37,7 +38,7 @@ int ConfirmDepositReplaceFromDisk(ArchiveFileSystem& fs, DepositQuestions& quest
   if (::lstat(diskPath.c_str(), &st) == 0) {
     incoming.known = true;
     incoming.size = static_cast<uint64_t>(st.st_size);
-    incoming.lastWrite = st.st_mtime > 0 ? static_cast<uint64_t>(st.st_mtime) : 0;
+    incoming.lastWrite = ArchiveTimeFromUnix(st.st_mtime);
     if (!(st.st_mode & S_IWUSR)) incoming.attributes |= kReadOnlyAttribute;
   }
   return questions.ConfirmDepositReplace(FileNamePart(wide), incoming, ExistingSide(fs, archivePath), all);

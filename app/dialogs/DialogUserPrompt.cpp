@@ -10,6 +10,7 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/weakref.h>
 
 #include "platform/wx/InputDlg.h"
 
@@ -144,7 +145,8 @@ public:
     }
 
 private:
-    wxWindow* m_parent;
+    // The questions of the exit may come after the window went; they then stand alone.
+    wxWeakRef<wxWindow> m_parent;
 };
 
 }  // namespace

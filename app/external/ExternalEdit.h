@@ -20,4 +20,5 @@ struct ExternalEdit {
   std::string tempPath;        // the copy the external program works on
   FileStamp written;           // the copy as it matched the deposit
   FileStamp lastAsked;         // the copy when the user last declined to write it back
+  bool unflushed = false;      // written into the archive, which has not reached the disk since
 };

@@ -2,25 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <unistd.h>
 
 #include "app/external/FileStamps.h"
 #include "app/helpers/FileChunks.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTime.h"
 #include "engine/DepositPath.h"
 #include "engine/FolderTree.h"
 #include "engine/WideString.h"
 #include "resources/resource.h"
 
 namespace {
-constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
-
-uint64_t FileTimeNow() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  return kFileTimeOf1970 + uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
-}
-
 // The deposit's size; false when there is no deposit at that absolute path.
 bool DepositSize(ArchiveFileSystem& fs, const std::u16string& archivePath, uint64_t& size) {
   if (!fs.IsOpen() || !fs.Exists(archivePath, CDepositPath::kModeAbsolute)) return false;
@@ -38,7 +31,7 @@ bool WriteDepositContent(ArchiveFileSystem& fs, const std::u16string& archivePat
   info.data = data.data();
   info.size = data.size();
   info.attributes = attributes ? attributes : 0x20;
-  info.lastWrite = info.lastAccess = FileTimeNow();
+  info.lastWrite = info.lastAccess = ArchiveTimeNow();
   info.creation = detail ? detail->CreationTime() : info.lastWrite;
   const bool written = data.empty() ? fs.ResizeDeposit(archivePath, 0) : fs.ReplaceDeposit(archivePath, info);
   if (!written) return false;
@@ -179,6 +172,7 @@ CExternalEdits::Outcome CExternalEdits::WriteBack(ArchiveFileSystem& fs, Externa
       return Outcome::Failed;
     }
     record.written = record.lastAsked = now;
+    record.unflushed = true;
     return Outcome::Written;
   }
 }
@@ -191,17 +185,41 @@ void CExternalEdits::CheckExternalEdits(ArchiveFileSystem& fs, const std::u16str
   }
 }
 
-void CExternalEdits::WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile) {
+void CExternalEdits::MarkFlushed(const std::u16string& archiveFile) {
+  for (ExternalEdit& record : m_records)
+    if (record.archiveFile == archiveFile) record.unflushed = false;
+}
+
+bool CExternalEdits::WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile,
+                                            const std::function<bool()>& flush) {
+  bool ok = true;
+  // The records done with, and whether their copies go; in descending order, so that erasing keeps the
+  // positions of those still to come.
+  std::vector<std::pair<size_t, bool>> done;
   // The most recently opened first.
   for (size_t i = m_records.size(); i-- > 0;) {
     if (m_records[i].archiveFile != archiveFile) continue;
     const Outcome outcome = WriteBack(fs, m_records[i], true);
     if (outcome == Outcome::Abort || outcome == Outcome::DepositGone) break;
-    if (outcome == Outcome::Failed) continue;
-    if (outcome != Outcome::Gone && outcome != Outcome::Ignored) DeleteCopy(m_records[i].tempPath);
+    if (outcome == Outcome::Failed) {
+      ok = false;
+      continue;
+    }
+    done.emplace_back(i, outcome != Outcome::Gone && outcome != Outcome::Ignored);
+  }
+  const bool flushed = flush();
+  for (const auto& [i, deleteCopy] : done) {
+    const ExternalEdit& record = m_records[i];
+    if (!flushed && record.unflushed) {
+      m_prompts.ShowFailure(IDS_EXTERNAL_WRITE_BACK_FAILED, 0, record.archivePath, Utf8ToUtf16(record.tempPath));
+      continue;
+    }
+    if (deleteCopy) DeleteCopy(record.tempPath);
     m_records.erase(m_records.begin() + std::ptrdiff_t(i));
   }
+  if (flushed) MarkFlushed(archiveFile);
   m_folder.RemoveIfEmpty();
+  return ok && flushed;
 }
 
 void CExternalEdits::DeleteCopy(const std::string& path) {

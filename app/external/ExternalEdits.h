@@ -4,8 +4,9 @@
 // the program is returned to (CheckExternalEdits) and when the archive closes (WriteBackExternalEdits), each
 // after the user agreed (573), and are read back from the archive before a copy is deleted.
 //
-// The caller runs these on the user-interface thread while the worker is idle, and flushes the archive after
-// a write-back.
+// The caller runs these on the user-interface thread while the worker is idle. A copy is deleted only once the
+// archive that holds its changes has reached the disk.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,16 @@ class CExternalEdits {
   // "Open with" on a file; true when a program was started.
   bool ChooseOpenWithProgram(const std::string& file);
   // Writes back the copies of this archive that changed since they were last written or declined; the copies
-  // stay open.
+  // stay open. The caller flushes the archive afterwards and tells MarkFlushed when that succeeded.
   void CheckExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile);
-  // The archive is closing: writes back its changed copies and deletes every copy that was written back or
-  // needs none. Copies that could not be written back stay, with their records.
-  void WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile);
+  // The archive reached the disk: what was written back from its copies is safe there.
+  void MarkFlushed(const std::u16string& archiveFile);
+  // The archive is closing: writes back its changed copies, runs `flush` (which puts the archive on the disk),
+  // and then deletes every copy that needs nothing more. When the flush failed, every copy whose changes are not
+  // on the disk stays with its record and the user is told where it is (577). Copies that could not be written
+  // back stay too. False when anything was not written back or the flush failed.
+  bool WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile,
+                              const std::function<bool()>& flush);
 
   const std::vector<ExternalEdit>& Records() const { return m_records; }
 

@@ -17,22 +17,31 @@ bool IsOurFolder(const char* path) {
   return path && *path == '/' && lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }
 
-// Empties the folder open as `dirFd` (and closes it); true when nothing is left.
-bool EmptyFolder(int dirFd) {
-  DIR* dir = fdopendir(dirFd);
+// Removes from the folder open as `dirFd` what holds nothing of the user's (links, empty folders), and its lock
+// when nothing else is left; true when it is empty then. The descriptor stays open.
+bool ClearFolderOfNoCopies(int dirFd) {
+  const int scanFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = scanFd >= 0 ? fdopendir(scanFd) : nullptr;
   if (!dir) {
-    close(dirFd);
+    if (scanFd >= 0) close(scanFd);
     return false;
   }
-  bool empty = true;
+  bool holdsCopies = false;
   while (dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (unlinkat(dirfd(dir), entry->d_name, 0) != 0 && unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR) != 0)
-      empty = false;
+    if (name == "." || name == ".." || name == kLockName) continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      holdsCopies = true;
+    } else if (unlinkat(dirfd(dir), entry->d_name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+      holdsCopies = true;  // something we cannot clear away
+    }
   }
   closedir(dir);
-  return empty;
+  if (holdsCopies) return false;
+  unlinkat(dirFd, kLockName, 0);
+  return true;
 }
 
 bool IsExtensionChar(char16_t c) {
@@ -47,15 +56,15 @@ std::string TempFolderBase() {
   return "/tmp";
 }
 
-int RemoveStaleTempFolders(const std::string& base) {
+void ForEachEndedRunFolder(const std::string& base,
+                           const std::function<void(int baseFd, int folderFd, const std::string& name)>& visit) {
   const int baseFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (baseFd < 0) return 0;
+  if (baseFd < 0) return;
   DIR* dir = fdopendir(baseFd);
   if (!dir) {
     close(baseFd);
-    return 0;
+    return;
   }
-  int removed = 0;
   while (dirent* entry = readdir(dir)) {
     if (std::string_view(entry->d_name).substr(0, kTempFolderPrefix.size()) != kTempFolderPrefix) continue;
     const int folderFd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -72,11 +81,18 @@ int RemoveStaleTempFolders(const std::string& base) {
       close(folderFd);
       continue;
     }
-    const bool empty = EmptyFolder(folderFd);
+    visit(dirfd(dir), folderFd, entry->d_name);
     if (lockFd >= 0) close(lockFd);
-    if (empty && unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR) == 0) ++removed;
+    close(folderFd);
   }
   closedir(dir);
+}
+
+int RemoveStaleTempFolders(const std::string& base) {
+  int removed = 0;
+  ForEachEndedRunFolder(base, [&](int baseFd, int folderFd, const std::string& name) {
+    if (ClearFolderOfNoCopies(folderFd) && unlinkat(baseFd, name.c_str(), AT_REMOVEDIR) == 0) ++removed;
+  });
   return removed;
 }
 

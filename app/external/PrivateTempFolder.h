@@ -1,8 +1,9 @@
 #pragma once
 // The folder of this run's temporary copies: made with mkdtemp (0700) under $XDG_RUNTIME_DIR, else the
 // temporary folder, and held by a lock for as long as the run lives, so that a later start can tell folders
-// of ended (or crashed) runs from those of running ones and remove them.
+// of ended (or crashed) runs from those of running ones.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,14 @@ inline constexpr std::string_view kTempFilePrefix = "kotmp";
 // $XDG_RUNTIME_DIR when it names a folder of ours, else $TMPDIR, else /tmp.
 std::string TempFolderBase();
 
-// Removes every "kotmp-*" folder of ours under `base` whose run has ended; their files go, symbolic links
-// inside are removed, never followed. Returns how many folders went.
+// Calls `visit` with every "kotmp-*" folder of ours under `base` whose run has ended: `base` and the folder open
+// as descriptors (closed after the call), and the folder's name. The folder's lock is held meanwhile.
+void ForEachEndedRunFolder(const std::string& base,
+                           const std::function<void(int baseFd, int folderFd, const std::string& name)>& visit);
+
+// Removes every "kotmp-*" folder of ours under `base` whose run has ended and that holds no copy: symbolic links
+// inside are removed, never followed; a folder that still holds a plain file stays, for the user to decide
+// about (StaleCopies.h). Returns how many folders went.
 int RemoveStaleTempFolders(const std::string& base);
 
 // The extension a temporary copy may carry: everything after the deposit's last "." (after its last "\"),

@@ -293,6 +293,7 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event)
         return;
     }
     m_app.WaitForWorkerBeforeExit();
+    m_app.CloseArchiveAtExit();
     Destroy();
 }
 

@@ -141,6 +141,8 @@ bool CPelioApp::OnInit()
     if (wxDisplayDepth() < 16) Prompt().ResMessage(kLowColourWarning, mb::kIconExclamation);
     frame->Show();
     UpdateWindowTitle();
+    // Copies an ended run could not bring home are the user's to keep or delete, before anything else runs.
+    m_externalEdits->OfferStaleCopies(Prompt());
     OpenCommandLineArchive(*this);
 
     std::time_t now = std::time(nullptr);
@@ -158,8 +160,9 @@ int CPelioApp::OnExit()
     m_progressTimer.reset();
     if (m_worker) m_worker->Shutdown();
     // Edits of other programs, tags and categories and the archive itself are written before the settings
-    // (which keep the recent archives) and while the XMP toolkit still runs.
-    if (m_archives) m_archives->CloseAtExit();
+    // (which keep the recent archives) and while the XMP toolkit still runs; the frame's close has done so
+    // already, while it could own the questions, unless the frame went some other way.
+    CloseArchiveAtExit();
     m_archives.reset();
     if (m_settings) m_settings->SaveSettings();
     if (m_xmpStarted) xmp_terminate();
@@ -201,7 +204,7 @@ void CPelioApp::OnActivateProgram(bool active)
     if (m_externalEdits->Edits().Records().empty()) return;
     checking = true;
     m_externalEdits->Edits().CheckExternalEdits(*m_pArchive, m_pArchive->archivePath);
-    m_pArchive->Flush();
+    if (m_pArchive->Flush()) m_externalEdits->Edits().MarkFlushed(m_pArchive->archivePath);
     checking = false;
 }
 
@@ -288,6 +291,11 @@ std::unique_ptr<CPicture> CPelioApp::LoadBitmapImage(uint16_t bitmapId, bool wit
 void CPelioApp::WaitForWorkerBeforeExit()
 {
     if (m_worker) m_worker->StopAndWait();
+}
+
+void CPelioApp::CloseArchiveAtExit()
+{
+    if (m_archives) m_archives->CloseAtExit();
 }
 
 void CPelioApp::WriteApplicationLook(int lookId)

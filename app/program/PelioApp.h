@@ -75,7 +75,7 @@ public:
     void SetUserPrompt(std::unique_ptr<IUserPrompt> prompt)
     {
         m_prompt = std::move(prompt);
-        m_promptFromCaller = true;
+        m_promptFromCaller = m_prompt != nullptr;  // none: the real dialogs again
     }
     // The folder the language libraries are read from; empty: the program's data folder.
     void SetDataFolder(const std::string& folder) { m_dataFolder = folder; }
@@ -101,6 +101,9 @@ public:
     CDepositEditing& Editing();
     // Stops a running worker and waits for its end before anything is written back.
     void WaitForWorkerBeforeExit();
+    // The exit's writing and its questions (other programs' changes, tags, categories, the archive), while the
+    // frame still exists to own the questions.
+    void CloseArchiveAtExit();
     void WriteApplicationLook(int lookId);
     wxString OnlineHelpAddress() const { return m_strOnlineHelpAddress; }
     void OpenOnlineHelp();

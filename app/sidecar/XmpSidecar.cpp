@@ -1,28 +1,22 @@
 #include "app/sidecar/XmpSidecar.h"
 
-#include <chrono>
 #include <memory>
 
 #include "app/helpers/SidecarName.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTime.h"
 #include "engine/DepositPath.h"
 #include "engine/FolderTree.h"
 #include "engine/LastError.h"
 #include "engine/WideString.h"
 
 namespace {
-constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
 constexpr uint8_t kArchiveAttribute = 0x20;
 
 struct XmpStringDeleter {
   void operator()(XmpStringPtr s) const { xmp_string_free(s); }
 };
 using XmpString = std::unique_ptr<std::remove_pointer_t<XmpStringPtr>, XmpStringDeleter>;
-
-uint64_t FileTimeNow() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  return kFileTimeOf1970 + uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
-}
 
 bool IsDepositAt(ArchiveFileSystem& fs, const std::u16string& path, uint64_t* size = nullptr) {
   if (!fs.Exists(path, CDepositPath::kModeAbsolute)) return false;
@@ -43,7 +37,7 @@ bool WriteXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, Xmp
   DepositInfo info;
   info.path = sidecar;
   info.attributes = kArchiveAttribute;
-  info.creation = info.lastWrite = info.lastAccess = FileTimeNow();
+  info.creation = info.lastWrite = info.lastAccess = ArchiveTimeNow();
   info.data = reinterpret_cast<const uint8_t*>(xmp_string_cstr(packet.get()));
   info.size = xmp_string_len(packet.get());
   if (info.size == 0) return false;

@@ -299,10 +299,14 @@ bool CArchiveLifecycle::SaveCategoryDeposit() { return ::SaveCategoryDeposit(m_a
 
 bool CArchiveLifecycle::SaveAll(ArchiveFileSystem& fs)
 {
-    m_app.ExternalEdits().WriteBackExternalEdits(fs, fs.archivePath);
-    bool ok = SaveTagDeposit();
-    ok = SaveCategoryDeposit() && ok;
-    return fs.Flush() && ok;
+    bool stores = true;
+    // The copies of other programs go only once the flush has put their changes on the disk.
+    const bool edits = m_app.ExternalEdits().WriteBackExternalEdits(fs, fs.archivePath, [&] {
+        stores = SaveTagDeposit();
+        stores = SaveCategoryDeposit() && stores;
+        return fs.Flush();
+    });
+    return edits && stores;
 }
 
 void CArchiveLifecycle::ForgetTagsAndCategories()

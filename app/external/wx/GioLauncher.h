@@ -1,9 +1,12 @@
 #pragma once
 // The desktop's programs through GIO: the default program of the file's content type, "Open with" through
 // GTK's application chooser, always with the file as an argument and never through a shell.
-#include "app/external/Launcher.h"
+#include <type_traits>
 
-class wxWindow;
+#include <wx/window.h>
+#include <wx/weakref.h>
+
+#include "app/external/Launcher.h"
 
 class CGioLauncher : public Launcher {
  public:
@@ -13,7 +16,7 @@ class CGioLauncher : public Launcher {
   bool WouldRun(const std::string& path) override;
 
  private:
-  wxWindow* m_owner;
+  wxWeakRef<wxWindow> m_owner;  // none once the window is gone
 };
 
 // Content types that the desktop runs instead of showing.

@@ -1,8 +1,11 @@
 #pragma once
 // The questions and messages of external editing as message boxes from the language library.
-#include "app/external/ExternalPrompts.h"
+#include <type_traits>
 
-class wxWindow;
+#include <wx/window.h>
+#include <wx/weakref.h>
+
+#include "app/external/ExternalPrompts.h"
 
 class CWxExternalPrompts : public ExternalPrompts {
  public:
@@ -14,5 +17,5 @@ class CWxExternalPrompts : public ExternalPrompts {
   bool AskOpenRunnable(const std::u16string& archivePath) override;
 
  private:
-  wxWindow* m_owner;
+  wxWeakRef<wxWindow> m_owner;  // none once the window is gone: the boxes then stand alone
 };

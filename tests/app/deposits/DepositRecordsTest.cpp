@@ -1,4 +1,7 @@
 #include "DepositFixture.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 #include "app/deposits/LostThumbnails.h"
 #include "engine/ArchiveTagsAndCategories.h"
 #include "engine/CategoryTree.h"
@@ -123,6 +126,32 @@ TEST_F(DepositRecordsTest, RebuildAndCreateFolderEntryStoreFreshDetails) {
   ASSERT_TRUE(record);
   EXPECT_EQ(record->TypeName(), u"type of dummy.txt");
   EXPECT_EQ(TopLeftColour(record->icon), FakeShellInfo::ColourOf(u"dummy.txt", false));
+}
+
+TEST_F(DepositRecordsTest, TimesFromTheDiskAndTheClockAreSecondsSince1970) {
+  WriteFile(disk_ + "/dated.txt", "text");
+  const struct timespec times[2] = {{1500000000, 0}, {1600000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (disk_ + "/dated.txt").c_str(), times, 0), 0);
+  FilledDeposit file;
+  ASSERT_TRUE(records_.FillDepositInfoFromFile(disk_ + "/dated.txt", fs_.thumbnailFormat, file));
+  EXPECT_EQ(file.info.lastWrite, 1600000000u);
+  EXPECT_EQ(file.info.lastAccess, 1500000000u);
+  EXPECT_GT(file.info.creation, 0u);
+  EXPECT_LE(file.info.creation, uint64_t(time(nullptr)));
+
+  const uint64_t before = uint64_t(time(nullptr));
+  FilledDeposit fresh;
+  records_.InitDepositInfo(u"\\new.txt", 0x20, fs_.thumbnailFormat, fresh);
+  ASSERT_TRUE(fs_.CreateFolder(u"\\dated\\"));
+  ASSERT_TRUE(records_.CreateFolderEntry(fs_, u"\\dated"));
+  const uint64_t after = uint64_t(time(nullptr));
+  const std::unique_ptr<ItemDetailRecord> folder = fs_.GetItemDetail(u"\\dated");
+  ASSERT_TRUE(folder);
+  for (const uint64_t t : {fresh.info.creation, fresh.info.lastWrite, fresh.info.lastAccess, folder->CreationTime(),
+                           folder->LastWriteTime(), folder->LastAccessTime()}) {
+    EXPECT_GE(t, before);
+    EXPECT_LE(t, after);
+  }
 }
 
 TEST_F(DepositRecordsTest, PruneHiddenItems) {

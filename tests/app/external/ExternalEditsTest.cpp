@@ -14,8 +14,11 @@
 #include <regex>
 
 #include "app/external/ExternalEdits.h"
+#include "app/external/StaleCopies.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
+#include "engine/FolderTree.h"
+#include "engine/ItemDetails.h"
 #include "engine/WideString.h"
 #include "resources/resource.h"
 
@@ -114,7 +117,24 @@ class ExternalEditsTest : public ::testing::Test {
     return {out.begin(), out.end()};
   }
   void Open(const std::u16string& path = u"\\report.txt") { edits_.OpenDepositExternally(archive_, archiveFile_, path); }
-  void Close() { edits_.WriteBackExternalEdits(archive_, archiveFile_); }
+  bool Close() {
+    return edits_.WriteBackExternalEdits(archive_, archiveFile_, [&] { return archive_.Flush(); });
+  }
+  // A close whose flush cannot reach the disk: the file may not grow by a single cluster.
+  bool CloseWithFailingFlush() {
+    return edits_.WriteBackExternalEdits(archive_, archiveFile_, [&] {
+      struct rlimit old {};
+      getrlimit(RLIMIT_FSIZE, &old);
+      const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+      struct rlimit small = old;
+      small.rlim_cur = 4096;
+      setrlimit(RLIMIT_FSIZE, &small);
+      const bool flushed = archive_.Flush();
+      setrlimit(RLIMIT_FSIZE, &old);
+      signal(SIGXFSZ, oldHandler);
+      return flushed;
+    });
+  }
 
   std::string dir_ = MakeDir();
   std::u16string archiveFile_;
@@ -168,6 +188,69 @@ TEST_F(ExternalEditsTest, EditIsWrittenBackAtCloseAfterTheQuestionAndTheFolderGo
   ASSERT_TRUE(archive_.Close());
   ASSERT_TRUE(archive_.Open(archiveFile_));
   EXPECT_EQ(Deposit(u"\\report.txt"), "edited text, longer than before");
+}
+
+TEST_F(ExternalEditsTest, AWrittenBackDepositsTimesAreSecondsSince1970) {
+  const std::unique_ptr<ItemDetailRecord> old = archive_.GetItemDetail(u"\\report.txt");
+  ASSERT_TRUE(old);
+  Open();
+  EditFile(launcher_.opened[0], "edited with a time");
+  const uint64_t before = uint64_t(time(nullptr));
+  ASSERT_TRUE(Close());
+  const uint64_t after = uint64_t(time(nullptr));
+  const std::unique_ptr<ItemDetailRecord> detail = archive_.GetItemDetail(u"\\report.txt");
+  ASSERT_TRUE(detail);
+  DirectoryEntrySet entries;
+  ASSERT_TRUE(GetEntryByPath(archive_.root.get(), u"\\report.txt", entries));
+  for (const uint64_t t : {detail->LastWriteTime(), detail->LastAccessTime(), entries.main.LastWriteTime(),
+                           entries.main.LastAccessTime()}) {
+    EXPECT_GE(t, before);
+    EXPECT_LE(t, after);
+  }
+  EXPECT_EQ(detail->CreationTime(), old->CreationTime());  // the deposit's own birth
+  EXPECT_EQ(entries.main.CreationTime(), old->CreationTime());
+}
+
+TEST_F(ExternalEditsTest, ACopyGoesOnlyAfterTheFlushThatHoldsItsChanges) {
+  Open();
+  const std::string copy = launcher_.opened[0];
+  EditFile(copy, "edit that must not be lost");
+  EXPECT_FALSE(CloseWithFailingFlush());
+  EXPECT_EQ(prompts_.asked573, 1);
+  EXPECT_EQ(prompts_.failures, std::vector<uint32_t>{IDS_EXTERNAL_WRITE_BACK_FAILED});
+  EXPECT_EQ(ReadText(copy), "edit that must not be lost");
+  ASSERT_EQ(edits_.Records().size(), 1u);
+
+  // Changes brought home while the program ran are not on the disk either until a flush succeeded.
+  prompts_.failures.clear();
+  ASSERT_TRUE(Close());
+  EXPECT_EQ(prompts_.asked573, 1);  // nothing new to ask about
+  EXPECT_TRUE(prompts_.failures.empty());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(edits_.Records().empty());
+  ASSERT_TRUE(archive_.Close());
+  ASSERT_TRUE(archive_.Open(archiveFile_));
+  EXPECT_EQ(Deposit(u"\\report.txt"), "edit that must not be lost");
+}
+
+TEST_F(ExternalEditsTest, AWriteBackWhileOpenKeepsItsCopyUntilAFlushSucceeded) {
+  Open();
+  const std::string copy = launcher_.opened[0];
+  EditFile(copy, "brought home while open");
+  edits_.CheckExternalEdits(archive_, archiveFile_);
+  EXPECT_EQ(prompts_.asked573, 1);
+  EXPECT_FALSE(CloseWithFailingFlush());
+  EXPECT_EQ(prompts_.failures, std::vector<uint32_t>{IDS_EXTERNAL_WRITE_BACK_FAILED});
+  EXPECT_EQ(ReadText(copy), "brought home while open");
+  // Once flushed, an unchanged copy has nothing left to keep.
+  ASSERT_TRUE(archive_.Flush());
+  edits_.MarkFlushed(archiveFile_);
+  prompts_.failures.clear();
+  Open(u"\\report.txt");
+  CloseWithFailingFlush();
+  EXPECT_TRUE(prompts_.failures.empty());
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(edits_.Records().empty());
 }
 
 TEST_F(ExternalEditsTest, CloseWithoutChangeOrWithCancelKeepsTheDepositAndRemovesTheCopy) {
@@ -283,7 +366,7 @@ TEST_F(ExternalEditsTest, RecordsBelongToTheirArchive) {
   AddDeposit(u"report.txt", "other text", &other);
   Open();
   EditFile(launcher_.opened[0], "for the first archive");
-  edits_.WriteBackExternalEdits(other, otherFile);
+  edits_.WriteBackExternalEdits(other, otherFile, [&] { return other.Flush(); });
   EXPECT_EQ(prompts_.asked573, 0);
   std::vector<uint8_t> out;
   other.ReadDeposit(u"\\report.txt", out);
@@ -355,18 +438,21 @@ TEST_F(ExternalEditsTest, AbortLeavesTheCopyAndItsRecord) {
   EXPECT_EQ(Deposit(u"\\report.txt"), "first text");
 }
 
-TEST(StaleTempFolders, EndedRunsGoRunningOnesStay) {
+TEST(StaleTempFolders, EndedRunsWithoutCopiesGoCopiesAndRunningOnesStay) {
   char pattern[] = "/tmp/cofrix-stale-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string base = pattern;
   const std::string outside = base + "/outside.txt";
   { std::ofstream(outside) << "keep"; }
-  // An ended run: its lock is free (or it never took one); a link inside is removed, not followed.
+  // An ended run (its lock is free) that left a copy: never deleted unasked.
   fs::create_directory(base + "/kotmp-ended1");
   { std::ofstream(base + "/kotmp-ended1/kotmp1.tmp.txt") << "plain text left by a crash"; }
   { std::ofstream(base + "/kotmp-ended1/.lock"); }
+  // Ended runs with nothing of the user's: a planted link (removed, not followed) or nothing at all.
   fs::create_directory(base + "/kotmp-ended2");
   fs::create_symlink(outside, base + "/kotmp-ended2/kotmp2.tmp.txt");
+  fs::create_directory(base + "/kotmp-ended3");
+  { std::ofstream(base + "/kotmp-ended3/.lock"); }
   fs::create_directory(base + "/unrelated");
   {
     CPrivateTempFolder running(base);
@@ -377,10 +463,72 @@ TEST(StaleTempFolders, EndedRunsGoRunningOnesStay) {
     close(fd);
     EXPECT_EQ(RemoveStaleTempFolders(base), 2);
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(base + "/kotmp-ended1"));
+    EXPECT_EQ(ReadText(base + "/kotmp-ended1/kotmp1.tmp.txt"), "plain text left by a crash");
     EXPECT_FALSE(fs::exists(base + "/kotmp-ended2"));
+    EXPECT_FALSE(fs::exists(base + "/kotmp-ended3"));
     EXPECT_TRUE(fs::exists(base + "/unrelated"));
     EXPECT_EQ(ReadText(outside), "keep");
+
+    // The copies of ended runs are listed; those of the running one are not.
+    const std::vector<StaleCopy> copies = FindStaleCopies(base);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].path, base + "/kotmp-ended1/kotmp1.tmp.txt");
+    EXPECT_EQ(copies[0].size, 26u);
   }
   fs::remove_all(base);
+}
+
+TEST(StaleCopies, KeptCopiesMoveIntoTheNamedFolderWithoutReplacingAnything) {
+  char pattern[] = "/tmp/cofrix-recover-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string base = pattern;
+  fs::create_directory(base + "/kotmp-ended1");
+  { std::ofstream(base + "/kotmp-ended1/kotmp1.tmp.txt") << "first"; }
+  { std::ofstream(base + "/kotmp-ended1/kotmp2.tmp.txt") << "second"; }
+  fs::create_directory(base + "/kotmp-ended2");
+  { std::ofstream(base + "/kotmp-ended2/kotmp1.tmp.txt") << "same name, other run"; }
+  const std::string target = base + "/Documents/cofrix recovered";
+  fs::create_directories(target);
+  { std::ofstream(target + "/kotmp2.tmp.txt") << "the user's own"; }
+
+  const std::vector<StaleCopy> copies = FindStaleCopies(base);
+  ASSERT_EQ(copies.size(), 3u);
+  EXPECT_TRUE(MoveStaleCopies(copies, target).empty());
+  EXPECT_EQ(ReadText(target + "/kotmp1.tmp.txt"), "first");
+  EXPECT_EQ(ReadText(target + "/kotmp1.tmp (2).txt"), "same name, other run");
+  EXPECT_EQ(ReadText(target + "/kotmp2.tmp.txt"), "the user's own");
+  EXPECT_EQ(ReadText(target + "/kotmp2.tmp (2).txt"), "second");
+  EXPECT_TRUE(FindStaleCopies(base).empty());
+  EXPECT_EQ(RemoveStaleTempFolders(base), 2);
+
+  // A folder that cannot be made keeps every copy where it was.
+  fs::create_directory(base + "/kotmp-ended3");
+  { std::ofstream(base + "/kotmp-ended3/kotmp1.tmp.txt") << "stays"; }
+  { std::ofstream(base + "/plain-file") << "not a folder"; }
+  const std::vector<StaleCopy> more = FindStaleCopies(base);
+  EXPECT_EQ(MoveStaleCopies(more, base + "/plain-file/sub"), std::vector<std::string>{more[0].path});
+  EXPECT_EQ(ReadText(more[0].path), "stays");
+  EXPECT_TRUE(DeleteStaleCopies(more).empty());
+  EXPECT_FALSE(fs::exists(more[0].path));
+  fs::remove_all(base);
+}
+
+TEST(StaleCopies, TheDefaultFolderIsInTheUsersDocuments) {
+  char pattern[] = "/tmp/cofrix-home-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string home = pattern;
+  const char* oldHome = getenv("HOME");
+  const char* oldConfig = getenv("XDG_CONFIG_HOME");
+  const std::string savedHome = oldHome ? oldHome : "", savedConfig = oldConfig ? oldConfig : "";
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  EXPECT_EQ(DefaultRecoveryFolder(), home + "/Documents/cofrix recovered");
+  fs::create_directories(home + "/config");
+  { std::ofstream(home + "/config/user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"; }
+  EXPECT_EQ(DefaultRecoveryFolder(), home + "/Dokumente/cofrix recovered");
+  { std::ofstream(home + "/config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"/srv/papers/\"\n"; }
+  EXPECT_EQ(DefaultRecoveryFolder(), "/srv/papers/cofrix recovered");
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+  if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(home);
 }

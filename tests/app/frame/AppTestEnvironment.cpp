@@ -63,9 +63,15 @@ bool AppFixture::Start(const std::string& dataFolder)
     // A test never sweeps the copies of the user's own runs.
     if (!m_externalToolsGiven) UseExternalTools(nullptr, nullptr);
     m_externalToolsGiven = false;
-    auto prompt = std::make_unique<CScriptedUserPrompt>();
-    m_prompt = prompt.get();
-    App().SetUserPrompt(std::move(prompt));
+    if (m_dialogPrompts) {
+        m_prompt = nullptr;
+        App().SetUserPrompt(nullptr);
+    } else {
+        auto prompt = std::make_unique<CScriptedUserPrompt>();
+        m_prompt = prompt.get();
+        if (m_beforeStart) m_beforeStart(*prompt);
+        App().SetUserPrompt(std::move(prompt));
+    }
     App().SetDataFolder(dataFolder);
     bool started = App().OnInit();
     m_running = true;

@@ -56,6 +56,11 @@ protected:
     CScriptedUserPrompt* m_prompt = nullptr;
     bool m_running = false;
     bool m_externalToolsGiven = false;
+    // The next start asks through the program's own dialogs, not the scripted prompt: the one road on which
+    // the questions meet the real windows.
+    bool m_dialogPrompts = false;
+    // Sees the scripted prompt before the start asks anything.
+    std::function<void(CScriptedUserPrompt&)> m_beforeStart;
     std::vector<wxString> m_loadFailures;
 
     void SetUp() override;

@@ -68,14 +68,43 @@ std::string ReadDeposit(ArchiveFileSystem& archive, const std::u16string& path)
 
 }  // namespace
 
-TEST_F(ExternalProgramsFixture, CopiesOfEndedRunsGoAtStart)
+TEST_F(ExternalProgramsFixture, CopiesOfEndedRunsAreTheUsersToKeepOrDelete)
 {
-    std::filesystem::path stale = ExternalBase() / "kotmp-ended1";
-    std::filesystem::create_directories(stale);
-    std::ofstream(stale / "kotmp1.tmp.txt") << "plain text of an earlier run";
-    std::ofstream(stale / ".lock");
+    const std::filesystem::path kept = ExternalBase().parent_path() / "kept here";
+    const struct {
+        int answer;          // to the question about the copies
+        bool folderAnswered; // Yes: the folder is named
+        const char* where;   // "stale", "kept" or "" (deleted)
+    } cases[] = {{IDCANCEL, false, "stale"}, {IDYES, false, "stale"}, {IDNO, false, ""}, {IDYES, true, "kept"}};
+    for (const auto& c : cases) {
+        std::filesystem::path stale = ExternalBase() / "kotmp-ended1";
+        std::filesystem::create_directories(stale);
+        const std::filesystem::path copy = stale / "kotmp1.tmp.txt";
+        std::ofstream(copy) << "plain text of an earlier run";
+        std::ofstream(stale / ".lock");
+        m_beforeStart = [&](CScriptedUserPrompt& prompt) {
+            prompt.messageResult = c.answer;
+            if (c.answer != IDYES) return;
+            ScriptedAnswer folder;
+            folder.result = c.folderAnswered ? IDOK : IDCANCEL;
+            folder.text = wxString::FromUTF8(kept.string());
+            prompt.answers.push_back(folder);
+        };
+        StartWithFakes();
+        const std::vector<wxString> messages = m_prompt->Messages();
+        ASSERT_FALSE(messages.empty()) << c.answer;
+        EXPECT_NE(messages[0].Find(wxString::FromUTF8(copy.string())), wxNOT_FOUND) << messages[0];
+        EXPECT_NE(messages[0].Find("unencrypted"), wxNOT_FOUND) << messages[0];
+        EXPECT_EQ(std::filesystem::exists(copy), std::string(c.where) == "stale") << c.answer;
+        EXPECT_EQ(std::filesystem::exists(kept / "kotmp1.tmp.txt"), std::string(c.where) == "kept") << c.answer;
+        if (*c.where != 's') EXPECT_FALSE(std::filesystem::exists(stale)) << c.answer;
+        Stop();
+        std::filesystem::remove_all(stale);
+    }
+    m_beforeStart = nullptr;
+    // With nothing left behind nothing is asked.
     StartWithFakes();
-    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(m_prompt->Messages().empty());
     Stop();
 }
 

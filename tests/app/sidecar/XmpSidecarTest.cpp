@@ -153,3 +153,20 @@ TEST_F(XmpSidecarTest, FailedWriteKeepsTheOldSidecarAndSaysSo) {
   ASSERT_TRUE(ReadXmpSidecar(fs_, u"\\pics\\a.jpg", read.ptr));
   EXPECT_EQ(Title(read.ptr), "old title");
 }
+
+TEST_F(XmpSidecarTest, TheSidecarsTimesAreSecondsSince1970) {
+  XmpObject xmp;
+  SetTitle(xmp.ptr, "dated");
+  const uint64_t before = uint64_t(time(nullptr));
+  ASSERT_TRUE(WriteXmpSidecar(fs_, u"\\pics\\b.jpg", xmp.ptr));
+  const uint64_t after = uint64_t(time(nullptr));
+  const std::unique_ptr<ItemDetailRecord> detail = fs_.GetItemDetail(u"\\pics\\b.xmp");
+  ASSERT_TRUE(detail);
+  DirectoryEntrySet entries;
+  ASSERT_TRUE(GetEntryByPath(fs_.root.get(), u"\\pics\\b.xmp", entries));
+  for (const uint64_t t : {detail->CreationTime(), detail->LastWriteTime(), detail->LastAccessTime(),
+                           entries.main.CreationTime(), entries.main.LastWriteTime(), entries.main.LastAccessTime()}) {
+    EXPECT_GE(t, before);
+    EXPECT_LE(t, after);
+  }
+}
