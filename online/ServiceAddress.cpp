@@ -1,5 +1,7 @@
 #include "online/ServiceAddress.h"
 
+#include "online/CurlTransfer.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
@@ -30,6 +32,7 @@ bool GetPart(CURLU* url, CURLUPart part, std::string& text)
 
 bool ParseServiceAddress(const std::string& url, ServiceAddress& address)
 {
+    InitCurlOnce();  // libcurl's allocator is chosen before its first allocation
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
     if (!parsed || url.empty() || url.find('\0') != std::string::npos)
         return false;

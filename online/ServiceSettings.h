@@ -26,15 +26,24 @@ public:
     virtual std::chrono::milliseconds RequestTimeout() const = 0;
 };
 
+// The program's own values of the settings, used where the settings file names none.
+inline constexpr char kDefaultOnlineLockAddress[] = "https://online.talwick.com";
+inline constexpr char kDefaultWebServiceAddress[] = "https://www.talwick.com";
+// The key and secret every copy of the program signs its web-service requests with: they tell the service
+// which program asks, they protect nothing, so they may be shipped.
+inline constexpr char kDefaultWebServiceApiKey[] = "cfxd-7Hq2LwT9pXv4Rk8NbZ3mYc6Fs1Ga5Ue0Ji2Ko7Pl4Qr9Ws3Ex8Dt6Vy1Bn5";
+inline constexpr char kDefaultWebServiceSigningSecret[] =
+    "cfxs-Qm4Tz8Wc2Ne6Ry0Ub3Ik7Oa1Ls5Dp9Fg2Hj6Kx4Vb8Nm0Qw3Er7Ty1Ui5Op";
+inline constexpr char kDefaultProductName[] = "cofrix";
+
 // Plain values with the program's defaults; every member may be changed before a client is built.
 class DefaultServiceSettings : public ServiceSettings {
 public:
-    std::string onlineLockAddress = "https://online.talwick.com";
-    std::string webServiceAddress = "https://www.talwick.com";
-    // The maker hands out key and secret; none is built into the program.
-    std::string webServiceApiKey;
-    std::string webServiceSigningSecret;
-    std::string productName;
+    std::string onlineLockAddress = kDefaultOnlineLockAddress;
+    std::string webServiceAddress = kDefaultWebServiceAddress;
+    std::string webServiceApiKey = kDefaultWebServiceApiKey;
+    std::string webServiceSigningSecret = kDefaultWebServiceSigningSecret;
+    std::string productName = kDefaultProductName;
     std::string trustedCaFile;
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(10)};
     std::chrono::milliseconds requestTimeout{std::chrono::seconds(20)};

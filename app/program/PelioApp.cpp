@@ -21,6 +21,7 @@
 #include "app/program/ExternalEditsHost.h"
 #include "app/helpers/wx/OpenUrl.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/OnlineServiceSettings.h"
 #include "app/worker/ArchiveProgress.h"
 #include "app/worker/WorkerHost.h"
 #include "app/worker/wx/WxProgressTimer.h"
@@ -34,6 +35,7 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
 #include "imaging/Picture.h"
+#include "online/ServiceSettings.h"
 #include "online/WebServiceClient.h"
 #include "platform/LanguageLibrary.h"
 #include "platform/wx/LanguageStartup.h"
@@ -81,6 +83,8 @@ bool CPelioApp::OnInit()
     m_settings = std::make_unique<CAppSettings>();
     m_settings->LoadSettings();
     m_strOnlineHelpAddress = ToWx(m_settings->Store().GetString(kOptionsSection, u"OnlineHelpAddress", u""));
+    // Both online clients read these; the web client takes them over now, the online-lock client at each open.
+    SetServiceSettings(ReadOnlineServiceSettings(m_settings->Store()));
     m_webClient->LoadSettings();
 
     // A value outside the language table ends start-up without a message; a library that is missing or

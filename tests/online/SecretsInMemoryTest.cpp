@@ -63,6 +63,9 @@ bool MemoryHolds(const std::string& shifted)
         if (std::sscanf(line.c_str(), "%lx-%lx %4s", &start, &end, perms) != 3 || perms[0] != 'r' ||
             line.find("[vvar]") != std::string::npos || line.find("[vsyscall]") != std::string::npos)
             continue;
+        // Far larger than anything this test allocates: a sanitizer's shadow memory, reserved, never written.
+        if (end - start > (1ul << 30))
+            continue;
         for (unsigned long at = start; !found && at < end;) {
             const size_t want = std::min<unsigned long>(chunk.size(), end - at);
             const ssize_t got = pread(mem, chunk.data(), want, static_cast<off_t>(at));

@@ -174,7 +174,11 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& path, std::function<voi
     try {
         if (!fs.Open(archivePath)) {
             WaitCursor(-1);
-            prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
+            // The key the password or the service gave does not decipher the archive.
+            if (GetLastErrorId() == kIdsAuthenticateFailed)
+                ShowAuthenticationFailure({}, kAuthenticateFailed);
+            else
+                prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
             return done(false);
         }
     } catch (...) {

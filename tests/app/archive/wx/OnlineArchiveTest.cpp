@@ -2,6 +2,9 @@
 // captcha, against a fake service on loopback.
 #include "ArchiveAppFixture.h"
 
+#include <fstream>
+
+#include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
 
@@ -140,5 +143,108 @@ TEST_F(OnlineArchiveFixture, WithoutACaptchaTheDialogIsNotShownAndNothingOpens)
         EXPECT_FALSE(opened);
         EXPECT_FALSE(App().IsArchiveOpen());
         EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{LoadResString(IDS_CANNOT_GET_CAPTCHA)});
+    }
+}
+
+namespace {
+
+std::string PngReply(int status, const CPicture& picture)
+{
+    std::vector<uint8_t> png;
+    EncodePng(picture, png);
+    return FakeHttpServer::Reply(status, std::string(png.begin(), png.end()), "Content-Type: image/png\r\n");
+}
+
+std::string FileBytes(const wxString& path)
+{
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// An error page is no captcha, even when it carries a picture.
+TEST_F(OnlineArchiveFixture, ACaptchaWithAnErrorStatusIsNoCaptcha)
+{
+    CreateOnlineArchive("online.cxa", u"pw");
+    CPicture picture;
+    ASSERT_TRUE(DecodePng(m_service.captchaPng.data(), m_service.captchaPng.size(), picture, {}, nullptr));
+    for (int status : {404, 500}) {
+        SCOPED_TRACE(status);
+        m_service.Answer("getcaptcha", PngReply(status, picture));
+        m_prompt->asked.clear();
+        bool opened = true;
+        EXPECT_FALSE(OpenWithDialog("online.cxa", opened, [](COnlinePasswordDlg&) {}));
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{LoadResString(IDS_CANNOT_GET_CAPTCHA)});
+    }
+}
+
+// A captcha whose background is transparent shows the dialog's own colour behind its glyphs, not black.
+TEST_F(OnlineArchiveFixture, ATransparentCaptchaIsDrawnOverTheDialogsBackground)
+{
+    CreateOnlineArchive("online.cxa", u"pw");
+    CPicture picture;
+    ASSERT_TRUE(picture.Create(60, 20, 32));
+    for (uint32_t y = 0; y < 20; ++y)
+        for (uint32_t x = 0; x < 60; ++x)
+            picture.SetPixelColor(x, y, x < 10 ? RgbQuad{0, 0, 200, 255} : RgbQuad{0, 0, 0, 0});
+    m_service.Answer("getcaptcha", PngReply(200, picture));
+    bool opened = false;
+    EXPECT_TRUE(OpenWithDialog("online.cxa", opened, [&](COnlinePasswordDlg& dialog) {
+        auto* image = dynamic_cast<wxStaticBitmap*>(dialog.GetDlgItem(IDC_ONLINE_CHECK_IMAGE));
+        ASSERT_NE(image, nullptr);
+        const wxImage shown = image->GetBitmap().ConvertToImage();
+        ASSERT_EQ(shown.GetWidth(), 60);
+        const wxColour background = dialog.GetBackgroundColour();
+        EXPECT_EQ(wxColour(shown.GetRed(30, 10), shown.GetGreen(30, 10), shown.GetBlue(30, 10)), background);
+        EXPECT_EQ(wxColour(shown.GetRed(5, 10), shown.GetGreen(5, 10), shown.GetBlue(5, 10)), wxColour(200, 0, 0));
+        SaveScreenShot("online-password-transparent-captcha");
+        Click(dialog, IDCANCEL);
+    }));
+    EXPECT_FALSE(opened);
+}
+
+// The service may hand out any well-formed 32 bytes: a wrong key is the failed authentication, nothing opens and
+// the file keeps every byte.
+TEST_F(OnlineArchiveFixture, AWrongDataKeyFromTheServiceFailsTheAuthenticationAndChangesNothing)
+{
+    CreateOnlineArchive("online.cxa", u"pw");
+    const std::string before = FileBytes(PathOf("online.cxa"));
+    m_service.Answer("authen_ol_open",
+                     FakeHttpServer::Reply(200, FakeLockService::Json("SUCCESS", {{"contentkey", std::string(64, '7')}})));
+    bool opened = true;
+    EXPECT_TRUE(OpenWithDialog("online.cxa", opened, [&](COnlinePasswordDlg& dialog) {
+        Type(dialog, "pw", m_service.checkCode.c_str());
+        Click(dialog, IDOK);
+    }));
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(App().IsArchiveOpen());
+    EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{LoadResString(IDS_AUTHENTICATE_FAILED)});
+    EXPECT_EQ(FileBytes(PathOf("online.cxa")), before);
+}
+
+// The German title is the longest; the dialog is wide enough for either language's title bar.
+TEST_F(OnlineArchiveFixture, ThePasswordDialogIsWideEnoughForItsTitle)
+{
+    CreateOnlineArchive("online.cxa", u"pw");
+    for (const char* language : {"English", "Germany"}) {
+        SCOPED_TRACE(language);
+        Stop();
+        WriteConfig(std::string("[Options]\nUILanguage=") + language + "\n");
+        ASSERT_TRUE(Start());
+        SetServiceSettings(MakeTestSettings(m_service.Url()));
+        bool opened = false;
+        EXPECT_TRUE(OpenWithDialog("online.cxa", opened, [&](COnlinePasswordDlg& dialog) {
+            const wxString title = LoadResString(IDS_INPUT_OPEN_PASSWORD);
+            EXPECT_EQ(dialog.GetTitle(), title);
+            wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+            font.MakeBold();
+            int width = 0, height = 0;
+            dialog.GetTextExtent(title, &width, &height, nullptr, nullptr, &font);
+            EXPECT_GE(dialog.GetSize().x, width + dialog.FromDIP(100)) << width;
+            SaveScreenShot((std::string("online-password-title-") + language).c_str());
+            Click(dialog, IDCANCEL);
+        }));
     }
 }
