@@ -1,14 +1,21 @@
 // picture_convert [--allow-truncated] IN OUT: decodes IN with the picture library by its extension and encodes OUT
 // by its extension; for checking files by hand and reproducing decoder findings. Exits 1 with the error on
 // failure, and on a cut input that decodes only in part unless --allow-truncated writes what there is.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "imaging/ImageTypeTable.h"
 #include "imaging/PictureCodec.h"
+#include "imaging/PictureFormat.h"
+#include "imaging/PictureRows.h"
+#include "imaging/PnmCodec.h"
 
 namespace {
 
@@ -20,6 +27,69 @@ int FormatOf(const std::string& path) {
 int Fail(const std::string& text) {
   std::fprintf(stderr, "picture_convert: %s\n", text.c_str());
   return 1;
+}
+
+// The input file mapped into memory, read only.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+      void* base = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (base != MAP_FAILED) {
+        m_data = static_cast<const uint8_t*>(base), m_size = size_t(info.st_size);
+        ::madvise(base, m_size, MADV_SEQUENTIAL);
+      }
+    }
+    m_opened = true;
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (m_data != nullptr) ::munmap(const_cast<uint8_t*>(m_data), m_size);
+  }
+  bool Opened() const { return m_opened; }
+  const uint8_t* Data() const { return m_data; }
+  size_t Size() const { return m_size; }
+
+ private:
+  bool m_opened = false;
+  const uint8_t* m_data = nullptr;
+  size_t m_size = 0;
+};
+
+// A decoded picture that is incomplete is refused unless allowed; allowed, it is named.
+bool AcceptWarning(const std::string& in, bool allowTruncated) {
+  if (GetPictureError().empty()) return true;
+  if (!allowTruncated) {
+    Fail(in + ": " + GetPictureError() + " (--allow-truncated writes it anyway)");
+    return false;
+  }
+  std::fprintf(stderr, "picture_convert: %s: %s\n", in.c_str(), GetPictureError().c_str());
+  return true;
+}
+
+// JPEG and PNG to PNM go row by row from the input to the output, never holding the picture.
+int ConvertRows(const std::string& in, const MappedFile& file, int inFormat, const std::string& out,
+                bool allowTruncated) {
+  std::FILE* target = std::fopen(out.c_str(), "wb");
+  if (target == nullptr) return Fail(out + ": cannot be written");
+  std::vector<char> buffer(1 << 20);
+  std::setvbuf(target, buffer.data(), _IOFBF, buffer.size());
+  CPnmRowWriter writer(target);
+  const bool decoded = DecodePictureRows(inFormat, file.Data(), file.Size(), writer);
+  const std::string error = GetPictureError();
+  const bool accepted = decoded && AcceptWarning(in, allowTruncated);
+  const bool written = std::fflush(target) == 0 && !std::ferror(target);
+  std::fclose(target);
+  if (!decoded || !accepted || !written) {
+    std::remove(out.c_str());
+    if (!decoded) return Fail(in + ": " + error);
+    return accepted ? Fail(out + ": write error") : 1;
+  }
+  std::printf("%s -> %s\n", in.c_str(), out.c_str());
+  return 0;
 }
 
 }  // namespace
@@ -34,17 +104,13 @@ int main(int argc, char** argv) {
   const int inFormat = FormatOf(in), outFormat = FormatOf(out);
   if (!CanDecodeFormat(inFormat)) return Fail(in + ": no decoder for this extension");
   if (!CanEncodeFormat(outFormat)) return Fail(out + ": no encoder for this extension");
-  std::ifstream file(in, std::ios::binary);
-  if (!file) return Fail(in + ": cannot be opened");
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-  if (file.bad()) return Fail(in + ": read error");
+  const MappedFile file(in);
+  if (!file.Opened()) return Fail(in + ": cannot be opened");
+  if (outFormat == kFormatPnm && CanDecodeRows(inFormat, file.Data(), file.Size()))
+    return ConvertRows(in, file, inFormat, out, allowTruncated);
   CPicture picture;
-  if (!DecodePicture(inFormat, bytes.data(), bytes.size(), picture)) return Fail(in + ": " + GetPictureError());
-  // A decode that succeeded with a warning: the picture is incomplete.
-  if (!GetPictureError().empty()) {
-    if (!allowTruncated) return Fail(in + ": " + GetPictureError() + " (--allow-truncated writes it anyway)");
-    std::fprintf(stderr, "picture_convert: %s: %s\n", in.c_str(), GetPictureError().c_str());
-  }
+  if (!DecodePicture(inFormat, file.Data(), file.Size(), picture)) return Fail(in + ": " + GetPictureError());
+  if (!AcceptWarning(in, allowTruncated)) return 1;
   std::vector<uint8_t> encoded;
   if (!EncodePicture(picture, outFormat, encoded)) return Fail(out + ": " + GetPictureError());
   std::ofstream target(out, std::ios::binary | std::ios::trunc);

@@ -65,6 +65,12 @@ bool CreatePicture(const char* format, CPicture& picture, uint32_t width, uint32
   return Fail(format, "cannot make a picture of " + std::to_string(bpp) + " bits per pixel");
 }
 
+bool PictureRows::Begin(uint32_t width, uint32_t height, uint32_t bpp, const std::vector<RgbQuad>& palette) {
+  if (!CreatePicture(m_format, m_picture, width, height, bpp, m_options)) return false;
+  if (m_picture.IsIndexed()) std::copy_n(palette.begin(), std::min(palette.size(), m_picture.Palette().size()), m_picture.Palette().begin());
+  return true;
+}
+
 void SetPaletteSize(CPicture& picture, size_t count) {
   for (size_t i = count; i < picture.Palette().size(); ++i) picture.Palette()[i] = RgbQuad{0, 0, 0, 255};
 }

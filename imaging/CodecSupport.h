@@ -6,6 +6,7 @@
 #include <string>
 
 #include "imaging/PictureCodec.h"
+#include "imaging/PictureRows.h"
 
 namespace codec {
 
@@ -39,6 +40,30 @@ inline void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
 }
 inline void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
   out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+// The receiver of rows that makes the picture itself (CreatePicture at the start).
+class PictureRows : public CPictureRowSink {
+ public:
+  PictureRows(const char* format, CPicture& picture, const DecodeOptions& options)
+      : m_format(format), m_picture(picture), m_options(options) {}
+  bool Begin(uint32_t width, uint32_t height, uint32_t bpp, const std::vector<RgbQuad>& palette) override;
+  uint8_t* Row(uint32_t y) override { return m_picture.GetRow(y); }
+  bool RowDone(uint32_t) override { return true; }
+
+ private:
+  const char* m_format;
+  CPicture& m_picture;
+  const DecodeOptions& m_options;
+};
+
+// A whole picture through a row decoder: made at the start, left empty on failure.
+template <typename RowDecoder>
+bool DecodeWhole(const char* format, CPicture& picture, const DecodeOptions& options, RowDecoder decode) {
+  PictureRows rows(format, picture, options);
+  const bool ok = decode(static_cast<CPictureRowSink&>(rows));
+  if (!ok) picture.Destroy();
+  return ok;
 }
 
 // Luminance of a colour, 0..255, by the common 299/587/114 weights.

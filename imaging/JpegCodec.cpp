@@ -12,6 +12,7 @@
 
 #include "imaging/CodecSupport.h"
 #include "imaging/PictureOptions.h"
+#include "imaging/PictureRows.h"
 
 // libjpeg reports errors through error_exit, which jumps back here by longjmp. The functions holding a setjmp
 // keep only trivially destructible locals; what they allocate is owned by their callers.
@@ -63,8 +64,10 @@ unsigned ChooseScaleDenominator(uint32_t width, uint32_t height, uint32_t bpp, c
   return denominator;
 }
 
-bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* data, size_t size, CPicture* picture,
-              const DecodeOptions* options, PictureSize* storedSize, std::vector<uint8_t>* cmykRow) {
+// Into `sink`; the metadata into `picture` when there is one.
+bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* data, size_t size, CPictureRowSink* sink,
+              CPicture* picture, const DecodeOptions* options, PictureSize* storedSize, std::vector<uint8_t>* cmykRow,
+              const std::vector<RgbQuad>* greys) {
   if (setjmp(error->jump)) return false;
   jpeg_create_decompress(info);
   jpeg_mem_src(info, data, static_cast<unsigned long>(size));
@@ -86,8 +89,7 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* dat
   // picture window's ceiling: scaling does not shrink them, and a thumbnail of a large photo must still come.
   info->mem->max_memory_to_use = long(std::min<uint64_t>(std::max(options->maxBytes, kPictureMaxBytes), LONG_MAX));
   jpeg_calc_output_dimensions(info);
-  if (!codec::CreatePicture(kName, *picture, info->output_width, info->output_height, gray ? 8 : 24, *options))
-    return false;
+  if (!sink->Begin(info->output_width, info->output_height, gray ? 8 : 24, *greys)) return false;
 
   jpeg_start_decompress(info);
   if (info->output_components != (gray ? 1 : cmyk ? 4 : 3)) return false;
@@ -95,14 +97,14 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* dat
   bool ok = true;
   while (ok && info->output_scanline < info->output_height) {
     const uint32_t y = info->output_scanline;
-    JSAMPROW row = cmyk ? cmykRow->data() : picture->GetRow(y);
+    JSAMPROW row = cmyk ? cmykRow->data() : sink->Row(y);
     if (jpeg_read_scanlines(info, &row, 1) != 1) {
       ok = false;
       break;
     }
     if (cmyk) {
       // Adobe writes CMYK inverted; the product with K gives the visible colour.
-      uint8_t* out = picture->GetRow(y);
+      uint8_t* out = sink->Row(y);
       for (uint32_t x = 0; x < info->output_width; ++x) {
         const unsigned k = (*cmykRow)[x * 4 + 3];
         out[x * 3 + 0] = uint8_t((*cmykRow)[x * 4 + 2] * k / 255);
@@ -110,7 +112,9 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* dat
         out[x * 3 + 2] = uint8_t((*cmykRow)[x * 4 + 0] * k / 255);
       }
     }
+    ok = sink->RowDone(y);
   }
+  if (picture == nullptr) return ok;
   for (jpeg_saved_marker_ptr m = info->marker_list; ok && m != nullptr; m = m->next)
     picture->RawSegments().push_back(RawSegment{uint8_t(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
   if (info->density_unit == 1) picture->SetResolution(info->X_density, info->Y_density);
@@ -179,28 +183,40 @@ bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* pic
   return true;
 }
 
-}  // namespace
-
-bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
-                PictureSize* storedSize) {
-  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+bool Decode(const uint8_t* data, size_t size, CPictureRowSink& sink, CPicture* picture, const DecodeOptions& options,
+            PictureSize* storedSize) {
+  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return codec::Fail(kName, "not a JPEG file");
   jpeg_decompress_struct info{};
   JpegError error{};
   InstallErrorHandler(error);
   error.manager.emit_message = NoteEnd;
   info.err = &error.manager;
   std::vector<uint8_t> cmykRow;
+  std::vector<RgbQuad> greys(256);
+  for (size_t i = 0; i < greys.size(); ++i) greys[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 255};
   bool ok = false;
   try {
-    ok = ReadJpeg(&info, &error, data, size, &picture, &options, storedSize, &cmykRow);
+    ok = ReadJpeg(&info, &error, data, size, &sink, picture, &options, storedSize, &cmykRow, &greys);
   } catch (...) {
     jpeg_destroy_decompress(&info);
     throw;
   }
   jpeg_destroy_decompress(&info);
-  if (!ok) picture.Destroy();
   if (ok && error.truncated) codec::WarnTruncated(kName);
   return ok;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
+                PictureSize* storedSize) {
+  return codec::DecodeWhole(kName, picture, options, [&](CPictureRowSink& rows) {
+    return Decode(data, size, rows, &picture, options, storedSize);
+  });
+}
+
+bool DecodeJpegRows(const uint8_t* data, size_t size, CPictureRowSink& sink, const DecodeOptions& options) {
+  return Decode(data, size, sink, nullptr, options, nullptr);
 }
 
 bool EncodeJpeg(const CPicture& picture, float quality, uint32_t options, std::vector<uint8_t>& out) {

@@ -8,6 +8,9 @@
 // Keeps the APP1 (Exif, XMP) and APP13 (IPTC) segments in the picture as they are.
 bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
                 PictureSize* storedSize);
+class CPictureRowSink;
+// The same, row by row into `sink`, without the segments.
+bool DecodeJpegRows(const uint8_t* data, size_t size, CPictureRowSink& sink, const DecodeOptions& options);
 // Indexed grey pictures are written as greyscale, everything else as colour; alpha is dropped. `quality` is
 // 0..100 with its fraction, `options` the JPEG option word (kJpegOptimize ...). The picture's kept segments are
 // written back.

@@ -207,17 +207,18 @@ bool DecodeMng(const uint8_t* data, size_t size, CPicture& picture, const Decode
   return true;
 }
 
-bool EncodeMng(const CPicture& picture, std::vector<uint8_t>& out) {
-  const uint32_t width = picture.GetWidth(), height = picture.GetHeight();
-  const bool alpha = picture.HasAlpha();
+namespace {
+
+// One frame as PNG chunks inside the stream: rows of RGB(A) behind filter byte 0, deflated as one stream.
+bool PutImage(mng_handle handle, const CPicture& frame, bool alpha) {
+  const uint32_t width = frame.GetWidth(), height = frame.GetHeight();
   const uint32_t channels = alpha ? 4 : 3;
-  // Rows of RGB(A) behind filter byte 0, deflated as one stream.
   std::vector<uint8_t> raw;
   raw.reserve(size_t(height) * (1 + size_t(width) * channels));
   for (uint32_t y = 0; y < height; ++y) {
     raw.push_back(0);
     for (uint32_t x = 0; x < width; ++x) {
-      const RgbQuad c = picture.GetPixelColor(x, y);
+      const RgbQuad c = frame.GetPixelColor(x, y);
       raw.insert(raw.end(), {c.red, c.green, c.blue});
       if (alpha) raw.push_back(c.alpha);
     }
@@ -226,20 +227,54 @@ bool EncodeMng(const CPicture& picture, std::vector<uint8_t>& out) {
   std::vector<uint8_t> packed(packedSize);
   if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
     return codec::Fail(kName, "cannot compress the rows");
+  if (mng_putchunk_ihdr(handle, width, height, 8, alpha ? 6 : 2, 0, 0, 0) != MNG_NOERROR ||
+      mng_putchunk_idat(handle, mng_uint32(packedSize), packed.data()) != MNG_NOERROR ||
+      mng_putchunk_iend(handle) != MNG_NOERROR)
+    return codec::Fail(kName, "cannot be written");
+  return true;
+}
+
+}  // namespace
+
+// Every frame of an animation is written, each shown whole (framing mode 3: the background comes back before
+// each) for its delay; the stream counts in hundredths of a second, as the frames do.
+bool EncodeMng(const CPicture& picture, std::vector<uint8_t>& out) {
+  const std::vector<CPicture>& frames = picture.Frames();
+  const bool animated = frames.size() > 1;
+  const CPicture& first = animated ? frames.front() : picture;
+  const uint32_t width = first.GetWidth(), height = first.GetHeight();
+  bool alpha = false;
+  uint32_t playTime = 0;
+  for (size_t f = 0; f < (animated ? frames.size() : 1); ++f) {
+    const CPicture& frame = animated ? frames[f] : picture;
+    if (frame.GetWidth() > width || frame.GetHeight() > height) return codec::Fail(kName, "a frame is larger than the first");
+    alpha = alpha || frame.HasAlpha();
+    playTime += frame.GetFrameDelay();
+  }
 
   Writer writer{&out};
   t_largestBlock = size_t(CPicture::kMaxPixels) * 8;
   Handle mng{OpenHandle(&writer, IgnoreError)};
   if (mng.handle == MNG_NULL) return codec::Fail(kName, "out of memory");
   mng_setcb_writedata(mng.handle, WriteData);
-  // One image, no animation: simplicity says valid, simple and without transparency unless there is alpha.
-  const mng_uint32 simplicity = alpha ? 0x0000004B : 0x00000001;
-  const bool ok = mng_create(mng.handle) == MNG_NOERROR &&
-                  mng_putchunk_mhdr(mng.handle, width, height, 1000, 1, 1, 0, simplicity) == MNG_NOERROR &&
-                  mng_putchunk_ihdr(mng.handle, width, height, 8, alpha ? 6 : 2, 0, 0, 0) == MNG_NOERROR &&
-                  mng_putchunk_idat(mng.handle, mng_uint32(packedSize), packed.data()) == MNG_NOERROR &&
-                  mng_putchunk_iend(mng.handle) == MNG_NOERROR && mng_putchunk_mend(mng.handle) == MNG_NOERROR &&
-                  mng_write(mng.handle) == MNG_NOERROR;
-  if (!ok) return codec::Fail(kName, "cannot be written");
+  // One image: simplicity says valid, simple and without transparency unless there is alpha. An animation
+  // makes no claims.
+  const mng_uint32 simplicity = animated ? 0 : alpha ? 0x0000004B : 0x00000001;
+  if (mng_create(mng.handle) != MNG_NOERROR ||
+      mng_putchunk_mhdr(mng.handle, width, height, animated ? 100 : 1000, animated ? 0 : 1,
+                        animated ? mng_uint32(frames.size()) : 1, animated ? playTime : 0, simplicity) != MNG_NOERROR)
+    return codec::Fail(kName, "cannot be written");
+  // An animation loops, as GIF animations do; the last frame keeps its delay so.
+  if (animated && mng_putchunk_term(mng.handle, MNG_TERMACTION_REPEAT, MNG_ITERACTION_LASTFRAME, 0, 0x7FFFFFFF) != MNG_NOERROR)
+    return codec::Fail(kName, "cannot be written");
+  for (size_t f = 0; f < (animated ? frames.size() : 1); ++f) {
+    const CPicture& frame = animated ? frames[f] : picture;
+    if (animated && mng_putchunk_fram(mng.handle, MNG_FALSE, MNG_FRAMINGMODE_3, 0, nullptr, MNG_CHANGEDELAY_DEFAULT,
+                                      0, 0, 0, frame.GetFrameDelay(), 0, 0, 0, 0, 0, 0, 0, nullptr) != MNG_NOERROR)
+      return codec::Fail(kName, "cannot be written");
+    if (!PutImage(mng.handle, frame, alpha)) return false;
+  }
+  if (mng_putchunk_mend(mng.handle) != MNG_NOERROR || mng_write(mng.handle) != MNG_NOERROR)
+    return codec::Fail(kName, "cannot be written");
   return true;
 }

@@ -49,8 +49,11 @@ void FailQuietly(png_structp png, png_const_charp message) {
 uint32_t DpiFromPixelsPerMetre(png_uint_32 ppm) { return uint32_t(std::lround(ppm * 0.0254)); }
 png_uint_32 PixelsPerMetreFromDpi(uint32_t dpi) { return png_uint_32(std::lround(dpi / 0.0254)); }
 
-bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPicture* picture, const DecodeOptions* options,
-             PictureSize* storedSize, std::vector<png_bytep>* rows) {
+// Into `sink`; the transparent index and resolution into `picture` when there is one. An interlaced file needs
+// rows that stay: a picture's.
+bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPictureRowSink* sink, CPicture* picture,
+             const DecodeOptions* options, PictureSize* storedSize, std::vector<png_bytep>* rows,
+             std::vector<RgbQuad>* palette) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, reader, ReadFromMemory);
   png_read_info(png, info);
@@ -102,29 +105,45 @@ bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPicture* pictu
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
-  if (!codec::CreatePicture(kName, *picture, width, height, bpp, *options)) return false;
-  if (png_get_rowbytes(png, info) > picture->GetStride()) return false;
+  if (png_get_rowbytes(png, info) > PictureStride(width, bpp)) return false;
 
+  int transparentIndex = -1;
+  if (bpp <= 8) palette->resize(size_t(1) << bpp);
   if (colorType == PNG_COLOR_TYPE_PALETTE) {
     png_colorp entries = nullptr;
     int count = 0;
     if (png_get_PLTE(png, info, &entries, &count) == 0) return false;
-    std::vector<RgbQuad>& palette = picture->Palette();
-    for (size_t i = 0; i < palette.size(); ++i)
-      palette[i] = i < size_t(count) ? RgbQuad{entries[i].blue, entries[i].green, entries[i].red, 255} : RgbQuad{};
+    for (size_t i = 0; i < palette->size(); ++i)
+      (*palette)[i] = i < size_t(count) ? RgbQuad{entries[i].blue, entries[i].green, entries[i].red, 255} : RgbQuad{};
     png_bytep alphas = nullptr;
     int alphaCount = 0;
     if (hasTransparency && png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) != 0) {
-      for (int i = 0; i < alphaCount && size_t(i) < palette.size(); ++i) {
-        palette[i].alpha = alphas[i];
-        if (alphas[i] == 0 && picture->GetTransparentIndex() < 0) picture->SetTransparentIndex(i);
+      for (int i = 0; i < alphaCount && size_t(i) < palette->size(); ++i) {
+        (*palette)[i].alpha = alphas[i];
+        if (alphas[i] == 0 && transparentIndex < 0) transparentIndex = i;
       }
     }
+  } else {
+    for (size_t i = 0; i < palette->size(); ++i) {
+      const uint8_t g = uint8_t(i * 255 / (palette->size() - 1));
+      (*palette)[i] = RgbQuad{g, g, g, 255};
+    }
   }
-
-  rows->resize(height);
-  for (uint32_t y = 0; y < height; ++y) (*rows)[y] = picture->GetRow(y);
-  png_read_image(png, rows->data());
+  if (!sink->Begin(width, height, bpp, *palette)) return false;
+  if (interlace != PNG_INTERLACE_NONE) {
+    rows->resize(height);
+    for (uint32_t y = 0; y < height; ++y) (*rows)[y] = sink->Row(y);
+    png_read_image(png, rows->data());
+    for (uint32_t y = 0; y < height; ++y)
+      if (!sink->RowDone(y)) return false;
+  } else {
+    for (uint32_t y = 0; y < height; ++y) {
+      png_read_row(png, sink->Row(y), nullptr);
+      if (!sink->RowDone(y)) return false;
+    }
+  }
+  if (picture == nullptr) return true;
+  picture->SetTransparentIndex(transparentIndex);
 
   png_uint_32 xPpm = 0, yPpm = 0;
   int unit = 0;
@@ -171,10 +190,8 @@ bool WritePng(png_structp png, png_infop info, const CPicture* picture, uint32_t
   return true;
 }
 
-}  // namespace
-
-bool DecodePng(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
-               PictureSize* storedSize) {
+bool Decode(const uint8_t* data, size_t size, CPictureRowSink& sink, CPicture* picture, const DecodeOptions& options,
+            PictureSize* storedSize) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, FailQuietly, IgnoreWarning);
   if (png == nullptr) return false;
@@ -185,16 +202,33 @@ bool DecodePng(const uint8_t* data, size_t size, CPicture& picture, const Decode
   }
   PngReader reader{data, size, 0};
   std::vector<png_bytep> rows;
+  std::vector<RgbQuad> palette;
   bool ok = false;
   try {
-    ok = ReadPng(png, info, &reader, &picture, &options, storedSize, &rows);
+    ok = ReadPng(png, info, &reader, &sink, picture, &options, storedSize, &rows, &palette);
   } catch (...) {
     png_destroy_read_struct(&png, &info, nullptr);
     throw;
   }
   png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) picture.Destroy();
   return ok;
+}
+
+}  // namespace
+
+bool DecodePng(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
+               PictureSize* storedSize) {
+  return codec::DecodeWhole(kName, picture, options, [&](CPictureRowSink& rows) {
+    return Decode(data, size, rows, &picture, options, storedSize);
+  });
+}
+
+bool DecodePngRows(const uint8_t* data, size_t size, CPictureRowSink& sink, const DecodeOptions& options) {
+  return Decode(data, size, sink, nullptr, options, nullptr);
+}
+
+bool IsPngWithoutInterlace(const uint8_t* data, size_t size) {
+  return size > 28 && png_sig_cmp(data, 0, 8) == 0 && std::memcmp(data + 12, "IHDR", 4) == 0 && data[28] == 0;
 }
 
 bool EncodePng(const CPicture& picture, std::vector<uint8_t>& out, uint32_t options) {

@@ -1,5 +1,7 @@
 #include "imaging/PnmCodec.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -111,6 +113,31 @@ bool DecodePnm(const uint8_t* data, size_t size, CPicture& picture, const Decode
   return true;
 }
 
+namespace {
+
+// The samples of one row in the file: grey levels (P5) or R, G, B (P6); alpha is dropped.
+void PutSamples(const uint8_t* row, uint32_t width, uint32_t bpp, const std::vector<RgbQuad>& palette, bool grey,
+                uint8_t* out) {
+  if (bpp == 24 || bpp == 32) {
+    const uint32_t step = bpp / 8;
+    for (uint32_t x = 0; x < width; ++x, row += step, out += 3) out[0] = row[2], out[1] = row[1], out[2] = row[0];
+    return;
+  }
+  for (uint32_t x = 0; x < width; ++x) {
+    const uint32_t shift = 8 - bpp - (x * bpp) % 8;
+    const RgbQuad c = palette[bpp == 8 ? row[x] : (row[x * bpp / 8] >> shift) & ((1u << bpp) - 1)];
+    if (grey) *out++ = c.red;
+    else *out++ = c.red, *out++ = c.green, *out++ = c.blue;
+  }
+}
+
+std::string Header(bool bitmap, bool grey, uint32_t width, uint32_t height) {
+  return std::string(bitmap ? "P4" : grey ? "P5" : "P6") + "\n" + std::to_string(width) + " " + std::to_string(height) +
+         "\n" + (bitmap ? "" : "255\n");
+}
+
+}  // namespace
+
 bool EncodePnm(const CPicture& picture, std::vector<uint8_t>& out) {
   const uint32_t width = picture.GetWidth(), height = picture.GetHeight();
   const std::vector<RgbQuad>& palette = picture.Palette();
@@ -118,22 +145,34 @@ bool EncodePnm(const CPicture& picture, std::vector<uint8_t>& out) {
   const bool bitmap = picture.GetBpp() == 1 && ((palette[0] == black && palette[1] == white) ||
                                                 (palette[0] == white && palette[1] == black));
   const bool grey = !bitmap && picture.IsGrayScale();
-  const std::string header = std::string(bitmap ? "P4" : grey ? "P5" : "P6") + "\n" + std::to_string(width) + " " +
-                             std::to_string(height) + "\n" + (bitmap ? "" : "255\n");
-  out.assign(header.begin(), header.end());
-  for (uint32_t y = 0; y < height; ++y) {
+  const std::string header = Header(bitmap, grey, width, height);
+  // Sized once: growing a buffer of a large picture row by row costs more than the conversion.
+  const size_t rowBytes = bitmap ? (size_t(width) + 7) / 8 : size_t(width) * (grey ? 1 : 3);
+  out.assign(header.size() + rowBytes * height, 0);
+  std::copy(header.begin(), header.end(), out.begin());
+  uint8_t* to = out.data() + header.size();
+  for (uint32_t y = 0; y < height; ++y, to += rowBytes) {
     if (bitmap) {
-      const size_t start = out.size();
-      out.resize(start + (width + 7) / 8, 0);
       for (uint32_t x = 0; x < width; ++x)
-        if (palette[picture.GetPixelIndex(x, y)] == black) out[start + x / 8] |= uint8_t(0x80 >> (x % 8));
+        if (palette[picture.GetPixelIndex(x, y)] == black) to[x / 8] |= uint8_t(0x80 >> (x % 8));
       continue;
     }
-    for (uint32_t x = 0; x < width; ++x) {
-      const RgbQuad c = picture.GetPixelColor(x, y);
-      if (grey) out.push_back(c.red);
-      else out.insert(out.end(), {c.red, c.green, c.blue});
-    }
+    PutSamples(picture.GetRow(y), width, picture.GetBpp(), palette, grey, to);
   }
   return true;
+}
+
+bool CPnmRowWriter::Begin(uint32_t width, uint32_t height, uint32_t bpp, const std::vector<RgbQuad>& palette) {
+  m_width = width, m_bpp = bpp, m_palette = palette;
+  m_grey = bpp <= 8 && std::all_of(palette.begin(), palette.end(),
+                                   [](const RgbQuad& c) { return c.red == c.green && c.green == c.blue; });
+  m_row.assign(PictureStride(width, bpp), 0);
+  m_samples.assign(size_t(width) * (m_grey ? 1 : 3), 0);
+  const std::string header = Header(false, m_grey, width, height);
+  return std::fwrite(header.data(), 1, header.size(), m_file) == header.size();
+}
+
+bool CPnmRowWriter::RowDone(uint32_t) {
+  PutSamples(m_row.data(), m_width, m_bpp, m_palette, m_grey, m_samples.data());
+  return std::fwrite(m_samples.data(), 1, m_samples.size(), m_file) == m_samples.size();
 }

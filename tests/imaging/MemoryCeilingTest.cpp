@@ -57,7 +57,7 @@ TEST(MemoryCeiling, EveryCodecRefusesWhatExceedsItBeforeAllocating) {
       {"BMP", kFormatBmp, Encode(rgb, kFormatBmp), kPixels, kPixels - 1},
       // Eight frames, the canvas, the canvas kept for disposal and the copy handed out.
       {"GIF", kFormatGif, gif, 11 * kFrame + 4096, 10 * kFrame},
-      {"MNG", kFormatMng, Encode(Animation(), kFormatMng), 1 << 20, 40 << 10},
+      {"MNG", kFormatMng, Encode(Animation(), kFormatMng), 1 << 20, 9 * kFrame},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
-// MNG and JNG through libmng: the frames and delays of ImageMagick's animations, JNG, and our single-frame
-// files read back exactly, by ourselves and by ImageMagick.
+// MNG and JNG through libmng: the frames and delays of ImageMagick's animations, JNG, and our files of one frame and of
+// every frame of an animation read back exactly, by ourselves and by ImageMagick.
 #include <gtest/gtest.h>
 
 #include "OwnCodecPictures.h"
@@ -94,5 +94,51 @@ TEST(MngCodec, WritesOneFrameThatReadsBackExactly) {
     CPicture theirs;
     ASSERT_TRUE(DecodePicture(kFormatPng, magick.data(), magick.size(), theirs)) << GetPictureError();
     EXPECT_TRUE(SamePixels(picture, theirs));
+  }
+}
+
+TEST(MngCodec, WritesEveryFrameOfAnAnimationWithItsDelay) {
+  for (const uint32_t bpp : {24u, 32u}) {
+    SCOPED_TRACE(bpp);
+    CPicture animation = MakePicture(bpp);
+    const uint32_t delays[] = {20, 30, 40};
+    for (uint32_t f = 0; f < 3; ++f) {
+      CPicture frame = MakePicture(bpp);
+      for (uint32_t x = 0; x < frame.GetWidth(); ++x) frame.SetPixelColor(x, f, RgbQuad{0, uint8_t(80 * f), 255, 255});
+      frame.SetFrameDelay(delays[f]);
+      animation.Frames().push_back(frame);
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodePicture(animation, kFormatMng, bytes)) << GetPictureError();
+    CPicture back;
+    ASSERT_TRUE(DecodePicture(kFormatMng, bytes.data(), bytes.size(), back)) << GetPictureError();
+    ASSERT_EQ(back.GetFrameCount(), 3u);
+    // ImageMagick reads the frames (its reader takes no delay from the frame chunks, not even from its own files).
+    const std::string mng = testpictures::TempPath("frames.mng"), count = mng + ".txt";
+    testpictures::WriteFile(mng, bytes);
+    const std::string identify = "/usr/bin/identify -format '%w ' '" + mng + "' > '" + count + "'";
+    ASSERT_EQ(std::system(identify.c_str()), 0);
+    const std::vector<uint8_t> widths = testpictures::ReadFile(count);
+    EXPECT_EQ(std::string(widths.begin(), widths.end()), "37 37 37 ");
+    for (uint32_t f = 0; f < 3; ++f) {
+      SCOPED_TRACE(f);
+      CPicture shown = animation.Frames()[f];
+      for (uint32_t y = 0; y < shown.GetHeight(); ++y)
+        for (uint32_t x = 0; x < shown.GetWidth(); ++x)
+          if (shown.GetPixelColor(x, y).alpha == 0) shown.SetPixelColor(x, y, RgbQuad{0, 0, 0, 0});
+      EXPECT_TRUE(SamePixels(shown, back.Frames()[f]));
+      EXPECT_EQ(back.Frames()[f].GetFrameDelay(), delays[f]);
+      // ImageMagick shows the same frame; behind one with alpha it puts a background of its own.
+      if (bpp == 32) continue;
+      const std::string png = testpictures::TempPath("frame.png");
+      const std::string command = "/usr/bin/convert '" + mng + "[" + std::to_string(f) + "]' 'PNG32:" + png + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      const std::vector<uint8_t> magick = testpictures::ReadFile(png);
+      std::remove(png.c_str());
+      CPicture theirs;
+      ASSERT_TRUE(DecodePicture(kFormatPng, magick.data(), magick.size(), theirs)) << GetPictureError();
+      EXPECT_TRUE(SamePixels(animation.Frames()[f], theirs));
+    }
+    std::remove(mng.c_str()), std::remove(count.c_str());
   }
 }

@@ -76,3 +76,33 @@ TEST(PictureConvert, ConvertsByExtensionAndReportsFailures) {
   }
   for (const std::string& path : {ppm, bmp, errors, bad, dng, wmf}) std::remove(path.c_str());
 }
+
+// JPEG and PNG go to PNM row by row: the file is the one the whole picture gives, for colour, grey and palette.
+TEST(PictureConvert, RowByRowOutputEqualsTheWholePicture) {
+  const std::string errors = testpictures::TempPath("rows.txt"), ppm = testpictures::TempPath("rows.ppm");
+  struct Case {
+    const char* name;
+    int format;
+    CPicture picture;
+  };
+  const Case cases[] = {{"colour.jpg", kFormatJpeg, MakePicture(24)},
+                        {"grey.jpg", kFormatJpeg, MakePicture(8, Palette::kGrey)},
+                        {"colour.png", kFormatPng, MakePicture(24)},
+                        {"alpha.png", kFormatPng, MakePicture(32)},
+                        {"palette.png", kFormatPng, MakePicture(4)},
+                        {"grey.png", kFormatPng, MakePicture(8, Palette::kGrey)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes, expected;
+    ASSERT_TRUE(EncodePicture(c.picture, c.format, bytes));
+    const std::string in = testpictures::TempPath(c.name);
+    testpictures::WriteFile(in, bytes);
+    CPicture decoded;
+    ASSERT_TRUE(DecodePicture(c.format, bytes.data(), bytes.size(), decoded));
+    ASSERT_TRUE(EncodePicture(decoded, kFormatPnm, expected));
+    ASSERT_EQ(RunConvert("'" + in + "' '" + ppm + "'", errors), 0);
+    EXPECT_EQ(testpictures::ReadFile(ppm), expected);
+    std::remove(in.c_str());
+  }
+  std::remove(ppm.c_str()), std::remove(errors.c_str());
+}
