@@ -1,6 +1,7 @@
 #include "app/editing/DepositEditing.h"
 
 #include "app/deposits/DepositDelete.h"
+#include "app/editing/DeleteQuestion.h"
 #include "app/deposits/DepositQuestions.h"
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/DiskImport.h"
@@ -314,7 +315,12 @@ void CDepositEditing::DeleteItems(const std::vector<std::u16string>& paths) {
     if (!ArchiveFileSystem::IsRootPath(path) && !path.empty()) deletable.push_back(path);
   }
   if (deletable.empty() || !CanEdit()) return;
-  if (app_.Prompt().ResMessage(IDS_CONFIRM_DELETE, mb::kYesNo | mb::kIconQuestion) != IDYES) return;
+  std::vector<std::u16string> names;
+  for (const std::u16string& path : deletable) {
+    const std::u16string trimmed = StripTrailingSeparators(path);
+    names.push_back(trimmed.substr(trimmed.rfind(u'\\') + 1));
+  }
+  if (!ConfirmDeleteOf(app_.Prompt(), names)) return;
   app_.Worker().Selection().SetSelectedDeposits(deletable);
   app_.Worker().Start(kOpDeleteSelection, [this] { app_.BroadcastUpdate(nullptr, kHintArchiveChanged); });
 }

@@ -28,11 +28,46 @@ CDepositDetailList::CDepositDetailList(wxWindow* parent, wxWindowID id, const De
         event.Skip();
     });
     ResetIcons();
+    // A double click opens the row its first press was on, in the rows of that press; when a refill came in
+    // between (a folder opened), the second press only selects what lies there now.
+    if (wxWindow* rows = RowsWindow()) {
+        auto nameAt = [this](const wxPoint& point, long& row) {
+            int flags = 0;
+            row = HitTest(point, flags);
+            return row >= 0 && size_t(row) < m_model.Count() ? m_model.At(size_t(row)).name : std::u16string();
+        };
+        rows->Bind(wxEVT_LEFT_DOWN, [this, nameAt](wxMouseEvent& event) {
+            long row = -1;
+            m_downName = nameAt(event.GetPosition(), row);
+            m_downGeneration = m_model.Generation();
+            event.Skip();
+        });
+        rows->Bind(wxEVT_LEFT_DCLICK, [this, nameAt](wxMouseEvent& event) {
+            long row = -1;
+            const std::u16string name = nameAt(event.GetPosition(), row);
+            if (row >= 0 && m_downGeneration == m_model.Generation() && name == m_downName) {
+                event.Skip();
+                return;
+            }
+            SelectOnly(row);
+            m_downName = name;
+            m_downGeneration = m_model.Generation();
+        });
+    }
     Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) {
         int column = event.GetColumn();
         if (column >= 0 && size_t(column) < m_columns.size() && m_onColumnClick)
             m_onColumnClick(m_columns[size_t(column)].column);
     });
+}
+
+wxWindow* CDepositDetailList::RowsWindow()
+{
+    // The generic list draws its rows in a child window of its own (the header is another); its mouse events
+    // never reach the list itself. The type is private to the toolkit, so the child is found by its address.
+    for (wxWindow* child : GetChildren())
+        if (static_cast<void*>(child) == static_cast<void*>(m_mainWin)) return child;
+    return nullptr;
 }
 
 void CDepositDetailList::SetColumns(const std::vector<ShownColumn>& columns)

@@ -52,6 +52,7 @@ protected:
 
 private:
     void ResetIcons();
+    wxWindow* RowsWindow();
 
     const DepositListModel& m_model;
     std::vector<ShownColumn> m_columns;
@@ -64,4 +65,7 @@ private:
     mutable std::vector<std::u16string> m_wantedIcons;
     CutMarks m_marks;
     mutable wxItemAttr m_cutAttr;
+    // The rows and the row the last left press saw (see the double-click rule in the constructor).
+    uint64_t m_downGeneration = ~uint64_t(0);
+    std::u16string m_downName;
 };

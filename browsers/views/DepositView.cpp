@@ -2,6 +2,7 @@
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/textentry.h>
 #include <wx/time.h>
 #include <wx/utils.h>
 
@@ -11,6 +12,7 @@
 #include "browsers/editing/ViewEditing.h"
 #include "browsers/models/ListColumnLayout.h"
 #include "browsers/models/ThumbnailZoom.h"
+#include "browsers/views/DeleteKey.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
@@ -252,11 +254,17 @@ void CDepositView::ShowContextMenu(const wxPoint& screenPoint)
 
 void CDepositView::OnKey(wxKeyEvent& event)
 {
+    // While a name is edited in place, every key is the editor's: no type-ahead, no Backspace to the parent.
+    if (dynamic_cast<wxTextEntry*>(wxWindow::FindFocus())) {
+        event.Skip();
+        return;
+    }
     const int key = event.GetKeyCode();
     if (key == WXK_BACK || (key == WXK_UP && event.AltDown())) {
         GoUp();
         return;
     }
+    if (HandleDeleteKey(*this, event)) return;
     if (key == WXK_MENU || (key == WXK_F10 && event.ShiftDown())) {
         ShowContextMenu(wxDefaultPosition);
         return;

@@ -95,6 +95,9 @@ private:
     long m_pressRow = -1;
     wxPoint m_pressPoint;
     bool m_pressOnSelected = false, m_pressOnSole = false, m_dragStarted = false;
+    // The rows and the row the last left press saw: a double click opens only that row in those rows.
+    uint64_t m_downGeneration = ~uint64_t(0);
+    std::u16string m_downName;
     wxTimer m_editTimer;
     long m_editRow = -1;
     CutMarks m_marks;
