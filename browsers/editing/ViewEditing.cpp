@@ -226,7 +226,7 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
   };
   CDepositDetailList& detail = *view.DetailList();
   CThumbnailList& thumbnails = *view.ThumbnailList();
-  detail.Bind(wxEVT_LIST_BEGIN_DRAG, [drag, &detail](wxListEvent&) { drag(&detail); });
+  detail.m_onBeginDrag = [drag, &detail] { drag(&detail); };
   thumbnails.m_onBeginDrag = [drag, &thumbnails] { drag(&thumbnails); };
 
   // Label edits: the control never takes the text itself; the rename runs after the edit has ended, and the

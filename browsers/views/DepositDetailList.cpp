@@ -1,6 +1,10 @@
 #include "browsers/views/DepositDetailList.h"
 
 #include <wx/settings.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <wx/artprov.h>
 
@@ -40,6 +44,18 @@ CDepositDetailList::CDepositDetailList(wxWindow* parent, wxWindowID id, const De
             long row = -1;
             m_downName = nameAt(event.GetPosition(), row);
             m_downGeneration = m_model.Generation();
+            m_downPoint = wxGetMousePosition();
+            m_dragPending = row >= 0;
+            event.Skip();
+        });
+        // The list itself asks for a drag after a few motion events, however short: the drag begins here
+        // instead, once the pointer has gone past the desktop's drag threshold, once per press on a row.
+        rows->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+            if (m_dragPending && event.LeftIsDown()) BeginDragPastThreshold();
+            event.Skip();
+        });
+        rows->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+            m_dragPending = false;
             event.Skip();
         });
         rows->Bind(wxEVT_LEFT_DCLICK, [this, nameAt](wxMouseEvent& event) {
@@ -59,6 +75,16 @@ CDepositDetailList::CDepositDetailList(wxWindow* parent, wxWindowID id, const De
         if (column >= 0 && size_t(column) < m_columns.size() && m_onColumnClick)
             m_onColumnClick(m_columns[size_t(column)].column);
     });
+}
+
+void CDepositDetailList::BeginDragPastThreshold()
+{
+    const int dx = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_X));
+    const int dy = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_Y));
+    const wxPoint moved = wxGetMousePosition() - m_downPoint;
+    if (std::abs(moved.x) < dx && std::abs(moved.y) < dy) return;
+    m_dragPending = false;
+    if (m_onBeginDrag) m_onBeginDrag();
 }
 
 wxWindow* CDepositDetailList::RowsWindow()

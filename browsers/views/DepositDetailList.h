@@ -42,6 +42,8 @@ public:
 
     // A row was activated (double-click on it, Enter on the focused one).
     std::function<void(size_t row)> m_onActivate;
+    // The pointer went past the drag threshold with the left button down on a row: a drag of the selection.
+    std::function<void()> m_onBeginDrag;
     // A header was clicked, by logical column.
     std::function<void(ListColumn column)> m_onColumnClick;
 
@@ -53,6 +55,7 @@ protected:
 private:
     void ResetIcons();
     wxWindow* RowsWindow();
+    void BeginDragPastThreshold();
 
     const DepositListModel& m_model;
     std::vector<ShownColumn> m_columns;
@@ -68,4 +71,6 @@ private:
     // The rows and the row the last left press saw (see the double-click rule in the constructor).
     uint64_t m_downGeneration = ~uint64_t(0);
     std::u16string m_downName;
+    wxPoint m_downPoint;  // on the screen
+    bool m_dragPending = false;
 };

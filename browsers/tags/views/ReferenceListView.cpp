@@ -213,9 +213,9 @@ void CReferenceListView::BindTransferCommands(int pasteOp, UpdateHint afterDrop)
 {
     for (wxWindow* target : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
         AttachItemDropTarget(m_app, *target, pasteOp, [](wxCoord, wxCoord) { return std::u16string(); }, afterDrop);
-    m_detail->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) {
+    m_detail->m_onBeginDrag = [this] {
         if (!SelectedRows().empty() && !m_app.Worker().IsBusy()) DragSelection();
-    });
+    };
     const auto rowsSelected = [this](wxUpdateUIEvent& event) {
         event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
     };

@@ -10,6 +10,7 @@
 
 #include "app/helpers/CurrentPaths.h"
 #include "app/tags/TagEdits.h"
+#include "app/editing/DepositEditing.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/panes/BrowserPane.h"
 #include "browsers/tags/views/TagView.h"
@@ -41,6 +42,15 @@ protected:
         StartWithArchive();
         Frame().SetSize(wxRect(0, 0, 1200, 900));
         ASSERT_TRUE(ActivateWindow(Frame()));
+    }
+    // On the desktop, the deposit list showing \Holiday in `mode`.
+    void StartInHoliday(ListViewMode mode)
+    {
+        StartOnDesktop();
+        Deposits().ActivateRow(0);
+        Pump();
+        Deposits().SetMode(mode);
+        Pump();
     }
     bool Has(const std::u16string& path) { return App().GetArchive().Exists(path, 0); }
     // The control the deposit list shows in its mode, with the keyboard focus.
@@ -131,11 +141,7 @@ TEST_F(UserInputFixture, LabelEditRenamesItsOwnDepositAfterARefill)
 // and deletes nothing. The folder tree and the tag tree take the key too.
 TEST_F(UserInputFixture, DeleteKeyAsksNamingWhatAndDeletes)
 {
-    StartOnDesktop();
-    Deposits().ActivateRow(0);  // Holiday
-    Pump();
-    Deposits().SetMode(ListViewMode::kDetail);
-    Pump();
+    StartInHoliday(ListViewMode::kDetail);
 
     m_prompt->messageResult = IDNO;
     SelectDeposit(u"photo0.png");
@@ -338,6 +344,82 @@ TEST_F(UserInputFixture, DoubleClickOnAFolderLaunchesNothing)
             EXPECT_TRUE(m_opened.empty()) << m_opened.front();
             m_opened.clear();
         }
+    }
+    Stop();
+}
+
+// Ctrl+C and Ctrl+V in the same folder make a copy under a new name ("Copy " before it), with no question
+// and no message; a cut of a deposit that a tag refers to is refused at the paste before anything is written.
+TEST_F(UserInputFixture, CopyPasteInTheSameFolderAndTheMoveOfAReferencedDeposit)
+{
+    StartInHoliday(ListViewMode::kDetail);
+    SelectDeposit(u"photo0.png");
+    FocusList();
+    ASSERT_TRUE(PressKeys("ctrl+c ctrl+v"));
+    WaitForWorker();
+    EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Holiday\\" + FromWx(LoadResString(IDS_COPY)) + u" photo0.png"); }, 5));
+    EXPECT_TRUE(Has(u"\\Holiday\\photo0.png"));
+    EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
+
+    g_tagStore.tags.push_back({u"trip", {{u"\\Holiday\\", u"photo1.png"}}});
+    SelectDeposit(u"photo1.png");
+    FocusList();
+    ASSERT_TRUE(PressKeys("ctrl+x"));
+    Folders().ActivateFolder(u"\\Work\\");
+    Pump();
+    FocusList();
+    ASSERT_TRUE(PressKeys("ctrl+v"));
+    WaitForWorker();
+    Settle(300);
+    ASSERT_EQ(m_prompt->Messages().size(), 1u);
+    EXPECT_EQ(m_prompt->Messages().back(), LoadResString(IDS_MOVE_REFERENCED_BY_TAG));
+    EXPECT_FALSE(Has(u"\\Work\\photo1.png"));
+    EXPECT_TRUE(Has(u"\\Holiday\\photo1.png"));
+    g_tagStore.Clear();
+    Stop();
+}
+
+// A press, a move of two pixels and a release start no drag; a drag that goes past the threshold and ends on
+// the list's own folder does nothing and says nothing.
+TEST_F(UserInputFixture, SmallMovesDoNotDragAndADropOnTheOwnFolderDoesNothing)
+{
+    StartOnDesktop();
+    Deposits().ActivateRow(0);  // Holiday
+    Pump();
+    const size_t rows = Deposits().Model().Count();
+    for (ListViewMode mode : {ListViewMode::kDetail, ListViewMode::kLargeThumb}) {
+        SCOPED_TRACE(int(mode));
+        Deposits().SetMode(mode);
+        Pump();
+        const long row = Deposits().Model().Find(u"photo0.png");
+        wxWindow& list = FocusList();
+        wxRect cell;
+        if (mode == ListViewMode::kDetail) Deposits().DetailList()->GetItemRect(row, cell);
+        else cell = Deposits().ThumbnailList()->CellRect(size_t(row));
+        const wxPoint at = list.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 4, cell.height / 2));
+        const std::shared_ptr<TransferSource> before = App().Editing().Host().Live();
+        std::string moves = "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 mousedown 1";
+        for (int step = 0; step < 6; ++step) moves += std::string(" sleep 0.05 mousemove_relative -- ") + (step % 2 ? "-1 -1" : "1 1");
+        ASSERT_TRUE(Xdotool(moves + " sleep 0.1 mouseup 1"));
+        WaitForWorker();
+        EXPECT_EQ(App().Editing().Host().Live(), before);
+        Settle(600);  // the next press is no double click
+
+        // Past the threshold, released over the list's empty part below the rows.
+        const wxPoint empty = list.ClientToScreen(wxPoint(list.GetClientSize().x - 10, list.GetClientSize().y - 10));
+        moves = "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 mousedown 1";
+        for (int step = 1; step <= 8; ++step) {
+            const wxPoint to = at + (empty - at) * step / 8;
+            moves += " sleep 0.05 mousemove " + std::to_string(to.x) + " " + std::to_string(to.y);
+        }
+        ASSERT_TRUE(Xdotool(moves + " sleep 0.3 mouseup 1"));
+        WaitForWorker();
+        Settle(300);
+        EXPECT_NE(App().Editing().Host().Live(), before);  // the drag did begin
+        EXPECT_EQ(Deposits().Model().Count(), rows);
+        EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
+        EXPECT_TRUE(m_opened.empty());
+        Settle(600);
     }
     Stop();
 }
