@@ -212,6 +212,17 @@ void CDepositDetailList::SelectOnly(long row)
     EnsureVisible(row);
 }
 
+void CDepositDetailList::SelectRows(const std::vector<size_t>& rows, long focus)
+{
+    for (size_t selected : SelectedRows()) SetItemState(long(selected), 0, wxLIST_STATE_SELECTED);
+    for (size_t row : rows)
+        if (row < m_model.Count()) SetItemState(long(row), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    if (focus >= 0 && size_t(focus) < m_model.Count()) {
+        SetItemState(focus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        EnsureVisible(focus);
+    }
+}
+
 void CDepositDetailList::SelectAllRows()
 {
     // -1 selects every row of a virtual list in one step.

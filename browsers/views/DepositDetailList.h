@@ -31,6 +31,9 @@ public:
     CutMarks& Marks() { return m_marks; }
     const CutMarks& Marks() const { return m_marks; }
     void SelectOnly(long row);
+    // Selects exactly `rows` and focuses `focus` (-1 for none).
+    void SelectRows(const std::vector<size_t>& rows, long focus);
+    long FocusedRow() const { return GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); }
     void SelectAllRows();
 
     // Reads a row's stored icon; rows show their kind's icon until theirs is decoded (while the program is idle).

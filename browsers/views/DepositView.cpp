@@ -84,6 +84,7 @@ void CDepositView::ClearView()
 {
     m_refillQueued = false;
     m_model.Clear();
+    m_filledFolder.clear();
     ReloadControls();
 }
 
@@ -103,9 +104,27 @@ void CDepositView::Refill()
             CEngineReadGuard guard(m_app);
             return guard && m_app.m_pArchive->GetItemPicture(row.Path(), true, bytes);
         }, fs.thumbnailFormat);
+        // The selection and the focus stay on the rows that are still there, when the folder is the same.
+        std::vector<std::u16string> selected;
+        std::u16string focused;
+        if (m_filledFolder == fs.currentFolder) {
+            for (size_t row : SelectedRows()) selected.push_back(m_model.At(row).name);
+            const long focus = m_mode == ListViewMode::kDetail ? m_detail->FocusedRow() : m_thumbnails->FocusedRow();
+            if (focus >= 0 && size_t(focus) < m_model.Count()) focused = m_model.At(size_t(focus)).name;
+        }
         // A folder that cannot be read keeps the rows shown.
         m_model.Fill(fs, fs.currentFolder, m_app.Settings().m_showKinds);
+        m_filledFolder = fs.currentFolder;
+        ReloadControls();
+        std::vector<size_t> rows;
+        for (const std::u16string& name : selected)
+            if (const long row = m_model.Find(name); row >= 0) rows.push_back(size_t(row));
+        const long focus = focused.empty() ? -1 : m_model.Find(focused);
+        m_detail->SelectRows(rows, focus);
+        m_thumbnails->SelectRows(rows, focus);
+        return;
     }
+    m_filledFolder.clear();
     ReloadControls();
 }
 
@@ -135,10 +154,8 @@ void CDepositView::Zoom(bool in)
         m_app.Settings().m_viewZoomFactor = m_zoom;
         m_app.Settings().WriteViewZoomFactor(m_zoom);
     }
-    if (outcome.broadcast) {
-        m_thumbnails->SetMode(m_mode, m_zoom);
-        m_app.BroadcastUpdate(nullptr, kHintArchiveChanged);
-    }
+    // Only the pictures change size: no refill, the rows and their selection stay.
+    if (outcome.broadcast) m_thumbnails->SetMode(m_mode, m_zoom);
 }
 
 BrowseState CDepositView::State() const

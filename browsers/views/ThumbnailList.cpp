@@ -274,6 +274,19 @@ void CThumbnailList::SelectOnly(long row)
     Refresh();
 }
 
+void CThumbnailList::SelectRows(const std::vector<size_t>& rows, long focus)
+{
+    m_selected.assign(m_model.Count(), 0);
+    for (size_t row : rows)
+        if (row < m_selected.size()) m_selected[row] = 1;
+    if (focus >= 0 && size_t(focus) < m_model.Count()) {
+        m_focus = m_anchor = focus;
+        const size_t line = size_t(focus) / size_t(m_columns);
+        if (line < GetVisibleRowsBegin() || line + 1 >= GetVisibleRowsEnd()) ScrollToRow(line);
+    }
+    Refresh();
+}
+
 void CThumbnailList::SelectAllRows()
 {
     m_selected.assign(m_model.Count(), 1);

@@ -38,6 +38,8 @@ public:
     const CutMarks& Marks() const { return m_marks; }
     size_t SelectedCount() const;
     void SelectOnly(long row);
+    // Selects exactly `rows` and puts the focus on `focus` (-1 leaves it on the first row).
+    void SelectRows(const std::vector<size_t>& rows, long focus);
     void SelectAllRows();
     long FocusedRow() const { return m_focus; }
     // The row under a point in client coordinates, or -1.

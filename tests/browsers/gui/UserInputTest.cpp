@@ -423,3 +423,30 @@ TEST_F(UserInputFixture, SmallMovesDoNotDragAndADropOnTheOwnFolderDoesNothing)
     }
     Stop();
 }
+
+// A zoom step changes only the pictures: no refill, the selection stays. A refill after an edit keeps the
+// selection and the focus on the rows that are still there.
+TEST_F(UserInputFixture, ZoomAndRefillsKeepTheSelection)
+{
+    StartInHoliday(ListViewMode::kLargeThumb);
+    WidenFirstColumn(700);
+    CThumbnailList& thumbnails = *Deposits().ThumbnailList();
+    SelectDeposit(u"photo1.png");
+    const uint64_t generation = Deposits().Model().Generation();
+    const int zoom = Deposits().ZoomFactor();
+    EXPECT_TRUE(ClickTool(ToolBarOf(Deposits()), ID_THUMB_ZOOM_IN));
+    EXPECT_TRUE(PumpUntil([&] { return Deposits().ZoomFactor() == zoom + 1; }, 5));
+    Settle();
+    EXPECT_EQ(Deposits().Model().Generation(), generation);
+    EXPECT_EQ(Deposits().SelectedPaths(), std::vector<std::u16string>{u"\\Holiday\\photo1.png"});
+
+    // A new folder sorts before the photos: the selection follows photo1.png to its new row.
+    FocusList();
+    wxCommandEvent newFolder(wxEVT_MENU, ID_NEW_FOLDER);
+    Deposits().GetEventHandler()->ProcessEvent(newFolder);
+    EXPECT_TRUE(PumpUntil([&] { return Deposits().Model().Generation() != generation; }, 5));
+    Settle();
+    EXPECT_EQ(Deposits().SelectedPaths(), std::vector<std::u16string>{u"\\Holiday\\photo1.png"});
+    EXPECT_EQ(thumbnails.FocusedRow(), Deposits().Model().Find(u"photo1.png"));
+    Stop();
+}
