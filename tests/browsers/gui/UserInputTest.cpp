@@ -196,6 +196,14 @@ TEST_F(UserInputFixture, DeleteKeyAsksNamingWhatAndDeletes)
     ASSERT_EQ(m_prompt->Messages().size(), 4u);
     EXPECT_EQ(m_prompt->Messages().back(), FormatResString(IDS_CONFIRM_DELETE_NAMED, {MessageArg(tag)}));
     EXPECT_EQ(g_tagStore.FindTag(u"\\" + tag + u"\\"), nullptr);
+
+    // The tag root offers neither Rename nor Delete.
+    tags->SelectItem(tags->GetRootItem());
+    for (int id : {ID_RENAME, ID_EDIT_CLEAR}) {
+        wxUpdateUIEvent update(id);
+        ASSERT_TRUE(tags->GetEventHandler()->ProcessEventLocally(update));
+        EXPECT_FALSE(update.GetEnabled()) << id;
+    }
     Stop();
 }
 
