@@ -390,6 +390,11 @@
 #define IDS_STALE_COPIES_MOVED                   764
 #define IDS_STALE_COPIES_NOT_MOVED               765
 #define IDS_STALE_COPIES_NOT_DELETED             766
+// The browsers' questions and refusals.
+#define IDS_CONFIRM_DELETE_NAMED                 840
+#define IDS_CONFIRM_DELETE_COUNT                 841
+#define IDS_MOVE_REFERENCED_BY_TAG               842
+#define IDS_MOVE_REFERENCED_BY_CATEGORY          843
 // 128 and 129 are the title and document strings: IDR_MAINFRAME and IDR_DOCUMENT_TYPE.
 
 // ---- String table: command prompts (each command's id is its prompt string's id) ---------------

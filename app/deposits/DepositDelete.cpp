@@ -38,32 +38,47 @@ bool CategoryRefersTo(const Category* category, const std::set<std::u16string, N
 
 }  // namespace
 
-bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
-                            const std::vector<std::u16string>& selected) {
-  if (selected.empty()) return true;
+namespace {
+
+// The paths a removal takes (never the root, never the engine's own deposits) and every deposit at or below them.
+std::vector<std::u16string> RemovablePaths(ArchiveFileSystem& fs, const std::vector<std::u16string>& selected,
+                                           std::vector<std::u16string>& doomed) {
   fs.FolderExists(u"\\");  // brings a stale tree up to date
-  std::vector<std::u16string> doomed;
-  // Never the root, never the engine's own deposits.
   std::vector<std::u16string> paths;
   for (const std::u16string& path : selected) {
     if (path.empty() || ArchiveFileSystem::IsRootPath(path) || IsReservedItemName(FileNamePart(path))) continue;
     paths.push_back(path);
     CollectDeposits(FindNode(fs.root.get(), path), path, doomed);
   }
+  return paths;
+}
+
+}  // namespace
+
+ReferenceKind FindReferenceBelow(ArchiveFileSystem& fs, const std::vector<std::u16string>& selected) {
+  std::vector<std::u16string> doomed;
+  RemovablePaths(fs, selected, doomed);
   const std::set<std::u16string> exact(doomed.begin(), doomed.end());
   const std::set<std::u16string, NoCaseLess> anyCase(doomed.begin(), doomed.end());
   for (const Tag& tag : g_tagStore.tags) {
     for (const TagItem& item : tag.items) {
-      if (exact.count(item.folderPath + item.depositName)) {
-        questions.Message(kIdsDepositInTag, {}, kStyleExclamation);
-        return false;
-      }
+      if (exact.count(item.folderPath + item.depositName)) return ReferenceKind::kTag;
     }
   }
-  if (CategoryRefersTo(g_categoryRoot, anyCase, 0)) {
-    questions.Message(kIdsDepositInCategory, {}, kStyleExclamation);
-    return false;
+  return CategoryRefersTo(g_categoryRoot, anyCase, 0) ? ReferenceKind::kCategory : ReferenceKind::kNone;
+}
+
+bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
+                            const std::vector<std::u16string>& selected) {
+  if (selected.empty()) return true;
+  switch (FindReferenceBelow(fs, selected)) {
+    case ReferenceKind::kTag: questions.Message(kIdsDepositInTag, {}, kStyleExclamation); return false;
+    case ReferenceKind::kCategory: questions.Message(kIdsDepositInCategory, {}, kStyleExclamation); return false;
+    case ReferenceKind::kNone: break;
   }
+  std::vector<std::u16string> doomed;
+  const std::vector<std::u16string> paths = RemovablePaths(fs, selected, doomed);
+  const std::set<std::u16string, NoCaseLess> anyCase(doomed.begin(), doomed.end());
 
   fs.progressPercent = 0;
   fs.progressDone = 0;

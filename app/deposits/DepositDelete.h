@@ -9,6 +9,10 @@ class DepositQuestions;
 
 inline constexpr uint32_t kIdsDepositInTag = 218, kIdsDepositInCategory = 225, kIdsDeleteIncomplete = 594;
 
+enum class ReferenceKind { kNone, kTag, kCategory };
+// Whether a tag or a category refers to a deposit at or below the selected paths (what a delete would remove).
+ReferenceKind FindReferenceBelow(ArchiveFileSystem& fs, const std::vector<std::u16string>& selected);
+
 // The delete operation. Every deposit it would remove, those inside selected folders included, is checked
 // first: one that a tag or a category refers to stops the whole deletion with 218 or 225 before anything
 // goes. Then each path goes with everything below it; paths that could not be deleted are listed in one

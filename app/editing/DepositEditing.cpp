@@ -1,6 +1,7 @@
 #include "app/editing/DepositEditing.h"
 
 #include "app/deposits/DepositDelete.h"
+#include "app/editing/DeleteQuestion.h"
 #include "app/deposits/DepositQuestions.h"
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/DiskImport.h"
@@ -221,6 +222,11 @@ bool CDepositEditing::Drop(const std::u16string& target, DropPayload payload) {
     for (const std::u16string& path : transfer->Paths()) {
       if (IsSameOrBelow(target, path)) return false;
     }
+    // Dropped back onto the folder it came from: nothing to do, and nothing to say.
+    if (transfer->Kind() == TransferItemKind::kDeposits &&
+        CompareNoCase(WithTrailingSeparator(transfer->SourceFolder()), WithTrailingSeparator(target)) == 0) {
+      return false;
+    }
   }
   return StartPaste(target, std::move(payload), false);
 }
@@ -239,6 +245,16 @@ bool CDepositEditing::StartPaste(const std::u16string& target, DropPayload paylo
   if (!shell_) shell_ = MakeGioShellInfo();  // made here: it reads the desktop's settings on the UI thread
   copyPrefix_ = FromWx(LoadResString(IDS_COPY));
   if (copyPrefix_.empty()) copyPrefix_ = u"Copy";
+  // A move within this archive removes its sources after the paste; a source a tag or a category refers to
+  // could not go, and the move would end as a silent copy. Such a move is refused before anything is written.
+  if (paste.move && paste.sourceFolder) {
+    const ReferenceKind reference = FindReferenceBelow(*app_.m_pArchive, paste.transfer->Paths());
+    if (reference != ReferenceKind::kNone) {
+      app_.Prompt().ResMessage(reference == ReferenceKind::kTag ? IDS_MOVE_REFERENCED_BY_TAG : IDS_MOVE_REFERENCED_BY_CATEGORY,
+                               mb::kIconExclamation);
+      return false;
+    }
+  }
   pending_ = paste;
   const std::u16string folder = target.empty() ? app_.m_pArchive->currentFolder : target;
   return app_.Worker().StartDrop(kOpPasteDeposits, DropRequest{folder, std::move(payload)}, [this] {
@@ -314,7 +330,12 @@ void CDepositEditing::DeleteItems(const std::vector<std::u16string>& paths) {
     if (!ArchiveFileSystem::IsRootPath(path) && !path.empty()) deletable.push_back(path);
   }
   if (deletable.empty() || !CanEdit()) return;
-  if (app_.Prompt().ResMessage(IDS_CONFIRM_DELETE, mb::kYesNo | mb::kIconQuestion) != IDYES) return;
+  std::vector<std::u16string> names;
+  for (const std::u16string& path : deletable) {
+    const std::u16string trimmed = StripTrailingSeparators(path);
+    names.push_back(trimmed.substr(trimmed.rfind(u'\\') + 1));
+  }
+  if (!ConfirmDeleteOf(app_.Prompt(), names)) return;
   app_.Worker().Selection().SetSelectedDeposits(deletable);
   app_.Worker().Start(kOpDeleteSelection, [this] { app_.BroadcastUpdate(nullptr, kHintArchiveChanged); });
 }

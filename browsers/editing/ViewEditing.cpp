@@ -226,25 +226,35 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
   };
   CDepositDetailList& detail = *view.DetailList();
   CThumbnailList& thumbnails = *view.ThumbnailList();
-  detail.Bind(wxEVT_LIST_BEGIN_DRAG, [drag, &detail](wxListEvent&) { drag(&detail); });
+  detail.m_onBeginDrag = [drag, &detail] { drag(&detail); };
   thumbnails.m_onBeginDrag = [drag, &thumbnails] { drag(&thumbnails); };
 
   // Label edits: the control never takes the text itself; the rename runs after the edit has ended, and the
   // refill that follows a success shows the new name.
-  auto rename = [&app, &view](size_t row, const wxString& text) {
-    if (row >= view.Model().Count() || text.empty()) return;
-    const std::u16string path = view.Model().At(row).Path();
+  // The edit names the deposit it began on: rows may be refilled and reordered while the box is open.
+  auto rename = [&app](const std::u16string& path, const wxString& text) {
+    if (path.empty() || text.empty()) return;
     app.CallAfter([&app, path, name = FromWx(text)] {
       if (app.Editing().CanEdit()) RenameWithMessages(app, path, name);
     });
   };
+  auto edited = std::make_shared<std::u16string>();
   detail.SetSingleStyle(wxLC_EDIT_LABELS);
-  detail.Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, [&app](wxListEvent& event) {
-    if (!app.Editing().CanEdit()) event.Veto();
+  detail.Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, [&app, &view, edited](wxListEvent& event) {
+    edited->clear();
+    if (!app.Editing().CanEdit() || event.GetIndex() < 0 || size_t(event.GetIndex()) >= view.Model().Count()) {
+      event.Veto();
+      return;
+    }
+    *edited = view.Model().At(size_t(event.GetIndex())).Path();
   });
-  detail.Bind(wxEVT_LIST_END_LABEL_EDIT, [rename](wxListEvent& event) {
+  detail.Bind(wxEVT_LIST_END_LABEL_EDIT, [rename, edited, &view](wxListEvent& event) {
     event.Veto();
-    if (!event.IsEditCancelled() && event.GetIndex() >= 0) rename(size_t(event.GetIndex()), event.GetLabel());
+    // An end without its begin (sent by other code) names its row by index.
+    const long row = event.GetIndex();
+    if (edited->empty() && row >= 0 && size_t(row) < view.Model().Count()) *edited = view.Model().At(size_t(row)).Path();
+    if (!event.IsEditCancelled()) rename(*edited, event.GetLabel());
+    edited->clear();
   });
   detail.Bind(wxEVT_LIST_KEY_DOWN, [&detail, mark](wxListEvent& event) {
     const long focused = detail.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
@@ -259,6 +269,6 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
   thumbnails.m_onEditLabel = [&app, &view, &thumbnails, rename](size_t row) {
     if (!app.Editing().CanEdit() || row >= view.Model().Count()) return;
     EditLabelInPlace(thumbnails, thumbnails.LabelRect(row), ToWx(view.Model().At(row).name),
-                     [rename, row](const wxString& text) { rename(row, text); });
+                     [rename, path = view.Model().At(row).Path()](const wxString& text) { rename(path, text); });
   };
 }

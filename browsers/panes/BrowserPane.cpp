@@ -20,15 +20,12 @@ CBrowserPane::CBrowserPane(wxWindow* parent, uint16_t toolbarId, uint16_t bitmap
     sizer->Add(m_toolbar, 0, wxEXPAND);
     SetSizer(sizer);
     Bind(wxEVT_PAINT, &CBrowserPane::OnPaint, this);
-    // Toolbar clicks and their update pass stop here; unknown buttons are disabled.
-    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent& event) {
-        auto found = m_commands.find(event.GetId());
-        if (found != m_commands.end()) found->second();
-    });
+    // Toolbar clicks and their update pass stop here; buttons nobody handles are disabled.
+    m_toolbar->Bind(wxEVT_TOOL, [this](wxCommandEvent& event) { Run(event.GetId()); });
     m_toolbar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-        auto found = m_updates.find(event.GetId());
-        if (found != m_updates.end()) found->second(event);
-        else event.Enable(false);
+        // The toolbar window's own pass (its id is the layout's) is not a button's: disabling it would disable
+        // every button.
+        if (event.GetId() != m_toolbar->GetId() && m_toolbar->FindTool(event.GetId())) Update(event);
     });
 }
 
@@ -48,6 +45,28 @@ void CBrowserPane::HandleCommand(int id, std::function<void()> run, std::functio
     m_updates[id] = update ? std::move(update) : [](wxUpdateUIEvent& event) { event.Enable(true); };
 }
 
+bool CBrowserPane::Run(int id)
+{
+    auto found = m_commands.find(id);
+    if (found != m_commands.end()) {
+        found->second();
+        return true;
+    }
+    if (!m_routeView) return false;
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(m_routeView);
+    return m_routeView->GetEventHandler()->ProcessEventLocally(event) || m_routeFallback->ProcessEventLocally(event);
+}
+
+void CBrowserPane::Update(wxUpdateUIEvent& event)
+{
+    auto found = m_updates.find(event.GetId());
+    if (found != m_updates.end()) found->second(event);
+    else if (!m_routeView || (!m_routeView->GetEventHandler()->ProcessEventLocally(event) &&
+                              !m_routeFallback->ProcessEventLocally(event)))
+        event.Enable(false);
+}
+
 void CBrowserPane::SetMenuButton(int id, uint16_t menuId)
 {
     wxAuiToolBarItem* item = m_toolbar->FindTool(id);
@@ -57,18 +76,11 @@ void CBrowserPane::SetMenuButton(int id, uint16_t menuId)
         std::unique_ptr<wxMenu> menu(LoadResPopupMenu(menuId));
         if (!menu) return;
         // The menu's commands and their states are the pane's.
-        menu->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-            auto found = m_commands.find(event.GetId());
-            if (found != m_commands.end()) found->second();
-        });
+        menu->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { Run(event.GetId()); });
         for (wxMenuItem* entry : menu->GetMenuItems()) {
-            auto update = m_updates.find(entry->GetId());
-            if (update == m_updates.end()) {
-                if (!entry->IsSeparator()) entry->Enable(false);
-                continue;
-            }
+            if (entry->IsSeparator()) continue;
             wxUpdateUIEvent event(entry->GetId());
-            update->second(event);
+            Update(event);
             if (event.GetSetEnabled()) entry->Enable(event.GetEnabled());
             if (event.GetSetChecked() && entry->IsCheckable()) entry->Check(event.GetChecked());
         }
@@ -79,6 +91,12 @@ void CBrowserPane::SetMenuButton(int id, uint16_t menuId)
     m_updates[id] = [](wxUpdateUIEvent& event) { event.Enable(true); };
     m_toolbar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [open](wxAuiToolBarEvent&) { open(); }, id);
     m_toolbar->Realize();
+}
+
+void CBrowserPane::RouteButtonsTo(wxWindow& view, wxEvtHandler& fallback)
+{
+    m_routeView = &view;
+    m_routeFallback = &fallback;
 }
 
 void CBrowserPane::OnPaint(wxPaintEvent&)

@@ -22,12 +22,21 @@ public:
     void HandleCommand(int id, std::function<void()> run, std::function<void(wxUpdateUIEvent&)> update);
     // A button that opens a menu of the library; its commands come back to the pane.
     void SetMenuButton(int id, uint16_t menuId);
+    // Every button and menu entry without a rule of its own runs `view`'s command with the view's rule, or else
+    // `fallback`'s (the application's commands, such as Add File).
+    void RouteButtonsTo(wxWindow& view, wxEvtHandler& fallback);
 
 private:
+    // A button's or a menu entry's command and state: the pane's own rule, else the routed view's, else the
+    // fallback's; a command nobody handles stays disabled.
+    bool Run(int id);
+    void Update(wxUpdateUIEvent& event);
     void OnPaint(wxPaintEvent& event);
 
     wxAuiToolBar* m_toolbar = nullptr;
     wxWindow* m_view = nullptr;
     std::map<int, std::function<void()>> m_commands;
     std::map<int, std::function<void(wxUpdateUIEvent&)>> m_updates;
+    wxWindow* m_routeView = nullptr;
+    wxEvtHandler* m_routeFallback = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "app/frame/MainFrame.h"
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "app/helpers/CurrentPaths.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/panes/BrowseCommandRouter.h"
 #include "browsers/panes/BrowserPane.h"
@@ -24,6 +25,15 @@ void CreateFolderPane(CPelioApp& app, CMainFrame& frame)
     auto* view = new CFolderView(pane, app);
     pane->SetView(view);
     pane->HandleCommand(ID_FOLDER_REFRESH, [view] { view->OnUpdate(nullptr, kHintArchiveChanged); }, nullptr);
+    // Add File adds into the folder selected in the tree.
+    pane->HandleCommand(ID_ADD_FILE, [&app, view] {
+        if (app.Worker().IsBusy()) return;
+        const std::u16string selected = view->SelectedPath();
+        if (app.IsArchiveOpen() && !selected.empty()) SetArchiveCurrentFolder(*app.m_pArchive, selected);
+        wxCommandEvent event(wxEVT_MENU, ID_ADD_FILE);
+        app.ProcessEventLocally(event);
+    }, [&app](wxUpdateUIEvent& event) { event.Enable(!app.Worker().IsBusy()); });
+    pane->RouteButtonsTo(*view, app);
     frame.SetPaneContent(kPaneFolder, pane, view);
 }
 
@@ -34,19 +44,10 @@ CBrowseCommandRouter* CreateDepositPane(CPelioApp& app, CMainFrame& frame)
                                   hiColor ? kDepositToolbarHiColor : IDR_DEPOSIT_TOOLBAR);
     auto* view = new CDepositView(pane, app);
     pane->SetView(view);
-    // The pane's buttons run the view's commands with the view's own rules.
-    for (int id : {ID_UPPER_FOLDER, ID_VIEW_REFRESH, ID_THUMB_ZOOM_IN, ID_THUMB_ZOOM_OUT, ID_VIEW_LARGE_THUMB,
-                   ID_VIEW_SMALL_ICON, ID_VIEW_LIST, ID_VIEW_DETAILS, ID_SORT_BY_NAME, ID_SORT_BY_SIZE,
-                   ID_SORT_BY_TYPE, ID_SORT_BY_MODIFY_TIME, ID_EDIT_SELECT_ALL}) {
-        pane->HandleCommand(id, [view, id] {
-            wxCommandEvent event(wxEVT_MENU, id);
-            view->GetEventHandler()->ProcessEventLocally(event);
-        }, [view](wxUpdateUIEvent& event) {
-            if (!view->GetEventHandler()->ProcessEventLocally(event)) event.Enable(false);
-        });
-    }
+    // The pane's buttons and its two menus run the view's commands with the view's own rules.
     pane->SetMenuButton(ID_VIEW_TYPE_MENU, IDR_VIEW_TYPE_POPUP);
     pane->SetMenuButton(ID_SORT_MENU, IDR_SORT_POPUP);
+    pane->RouteButtonsTo(*view, app);
     frame.SetPaneContent(kPaneDeposit, pane, view);
     auto* router = new CBrowseCommandRouter(frame, {view, GetFolderView(app)});
     pane->SetClientObject(router);

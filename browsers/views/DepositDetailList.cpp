@@ -1,6 +1,10 @@
 #include "browsers/views/DepositDetailList.h"
 
 #include <wx/settings.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <wx/artprov.h>
 
@@ -28,11 +32,68 @@ CDepositDetailList::CDepositDetailList(wxWindow* parent, wxWindowID id, const De
         event.Skip();
     });
     ResetIcons();
+    // A double click opens the row its first press was on, in the rows of that press; when a refill came in
+    // between (a folder opened), the second press only selects what lies there now.
+    if (wxWindow* rows = RowsWindow()) {
+        auto nameAt = [this](const wxPoint& point, long& row) {
+            int flags = 0;
+            row = HitTest(point, flags);
+            return row >= 0 && size_t(row) < m_model.Count() ? m_model.At(size_t(row)).name : std::u16string();
+        };
+        rows->Bind(wxEVT_LEFT_DOWN, [this, nameAt](wxMouseEvent& event) {
+            long row = -1;
+            m_downName = nameAt(event.GetPosition(), row);
+            m_downGeneration = m_model.Generation();
+            m_downPoint = wxGetMousePosition();
+            m_dragPending = row >= 0;
+            event.Skip();
+        });
+        // The list itself asks for a drag after a few motion events, however short: the drag begins here
+        // instead, once the pointer has gone past the desktop's drag threshold, once per press on a row.
+        rows->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+            if (m_dragPending && event.LeftIsDown()) BeginDragPastThreshold();
+            event.Skip();
+        });
+        rows->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& event) {
+            m_dragPending = false;
+            event.Skip();
+        });
+        rows->Bind(wxEVT_LEFT_DCLICK, [this, nameAt](wxMouseEvent& event) {
+            long row = -1;
+            const std::u16string name = nameAt(event.GetPosition(), row);
+            if (row >= 0 && m_downGeneration == m_model.Generation() && name == m_downName) {
+                event.Skip();
+                return;
+            }
+            SelectOnly(row);
+            m_downName = name;
+            m_downGeneration = m_model.Generation();
+        });
+    }
     Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent& event) {
         int column = event.GetColumn();
         if (column >= 0 && size_t(column) < m_columns.size() && m_onColumnClick)
             m_onColumnClick(m_columns[size_t(column)].column);
     });
+}
+
+void CDepositDetailList::BeginDragPastThreshold()
+{
+    const int dx = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_X));
+    const int dy = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_Y));
+    const wxPoint moved = wxGetMousePosition() - m_downPoint;
+    if (std::abs(moved.x) < dx && std::abs(moved.y) < dy) return;
+    m_dragPending = false;
+    if (m_onBeginDrag) m_onBeginDrag();
+}
+
+wxWindow* CDepositDetailList::RowsWindow()
+{
+    // The generic list draws its rows in a child window of its own (the header is another); its mouse events
+    // never reach the list itself. The type is private to the toolkit, so the child is found by its address.
+    for (wxWindow* child : GetChildren())
+        if (static_cast<void*>(child) == static_cast<void*>(m_mainWin)) return child;
+    return nullptr;
 }
 
 void CDepositDetailList::SetColumns(const std::vector<ShownColumn>& columns)
@@ -149,6 +210,17 @@ void CDepositDetailList::SelectOnly(long row)
     if (row < 0 || size_t(row) >= m_model.Count()) return;
     SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
     EnsureVisible(row);
+}
+
+void CDepositDetailList::SelectRows(const std::vector<size_t>& rows, long focus)
+{
+    for (size_t selected : SelectedRows()) SetItemState(long(selected), 0, wxLIST_STATE_SELECTED);
+    for (size_t row : rows)
+        if (row < m_model.Count()) SetItemState(long(row), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    if (focus >= 0 && size_t(focus) < m_model.Count()) {
+        SetItemState(focus, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        EnsureVisible(focus);
+    }
 }
 
 void CDepositDetailList::SelectAllRows()

@@ -31,6 +31,9 @@ public:
     CutMarks& Marks() { return m_marks; }
     const CutMarks& Marks() const { return m_marks; }
     void SelectOnly(long row);
+    // Selects exactly `rows` and focuses `focus` (-1 for none).
+    void SelectRows(const std::vector<size_t>& rows, long focus);
+    long FocusedRow() const { return GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED); }
     void SelectAllRows();
 
     // Reads a row's stored icon; rows show their kind's icon until theirs is decoded (while the program is idle).
@@ -42,6 +45,8 @@ public:
 
     // A row was activated (double-click on it, Enter on the focused one).
     std::function<void(size_t row)> m_onActivate;
+    // The pointer went past the drag threshold with the left button down on a row: a drag of the selection.
+    std::function<void()> m_onBeginDrag;
     // A header was clicked, by logical column.
     std::function<void(ListColumn column)> m_onColumnClick;
 
@@ -52,6 +57,8 @@ protected:
 
 private:
     void ResetIcons();
+    wxWindow* RowsWindow();
+    void BeginDragPastThreshold();
 
     const DepositListModel& m_model;
     std::vector<ShownColumn> m_columns;
@@ -64,4 +71,9 @@ private:
     mutable std::vector<std::u16string> m_wantedIcons;
     CutMarks m_marks;
     mutable wxItemAttr m_cutAttr;
+    // The rows and the row the last left press saw (see the double-click rule in the constructor).
+    uint64_t m_downGeneration = ~uint64_t(0);
+    std::u16string m_downName;
+    wxPoint m_downPoint;  // on the screen
+    bool m_dragPending = false;
 };

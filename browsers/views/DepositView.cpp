@@ -2,6 +2,7 @@
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/textentry.h>
 #include <wx/time.h>
 #include <wx/utils.h>
 
@@ -11,6 +12,7 @@
 #include "browsers/editing/ViewEditing.h"
 #include "browsers/models/ListColumnLayout.h"
 #include "browsers/models/ThumbnailZoom.h"
+#include "browsers/views/DeleteKey.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
@@ -82,6 +84,7 @@ void CDepositView::ClearView()
 {
     m_refillQueued = false;
     m_model.Clear();
+    m_filledFolder.clear();
     ReloadControls();
 }
 
@@ -101,9 +104,27 @@ void CDepositView::Refill()
             CEngineReadGuard guard(m_app);
             return guard && m_app.m_pArchive->GetItemPicture(row.Path(), true, bytes);
         }, fs.thumbnailFormat);
+        // The selection and the focus stay on the rows that are still there, when the folder is the same.
+        std::vector<std::u16string> selected;
+        std::u16string focused;
+        if (m_filledFolder == fs.currentFolder) {
+            for (size_t row : SelectedRows()) selected.push_back(m_model.At(row).name);
+            const long focus = m_mode == ListViewMode::kDetail ? m_detail->FocusedRow() : m_thumbnails->FocusedRow();
+            if (focus >= 0 && size_t(focus) < m_model.Count()) focused = m_model.At(size_t(focus)).name;
+        }
         // A folder that cannot be read keeps the rows shown.
         m_model.Fill(fs, fs.currentFolder, m_app.Settings().m_showKinds);
+        m_filledFolder = fs.currentFolder;
+        ReloadControls();
+        std::vector<size_t> rows;
+        for (const std::u16string& name : selected)
+            if (const long row = m_model.Find(name); row >= 0) rows.push_back(size_t(row));
+        const long focus = focused.empty() ? -1 : m_model.Find(focused);
+        m_detail->SelectRows(rows, focus);
+        m_thumbnails->SelectRows(rows, focus);
+        return;
     }
+    m_filledFolder.clear();
     ReloadControls();
 }
 
@@ -133,10 +154,8 @@ void CDepositView::Zoom(bool in)
         m_app.Settings().m_viewZoomFactor = m_zoom;
         m_app.Settings().WriteViewZoomFactor(m_zoom);
     }
-    if (outcome.broadcast) {
-        m_thumbnails->SetMode(m_mode, m_zoom);
-        m_app.BroadcastUpdate(nullptr, kHintArchiveChanged);
-    }
+    // Only the pictures change size: no refill, the rows and their selection stay.
+    if (outcome.broadcast) m_thumbnails->SetMode(m_mode, m_zoom);
 }
 
 BrowseState CDepositView::State() const
@@ -252,11 +271,17 @@ void CDepositView::ShowContextMenu(const wxPoint& screenPoint)
 
 void CDepositView::OnKey(wxKeyEvent& event)
 {
+    // While a name is edited in place, every key is the editor's: no type-ahead, no Backspace to the parent.
+    if (dynamic_cast<wxTextEntry*>(wxWindow::FindFocus())) {
+        event.Skip();
+        return;
+    }
     const int key = event.GetKeyCode();
     if (key == WXK_BACK || (key == WXK_UP && event.AltDown())) {
         GoUp();
         return;
     }
+    if (HandleDeleteKey(*this, event)) return;
     if (key == WXK_MENU || (key == WXK_F10 && event.ShiftDown())) {
         ShowContextMenu(wxDefaultPosition);
         return;

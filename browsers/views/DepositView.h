@@ -64,6 +64,7 @@ private:
     ListViewMode m_mode = ListViewMode::kLargeThumb;
     int m_zoom = 2;
     bool m_refillQueued = false;
+    std::u16string m_filledFolder;  // the folder the rows were filled from
     wxString m_typed;
     wxLongLong m_typedAt = 0;
 };

@@ -6,6 +6,7 @@
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
 #include "browsers/editing/ViewEditing.h"
+#include "browsers/views/DeleteKey.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
 #include "engine/ArchiveFileSystem.h"
@@ -18,6 +19,7 @@ CFolderView::CFolderView(wxWindow* parent, CPelioApp& app)
     m_onActivate = [this](const std::u16string& path) { ActivateFolder(path); };
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
     BindCommands();
+    BindDeleteKey(*this, *this);
     AttachFolderEditing(*this, app);
 }
 

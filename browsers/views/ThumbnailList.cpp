@@ -274,6 +274,19 @@ void CThumbnailList::SelectOnly(long row)
     Refresh();
 }
 
+void CThumbnailList::SelectRows(const std::vector<size_t>& rows, long focus)
+{
+    m_selected.assign(m_model.Count(), 0);
+    for (size_t row : rows)
+        if (row < m_selected.size()) m_selected[row] = 1;
+    if (focus >= 0 && size_t(focus) < m_model.Count()) {
+        m_focus = m_anchor = focus;
+        const size_t line = size_t(focus) / size_t(m_columns);
+        if (line < GetVisibleRowsBegin() || line + 1 >= GetVisibleRowsEnd()) ScrollToRow(line);
+    }
+    Refresh();
+}
+
 void CThumbnailList::SelectAllRows()
 {
     m_selected.assign(m_model.Count(), 1);
@@ -303,9 +316,18 @@ void CThumbnailList::OnMouse(wxMouseEvent& event)
     m_editTimer.Stop();
     m_editRow = m_pressRow = -1;
     if (event.LeftDClick()) {
-        // The row under the pointer opens, whatever else is selected.
-        if (row >= 0 && m_onActivate) m_onActivate(size_t(row));
-        return;
+        // The row under the pointer opens, whatever else is selected; but only the row the pair's first press
+        // was on: when the rows were refilled in between (a folder opened), the second press is a click of its
+        // own on whatever lies there now.
+        if (row >= 0 && m_downGeneration == m_model.Generation() && m_downName == m_model.At(size_t(row)).name) {
+            m_downGeneration = ~uint64_t(0);
+            if (m_onActivate) m_onActivate(size_t(row));
+            return;
+        }
+    }
+    if (event.LeftDown() || event.LeftDClick()) {
+        m_downGeneration = m_model.Generation();
+        m_downName = row >= 0 ? m_model.At(size_t(row)).name : std::u16string();
     }
     if (event.RightDown()) {
         if (row >= 0 && !(size_t(row) < m_selected.size() && m_selected[size_t(row)])) SelectOnly(row);

@@ -38,6 +38,8 @@ public:
     const CutMarks& Marks() const { return m_marks; }
     size_t SelectedCount() const;
     void SelectOnly(long row);
+    // Selects exactly `rows` and puts the focus on `focus` (-1 leaves it on the first row).
+    void SelectRows(const std::vector<size_t>& rows, long focus);
     void SelectAllRows();
     long FocusedRow() const { return m_focus; }
     // The row under a point in client coordinates, or -1.
@@ -95,6 +97,9 @@ private:
     long m_pressRow = -1;
     wxPoint m_pressPoint;
     bool m_pressOnSelected = false, m_pressOnSole = false, m_dragStarted = false;
+    // The rows and the row the last left press saw: a double click opens only that row in those rows.
+    uint64_t m_downGeneration = ~uint64_t(0);
+    std::u16string m_downName;
     wxTimer m_editTimer;
     long m_editRow = -1;
     CutMarks m_marks;

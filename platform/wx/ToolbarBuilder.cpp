@@ -55,7 +55,10 @@ bool LoadResToolbar(wxAuiToolBar* toolbar, uint16_t layoutId, uint16_t bitmapId)
         }
         wxBitmap bitmap = next < images.size() ? images[next] : BlankBitmap(layout.buttonWidth, layout.buttonHeight);
         ++next;
-        toolbar->AddTool(command, LoadPromptTooltip(command), bitmap, LoadPromptTooltip(command));
+        // A prompt without its tooltip part ("Zoom In") is its own tooltip.
+        wxString tip = LoadPromptTooltip(command);
+        if (tip.empty()) tip = LoadResString(command);
+        toolbar->AddTool(command, tip, bitmap, tip);
     }
     toolbar->Realize();
     return true;

@@ -1,5 +1,6 @@
 #include "browsers/tags/views/CategoryItemView.h"
 
+#include "app/editing/DeleteQuestion.h"
 #include "app/helpers/CurrentPaths.h"
 #include "app/program/PelioApp.h"
 #include "app/settings/AppSettings.h"
@@ -73,7 +74,7 @@ void CCategoryItemView::RemoveSelected()
 {
     const std::vector<std::u16string> paths = SelectedItemPaths();
     if (m_app.Worker().IsBusy() || paths.empty()) return;
-    if (m_app.Prompt().ResMessage(IDS_CONFIRM_DELETE, mb::kYesNo | mb::kIconQuestion) != IDYES) return;
+    if (!ConfirmDeleteOf(m_app.Prompt(), SelectedNames())) return;
     RemoveCategoryItems(paths);
     m_app.BroadcastUpdate(nullptr, kHintCategoryItemsChanged);
 }

@@ -2,8 +2,10 @@
 
 #include <wx/menu.h>
 
+#include "app/editing/DeleteQuestion.h"
 #include "app/program/PelioApp.h"
 #include "app/worker/WorkerHost.h"
+#include "browsers/views/DeleteKey.h"
 #include "engine/WideString.h"
 #include "platform/wx/MenuBuilder.h"
 #include "platform/wx/ResourceText.h"
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kRenameCaption = 126, kRenamePrompt = 131, kDeleteQuestion = 148;
+constexpr uint32_t kRenameCaption = 126, kRenamePrompt = 131;
 
 }  // namespace
 
@@ -34,6 +36,7 @@ CItemTreeView::CItemTreeView(wxWindow* parent, CPelioApp& app, uint16_t imageStr
         if (RenamePath(PathOf(event.GetItem()), FromWx(event.GetLabel()))) BroadcastLater(m_changedHint);
     });
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
+    BindDeleteKey(*this, *this);
 }
 
 void CItemTreeView::AskRename()
@@ -48,7 +51,7 @@ bool CItemTreeView::ConfirmDelete()
 {
     if (m_app.Worker().IsBusy()) return false;
     ShowCut(true);
-    const bool yes = m_app.Prompt().ResMessage(kDeleteQuestion, mb::kYesNo | mb::kIconQuestion) == IDYES;
+    const bool yes = ConfirmDeleteOf(m_app.Prompt(), {FileNamePart(StripTrailingSeparators(SelectedPath()))});
     if (!yes) ShowCut(false);
     return yes;
 }

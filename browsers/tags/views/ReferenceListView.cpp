@@ -11,6 +11,7 @@
 #include "browsers/tags/views/CategoryView.h"
 #include "browsers/tags/views/ItemPasteStart.h"
 #include "browsers/tags/models/ReferenceRows.h"
+#include "browsers/views/DeleteKey.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
@@ -66,8 +67,10 @@ CReferenceListView::CReferenceListView(wxWindow* parent, CPelioApp& app, uint16_
         m_thumbnails->Reload();
     };
     m_thumbnails->m_onActivate = [this](size_t row) { ActivateRow(row); };
-    for (wxWindow* control : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
+    for (wxWindow* control : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)}) {
         control->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
+        BindDeleteKey(*control, *this);
+    }
     SetMode(ListViewMode::kLargeThumb);
 }
 
@@ -110,6 +113,13 @@ void CReferenceListView::SetMode(ListViewMode mode)
 std::vector<size_t> CReferenceListView::SelectedRows() const
 {
     return m_mode == ListViewMode::kDetail ? m_detail->SelectedRows() : m_thumbnails->SelectedRows();
+}
+
+std::vector<std::u16string> CReferenceListView::SelectedNames() const
+{
+    std::vector<std::u16string> names;
+    for (size_t row : SelectedRows()) names.push_back(m_model.At(row).name);
+    return names;
 }
 
 std::vector<std::u16string> CReferenceListView::SelectedDepositPaths() const
@@ -203,9 +213,9 @@ void CReferenceListView::BindTransferCommands(int pasteOp, UpdateHint afterDrop)
 {
     for (wxWindow* target : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
         AttachItemDropTarget(m_app, *target, pasteOp, [](wxCoord, wxCoord) { return std::u16string(); }, afterDrop);
-    m_detail->Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent&) {
+    m_detail->m_onBeginDrag = [this] {
         if (!SelectedRows().empty() && !m_app.Worker().IsBusy()) DragSelection();
-    });
+    };
     const auto rowsSelected = [this](wxUpdateUIEvent& event) {
         event.Enable(m_app.IsArchiveOpen() && !SelectedRows().empty());
     };

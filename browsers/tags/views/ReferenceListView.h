@@ -25,6 +25,8 @@ public:
     const DepositListModel& Model() const { return m_model; }
     void SetMode(ListViewMode mode);
     std::vector<size_t> SelectedRows() const;
+    // The names the selected rows show, for the delete question.
+    std::vector<std::u16string> SelectedNames() const;
     // The selected rows' deposits as archive paths, sub-category rows left out.
     std::vector<std::u16string> SelectedDepositPaths() const;
     void SelectAll();

@@ -1,5 +1,6 @@
 #include "browsers/tags/views/TagItemView.h"
 
+#include "app/editing/DeleteQuestion.h"
 #include "app/helpers/CurrentPaths.h"
 #include "app/program/PelioApp.h"
 #include "app/tags/TagEdits.h"
@@ -65,7 +66,7 @@ void CTagItemView::RemoveSelected()
 {
     const std::vector<TagItem> items = SelectedItems();
     if (m_app.Worker().IsBusy() || items.empty() || m_filledTag.empty()) return;
-    if (m_app.Prompt().ResMessage(IDS_CONFIRM_DELETE, mb::kYesNo | mb::kIconQuestion) != IDYES) return;
+    if (!ConfirmDeleteOf(m_app.Prompt(), SelectedNames())) return;
     RemoveTagItems(g_tagStore, m_filledTag, items);
     m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
 }

@@ -13,23 +13,6 @@
 
 namespace {
 
-// Every button of the pane's toolbar runs the view's command with the view's own rule.
-void RouteToolbarToView(CBrowserPane& pane, wxWindow& view)
-{
-    wxAuiToolBar* toolbar = pane.GetToolBar();
-    if (toolbar == nullptr) return;
-    for (size_t i = 0; i < toolbar->GetToolCount(); ++i) {
-        const int id = toolbar->FindToolByIndex(int(i))->GetId();
-        if (id <= 0) continue;
-        pane.HandleCommand(id, [&view, id] {
-            wxCommandEvent event(wxEVT_MENU, id);
-            view.GetEventHandler()->ProcessEventLocally(event);
-        }, [&view](wxUpdateUIEvent& event) {
-            if (!view.GetEventHandler()->ProcessEventLocally(event)) event.Enable(false);
-        });
-    }
-}
-
 template <typename View>
 View* CreatePane(CPelioApp& app, CMainFrame& frame, FramePane which, uint16_t toolbarId, uint16_t hiColorBitmap)
 {
@@ -37,7 +20,10 @@ View* CreatePane(CPelioApp& app, CMainFrame& frame, FramePane which, uint16_t to
     auto* pane = new CBrowserPane(frame.GetPaneHost(which), toolbarId, hiColor ? hiColorBitmap : toolbarId);
     auto* view = new View(pane, app);
     pane->SetView(view);
-    RouteToolbarToView(*pane, *view);
+    // The list panes' view-mode and sort buttons open their menus.
+    pane->SetMenuButton(ID_VIEW_TYPE_MENU, IDR_VIEW_TYPE_POPUP);
+    pane->SetMenuButton(ID_SORT_MENU, IDR_SORT_POPUP);
+    pane->RouteButtonsTo(*view, app);
     frame.SetPaneContent(which, pane, view);
     return view;
 }

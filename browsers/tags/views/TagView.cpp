@@ -109,12 +109,14 @@ void CTagView::BindCommands()
     };
     const auto archiveOpen = [this] { return m_app.IsArchiveOpen(); };
     const auto nodeSelected = [this] { return m_app.IsArchiveOpen() && GetSelection().IsOk(); };
+    // The root is no tag: it is neither renamed nor deleted.
+    const auto tagSelected = [this] { return m_app.IsArchiveOpen() && GetSelection().IsOk() && !RootSelected(); };
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { NewTag(); }, ID_NEW_TAG);
     enable(ID_NEW_TAG, archiveOpen);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { AskRename(); }, ID_RENAME);
-    enable(ID_RENAME, nodeSelected);
+    enable(ID_RENAME, tagSelected);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { DeleteSelected(); }, ID_EDIT_CLEAR);
-    enable(ID_EDIT_CLEAR, nodeSelected);
+    enable(ID_EDIT_CLEAR, tagSelected);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowProperties(); }, ID_PROPERTIES);
     enable(ID_PROPERTIES, nodeSelected);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnUpdate(nullptr, kHintTagsChanged); }, ID_TAG_REFRESH);

@@ -1,0 +1,105 @@
+// Real input for the window tests: a window manager on the test's display (openbox, started when the display
+// has none) and key and pointer events that xdotool sends through the X server while the program's loop runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+
+#include "AppTestEnvironment.h"
+
+extern char** environ;
+
+inline bool HaveDesktopInput() { return std::system("command -v xdotool > /dev/null && command -v openbox > /dev/null") == 0; }
+
+// Runs the program's loop (the display's events too) until `done` holds or `seconds` have passed.
+inline bool PumpUntil(const std::function<bool()>& done, int seconds = 10)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        wxTheApp->Yield(true);
+        Pump();
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+// Lets pending drawing and the display's events run for a moment (no test condition depends on it).
+inline void Settle(int milliseconds = 150)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    PumpUntil([until] { return std::chrono::steady_clock::now() > until; });
+}
+
+// Runs `xdotool ARGS` on another thread (a drag or a menu runs a loop of its own on this one) and pumps until
+// it has ended; true when it succeeded.
+inline bool Xdotool(const std::string& args)
+{
+    std::atomic<bool> ended{false};
+    int result = -1;
+    std::thread input([&] {
+        result = std::system(("xdotool " + args).c_str());
+        ended = true;
+    });
+    PumpUntil([&] { return ended.load(); }, 30);
+    input.join();
+    Settle();
+    return result == 0;
+}
+
+// openbox for the life of the object, unless another window manager holds the display already.
+class WindowManagerOnDisplay {
+public:
+    WindowManagerOnDisplay()
+    {
+        if (Ready()) return;
+        char name[] = "openbox", noSession[] = "--sm-disable";
+        char* argv[] = {name, noSession, nullptr};
+        if (posix_spawnp(&m_pid, "openbox", nullptr, nullptr, argv, environ) != 0) m_pid = 0;
+        // The window manager announces itself on the root window; until then nothing is focused.
+        for (int i = 0; i < 500 && m_pid > 0 && !Ready(); ++i) wxMilliSleep(10);
+    }
+    ~WindowManagerOnDisplay()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    WindowManagerOnDisplay(const WindowManagerOnDisplay&) = delete;
+    WindowManagerOnDisplay& operator=(const WindowManagerOnDisplay&) = delete;
+
+private:
+    // Only a window manager answers for the current desktop.
+    static bool Ready() { return std::system("xdotool get_desktop > /dev/null 2>&1") == 0; }
+    pid_t m_pid = 0;
+};
+
+// Gives `window` the display's keyboard focus through the window manager, as a click on its title would.
+inline bool ActivateWindow(wxTopLevelWindow& window)
+{
+    window.Raise();
+    Settle();
+    const std::string title = window.GetTitle().utf8_string();
+    const std::string pattern = title.empty() ? "." : title.substr(0, title.find_first_of("[]()*+?.\\^$|{}"));
+    return Xdotool("search --onlyvisible --pid " + std::to_string(getpid()) + " --name '" + pattern +
+                   "' windowactivate --sync");
+}
+
+// Sends keys (xdotool key names, e.g. "F2", "Return", "shift+Delete") to the focused window.
+inline bool PressKeys(const std::string& keys) { return Xdotool("key --delay 30 " + keys); }
+inline bool TypeText(const std::string& text) { return Xdotool("type --delay 30 '" + text + "'"); }

@@ -1,0 +1,460 @@
+// The browsers driven as a user drives them: keys and pointer events sent through the X server (xdotool) into
+// the real program's windows, under a window manager.
+#include "BrowsePanesFixture.h"
+#include "DesktopInput.h"
+
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/regex.h>
+#include <wx/treectrl.h>
+
+#include "app/helpers/CurrentPaths.h"
+#include "app/tags/TagEdits.h"
+#include "app/editing/DepositEditing.h"
+#include "app/worker/WorkerHost.h"
+#include "browsers/panes/BrowserPane.h"
+#include "browsers/tags/views/TagView.h"
+#include "browsers/views/DepositDetailList.h"
+#include "browsers/views/ThumbnailList.h"
+#include "engine/TagStore.h"
+#include "resources/resource.h"
+
+namespace {
+
+class UserInputFixture : public BrowsePanesFixture {
+protected:
+    static void SetUpTestSuite() { s_windowManager = new WindowManagerOnDisplay; }
+    static void TearDownTestSuite()
+    {
+        delete s_windowManager;
+        s_windowManager = nullptr;
+    }
+
+    void SetUp() override
+    {
+        BrowsePanesFixture::SetUp();
+        if (!HaveDesktopInput()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    }
+
+    // The program with the fixture's archive, its frame holding the display's focus.
+    void StartOnDesktop()
+    {
+        StartWithArchive();
+        Frame().SetSize(wxRect(0, 0, 1200, 900));
+        ASSERT_TRUE(ActivateWindow(Frame()));
+    }
+    // On the desktop, the deposit list showing \Holiday in `mode`.
+    void StartInHoliday(ListViewMode mode)
+    {
+        StartOnDesktop();
+        Deposits().ActivateRow(0);
+        Pump();
+        Deposits().SetMode(mode);
+        Pump();
+    }
+    bool Has(const std::u16string& path) { return App().GetArchive().Exists(path, 0); }
+    // The control the deposit list shows in its mode, with the keyboard focus.
+    wxWindow& FocusList()
+    {
+        wxWindow* control = Deposits().Mode() == ListViewMode::kDetail ? static_cast<wxWindow*>(Deposits().DetailList())
+                                                                       : Deposits().ThumbnailList();
+        control->SetFocus();
+        Settle();
+        return *control;
+    }
+    void SelectDeposit(const std::u16string& name)
+    {
+        const long row = Deposits().Model().Find(name);
+        ASSERT_GE(row, 0) << Utf16ToUtf8(name);
+        Deposits().SelectRow(row);
+    }
+    void WaitForWorker() { PumpUntil([] { return !App().Worker().IsBusy(); }, 30); }
+
+    static WindowManagerOnDisplay* s_windowManager;
+};
+
+WindowManagerOnDisplay* UserInputFixture::s_windowManager = nullptr;
+
+}  // namespace
+
+// F2, a name typed into the box (with a typing mistake mended by Backspace) and Enter rename the deposit in
+// every view mode; none of the keys reaches the list's type-ahead or its Backspace-goes-up.
+TEST_F(UserInputFixture, F2TypingAndEnterRenameInEveryViewMode)
+{
+    StartOnDesktop();
+    Deposits().ActivateRow(0);  // Holiday
+    Pump();
+    const struct {
+        ListViewMode mode;
+        std::u16string from;
+        std::string typed;  // then "x", Backspace, ".png"
+        std::u16string to;
+    } cases[] = {
+        {ListViewMode::kLargeThumb, u"photo0.png", "large", u"large.png"},
+        {ListViewMode::kSmallIcon, u"photo1.png", "small", u"small.png"},
+        {ListViewMode::kList, u"photo2.png", "listed", u"listed.png"},
+        {ListViewMode::kDetail, u"large.png", "detail", u"detail.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.to));
+        Deposits().SetMode(c.mode);
+        Pump();
+        SelectDeposit(c.from);
+        FocusList();
+        ASSERT_TRUE(PressKeys("F2"));
+        ASSERT_TRUE(TypeText(c.typed + "x"));
+        ASSERT_TRUE(PressKeys("BackSpace"));
+        ASSERT_TRUE(TypeText(".png"));
+        ASSERT_TRUE(PressKeys("Return"));
+        EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Holiday\\" + c.to); }, 5));
+        EXPECT_FALSE(Has(u"\\Holiday\\" + c.from));
+        EXPECT_EQ(App().GetArchive().currentFolder, u"\\Holiday\\");
+        EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
+    }
+    Screenshot("input-renamed-detail");
+    Stop();
+}
+
+// The thumbnail editor renames the deposit it was opened on, even when a refill moved the rows under it.
+TEST_F(UserInputFixture, LabelEditRenamesItsOwnDepositAfterARefill)
+{
+    StartOnDesktop();
+    Deposits().ActivateRow(0);  // Holiday: Beach, photo0, photo1, photo2
+    Pump();
+    SelectDeposit(u"photo1.png");
+    FocusList();
+    ASSERT_TRUE(PressKeys("F2"));
+    // A deposit that sorts first arrives while the box is open: row 2 becomes photo0.png.
+    AddDeposit(u"\\Holiday\\another.png", "a", {});
+    App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+    Settle();
+    ASSERT_EQ(Deposits().Model().Find(u"photo0.png"), 2);
+    ASSERT_TRUE(TypeText("kept.png"));
+    ASSERT_TRUE(PressKeys("Return"));
+    EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Holiday\\kept.png"); }, 5));
+    EXPECT_FALSE(Has(u"\\Holiday\\photo1.png"));
+    EXPECT_TRUE(Has(u"\\Holiday\\photo0.png"));
+    Stop();
+}
+
+// Delete asks, naming the one item or the count, and deletes on Yes; No keeps everything; Shift+Delete is Cut
+// and deletes nothing. The folder tree and the tag tree take the key too.
+TEST_F(UserInputFixture, DeleteKeyAsksNamingWhatAndDeletes)
+{
+    StartInHoliday(ListViewMode::kDetail);
+
+    m_prompt->messageResult = IDNO;
+    SelectDeposit(u"photo0.png");
+    FocusList();
+    ASSERT_TRUE(PressKeys("Delete"));
+    ASSERT_EQ(m_prompt->Messages().size(), 1u);
+    EXPECT_EQ(m_prompt->Messages().back(), FormatResString(IDS_CONFIRM_DELETE_NAMED, {MessageArg(u"photo0.png")}));
+    WaitForWorker();
+    EXPECT_TRUE(Has(u"\\Holiday\\photo0.png"));
+
+    ASSERT_TRUE(PressKeys("shift+Delete"));
+    WaitForWorker();
+    EXPECT_EQ(m_prompt->Messages().size(), 1u);
+    EXPECT_TRUE(Has(u"\\Holiday\\photo0.png"));
+
+    m_prompt->messageResult = IDYES;
+    Deposits().SelectAll();
+    Deposits().DetailList()->SetItemState(0, 0, wxLIST_STATE_SELECTED);  // all but Beach
+    FocusList();
+    ASSERT_TRUE(PressKeys("Delete"));
+    ASSERT_EQ(m_prompt->Messages().size(), 2u);
+    EXPECT_EQ(m_prompt->Messages().back(), FormatResString(IDS_CONFIRM_DELETE_COUNT, {MessageArg(3)}));
+    WaitForWorker();
+    EXPECT_FALSE(Has(u"\\Holiday\\photo0.png"));
+    EXPECT_FALSE(Has(u"\\Holiday\\photo2.png"));
+    EXPECT_TRUE(App().GetArchive().FolderExists(u"\\Holiday\\Beach\\"));
+
+    // The folder tree: Work goes after its question.
+    CFolderView& tree = Folders();
+    for (wxTreeItemId item = tree.GetFirstVisibleItem(); item.IsOk(); item = tree.GetNextVisible(item))
+        if (tree.GetItemText(item) == "Work") tree.SelectItem(item);
+    ASSERT_EQ(tree.SelectedPath(), u"\\Work\\");
+    tree.SetFocus();
+    Settle();
+    ASSERT_TRUE(PressKeys("Delete"));
+    ASSERT_EQ(m_prompt->Messages().size(), 3u);
+    EXPECT_EQ(m_prompt->Messages().back(), FormatResString(IDS_CONFIRM_DELETE_NAMED, {MessageArg(u"Work")}));
+    WaitForWorker();
+    EXPECT_FALSE(App().GetArchive().FolderExists(u"\\Work\\"));
+
+    // The tag tree: a new tag goes after its question.
+    const std::u16string tag = AddNewTag(g_tagStore, u"Trip");
+    App().BroadcastUpdate(nullptr, kHintTagsChanged);
+    Pump();
+    auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
+    ASSERT_NE(tags, nullptr);
+    for (wxTreeItemId item = tags->GetFirstVisibleItem(); item.IsOk(); item = tags->GetNextVisible(item))
+        if (tags->GetItemText(item) == ToWx(tag)) tags->SelectItem(item);
+    tags->SetFocus();
+    Settle();
+    ASSERT_TRUE(PressKeys("Delete"));
+    ASSERT_EQ(m_prompt->Messages().size(), 4u);
+    EXPECT_EQ(m_prompt->Messages().back(), FormatResString(IDS_CONFIRM_DELETE_NAMED, {MessageArg(tag)}));
+    EXPECT_EQ(g_tagStore.FindTag(u"\\" + tag + u"\\"), nullptr);
+
+    // The tag root offers neither Rename nor Delete.
+    tags->SelectItem(tags->GetRootItem());
+    for (int id : {ID_RENAME, ID_EDIT_CLEAR}) {
+        wxUpdateUIEvent update(id);
+        ASSERT_TRUE(tags->GetEventHandler()->ProcessEventLocally(update));
+        EXPECT_FALSE(update.GetEnabled()) << id;
+    }
+    Stop();
+}
+
+namespace {
+
+// The toolbar above a view in its pane.
+wxAuiToolBar& ToolBarOf(wxWindow& view)
+{
+    auto* pane = dynamic_cast<CBrowserPane*>(view.GetParent());
+    EXPECT_NE(pane, nullptr);
+    return *pane->GetToolBar();
+}
+
+// The folder and deposit panes' column gets `width` pixels, as a drag of its sash would give it.
+void WidenFirstColumn(int width)
+{
+    wxAuiManager& docking = *wxAuiManager::GetManager(GetDepositView(App())->GetParent());
+    wxString perspective = docking.SavePerspective();
+    wxRegEx("dock_size\\(4,1,0\\)=[0-9]+").Replace(&perspective, wxString::Format("dock_size(4,1,0)=%d", width));
+    docking.LoadPerspective(perspective);
+    Settle();
+}
+
+// The pointer rests on a button (its tooltip shows), then clicks it; `then` are more xdotool commands (a key
+// in the menu that opens, say).
+bool ClickTool(wxAuiToolBar& bar, int id, const std::string& then = "")
+{
+    const wxRect box = bar.GetToolRect(id);
+    if (box.IsEmpty()) return false;
+    const wxPoint at = bar.ClientToScreen(wxPoint(box.x + box.width / 3, box.y + box.height / 2));
+    const std::string move = "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y);
+    if (!Xdotool(move + " sleep 0.1 mousemove_relative 1 0 sleep 0.3")) return false;
+    EXPECT_EQ(bar.GetToolTipText(), bar.FindTool(id)->GetShortHelp()) << id;
+    EXPECT_FALSE(bar.GetToolTipText().empty()) << id;
+    return Xdotool("click 1" + (then.empty() ? "" : " sleep 0.5 " + then));
+}
+
+}  // namespace
+
+// Every button of the deposit, folder and tag panes' toolbars runs its command under a real click, with its
+// tooltip while the pointer rests on it; the view-mode and sort buttons open their menus.
+TEST_F(UserInputFixture, PaneToolbarButtonsRunTheirCommands)
+{
+    StartOnDesktop();
+    WidenFirstColumn(700);
+    Deposits().ActivateRow(0);  // Holiday
+    Pump();
+    wxAuiToolBar& bar = ToolBarOf(Deposits());
+    ArchiveFileSystem& fs = App().GetArchive();
+    const int zoom = Deposits().ZoomFactor();
+    const struct {
+        int id;
+        std::string then;
+        std::function<bool()> done;
+    } cases[] = {
+        {ID_VIEW_TYPE_MENU, "key d", [&] { return Deposits().Mode() == ListViewMode::kDetail; }},
+        {ID_SORT_MENU, "key s", [&] { return Deposits().Model().Sorting().column == ListColumn::kSize; }},
+        {ID_VIEW_TYPE_MENU, "key l", [&] { return Deposits().Mode() == ListViewMode::kLargeThumb; }},
+        {ID_THUMB_ZOOM_IN, "", [&] { return Deposits().ZoomFactor() == zoom + 1; }},
+        {ID_THUMB_ZOOM_OUT, "", [&] { return Deposits().ZoomFactor() == zoom; }},
+        {ID_NEW_FOLDER, "", [&] { return fs.FolderExists(u"\\Holiday\\New Folder\\"); }},
+        {ID_EDIT_CLEAR, "", [&] { return m_prompt->Messages().size() == 1; }},
+        {ID_EXTRACT_DEPOSIT, "", [&] { return m_prompt->asked.size() == 2 && m_prompt->asked.back().kind == "folder"; }},
+        {ID_UPPER_FOLDER, "", [&] { return fs.currentFolder == u"\\"; }},
+    };
+    m_prompt->messageResult = IDNO;
+    ScriptedAnswer cancel;
+    cancel.result = IDCANCEL;
+    m_prompt->answers.push_back(cancel);  // the extract's folder
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        SelectDeposit(u"photo0.png");
+        EXPECT_TRUE(ClickTool(bar, c.id, c.then));
+        EXPECT_TRUE(PumpUntil(c.done, 5));
+        WaitForWorker();
+    }
+    Screenshot("input-pane-toolbars");
+
+    // The folder pane: New Folder in the selected folder.
+    Folders().SelectItem(Folders().GetRootItem());
+    EXPECT_TRUE(ClickTool(ToolBarOf(Folders()), ID_NEW_FOLDER));
+    EXPECT_TRUE(PumpUntil([&] { return fs.FolderExists(u"\\New Folder\\"); }, 5));
+
+    // The tag pane: New Tag.
+    auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
+    ASSERT_NE(tags, nullptr);
+    const size_t before = g_tagStore.tags.size();
+    EXPECT_TRUE(ClickTool(ToolBarOf(*tags), ID_NEW_TAG));
+    EXPECT_TRUE(PumpUntil([&] { return g_tagStore.tags.size() == before + 1; }, 5));
+    Stop();
+}
+
+// A double click on a folder opens it and launches nothing: neither the double click nor a second press that
+// lands after the refill opens the picture that then lies under the pointer.
+TEST_F(UserInputFixture, DoubleClickOnAFolderLaunchesNothing)
+{
+    StartOnDesktop();
+    AddFolder(u"\\Album");  // sorts first: its first row, a picture, lands where Album was
+    for (const char16_t* name : {u"\\Album\\a.png", u"\\Album\\b.png"}) {
+        const std::vector<uint8_t> picture = Png(64, 48, 200);
+        std::vector<uint8_t> thumbnail;
+        ASSERT_TRUE(MakeThumbnail(picture.data(), picture.size(), kFormatPng, kThumbnailPng, thumbnail));
+        AddDeposit(name, std::string(picture.begin(), picture.end()), thumbnail);
+    }
+    ArchiveFileSystem& fs = App().GetArchive();
+    for (ListViewMode mode : {ListViewMode::kLargeThumb, ListViewMode::kDetail}) {
+        for (bool refillBetween : {false, true}) {
+            SCOPED_TRACE(int(mode) * 10 + refillBetween);
+            ASSERT_TRUE(fs.SetCurrentFolder(u"\\"));
+            App().BroadcastUpdate(nullptr, kHintFolderChanged);
+            Pump();
+            Deposits().SetMode(mode);
+            Pump();
+            const long row = Deposits().Model().Find(u"Album");
+            ASSERT_EQ(row, 0);
+            Deposits().SelectRow(-1);
+            wxWindow& list = FocusList();
+            wxRect cell;
+            if (mode == ListViewMode::kDetail) Deposits().DetailList()->GetItemRect(row, cell);
+            else cell = Deposits().ThumbnailList()->CellRect(size_t(row));
+            const wxPoint at = list.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
+            const std::string move = "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 ";
+            if (!refillBetween) {
+                ASSERT_TRUE(Xdotool(move + "click --repeat 2 --delay 80 1"));
+            } else {
+                // The first press selects Album; the folder opens before the second press arrives.
+                std::atomic<bool> ended{false};
+                std::thread input([&] {
+                    EXPECT_EQ(std::system(("xdotool " + move + "click 1 sleep 0.25 click 1").c_str()), 0);
+                    ended = true;
+                });
+                bool opened = false;
+                PumpUntil([&] {
+                    if (!opened && Deposits().SelectedPaths() == std::vector<std::u16string>{u"\\Album"}) {
+                        opened = true;
+                        Deposits().ActivateRow(size_t(row));
+                        Deposits().Refill();
+                    }
+                    return ended.load();
+                });
+                input.join();
+                EXPECT_TRUE(opened);
+            }
+            Settle(600);
+            EXPECT_EQ(fs.currentFolder, u"\\Album\\");
+            EXPECT_TRUE(m_opened.empty()) << m_opened.front();
+            m_opened.clear();
+        }
+    }
+    Stop();
+}
+
+// Ctrl+C and Ctrl+V in the same folder make a copy under a new name ("Copy " before it), with no question
+// and no message; a cut of a deposit that a tag refers to is refused at the paste before anything is written.
+TEST_F(UserInputFixture, CopyPasteInTheSameFolderAndTheMoveOfAReferencedDeposit)
+{
+    StartInHoliday(ListViewMode::kDetail);
+    SelectDeposit(u"photo0.png");
+    FocusList();
+    ASSERT_TRUE(PressKeys("ctrl+c ctrl+v"));
+    WaitForWorker();
+    EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Holiday\\" + FromWx(LoadResString(IDS_COPY)) + u" photo0.png"); }, 5));
+    EXPECT_TRUE(Has(u"\\Holiday\\photo0.png"));
+    EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
+
+    g_tagStore.tags.push_back({u"trip", {{u"\\Holiday\\", u"photo1.png"}}});
+    SelectDeposit(u"photo1.png");
+    FocusList();
+    ASSERT_TRUE(PressKeys("ctrl+x"));
+    Folders().ActivateFolder(u"\\Work\\");
+    Pump();
+    FocusList();
+    ASSERT_TRUE(PressKeys("ctrl+v"));
+    WaitForWorker();
+    Settle(300);
+    ASSERT_EQ(m_prompt->Messages().size(), 1u);
+    EXPECT_EQ(m_prompt->Messages().back(), LoadResString(IDS_MOVE_REFERENCED_BY_TAG));
+    EXPECT_FALSE(Has(u"\\Work\\photo1.png"));
+    EXPECT_TRUE(Has(u"\\Holiday\\photo1.png"));
+    g_tagStore.Clear();
+    Stop();
+}
+
+// A press, a move of two pixels and a release start no drag; a drag that goes past the threshold and ends on
+// the list's own folder does nothing and says nothing.
+TEST_F(UserInputFixture, SmallMovesDoNotDragAndADropOnTheOwnFolderDoesNothing)
+{
+    StartOnDesktop();
+    Deposits().ActivateRow(0);  // Holiday
+    Pump();
+    const size_t rows = Deposits().Model().Count();
+    for (ListViewMode mode : {ListViewMode::kDetail, ListViewMode::kLargeThumb}) {
+        SCOPED_TRACE(int(mode));
+        Deposits().SetMode(mode);
+        Pump();
+        const long row = Deposits().Model().Find(u"photo0.png");
+        wxWindow& list = FocusList();
+        wxRect cell;
+        if (mode == ListViewMode::kDetail) Deposits().DetailList()->GetItemRect(row, cell);
+        else cell = Deposits().ThumbnailList()->CellRect(size_t(row));
+        const wxPoint at = list.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 4, cell.height / 2));
+        const std::shared_ptr<TransferSource> before = App().Editing().Host().Live();
+        std::string moves = "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 mousedown 1";
+        for (int step = 0; step < 6; ++step) moves += std::string(" sleep 0.05 mousemove_relative -- ") + (step % 2 ? "-1 -1" : "1 1");
+        ASSERT_TRUE(Xdotool(moves + " sleep 0.1 mouseup 1"));
+        WaitForWorker();
+        EXPECT_EQ(App().Editing().Host().Live(), before);
+        Settle(600);  // the next press is no double click
+
+        // Past the threshold, released over the list's empty part below the rows.
+        const wxPoint empty = list.ClientToScreen(wxPoint(list.GetClientSize().x - 10, list.GetClientSize().y - 10));
+        moves = "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 mousedown 1";
+        for (int step = 1; step <= 8; ++step) {
+            const wxPoint to = at + (empty - at) * step / 8;
+            moves += " sleep 0.05 mousemove " + std::to_string(to.x) + " " + std::to_string(to.y);
+        }
+        ASSERT_TRUE(Xdotool(moves + " sleep 0.3 mouseup 1"));
+        WaitForWorker();
+        Settle(300);
+        EXPECT_NE(App().Editing().Host().Live(), before);  // the drag did begin
+        EXPECT_EQ(Deposits().Model().Count(), rows);
+        EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
+        EXPECT_TRUE(m_opened.empty());
+        Settle(600);
+    }
+    Stop();
+}
+
+// A zoom step changes only the pictures: no refill, the selection stays. A refill after an edit keeps the
+// selection and the focus on the rows that are still there.
+TEST_F(UserInputFixture, ZoomAndRefillsKeepTheSelection)
+{
+    StartInHoliday(ListViewMode::kLargeThumb);
+    WidenFirstColumn(700);
+    CThumbnailList& thumbnails = *Deposits().ThumbnailList();
+    SelectDeposit(u"photo1.png");
+    const uint64_t generation = Deposits().Model().Generation();
+    const int zoom = Deposits().ZoomFactor();
+    EXPECT_TRUE(ClickTool(ToolBarOf(Deposits()), ID_THUMB_ZOOM_IN));
+    EXPECT_TRUE(PumpUntil([&] { return Deposits().ZoomFactor() == zoom + 1; }, 5));
+    Settle();
+    EXPECT_EQ(Deposits().Model().Generation(), generation);
+    EXPECT_EQ(Deposits().SelectedPaths(), std::vector<std::u16string>{u"\\Holiday\\photo1.png"});
+
+    // A new folder sorts before the photos: the selection follows photo1.png to its new row.
+    FocusList();
+    wxCommandEvent newFolder(wxEVT_MENU, ID_NEW_FOLDER);
+    Deposits().GetEventHandler()->ProcessEvent(newFolder);
+    EXPECT_TRUE(PumpUntil([&] { return Deposits().Model().Generation() != generation; }, 5));
+    Settle();
+    EXPECT_EQ(Deposits().SelectedPaths(), std::vector<std::u16string>{u"\\Holiday\\photo1.png"});
+    EXPECT_EQ(thumbnails.FocusedRow(), Deposits().Model().Find(u"photo1.png"));
+    Stop();
+}
