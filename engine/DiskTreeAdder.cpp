@@ -16,8 +16,8 @@ namespace {
 
 constexpr uint8_t kArchiveAttribute = 0x20;
 
-std::string ErrorText(const char* what) {
-  return std::string(what) + " (error " + std::to_string(GetLastErrorId()) + ")";
+std::string ErrorText(const char* what, const std::function<std::string()>& describe) {
+  return std::string(what) + " (" + (describe ? describe() : "error " + std::to_string(GetLastErrorId())) + ")";
 }
 
 DepositInfo InfoOf(const std::string& disk, const struct stat& st, uint8_t attributes) {
@@ -27,6 +27,8 @@ DepositInfo InfoOf(const std::string& disk, const struct stat& st, uint8_t attri
   info.attributes = attributes;
   info.creation = info.lastWrite = static_cast<uint64_t>(st.st_mtime);
   info.lastAccess = static_cast<uint64_t>(st.st_atime);
+  info.diskDevice = static_cast<uint64_t>(st.st_dev);
+  info.diskInode = static_cast<uint64_t>(st.st_ino);
   return info;
 }
 
@@ -87,7 +89,7 @@ bool DiskTreeAdder::AddEntry(const std::string& disk, const std::string& name, c
   const std::u16string path = folder + stored;
   if (isFolder) {
     if (!fs_.CreateFolder(path + u"\\")) {
-      Skip(disk, ErrorText("the folder cannot be made in the archive; nothing below it is stored"));
+      Skip(disk, ErrorText("the folder cannot be made in the archive; nothing below it is stored", describeError));
       return true;
     }
     fs_.SetItemDetail(path, InfoOf(disk, st, kFolderAttribute));
@@ -97,7 +99,7 @@ bool DiskTreeAdder::AddEntry(const std::string& disk, const std::string& name, c
   }
   const DepositInfo info = InfoOf(disk, st, kArchiveAttribute);
   if (!fs_.AddFileAt(path, info)) {
-    Skip(disk, ErrorText("cannot be read or stored"));
+    Skip(disk, ErrorText("cannot be read or stored", describeError));
     return true;
   }
   ++report.files;
