@@ -303,7 +303,7 @@ bool ArchiveFileSystem::RenameEntry(std::u16string_view path, std::u16string_vie
   }
   auto [folder, oldLeaf] = SplitEntryPath(stripped);
   if (!ValidateItemName(newName) || oldLeaf.empty() || IsReservedItemName(oldLeaf)) {
-    SetLastErrorId(kIdsNameNotAllowed);
+    SetLastErrorId(kIdsNameUnusable);
     return false;
   }
   const std::u16string folderPath = WithTrailingSeparator(folder);

@@ -30,4 +30,4 @@ inline constexpr uint32_t kIdsDiskFull = 724;
 inline constexpr uint32_t kIdsWriteFailed = 725;           // with the system's reason
 inline constexpr uint32_t kIdsJournalUnusable = 726;       // the journal's path is a folder, a link or unreadable
 inline constexpr uint32_t kIdsBelowMinimumSize = 727;
-inline constexpr uint32_t kIdsNameNotAllowed = 728;
+inline constexpr uint32_t kIdsNameUnusable = 728;

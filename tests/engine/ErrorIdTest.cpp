@@ -48,11 +48,11 @@ TEST_F(ErrorIds, BelowTheSmallestSizeAndBadRenamesHaveTheirOwnIds) {
   ASSERT_TRUE(fs.Open(Path(), NormalizePassword(u"pw")));
   const std::u16string f0 = NumberedDeposit(0);
   const std::pair<std::u16string, uint32_t> renames[] = {
-      {u"", kIdsNameNotAllowed},
-      {u"a\\b.bin", kIdsNameNotAllowed},
-      {u"..", kIdsNameNotAllowed},
-      {u"tab\tname", kIdsNameNotAllowed},
-      {std::u16string(kItemDetailDepositName), kIdsNameNotAllowed},
+      {u"", kIdsNameUnusable},
+      {u"a\\b.bin", kIdsNameUnusable},
+      {u"..", kIdsNameUnusable},
+      {u"tab\tname", kIdsNameUnusable},
+      {std::u16string(kItemDetailDepositName), kIdsNameUnusable},
       {u"f1.bin", kIdsDepositAlreadyExists},
       {u"SUB", kIdsDepositAlreadyExists},
   };
