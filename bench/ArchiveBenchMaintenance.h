@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ErrorText.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ConsistencyChecks.h"
 #include "engine/Fragmentation.h"
@@ -25,7 +26,7 @@ inline constexpr char kMaintenanceUsage[] =
 namespace archive_bench {
 
 inline int MaintenanceFailed(const char* what) {
-  std::fprintf(stderr, "archive_bench: %s failed (error %u)\n", what, GetLastErrorId());
+  std::fprintf(stderr, "archive_bench: %s failed (%s)\n", what, LastErrorText().c_str());
   return 1;
 }
 
@@ -78,7 +79,7 @@ inline int RunMaintenanceCommand(ArchiveFileSystem& fs, const std::string& comma
       std::printf("broken entry: %s: %s\n", PrintableName(Utf16ToUtf8(f.path)).c_str(), f.problem.c_str());
     }
     for (uint32_t c : lost) std::printf("lost cluster: %u\n", c);
-    if (!lostChecked) std::printf("lost clusters not checked: a listing cannot be read (error %u)\n", GetLastErrorId());
+    if (!lostChecked) std::printf("lost clusters not checked: a listing cannot be read (%s)\n", LastErrorText().c_str());
     status = crossLinks.empty() && badFolders.empty() && broken.empty() && lost.empty() && lostChecked ? 0 : 1;
   } else if (command == "defrag") {
     FragmentationStats before, after;

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/ArchiveBenchMaintenance.h"
+#include "bench/ErrorText.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
@@ -29,7 +31,8 @@ namespace {
 
 const char kUsage[] =
     "usage: archive_bench COMMAND ARCHIVE [ARGS] [OPTIONS]\n"
-    "  create ARCHIVE [--password P] [--size SIZE]   new archive (SIZE in bytes, default 4294967296)\n"
+    "  create ARCHIVE [--password P] [--size SIZE]   new archive (SIZE in bytes, default 4294967296, at\n"
+    "                                                 least 4294935552)\n"
     "  add ARCHIVE PATH... [--password P] [--flush-each]\n"
     "                      disk files and folders into the root, with their folder structure;\n"
     "                      --flush-each flushes after every file and prints \"flushed ARCHIVE-PATH\";\n"
@@ -41,7 +44,7 @@ const char kUsage[] =
     "  resize ARCHIVE SIZE [--password P]             grows or shrinks the archive to SIZE bytes\n"
     "  delete ARCHIVE PATH... [--password P]          deposits or folders (paths below the root, with / or \\)\n"
     "Each command prints the elapsed seconds and the peak memory at the end; a failure prints its\n"
-    "error id and exits non-zero.\n";
+    "error id with its message and exits non-zero.\n";
 
 using Clock = std::chrono::steady_clock;
 
@@ -55,7 +58,7 @@ struct Options {
 };
 
 int Fail(const char* what) {
-  std::fprintf(stderr, "archive_bench: %s failed (error %u)\n", what, GetLastErrorId());
+  std::fprintf(stderr, "archive_bench: %s failed (%s)\n", what, archive_bench::LastErrorText().c_str());
   return 1;
 }
 
@@ -77,10 +80,23 @@ bool PrintAddReport(const DiskAddReport& r) {
 
 std::string Printable(const std::u16string& archivePath) { return PrintableName(Utf16ToUtf8(archivePath)); }
 
+// An open folder of the output, shared by the frames of the folders below it that wait to be opened.
+struct FolderFd {
+  int fd;
+  explicit FolderFd(int f) : fd(f) {}
+  ~FolderFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // Every deposit back to disk below `outdir`. Folders that cannot be read, deposits that cannot be read or
 // written and names that cannot be used on the disk are reported and counted in `problems`; the rest goes on.
+// Every folder below `outdir` is opened relative to its parent without following a link, so a link planted
+// in the output never leads the extract outside it.
 int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, uint64_t& bytes, uint64_t& problems) {
   if (::mkdir(outdir.c_str(), 0755) != 0 && errno != EEXIST) return Fail("create output folder");
+  auto top = std::make_shared<FolderFd>(::open(outdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (top->fd < 0) return Fail("open output folder");
   auto report = [&](const std::u16string& path, const char* what) {
     std::fprintf(stderr, "not extracted: %s: %s\n", Printable(path).c_str(), what);
     ++problems;
@@ -88,13 +104,14 @@ int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, u
   struct Frame {
     const KoFolder* folder;
     std::u16string path;
-    std::string disk;
+    std::shared_ptr<FolderFd> disk;
   };
-  std::vector<Frame> pending{{fs.root.get(), u"\\", outdir}};
+  std::vector<Frame> pending{{fs.root.get(), u"\\", top}};
   while (!pending.empty()) {
     const Frame frame = std::move(pending.back());
     pending.pop_back();
     if (frame.folder->damaged) report(frame.path, "the folder's listing cannot be read");
+    const int at = frame.disk->fd;
     for (const auto& [name, child] : frame.folder->children) {
       const std::u16string path = frame.path + name;
       if (CompareNoCase(name, kItemDetailDepositName) == 0) continue;
@@ -104,27 +121,40 @@ int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, u
                                                 : "the name cannot be used on the disk");
         continue;
       }
-      const std::string disk = frame.disk + "/" + Utf16ToUtf8(name);
+      const std::string disk = Utf16ToUtf8(name);
       if (const KoFolder* sub = AsFolder(child.get())) {
-        if (::mkdir(disk.c_str(), 0755) != 0 && errno != EEXIST) {
+        if (::mkdirat(at, disk.c_str(), 0755) != 0 && errno != EEXIST) {
           report(path, "the folder cannot be made on the disk; nothing below it");
           continue;
         }
-        pending.push_back({sub, path + u"\\", disk});
+        auto opened =
+            std::make_shared<FolderFd>(::openat(at, disk.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (opened->fd < 0) {
+          report(path, errno == ELOOP || errno == ENOTDIR
+                           ? "a link or a file of that name is in the way on the disk; nothing below it"
+                           : "the folder cannot be opened on the disk; nothing below it");
+          continue;
+        }
+        pending.push_back({sub, path + u"\\", std::move(opened)});
         continue;
       }
       const uint64_t size = child->entries.Size();
-      const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+      const int fd = ::openat(at, disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd < 0) {
         report(path, "the disk file cannot be made");
         continue;
       }
-      bool ok = CopyDepositToFile(fs, path, size, fd) == DepositCopy::kDone;
-      ok = ::close(fd) == 0 && ok;
-      if (!ok) {
+      SetLastErrorId(0);
+      const DepositCopy copy = CopyDepositToFile(fs, path, size, fd);
+      const int writeError = errno;
+      const bool closed = ::close(fd) == 0;
+      if (copy != DepositCopy::kDone || !closed) {
         // No partial copy is left looking like the deposit.
-        ::unlink(disk.c_str());
-        report(path, "the deposit cannot be read");
+        ::unlinkat(at, disk.c_str(), 0);
+        const std::string why = copy == DepositCopy::kReadFailed
+                                    ? "the deposit cannot be read whole (" + archive_bench::LastErrorText() + ")"
+                                    : std::string("the disk file cannot be written: ") + std::strerror(writeError);
+        report(path, why.c_str());
         continue;
       }
       ++files;
@@ -169,7 +199,9 @@ int main(int argc, char** argv) {
     if (!fs.Close()) return Fail("close");
   } else if (o.command == "add") {
     if (!OpenArchive(fs, o)) return Fail("open");
+    if (!fs.volume->Writable()) return Fail("add");  // read only: said once, not per file
     DiskTreeAdder adder(fs);
+    adder.describeError = archive_bench::LastErrorText;
     Clock::time_point lap = Clock::now();
     bool flushFailed = false;
     adder.onStored = [&](const std::u16string& path) {

@@ -7,6 +7,7 @@
 #include "engine/LastError.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,21 @@ bool DiskNamesStorable(std::u16string_view diskPath) {
   return !diskPath.empty();
 }
 
+// The disk file the walk saw at the info's path: a link, a device or another file put there since is not
+// followed or read. -1 when it is not that file any more.
+int OpenWalkedFile(const DepositInfo& info) {
+  const int fd = ::open(Utf16ToUtf8(info.path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  const bool known = info.diskDevice != 0 || info.diskInode != 0;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (known && (static_cast<uint64_t>(st.st_dev) != info.diskDevice || static_cast<uint64_t>(st.st_ino) != info.diskInode))) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 uint64_t FolderDetailSize(const ItemDetailMap& records) {
@@ -62,7 +78,7 @@ bool ArchiveFileSystem::WriteNewChain(const DepositInfo& info, ClusterRuns& runs
   };
   int fd = -1;
   if (!info.data && info.size > 0) {
-    fd = ::open(Utf16ToUtf8(info.path).c_str(), O_RDONLY | O_CLOEXEC);
+    fd = OpenWalkedFile(info);
     if (fd < 0) return fail();
   }
   // Large deposits stream past the cache, each cluster enciphered and written once; small ones gather in the
@@ -135,6 +151,7 @@ bool ArchiveFileSystem::InstallChain(const std::u16string& full, const DepositIn
 }
 
 bool ArchiveFileSystem::AddFile(const DepositInfo& info, OptionalFolder folder) {
+  if (IsOpen() && !volume->Writable()) return false;
   SetLastErrorId(0);
   const std::u16string base = folder ? WithTrailingSeparator(*folder) : currentFolder;
   const std::u16string path = MapDiskPath(info.path, base);
@@ -151,6 +168,7 @@ bool ArchiveFileSystem::AddFile(const DepositInfo& info, OptionalFolder folder) 
 }
 
 bool ArchiveFileSystem::AddFileAt(std::u16string_view path, const DepositInfo& info) {
+  if (IsOpen() && !volume->Writable()) return false;
   SetLastErrorId(0);
   if (!IsOpen()) {
     SetLastErrorId(kIdsCannotOpenArchive);
@@ -169,8 +187,11 @@ bool ArchiveFileSystem::AddFileAt(std::u16string_view path, const DepositInfo& i
   // earlier deposit of that name as it was.
   ClusterRuns runs;
   if (!WriteNewChain(info, runs, true) || !InstallChain(full, info, runs)) {
+    const uint32_t why = GetLastErrorId();  // a full disk, a write error: said as it is
+    const int reason = GetLastSystemError();
     if (!runs.empty()) allocator->ReleaseRuns(runs);
-    SetLastErrorId(kIdsCannotCreateDeposit);
+    SetLastErrorId(why != 0 ? why : kIdsCannotCreateDeposit);
+    SetLastSystemError(reason);
     return false;
   }
   SetItemDetail(full, info);
@@ -178,6 +199,7 @@ bool ArchiveFileSystem::AddFileAt(std::u16string_view path, const DepositInfo& i
 }
 
 bool ArchiveFileSystem::AddFolder(const DepositInfo& info, OptionalFolder folder) {
+  if (IsOpen() && !volume->Writable()) return false;
   SetLastErrorId(0);
   if (!IsOpen() || !(info.attributes & kFolderAttribute)) return false;
   const std::u16string base = folder ? WithTrailingSeparator(*folder) : currentFolder;

@@ -15,6 +15,7 @@
 #include "engine/FileChanges.h"
 #include "engine/LastError.h"
 #include "engine/VolumeJournal.h"
+#include "engine/VolumeRewrite.h"
 
 namespace {
 
@@ -25,9 +26,12 @@ constexpr uint32_t kFatBlockEntries = 1024;  // the table is journalled in 4 KiB
 constexpr uint64_t kMovePortionLimit = 16ull << 20;
 constexpr uint32_t kStreamBatchClusters = 512;  // 8 MiB per streamed transfer, shared out among the cores
 
-bool IoFailed() {
-  SetLastErrorId(kIdsCannotCreateDeposit);
-  return false;
+bool IoFailed() { return FailWithSystemError(errno); }
+
+bool PathAndFolderWritable(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return ::access(path.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0;
 }
 
 }  // namespace
@@ -45,27 +49,54 @@ ArchiveVolume::~ArchiveVolume() {
 
 // ---- file ----
 
+bool (*ArchiveVolume::canWrite)(const std::string& path) = PathAndFolderWritable;
+
+bool ArchiveVolume::Writable() const {
+  if (!readOnly) return true;
+  SetLastErrorId(kIdsArchiveReadOnly);
+  return false;
+}
+
 bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
   CloseFile();
+  readOnly = false;
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+  // Read-only media, or a folder that cannot take the journal: the archive can still be read.
+  if (!create && (fd < 0 ? errno == EROFS || errno == EACCES || errno == EPERM : !canWrite(path))) {
+    if (fd >= 0) ::close(fd);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    readOnly = fd >= 0;
+  }
   if (fd < 0) return false;
   // Taken before truncating, so a refused second writer never damages the archive in use.
   const std::string journal = path + kJournalSuffix;
-  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  bool ok = ::flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
   if (ok && create) ok = DiscardJournal(journal) && ::ftruncate(fd, 0) == 0;
-  if (ok && !create) {
+  if (ok && readOnly && JournalNeedsReplay(journal, fd)) {
+    // What a journal holds is not in the file yet: read without it, the archive would look damaged.
+    SetLastErrorId(kIdsJournalNeedsReplay);
+    errno = EROFS;
+    ok = false;
+  } else if (ok && !create && !readOnly) {
     ok = ApplyJournal(journal, fd) != JournalOutcome::kFailed;
-    if (!ok) errno = EIO;
+    if (!ok) {
+      struct stat st {};
+      const bool plain = ::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      SetLastErrorId(plain ? kIdsCannotOpenArchive : kIdsJournalUnusable);
+      errno = EIO;
+    }
   }
   if (!ok) {
     int saved = errno;
     ::close(fd);
+    readOnly = false;
     errno = saved;
     return false;
   }
+  if (!readOnly) RemoveEndedRewrites(path);
   file = fd;
   isOpen = true;
-  journalPath_ = journal;
+  journalPath_ = readOnly ? std::string() : journal;
   unsyncedFresh_ = false;
   log_.reset();
   ForgetImaged();
@@ -141,7 +172,8 @@ bool ArchiveVolume::Sync() {
   return file_changes::Sync(file) || IoFailed();
 }
 
-bool ArchiveVolume::ReadAt(uint64_t offset, uint8_t* out, uint64_t length) {
+bool ArchiveVolume::ReadAt(uint64_t offset, uint8_t* out, uint64_t length, uint64_t* got) {
+  if (got) *got = 0;
   if (!isOpen) {
     std::memset(out, 0, length);
     return true;
@@ -157,11 +189,27 @@ bool ArchiveVolume::ReadAt(uint64_t offset, uint8_t* out, uint64_t length) {
     done += static_cast<uint64_t>(n);
   }
   if (done < length) std::memset(out + done, 0, length - done);
+  if (got) *got = done;
+  return true;
+}
+
+bool ArchiveVolume::ReadClusterImages(uint32_t first, uint32_t count, uint8_t* out) {
+  const uint64_t length = static_cast<uint64_t>(count) * kClusterSize;
+  uint64_t got = 0;
+  if (!ReadAt(ClusterOffset(ClusterCount(), first), out, length, &got)) return false;
+  // Clusters the disk's table leaves free were never written and read as zeros.
+  for (uint64_t k = got / kClusterSize; isOpen && k < count; ++k) {
+    if (OnDisk(first + static_cast<uint32_t>(k))) {
+      SetLastErrorId(kIdsClusterPastEnd);
+      return false;
+    }
+  }
   return true;
 }
 
 bool ArchiveVolume::WriteAt(uint64_t offset, const uint8_t* in, uint64_t length) {
   if (!isOpen) return true;
+  if (!Writable()) return false;
   if (!GuardDirectWrite(offset, length)) return false;
   return file_changes::WriteAt(file, offset, in, length) || IoFailed();
 }
@@ -305,8 +353,17 @@ void ArchiveVolume::ChangedImageSpan(const CacheEntry& e, uint32_t& from, uint32
   to = blockwise ? std::min<uint32_t>(kClusterSize, (e.dirtyTo + kGrain - 1) / kGrain * kGrain) : kClusterSize;
 }
 
+bool ArchiveVolume::NothingToCommit() {
+  if (headerDirty || superblockDirty || (!fatStale && fat != committedFat_)) return false;
+  for (uint32_t c : dirtyList_) {
+    if (IsCachedDirty(c)) return false;
+  }
+  return true;
+}
+
 bool ArchiveVolume::Commit(bool withFrees) {
   if (!isOpen) return true;
+  if (readOnly) return NothingToCommit() || Writable();
   if (!ReadFatIfStale()) return false;
   const uint32_t n = ClusterCount();
   const bool sameSize = committedFat_.size() == n;
@@ -522,6 +579,7 @@ bool ArchiveVolume::Format(uint64_t requestedSize) {
 
 bool ArchiveVolume::TruncateFile(uint64_t count) {
   if (!isOpen) return true;
+  if (!Writable()) return false;
   uint64_t length = FileLength();
   if (length < count) return false;
   return file_changes::Truncate(file, length - count) || IoFailed();
@@ -529,6 +587,7 @@ bool ArchiveVolume::TruncateFile(uint64_t count) {
 
 bool ArchiveVolume::TruncateTo(uint64_t length) {
   if (!isOpen || FileLength() <= length) return true;
+  if (!Writable()) return false;
   return file_changes::Truncate(file, length) || IoFailed();
 }
 
@@ -542,7 +601,7 @@ bool ArchiveVolume::CheckRuns(const ClusterRuns& runs) const {
 }
 
 bool ArchiveVolume::FreeRun(const ClusterRun& run) {
-  if (!ReadFatIfStale() || !CheckRuns({run})) return false;
+  if (!Writable() || !ReadFatIfStale() || !CheckRuns({run})) return false;
   std::fill(fat.begin() + run.first, fat.begin() + run.last + 1, kFatFree);
   NoteTableChange(run.first, run.last);
   return true;
@@ -551,7 +610,7 @@ bool ArchiveVolume::FreeRun(const ClusterRun& run) {
 bool ArchiveVolume::LinkRange(uint32_t first, uint32_t last) { return LinkRuns({{first, last}}); }
 
 bool ArchiveVolume::LinkRuns(const ClusterRuns& runs) {
-  if (!ReadFatIfStale() || !CheckRuns(runs)) return false;
+  if (!Writable() || !ReadFatIfStale() || !CheckRuns(runs)) return false;
   for (size_t k = 0; k < runs.size(); ++k) {
     const ClusterRun& r = runs[k];
     for (uint32_t i = r.first; i < r.last; ++i) fat[i] = i + 1;
@@ -738,8 +797,7 @@ bool ArchiveVolume::LoadCluster(uint32_t n) {
   if (Find(n)) return true;
   CacheEntry* e = Insert(n);  // may evict, which uses the scratch buffer
   if (!e) return false;
-  if (!ReadAt(ClusterOffset(ClusterCount(), n), scratch_.data(), kClusterSize) ||
-      !DecipherCluster(scratch_.data(), n, e->data.get())) {
+  if (!ReadClusterImages(n, 1, scratch_.data()) || !DecipherCluster(scratch_.data(), n, e->data.get())) {
     Remove(e);
     return false;
   }
@@ -755,7 +813,7 @@ bool ArchiveVolume::ReadClusterCached(uint8_t* out, uint32_t n) {
 }
 
 bool ArchiveVolume::WriteClusterCached(const uint8_t* in, uint32_t n) {
-  if (!IsCluster(n)) return false;
+  if (!IsCluster(n) || !Writable()) return false;
   CacheEntry* e = Find(n);
   // A whole-cluster write replaces the old content entirely, so a miss need not read it.
   if (!e && !(e = Insert(n))) return false;
@@ -815,7 +873,7 @@ bool ArchiveVolume::LoadClusters(uint32_t first, uint32_t last) {
       continue;
     }
     batch.resize(static_cast<size_t>(count) * kClusterSize);
-    if (!ReadAt(ClusterOffset(ClusterCount(), n), batch.data(), batch.size())) return false;
+    if (!ReadClusterImages(n, count, batch.data())) return false;
     std::vector<CacheEntry*> entries;
     entries.reserve(count);
     for (uint32_t k = 0; k < count; ++k) {
@@ -878,7 +936,7 @@ void ArchiveVolume::DropCachedCluster(uint32_t n) {
 
 bool ArchiveVolume::ReadClustersDirect(uint32_t first, uint32_t count, uint8_t* out) {
   if (!IsCluster(first) || !IsCluster(first + count - 1)) return false;
-  if (!ReadAt(ClusterOffset(ClusterCount(), first), out, static_cast<uint64_t>(count) * kClusterSize)) return false;
+  if (!ReadClusterImages(first, count, out)) return false;
   return CipherRange(false, out, out, first, count);
 }
 
@@ -959,6 +1017,7 @@ bool ArchiveVolume::ReadBytes(uint64_t offset, uint8_t* out, uint64_t length) {
 
 bool ArchiveVolume::WriteBytesCached(uint64_t offset, const uint8_t* in, uint64_t length, bool onlyChanges) {
   if (length == 0) return true;
+  if (!Writable()) return false;
   uint32_t first, last;
   if (!ClusterSpan(offset, length, first, last)) return false;
   uint64_t pos = offset;
@@ -1276,6 +1335,7 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
 
 bool ArchiveVolume::Resize(uint64_t requestedSize) {
   errorCode = 0;
+  if (!Writable()) return false;
   if (!ReadFatIfStale()) return false;
   const uint32_t newCount = CapacityFromSize(requestedSize);
   const uint32_t count = ClusterCount();

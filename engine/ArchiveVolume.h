@@ -51,8 +51,14 @@ class ArchiveVolume {
 
   // File. Open takes an exclusive lock: a second writer (another process or another open here) is refused.
   // Opening applies the journal a killed flush or resize left beside the archive (false when it cannot);
-  // creating drops it.
+  // creating drops it. A file that cannot be written, or whose folder cannot take a journal, opens read only
+  // (shared lock, no journal; refused while a journal waits to be applied): every change then fails with
+  // kIdsArchiveReadOnly.
   bool OpenFile(const std::string& path, bool create);
+  bool readOnly = false;
+  // Whether the archive at a path and its folder can be written; tests replace it.
+  static bool (*canWrite)(const std::string& path);
+  bool Writable() const;  // true, or false with kIdsArchiveReadOnly on a read-only archive
   void CloseFile();
   uint64_t FileLength() const;
   bool Sync();  // everything written so far reaches the disk
@@ -163,7 +169,11 @@ class ArchiveVolume {
     std::unique_ptr<uint8_t[]> data;
   };
 
-  bool ReadAt(uint64_t offset, uint8_t* out, uint64_t length);  // zeros past the end
+  bool ReadAt(uint64_t offset, uint8_t* out, uint64_t length, uint64_t* got = nullptr);  // zeros past the end
+  // Clusters first..first+count-1 as the file holds them. A cluster the disk's table uses that lies past the
+  // end of the file is damage (a cut-off archive), not zeros: false with kIdsClusterPastEnd.
+  bool ReadClusterImages(uint32_t first, uint32_t count, uint8_t* out);
+  bool NothingToCommit();
   bool WriteAt(uint64_t offset, const uint8_t* in, uint64_t length);
   bool ReadFatIfStale();
   bool GuardDirectWrite(uint64_t offset, uint64_t length);

@@ -66,15 +66,20 @@ std::string Number(uint64_t n) { return std::to_string(n); }
 
 // Why the chain from `first` does not hold together, or "" when it does; `capacity` gets the bytes it holds up
 // to the fault. Walked along the table itself: a walk that stops quietly at a free cluster would hide it.
+// A cluster the file does not hold whole (a cut-off archive) is damage too: it would read as zeros.
 std::string ChainProblem(const ArchiveVolume& volume, uint32_t first, uint64_t& capacity) {
   capacity = 0;
   if (first == 0) return {};
   if (!volume.IsCluster(first)) return "its first cluster " + Number(first) + " lies outside the table";
   const uint32_t n = volume.ClusterCount();
+  const uint64_t fileLength = volume.FileLength();
   uint32_t c = first;
   for (uint64_t steps = 1;; ++steps) {
     const uint32_t next = volume.fat[c];
     if (next == kFatFree) return "its chain runs into cluster " + Number(c) + ", which is free";
+    if (ClusterOffset(n, c) + kClusterSize > fileLength) {
+      return "cluster " + Number(c) + " of its chain lies past the end of the file (the archive is cut off)";
+    }
     capacity += kClusterSize;
     if (next == kFatEndOfChain) return {};
     if (!volume.IsCluster(next)) return "cluster " + Number(c) + " of its chain links outside the table";

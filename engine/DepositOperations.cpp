@@ -58,6 +58,7 @@ void ArchiveFileSystem::ReleaseChain(uint32_t firstCluster) {
 }
 
 uint32_t ArchiveFileSystem::CreateDepositEntry(std::u16string_view path, const DepositInfo& info, int mode) {
+  if (IsOpen() && !volume->Writable()) return 0;
   RefreshTree();
   SetLastErrorId(0);
   if (FileNamePart(StripTrailingSeparators(path)).size() >= kNameLimit) {
@@ -104,6 +105,7 @@ uint32_t ArchiveFileSystem::CreateDepositEntry(std::u16string_view path, const D
 
 uint64_t ArchiveFileSystem::WriteDeposit(std::u16string_view path, const uint8_t* data, uint64_t count,
                                          uint64_t position, bool keepTimes) {
+  if (IsOpen() && !volume->Writable()) return 0;
   RefreshTree();
   if (data == nullptr || count == 0 || !IsOpen()) return 0;
   Deposit* node = AsDeposit(FindNode(root.get(), ResolveEntryPath(path)));
@@ -171,6 +173,7 @@ uint64_t ArchiveFileSystem::ReadDepositAt(std::u16string_view path, uint8_t* buf
 }
 
 bool ArchiveFileSystem::ResizeDeposit(std::u16string_view path, uint64_t newSize) {
+  if (IsOpen() && !volume->Writable()) return false;
   RefreshTree();
   SetLastErrorId(0);
   if (!IsOpen()) return false;
@@ -227,6 +230,7 @@ bool ArchiveFileSystem::ResizeDeposit(std::u16string_view path, uint64_t newSize
 }
 
 bool ArchiveFileSystem::ReplaceDeposit(std::u16string_view path, const DepositInfo& info) {
+  if (IsOpen() && !volume->Writable()) return false;
   RefreshTree();
   SetLastErrorId(0);
   if (!IsOpen()) return false;
@@ -256,6 +260,7 @@ bool ArchiveFileSystem::ReplaceDeposit(std::u16string_view path, const DepositIn
 }
 
 bool ArchiveFileSystem::DeleteDeposit(std::u16string_view path) {
+  if (IsOpen() && !volume->Writable()) return false;
   RefreshTree();
   SetLastErrorId(0);
   if (!IsOpen()) return false;
@@ -282,6 +287,7 @@ bool ArchiveFileSystem::DeleteDeposit(std::u16string_view path) {
 
 bool ArchiveFileSystem::RenameEntry(std::u16string_view path, std::u16string_view newName, const uint8_t* icon,
                                     uint32_t iconLength, const uint8_t* thumbnail, uint32_t thumbnailLength) {
+  if (IsOpen() && !volume->Writable()) return false;
   RefreshTree();
   SetLastErrorId(0);
   const std::u16string stripped = StripTrailingSeparators(path);
@@ -289,17 +295,34 @@ bool ArchiveFileSystem::RenameEntry(std::u16string_view path, std::u16string_vie
     SetLastErrorId(kIdsNameTooLong);
     return false;
   }
-  if (!IsOpen() || !ValidateItemName(newName)) return false;
+  if (!IsOpen()) {
+    SetLastErrorId(kIdsCannotOpenArchive);
+    return false;
+  }
   auto [folder, oldLeaf] = SplitEntryPath(stripped);
-  if (oldLeaf.empty() || IsReservedItemName(oldLeaf)) return false;
+  if (!ValidateItemName(newName) || oldLeaf.empty() || IsReservedItemName(oldLeaf)) {
+    SetLastErrorId(kIdsNameUnusable);
+    return false;
+  }
   const std::u16string folderPath = WithTrailingSeparator(folder);
   const std::u16string source = folderPath + oldLeaf;
   const std::u16string destination = folderPath + std::u16string(newName);
   const FolderItemNode* node = FindNode(root.get(), source);
-  if (!node) return false;
+  if (!node) {
+    SetLastErrorId(kIdsInvalidFolderEntry);
+    return false;
+  }
   const bool isFolder = node->kind == kFolderKind;
+  // Another entry of that name (in any letter case) stays; renaming to the same name in another case is fine.
+  if (const FolderItemNode* other = FindNode(root.get(), destination); other && other != node) {
+    SetLastErrorId(kIdsDepositAlreadyExists);
+    return false;
+  }
   ListingChanged(source);  // where it was listed
-  if (!MoveNode(root.get(), source, destination)) return false;
+  if (!MoveNode(root.get(), source, destination)) {
+    SetLastErrorId(kIdsCannotCreateDeposit);
+    return false;
+  }
   ListingChanged(destination);
   // A current folder at or below the renamed folder follows it.
   if (isFolder) {
@@ -327,6 +350,7 @@ bool ArchiveFileSystem::RenameEntry(std::u16string_view path, std::u16string_vie
 bool ArchiveFileSystem::UpdateDepositDetails(std::u16string_view path, std::u16string_view typeName,
                                              const uint8_t* icon, uint32_t iconLength, const uint8_t* thumbnail,
                                              uint32_t thumbnailLength) {
+  if (IsOpen() && !volume->Writable()) return false;
   RefreshTree();
   SetLastErrorId(0);
   if (!IsOpen()) return false;

@@ -17,8 +17,8 @@ namespace {
 
 constexpr uint8_t kArchiveAttribute = 0x20;
 
-std::string ErrorText(const char* what) {
-  return std::string(what) + " (error " + std::to_string(GetLastErrorId()) + ")";
+std::string ErrorText(const char* what, const std::function<std::string()>& describe) {
+  return std::string(what) + " (" + (describe ? describe() : "error " + std::to_string(GetLastErrorId())) + ")";
 }
 
 DepositInfo InfoOf(const std::string& disk, const struct stat& st, uint8_t attributes) {
@@ -28,6 +28,8 @@ DepositInfo InfoOf(const std::string& disk, const struct stat& st, uint8_t attri
   info.attributes = attributes;
   info.creation = info.lastWrite = ArchiveTimeFromTimespec(st.st_mtim);
   info.lastAccess = ArchiveTimeFromTimespec(st.st_atim);
+  info.diskDevice = static_cast<uint64_t>(st.st_dev);
+  info.diskInode = static_cast<uint64_t>(st.st_ino);
   return info;
 }
 
@@ -88,7 +90,7 @@ bool DiskTreeAdder::AddEntry(const std::string& disk, const std::string& name, c
   const std::u16string path = folder + stored;
   if (isFolder) {
     if (!fs_.CreateFolder(path + u"\\")) {
-      Skip(disk, ErrorText("the folder cannot be made in the archive; nothing below it is stored"));
+      Skip(disk, ErrorText("the folder cannot be made in the archive; nothing below it is stored", describeError));
       return true;
     }
     fs_.SetItemDetail(path, InfoOf(disk, st, kFolderAttribute));
@@ -98,7 +100,7 @@ bool DiskTreeAdder::AddEntry(const std::string& disk, const std::string& name, c
   }
   const DepositInfo info = InfoOf(disk, st, kArchiveAttribute);
   if (!fs_.AddFileAt(path, info)) {
-    Skip(disk, ErrorText("cannot be read or stored"));
+    Skip(disk, ErrorText("cannot be read or stored", describeError));
     return true;
   }
   ++report.files;

@@ -38,6 +38,8 @@ class DiskTreeAdder {
 
   // Called after each stored file with its archive path; returning false ends the run.
   std::function<bool(const std::u16string& archivePath)> onStored;
+  // The last error in words for the report ("error N" when unset).
+  std::function<std::string()> describeError;
   DiskAddReport report;
 
  private:

@@ -60,8 +60,9 @@ void ArchiveFileSystem::CloseFailed(uint32_t errorId) {
 }
 
 bool ArchiveFileSystem::OpenArchiveFile(std::u16string_view path, bool create) {
+  SetLastErrorId(0);
   if (!volume->OpenFile(Utf16ToUtf8(path), create)) {
-    SetLastErrorId(kIdsCannotOpenArchive);
+    if (GetLastErrorId() == 0) SetLastErrorId(kIdsCannotOpenArchive);
     return false;
   }
   archivePath = std::u16string(path);
@@ -77,7 +78,7 @@ bool ArchiveFileSystem::Create(std::u16string_view path, uint64_t requestedSize)
   SetLastErrorId(0);
   // Refused before the file is touched, so an existing file of that name survives.
   if (CapacityFromSize(requestedSize) < 3) {
-    SetLastErrorId(kIdsCannotOpenArchive);
+    SetLastErrorId(kIdsBelowMinimumSize);
     return false;
   }
   if (!OpenArchiveFile(path, true)) return false;
@@ -139,10 +140,14 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
   ArchiveHeader header;
   v.GetHeader(header);
   const uint64_t fileLength = v.FileLength();
-  if (fileLength < kFatOffset || header.marker != kHeaderMarker) {
+  if (fileLength < kHeaderSize || header.marker != kHeaderMarker) {
     v.errorCode = kIdsInvalidArchiveHeader;
     v.header = ArchiveHeader();
     CloseFailed(kIdsInvalidArchiveHeader);
+    return false;
+  }
+  if (fileLength < kFatOffset) {
+    CloseFailed(kIdsArchiveCutOff);
     return false;
   }
   if (keyBytes) {
@@ -168,8 +173,12 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
   }
   // The table must fit in the file before it is allocated, so a damaged count cannot claim gigabytes.
   const uint32_t n = sb.clusterCount;
-  if (n < 3 || kFatOffset + 4ull * n > fileLength) {
+  if (n < 3) {
     CloseFailed(kIdsNotArchiveFormat);
+    return false;
+  }
+  if (kFatOffset + 4ull * n > fileLength) {
+    CloseFailed(kIdsArchiveCutOff);
     return false;
   }
   v.fat.assign(n, 0);
@@ -187,7 +196,11 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
   // one step) is raised, so walks bounded by it see every cluster.
   for (uint32_t i = n - 1; i > header.highWaterCluster; --i) {
     if (v.fat[i] != kFatFree) {
-      v.SetHighWaterCluster(i);
+      if (v.readOnly) {
+        v.header.highWaterCluster = i;  // in memory only: nothing is written
+      } else {
+        v.SetHighWaterCluster(i);
+      }
       break;
     }
   }
@@ -264,6 +277,7 @@ bool ArchiveFileSystem::SetPassword(std::u16string_view password) {
     SetLastErrorId(kIdsCannotOpenArchive);
     return false;
   }
+  if (!volume->Writable()) return false;
   ArchiveVolume& v = *volume;
   // What is stored so far is re-enciphered through the cache: enough for a new archive, whose few clusters
   // all fit; larger archives change their key through re-encryption.

@@ -43,6 +43,7 @@ bool ArchiveFileSystem::CheckFolderStructure(std::vector<BadFolderRecord>& out) 
 }
 
 bool ArchiveFileSystem::RepairFolderStructure(const std::vector<BadFolderRecord>& records) {
+  if (IsOpen() && !volume->Writable()) return false;
   SetLastErrorId(0);
   if (treeStale) {
     if (!RebuildFolderTree(root)) return false;
@@ -76,6 +77,7 @@ bool ArchiveFileSystem::ComputeFragmentation(FragmentationStats& stats) {
 }
 
 bool ArchiveFileSystem::Defragment() {
+  if (IsOpen() && !volume->Writable()) return false;
   SetLastErrorId(0);
   if (!IsOpen()) {
     SetLastErrorId(kIdsCannotOpenArchive);
@@ -106,6 +108,7 @@ bool ArchiveFileSystem::Defragment() {
 }
 
 bool ArchiveFileSystem::ChangePassword(const std::string& newKey) {
+  if (IsOpen() && !volume->Writable()) return false;
   SetLastErrorId(0);
   if (!IsOpen()) {
     SetLastErrorId(kIdsCannotOpenArchive);

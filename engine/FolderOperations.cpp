@@ -96,6 +96,7 @@ bool ArchiveFileSystem::CreateFolderChain(std::u16string_view folderPath) {
 }
 
 bool ArchiveFileSystem::CreateFolder(std::u16string_view path) {
+  if (IsOpen() && !volume->Writable()) return false;
   RefreshTree();
   SetLastErrorId(0);
   if (path == u"\\") return true;
@@ -168,6 +169,7 @@ bool ArchiveFileSystem::DeleteFolderContent(const std::u16string& folderPath, bo
 }
 
 bool ArchiveFileSystem::DeleteFolder(std::u16string_view path) {
+  if (IsOpen() && !volume->Writable()) return false;
   RefreshTree();
   SetLastErrorId(0);
   if (!IsOpen()) return false;

@@ -82,6 +82,7 @@ bool ArchiveFileSystem::GetFolderDetails(OptionalFolder folderPath, ItemDetailMa
 }
 
 bool ArchiveFileSystem::SetItemDetail(std::u16string_view path, const DepositInfo& info) {
+  if (IsOpen() && !volume->Writable()) return false;
   SetLastErrorId(0);
   auto [folder, leaf] = SplitEntryPath(path);
   if (leaf.empty()) return false;
@@ -90,6 +91,7 @@ bool ArchiveFileSystem::SetItemDetail(std::u16string_view path, const DepositInf
 }
 
 bool ArchiveFileSystem::DeleteItemDetail(std::u16string_view path) {
+  if (IsOpen() && !volume->Writable()) return false;
   SetLastErrorId(0);
   auto [folder, leaf] = SplitEntryPath(path);
   if (IsDetailDepositName(leaf)) return true;
@@ -99,6 +101,7 @@ bool ArchiveFileSystem::DeleteItemDetail(std::u16string_view path) {
 }
 
 uint32_t ArchiveFileSystem::CreateDetailDeposit(std::u16string_view folderPath) {
+  if (IsOpen() && !volume->Writable()) return 0;
   SetLastErrorId(0);
   if (!IsOpen() || !FolderPathExists(root.get(), folderPath)) return 0;
   const std::u16string path = WithTrailingSeparator(folderPath) + kItemDetailDepositName;
@@ -125,6 +128,7 @@ uint32_t ArchiveFileSystem::CreateDetailDeposit(std::u16string_view folderPath) 
 }
 
 bool ArchiveFileSystem::SetFolderDetailHeader(OptionalFolder folderPath, const ItemDetailCacheEntry& entry) {
+  if (IsOpen() && !volume->Writable()) return false;
   return WriteFolderDetailsNow(FolderDetailClusterOf(folderPath), entry);
 }
 

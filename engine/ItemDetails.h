@@ -91,6 +91,10 @@ struct DepositInfo {
   uint64_t creation = 0;
   uint64_t lastAccess = 0;
   uint64_t lastWrite = 0;
+  // The disk file at `path` as the walk that found it saw it (0 and 0: not known); the add stores that file
+  // or nothing.
+  uint64_t diskDevice = 0;
+  uint64_t diskInode = 0;
 };
 
 // The record of a child named `name` described by `info`.

@@ -5,6 +5,13 @@
 // message from the language library. The id lives per thread, so the archive worker and the UI never mix them.
 void SetLastErrorId(uint32_t id);
 uint32_t GetLastErrorId();
+// The system's error number behind the last failure of a file operation (0 when none was recorded); a message
+// such as kIdsWriteFailed names it. Setting an id clears it.
+void SetLastSystemError(int error);
+int GetLastSystemError();
+// Fails (false) with the id that fits the system's error: a full disk, a read-only file system, or a write
+// error with that reason.
+bool FailWithSystemError(int error);
 
 // String ids the engine leaves in the last error.
 inline constexpr uint32_t kIdsCannotOpenArchive = 244;
@@ -16,3 +23,12 @@ inline constexpr uint32_t kIdsNameTooLong = 544;
 inline constexpr uint32_t kIdsInvalidArchiveHeader = 549;
 inline constexpr uint32_t kIdsInvalidFolderEntry = 550;
 inline constexpr uint32_t kIdsInvalidThumb = 551;
+inline constexpr uint32_t kIdsArchiveCutOff = 720;         // the file is shorter than its header and table say
+inline constexpr uint32_t kIdsClusterPastEnd = 721;        // a cluster in use lies past the end of the file
+inline constexpr uint32_t kIdsArchiveReadOnly = 722;       // opened read only: nothing may change
+inline constexpr uint32_t kIdsJournalNeedsReplay = 723;    // read only, with a journal to apply first
+inline constexpr uint32_t kIdsDiskFull = 724;
+inline constexpr uint32_t kIdsWriteFailed = 725;           // with the system's reason
+inline constexpr uint32_t kIdsJournalUnusable = 726;       // the journal's path is a folder, a link or unreadable
+inline constexpr uint32_t kIdsBelowMinimumSize = 727;
+inline constexpr uint32_t kIdsNameUnusable = 728;

@@ -441,6 +441,16 @@ JournalOutcome ApplyJournal(const std::string& path, int fd) {
   return DiscardJournal(path) ? JournalOutcome::kApplied : JournalOutcome::kFailed;
 }
 
+bool JournalNeedsReplay(const std::string& path, int fd) {
+  const int journal = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (journal < 0) return errno != ENOENT;  // one that cannot be read may hold anything
+  const FileCloser closer{journal};
+  ParsedJournal first, second;
+  if (Parse(journal, 0, first) && IdentityMatches(fd, first.identity)) return true;
+  return Parse(journal, kJournalSlotOffset, second) && second.kind == kKindCommit &&
+         IdentityMatches(fd, second.identity);
+}
+
 bool DiscardJournal(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;

@@ -134,5 +134,8 @@ enum class JournalOutcome { kNone, kApplied, kDiscarded, kFailed };
 // unapplied. kFailed leaves the journal in place: the archive must not be used before it applies.
 JournalOutcome ApplyJournal(const std::string& path, int fd);
 
+// Whether ApplyJournal would change the archive at `fd` (a read-only open must refuse then); reads only.
+bool JournalNeedsReplay(const std::string& path, int fd);
+
 // Removes the journal file for good (before an archive is created anew or replaced, and at closing).
 bool DiscardJournal(const std::string& path);

@@ -44,23 +44,6 @@ bool SyncFolderOf(const std::string& path) {
   return ok;
 }
 
-// New files left behind by a rewrite that was killed. Every rewrite holds the archive's lock, which this
-// process holds now, so none of them is still being written.
-void RemoveStaleRewrites(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = path.substr(0, std::max<size_t>(slash, 1));
-  const std::string prefix = path.substr(slash + 1) + ".rewrite-";
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-      ::unlinkat(::dirfd(dir), name.c_str(), 0);
-    }
-  }
-  ::closedir(dir);
-}
-
 bool CopyClusters(ArchiveVolume& volume, ArchiveVolume& target, const VolumeRewrite& plan) {
   ClusterCopy copy;
   copy.source = volume.file;
@@ -89,6 +72,28 @@ struct PendingFile {
 
 }  // namespace
 
+void RemoveEndedRewrites(const std::string& archivePath) {
+  const size_t slash = archivePath.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : archivePath.substr(0, std::max<size_t>(slash, 1));
+  const std::string prefix = archivePath.substr(slash == std::string::npos ? 0 : slash + 1) + ".rewrite-";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A running rewrite holds its file's lock until it has renamed the file over the archive.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
 uint64_t RewriteRoomNeeded(const VolumeRewrite& plan) {
   uint64_t clusters = 0;
   for (size_t k = kFirstCluster; k < plan.origin.size(); ++k) clusters += plan.origin[k] != 0;
@@ -96,6 +101,7 @@ uint64_t RewriteRoomNeeded(const VolumeRewrite& plan) {
 }
 
 bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
+  if (!volume.Writable()) return false;
   const uint32_t n = volume.ClusterCount();
   if (!volume.isOpen || plan.fat.size() != n || plan.origin.size() != n || plan.highWater >= n) {
     return Fail(kIdsCannotCreateDeposit);
@@ -109,7 +115,7 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
 
   std::string path;
   if (!PathOfOpenFile(volume.file, path)) return Fail(kIdsCannotCreateDeposit);
-  RemoveStaleRewrites(path);
+  RemoveEndedRewrites(path);
   const uint64_t needed = RewriteRoomNeeded(plan);
   struct statvfs fs {};
   const std::string folder = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
@@ -175,6 +181,7 @@ bool IdentityRewrite(ArchiveVolume& volume, VolumeRewrite& plan) {
 }
 
 bool ChangeVolumePassword(ArchiveVolume& volume, const std::string& newKey) {
+  if (!volume.Writable()) return false;
   const int32_t headerMode = volume.headerCipher->mode, dataMode = volume.dataCipher->mode;
   ArchiveHeader current;
   volume.GetHeader(current);

@@ -22,6 +22,10 @@ struct VolumeRewrite {
   std::function<void(uint64_t done, uint64_t total)> progress;  // clusters written
 };
 
+// Removes the new files of rewrites beside the archive that ended without renaming them (killed): those whose
+// lock no process holds.
+void RemoveEndedRewrites(const std::string& archivePath);
+
 // Bytes the new file occupies on the disk.
 uint64_t RewriteRoomNeeded(const VolumeRewrite& plan);
 

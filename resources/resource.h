@@ -311,6 +311,15 @@
 #define IDS_INVALID_ARCHIVE_HEADER               549
 #define IDS_INVALID_FOLDER_ENTRY                 550
 #define IDS_INVALID_THUMB                        551
+#define IDS_ARCHIVE_CUT_OFF                      720
+#define IDS_CLUSTER_PAST_END                     721
+#define IDS_ARCHIVE_READ_ONLY                    722
+#define IDS_JOURNAL_NEEDS_REPLAY                 723
+#define IDS_DISK_FULL                            724
+#define IDS_WRITE_FAILED                         725
+#define IDS_JOURNAL_UNUSABLE                     726
+#define IDS_BELOW_MINIMUM_SIZE                   727
+#define IDS_NAME_NOT_ALLOWED                     728
 #define IDS_LOST_CLUSTERS_FOUND                  552
 #define IDS_NEW                                  553
 #define IDS_COLOR_COUNT                          557

@@ -1,6 +1,7 @@
 #include "app/deposits/DepositRecords.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,6 +226,8 @@ bool CDepositRecords::FillDepositInfoFromFile(const std::string& diskPath, uint3
   info.creation = (sx.stx_mask & STATX_BTIME) ? ArchiveTimeFromUnix(sx.stx_btime.tv_sec) : info.lastWrite;
   info.path = wide;
   info.name = name;
+  info.diskDevice = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  info.diskInode = sx.stx_ino;
   info.typeName = GetShellTypeName(wide, attributes);
   if (folder) {
     out.thumbnail = MakeTypeThumbnail(wide, attributes, thumbnailFormat);
@@ -232,8 +235,14 @@ bool CDepositRecords::FillDepositInfoFromFile(const std::string& diskPath, uint3
     // Only a picture is read here, for its thumbnail; every other file is read by the archive as it stores
     // it, and one that cannot be read is refused there, before anything of it is stored.
     if (ImageTypeFromExtension(name) != 0 && info.size > 0 && info.size <= kPictureReadLimit) {
-      const int fd = ::open(diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      const int fd = ::open(diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) return false;
+      // The file looked at above, not one put in its place since.
+      struct stat st {};
+      if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != info.diskDevice || st.st_ino != info.diskInode) {
+        ::close(fd);
+        return false;
+      }
       out.data.resize(info.size);
       uint64_t got = 0;
       while (got < info.size) {

@@ -31,6 +31,7 @@
 #include "app/shell/HelpCommand.h"
 #include "app/shell/VersionCheck.h"
 #include "app/shell/WindowTitle.h"
+#include "app/shell/ArchiveChangingCommands.h"
 #include "engine/ArchiveCipher.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
@@ -222,6 +223,19 @@ void CPelioApp::OnOptions()
 
 bool CPelioApp::IsArchiveOpen() const { return m_pArchive->IsOpen(); }
 
+bool CPelioApp::IsArchiveReadOnly() const { return m_pArchive->IsOpen() && m_pArchive->volume->readOnly; }
+
+int CPelioApp::FilterEvent(wxEvent& event)
+{
+    // Whichever pane or button asks, a command that would change a read-only archive is disabled and not run.
+    const wxEventType type = event.GetEventType();
+    if ((type == wxEVT_UPDATE_UI || type == wxEVT_MENU) && CommandChangesArchive(event.GetId()) && IsArchiveReadOnly()) {
+        if (type == wxEVT_UPDATE_UI) static_cast<wxUpdateUIEvent&>(event).Enable(false);
+        return Event_Processed;
+    }
+    return Event_Skip;
+}
+
 void CPelioApp::BroadcastUpdate(IArchiveView* sender, UpdateHint hint, bool listsOnly)
 {
     if (!m_pMainFrame) return;
@@ -233,13 +247,14 @@ void CPelioApp::UpdateWindowTitle()
     if (!m_pMainFrame) return;
     std::u16string name = ProgramNameFromPath(FromWx(wxStandardPaths::Get().GetExecutablePath()));
     std::u16string archive;
-    bool encrypted = false;
+    bool encrypted = false, readOnly = false;
     if (m_pArchive->IsOpen()) {
         archive = m_pArchive->archiveName;
         const ArchiveVolume* volume = m_pArchive->volume.get();
         encrypted = volume && volume->headerCipher && !volume->headerCipher->key.empty();
+        readOnly = volume && volume->readOnly;
     }
-    m_pMainFrame->SetTitle(ToWx(MakeWindowTitle(name, archive, encrypted)));
+    m_pMainFrame->SetTitle(ToWx(MakeWindowTitle(name, archive, encrypted, readOnly)));
 }
 
 bool CPelioApp::CloseAllDocuments()

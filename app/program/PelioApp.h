@@ -45,6 +45,7 @@ public:
     // Start-up; false ends the program. Exit writes everything back.
     bool OnInit() override;
     int OnExit() override;
+    int FilterEvent(wxEvent& event) override;
 
     // Makes the named library of the data folder the resource source; a failure shows the load failure
     // message. False when it did not load.
@@ -62,6 +63,7 @@ public:
     std::unique_ptr<CPicture> LoadBitmapImage(uint16_t bitmapId, bool withAlpha);
 
     bool IsArchiveOpen() const;
+    bool IsArchiveReadOnly() const;  // open without write access: nothing may change it
     // A picture deposit as a picture document; anything else opens in its external program (null then).
     wxDocument* OpenDeposit(const std::u16string& archivePath);
     // The deposit before or after the one last opened from the deposit list.

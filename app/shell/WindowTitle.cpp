@@ -10,11 +10,13 @@ std::u16string ProgramNameFromPath(std::u16string_view programPath)
     return std::u16string(name);
 }
 
-std::u16string MakeWindowTitle(std::u16string_view programName, std::u16string_view archiveName, bool encrypted)
+std::u16string MakeWindowTitle(std::u16string_view programName, std::u16string_view archiveName, bool encrypted,
+                               bool readOnly)
 {
     std::u16string title(programName);
     title += u" - ";
     title += archiveName;
     if (encrypted) title += u"[encrypted]";
+    if (readOnly) title += u"[read only]";
     return title;
 }

@@ -271,12 +271,14 @@ TEST_F(ArchiveFileSystemTest, OpenRefusesDamage) {
     EXPECT_EQ(GetLastErrorId(), p.error) << p.offset;
     EXPECT_FALSE(fs.IsOpen());
   }
-  // A table that cannot fit the file.
-  std::filesystem::copy_file(good, path_, std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::resize_file(path_, kFatOffset + 100);
-  ArchiveFileSystem fs;
-  EXPECT_FALSE(fs.Open(Path(), std::string()));
-  EXPECT_EQ(GetLastErrorId(), kIdsNotArchiveFormat);
+  // A file cut off inside its superblock or its table is shorter than its header says: a message of its own.
+  for (uint64_t length : {uint64_t{kHeaderSize} + 10, uint64_t{kFatOffset} + 100}) {
+    std::filesystem::copy_file(good, path_, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(path_, length);
+    ArchiveFileSystem fs;
+    EXPECT_FALSE(fs.Open(Path(), std::string())) << length;
+    EXPECT_EQ(GetLastErrorId(), kIdsArchiveCutOff) << length;
+  }
 }
 
 TEST_F(ArchiveFileSystemTest, DepositOperations) {

@@ -286,7 +286,8 @@ TEST_F(ArchiveVolumeTest, FailedWriteIsReported) {
     SetLastErrorId(0);
     if (!w.WriteBytes(w.DataOffset(), data.data(), kClusterSize)) _exit(11);  // within the limit
     if (w.WriteBytes(ClusterOffset(262081, 100), data.data(), kClusterSize)) _exit(12);
-    if (GetLastErrorId() != kIdsCannotCreateDeposit) _exit(13);
+    // Said as what it is: a write error with the system's reason.
+    if (GetLastErrorId() != kIdsWriteFailed || GetLastSystemError() != EFBIG) _exit(13);
     if (!w.WriteClusterCached(data.data(), 200) || w.FlushCache()) _exit(14);
     if (!w.IsCachedDirty(200)) _exit(15);  // the unwritten cluster is kept
     _exit(0);

@@ -155,7 +155,12 @@ class MaintenanceFixture : public VolumeFixture {
     Reset();
     CreateArchive("pw");
     AddDeposit(u"\\a.bin", 8 * kClusterSize, {{50, 57}});
-    for (auto [from, to] : links) volume_.fat[from] = to;
+    const std::vector<uint8_t> zeros(kClusterSize, 0);
+    for (auto [from, to] : links) {
+      volume_.fat[from] = to;
+      // Written, as every cluster a chain holds is: the file holds it.
+      ASSERT_TRUE(volume_.WriteBytes(ClusterOffset(volume_.ClusterCount(), from), zeros.data(), kClusterSize));
+    }
     volume_.fatDirty = true;
     high_ = std::max(high_, 71u);
     DirectoryEntrySet e;

@@ -227,7 +227,8 @@ bool CArchiveLifecycle::FinishOpen(const OpenChecks& checks)
     ArchiveFileSystem& fs = m_app.GetArchive();
     IUserPrompt& prompt = m_app.Prompt();
     std::exception_ptr error = checks.error;
-    if (!error && checks.outcome == CheckOutcome::kPassed && fs.IsOpen()) {
+    // A read-only archive cannot take the thumbnails it lacks.
+    if (!error && checks.outcome == CheckOutcome::kPassed && fs.IsOpen() && !fs.volume->readOnly) {
         try {
             RestoreLostThumbnails(m_app);
         } catch (...) {
@@ -288,7 +289,8 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
     }
     checked();
     std::vector<uint32_t> lost;
-    if (checks.lostClusters && fs.FindLostClusters(lost) && !lost.empty() && agreed(kLostClustersFound)) {
+    if (checks.lostClusters && !fs.volume->readOnly && fs.FindLostClusters(lost) && !lost.empty() &&
+        agreed(kLostClustersFound)) {
         for (uint32_t cluster : lost) fs.volume->FreeRun({cluster, cluster});
         fs.allocator->Rebuild();
         if (!fs.Flush()) return CheckOutcome::kFailed;
@@ -303,6 +305,8 @@ bool CArchiveLifecycle::SaveCategoryDeposit() { return ::SaveCategoryDeposit(m_a
 
 bool CArchiveLifecycle::SaveAll(ArchiveFileSystem& fs)
 {
+    // Every change to a read-only archive was refused: there is nothing to write.
+    if (fs.IsOpen() && fs.volume->readOnly) return true;
     bool stores = true;
     // The copies of other programs go only once the flush has put their changes on the disk.
     const bool edits = m_app.ExternalEdits().WriteBackExternalEdits(fs, fs.archivePath, [&] {

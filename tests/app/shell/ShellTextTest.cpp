@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "app/shell/AcknowledgementLines.h"
+#include "app/shell/ArchiveChangingCommands.h"
 #include "app/shell/BitmapPicture.h"
 #include "app/shell/VersionCheck.h"
 #include "app/shell/WindowTitle.h"
 #include "imaging/Picture.h"
 #include "online/WebServiceClient.h"
 #include "platform/LanguageLibrary.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -29,6 +31,17 @@ TEST(WindowTitle, ProgramNameArchiveAndEncryptedMark)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MakeWindowTitle(ProgramNameFromPath(c.program), c.archive, c.encrypted), c.title);
+    EXPECT_EQ(MakeWindowTitle(u"cofrix", u"cd.cxa", true, true), u"cofrix - cd.cxa[encrypted][read only]");
+    EXPECT_EQ(MakeWindowTitle(u"cofrix", u"cd.cxa", false, true), u"cofrix - cd.cxa[read only]");
+}
+
+TEST(ArchiveChangingCommands, ChangesAreListedReadingIsNot)
+{
+    for (int id : {ID_ADD_FILE, ID_ADD_FOLDER, ID_NEW_FOLDER, ID_RENAME, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_CLEAR,
+                   ID_NEW_TAG, ID_NEW_CATEGORY, ID_DEFRAG, ID_ARCHIVE_SPACE, ID_CHANGE_PASSWORD})
+        EXPECT_TRUE(CommandChangesArchive(id)) << id;
+    for (int id : {ID_EXTRACT_DEPOSIT, ID_EDIT_COPY, ID_CHECK_FRAG, ID_ARCHIVE_CLOSE, ID_ARCHIVE_PROP, ID_VIEW_REFRESH})
+        EXPECT_FALSE(CommandChangesArchive(id)) << id;
 }
 
 TEST(AcknowledgementLines, BreaksAtCrLfAndCrLf)

@@ -322,3 +322,34 @@ TEST_F(ArchiveFixture, LostClustersAreOfferedOnlyWhenAskedForAndFreedOnYes)
         fs.Close();
     }
 }
+
+// An archive that cannot be written opens read only: the title says so and the commands that would change it
+// are disabled, whichever handler would enable them; browsing and extracting stay.
+TEST_F(ArchiveFixture, AReadOnlyArchiveSaysSoAndDisablesWhatWouldChangeIt)
+{
+    NewArchive("ro.cxa", "");
+    const auto enabled = [&](int id) {
+        wxUpdateUIEvent event(id);
+        event.SetEventObject(&Frame());
+        Frame().ProcessWindowEvent(event);
+        return !event.GetSetEnabled() || event.GetEnabled();
+    };
+    const int changing[] = {ID_DEFRAG, ID_CHANGE_PASSWORD, ID_ADD_FILE, ID_NEW_FOLDER, ID_EDIT_PASTE, ID_RENAME};
+    EXPECT_TRUE(enabled(ID_DEFRAG));
+    ASSERT_TRUE(Archives().CloseArchive());
+
+    struct WritableAgain {
+        bool (*probe)(const std::string&) = ArchiveVolume::canWrite;
+        ~WritableAgain() { ArchiveVolume::canWrite = probe; }
+    } restore;
+    ArchiveVolume::canWrite = [](const std::string&) { return false; };
+    m_prompt->asked.clear();
+    ASSERT_TRUE(OpenArchive(PathOf("ro.cxa")));
+    EXPECT_TRUE(Fs().volume->readOnly);
+    EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle("ro.cxa", false) + u"[read only]");
+    for (int id : changing) EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {ID_CHECK_FRAG, ID_ARCHIVE_CLOSE}) EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(m_prompt->Messages().empty());  // no offer to repair or to make thumbnails
+    ASSERT_TRUE(Archives().CloseArchive());
+    EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle(nullptr, false));
+}

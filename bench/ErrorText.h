@@ -1,0 +1,38 @@
+#pragma once
+// The engine's last error as archive_bench prints it: the id and, from the English language library built
+// beside the program (build/data), its message, with the system's reason where the message names one.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "engine/LastError.h"
+#include "engine/WideString.h"
+#include "platform/LanguageLibrary.h"
+#include "platform/MessageFormat.h"
+
+namespace archive_bench {
+
+inline std::string LastErrorText() {
+  static const bool loaded = [] {
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return false;
+    std::string folder(exe, static_cast<size_t>(n));
+    folder = folder.substr(0, folder.rfind('/'));
+    folder = folder.substr(0, folder.rfind('/')) + "/data";
+    std::string error;
+    return LoadLanguageLibraryFile(folder, "cofrixENU.dll", error);
+  }();
+  const uint32_t id = GetLastErrorId();
+  std::string text = "error " + std::to_string(id);
+  const std::u16string pattern = loaded ? LoadResourceText(id) : std::u16string();
+  if (pattern.empty()) return text;
+  const int reason = GetLastSystemError();
+  const std::u16string message =
+      FormatMessageText(pattern, {MessageArg(Utf8ToUtf16(reason ? std::strerror(reason) : "unknown reason"))});
+  return text + ": " + Utf16ToUtf8(message);
+}
+
+}  // namespace archive_bench
