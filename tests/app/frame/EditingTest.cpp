@@ -78,17 +78,6 @@ std::vector<uint8_t> Read(ArchiveFileSystem& fs, const std::u16string& path)
     return out;
 }
 
-// Handles events until the worker has ended and its follow-up ran.
-void WaitForWorker()
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-        Pump();
-        wxMilliSleep(5);
-    } while (App().Worker().IsBusy() && std::chrono::steady_clock::now() < until);
-    Pump();
-}
-
 // What a clipboard manager does: asks the clipboard's owner for every format a transfer may offer.
 void ReadEveryFormat()
 {
