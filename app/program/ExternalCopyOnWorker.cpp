@@ -11,11 +11,24 @@
 
 #include <memory>
 
+namespace {
+
+constexpr uint64_t kCopyOnWorkerFrom = 8 << 20;
+
+}  // namespace
+
 void CopyExternalOpeningsOnWorker(CPelioApp& app)
 {
     app.ExternalEdits().SetCopyRunner([&app](const std::u16string& archivePath, CExternalEdits::CopyStep copy,
                                              std::function<void(bool, const ExternalCopy&)> done) {
         WorkerHost& worker = app.Worker();
+        // A small deposit is out in a few milliseconds: it opens at once, as several in a row do.
+        if (uint64_t size = 0; DepositDataSize(*app.m_pArchive, archivePath, size) && size < kCopyOnWorkerFrom) {
+            ExternalCopy result;
+            const bool copied = copy(result, {}, nullptr);
+            done(copied, result);
+            return;
+        }
         auto result = std::make_shared<ExternalCopy>();
         auto copied = std::make_shared<bool>(false);
         auto stopped = std::make_shared<bool>(false);
