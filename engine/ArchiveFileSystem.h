@@ -73,6 +73,12 @@ class ArchiveFileSystem {
   uint64_t ReadDepositAt(std::u16string_view path, uint8_t* buffer, uint64_t count, uint64_t offset);
   bool ResizeDeposit(std::u16string_view path, uint64_t newSize);
   bool ReplaceDeposit(std::u16string_view path, const DepositInfo& info);
+  // Fills `length` bytes of the deposit being written, from `offset` on; false ends the write.
+  using DepositPieceReader = std::function<bool(uint64_t offset, uint8_t* out, uint64_t length)>;
+  // ReplaceDeposit of `info.size` bytes that `read` delivers in pieces (info.data is not used): a large
+  // deposit streams past the cache, so memory stays at one piece whatever its size. A failed read or write
+  // keeps the old deposit. Unlike ReplaceDeposit, true for an empty deposit too.
+  bool ReplaceDepositFrom(std::u16string_view path, const DepositInfo& info, const DepositPieceReader& read);
   bool DeleteDeposit(std::u16string_view path);
   bool RenameEntry(std::u16string_view path, std::u16string_view newName, const uint8_t* icon, uint32_t iconLength,
                    const uint8_t* thumbnail, uint32_t thumbnailLength);

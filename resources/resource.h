@@ -404,6 +404,7 @@
 #define IDS_CONFIRM_DELETE_COUNT                 841
 #define IDS_MOVE_REFERENCED_BY_TAG               842
 #define IDS_MOVE_REFERENCED_BY_CATEGORY          843
+#define IDS_TRANSFER_SOURCE_GONE                 740
 // 128 and 129 are the title and document strings: IDR_MAINFRAME and IDR_DOCUMENT_TYPE.
 
 // ---- String table: command prompts (each command's id is its prompt string's id) ---------------

@@ -11,6 +11,9 @@
 #include "app/external/PrivateTempFolder.h"
 #include "app/program/PelioApp.h"
 #include "app/shell/UpdateHint.h"
+#include "app/deposits/wx/ImportWaitBox.h"
+#include "app/frame/MainFrame.h"
+#include "app/transfer/ChannelContents.h"
 #include "app/transfer/TransferFormats.h"
 #include "app/transfer/wx/ClipboardPayload.h"
 #include "app/transfer/wx/TransferDataObject.h"
@@ -29,7 +32,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -169,7 +174,32 @@ std::shared_ptr<TransferSource> CDepositEditing::MakeSource(ClipboardSourceKind 
   auto source = std::make_shared<TransferSource>(transfer, access, TempFolderBase());
   bool offered = false;
   access(*transfer, [&](ArchiveFileSystem& fs) { offered = source->OfferDeposits(fs); });
-  return offered ? source : nullptr;
+  if (!offered) return nullptr;
+  // Without a channel, another program of ours can paste nothing of it; this one still can.
+  if (CTransferChannelServer* channel = Channel()) {
+    const std::string& address = channel->Address();
+    source->OfferBlock(kFormatTransferChannel, std::vector<uint8_t>(address.begin(), address.end()));
+  }
+  return source;
+}
+
+CTransferChannelServer* CDepositEditing::Channel() {
+  if (!channelTried_) {
+    channelTried_ = true;
+    auto channel = std::make_unique<CTransferChannelServer>(
+        TempFolderBase(),
+        [this](const TransferNonce& nonce) -> std::shared_ptr<TransferSource> {
+          // Asked on the channel's thread: the live transfer is read on the UI thread only.
+          std::shared_ptr<TransferSource> live;
+          app_.Worker().Ui().Call([&] {
+            if (host_.Live() && host_.Live()->GetTransfer()->Nonce() == nonce) live = host_.Live();
+          });
+          return live;
+        },
+        [this](const std::function<void()>& f) { return app_.Worker().Ui().Call(f); });
+    if (channel->Start()) channel_ = std::move(channel);
+  }
+  return channel_.get();
 }
 
 bool CDepositEditing::CopyToClipboard(ClipboardSourceKind kind, const std::u16string& sourceFolder,
@@ -285,29 +315,66 @@ bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
     return true;
   }
   PasteQuestions answers(questions);
+  const ShellDetailMaker shellDetails = [&](std::u16string_view destination, std::span<const uint8_t> data) {
+    ShellItemDetails details;
+    const uint32_t format = static_cast<uint32_t>(fs.thumbnailFormat);
+    details.typeName = records.GetShellTypeName(destination, kNormalFileAttribute);
+    details.icon = records.MakeIconData(destination, kNormalFileAttribute, format);
+    const int type = ImageTypeFromExtension(destination);
+    if (data.empty() || type == 0 || !MakeThumbnail(data.data(), data.size(), type, format, details.thumbnail)) {
+      details.thumbnail = records.MakeTypeThumbnail(destination, kNormalFileAttribute, format);
+    }
+    return details;
+  };
+  // The box's Cancel stops the copy between pieces; a deposit stopped half way is not kept.
+  CImportWaitBox* box = nullptr;
+  ctx.ui.Call([&] { box = CImportWaitBox::Show(IDS_PASTING, app_.GetMainFrame(), [this] { app_.Worker().RequestStop(); }); });
+  const bool ok = PasteDescriptors(ctx, answers, shellDetails);
+  ctx.ui.Call([&] {
+    if (box) box->Destroy();
+  });
+  return ok;
+}
+
+bool CDepositEditing::PasteDescriptors(WorkerContext& ctx, IPasteAnswers& answers, const ShellDetailMaker& shellDetails) {
+  ArchiveFileSystem& fs = *app_.m_pArchive;
+  const DropPayload& payload = ctx.drop->payload;
   DepositPasteInput input{.target = ctx.drop->target,
                           .payload = payload,
                           .sourceFolder = pending_.sourceFolder,
                           .move = pending_.move,
                           .copyPrefix = copyPrefix_,
                           .answers = &answers,
-                          .shellDetails =
-                              [&](std::u16string_view destination, std::span<const uint8_t> data) {
-                                ShellItemDetails details;
-                                const uint32_t format = static_cast<uint32_t>(fs.thumbnailFormat);
-                                details.typeName = records.GetShellTypeName(destination, kNormalFileAttribute);
-                                details.icon = records.MakeIconData(destination, kNormalFileAttribute, format);
-                                const int type = ImageTypeFromExtension(destination);
-                                if (data.empty() || type == 0 ||
-                                    !MakeThumbnail(data.data(), data.size(), type, format, details.thumbnail)) {
-                                  details.thumbnail = records.MakeTypeThumbnail(destination, kNormalFileAttribute, format);
-                                }
-                                return details;
-                              },
+                          .shellDetails = shellDetails,
                           .stop = &ctx.stop};
+  // A transfer of ours carries descriptors only: the bytes come deposit to deposit, from this archive through
+  // the engine, or from the program that gave them through its channel.
+  std::optional<ArchiveContentSource> local;
+  CTransferChannelClient client;
+  std::optional<ChannelContentSource> remote;
+  if (FindPayloadFormat(payload, kFormatDepositDescriptor) && !FindPayloadFormat(payload, kFormatDepositContents)) {
+    const std::vector<uint8_t>* identity = FindPayloadFormat(payload, kFormatTransferIdentity);
+    const std::vector<uint8_t>* address = FindPayloadFormat(payload, kFormatTransferChannel);
+    const std::optional<TransferNonce> nonce = identity ? DecodeTransferIdentity(*identity) : std::nullopt;
+    if (pending_.transfer && pending_.sourceFolder) {
+      local.emplace(fs, pending_.transfer->ItemPaths());
+      input.contents = &*local;
+    } else if (!pending_.transfer && nonce && address &&
+               client.Connect(std::string(address->begin(), address->end()), *nonce)) {
+      remote.emplace(client, &ctx.stop, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+      input.contents = &*remote;
+    } else {
+      lastPaste_.offered = true;
+      ctx.pendingMessageId = IDS_TRANSFER_SOURCE_GONE;
+      return false;
+    }
+  }
   lastPaste_ = PasteDepositsFromPayload(fs, input);
+  // The other program removes a cut's sources only on this report, made after every item was written.
+  if (remote && pending_.move && lastPaste_.EverythingWritten()) client.Report(kDropEffectMove);
   if (lastPaste_.failed > 0) {
     ctx.pendingMessageId = GetLastErrorId();
+    if (remote && ctx.pendingMessageId == 0) ctx.pendingMessageId = IDS_TRANSFER_SOURCE_GONE;
     return ctx.pendingMessageId == 0;
   }
   return true;
@@ -316,11 +383,10 @@ bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
 void CDepositEditing::NotifyPasteResult(const PendingPaste& paste) {
   // A move is reported only when every item was written; otherwise the source keeps everything.
   if (!paste.move || !lastPaste_.EverythingWritten()) return;
+  // Another program's transfer was told through its channel, on the worker.
   if (paste.transfer) {
     paste.transfer->SetPerformedEffect(kDropEffectMove);
     paste.transfer->OnPasteSucceeded();
-  } else if (paste.fromClipboard) {
-    ReportPasteSucceededToClipboard();
   }
 }
 

@@ -2,6 +2,7 @@
 // Copy, cut, drag, paste, drop and delete of deposits and folders, for the views and the commands. Pastes,
 // drops and deletes run on the worker; what they get is plain data read on the UI thread. A move removes its
 // sources only after its paste reported that every item was written, and only in the archive it came from.
+#include "app/transfer/TransferChannel.h"
 #include "app/transfer/TransferHost.h"
 #include "app/transfer/wx/ClipboardWatch.h"
 #include "app/transfer/DepositPaste.h"
@@ -69,6 +70,8 @@ class CDepositEditing {
   void ScheduleRemoval(const Transfer& transfer);
   void RemoveWhenIdle();
   bool PasteOnWorker(struct WorkerContext& ctx);
+  bool PasteDescriptors(struct WorkerContext& ctx, class IPasteAnswers& answers, const ShellDetailMaker& shellDetails);
+  CTransferChannelServer* Channel();
   bool DeleteOnWorker(struct WorkerContext& ctx);
 
   CPelioApp& app_;
@@ -81,6 +84,8 @@ class CDepositEditing {
   std::vector<std::pair<std::u16string, std::vector<std::u16string>>> removals_;  // archive, paths
   bool removalPosted_ = false;
   std::unique_ptr<wxTimer> removalTimer_;
+  std::unique_ptr<CTransferChannelServer> channel_;
+  bool channelTried_ = false;
 };
 
 // Reads "Preferred DropEffect" of a payload; false when it carries none.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/external/FileStamps.h"
+#include <cryptopp/sha.h>
 #include "app/helpers/FileChunks.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveTime.h"
@@ -66,27 +67,29 @@ void CExternalEdits::OpenDepositExternally(ArchiveFileSystem& fs, const std::u16
     m_records.erase(same);
   }
 
-  uint64_t size = 0;
-  std::vector<uint8_t> data;
-  if (!DepositSize(fs, archivePath, size) || (fs.ReadDeposit(archivePath, data) != size || data.size() != size)) {
+  CopyStep copy = [&fs, &folder = m_folder, archivePath](ExternalCopy& out, const std::function<void(uint64_t)>& step,
+                                                        const std::atomic<bool>* stop) {
+    return ExtractExternalCopy(fs, folder, archivePath, out, step, stop);
+  };
+  auto done = [this, archiveFile, archivePath](bool copied, const ExternalCopy& result) {
+    OpenCopy(archiveFile, archivePath, copied, result);
+  };
+  if (m_copyRunner) {
+    m_copyRunner(archivePath, std::move(copy), std::move(done));
+    return;
+  }
+  ExternalCopy result;
+  const bool copied = copy(result, {}, nullptr);
+  done(copied, result);
+}
+
+void CExternalEdits::OpenCopy(const std::u16string& archiveFile, const std::u16string& archivePath, bool copied,
+                              const ExternalCopy& copy) {
+  if (!copied) {
     m_prompts.ShowFailure(IDS_FILE_TO_OPEN_INVALID, IDS_OPEN_FILE_FAIL);
     return;
   }
-  std::string tempPath;
-  const int fd = m_folder.CreateFile(SafeExtension(archivePath), tempPath);
-  if (fd < 0) {
-    m_prompts.ShowFailure(IDS_OPEN_FILE_FAIL, IDS_OPEN_FILE_FAIL);
-    return;
-  }
-  const bool written = WriteFileChunked(fd, data.data(), data.size());
-  const bool closed = close(fd) == 0;
-  FileStamp stamp;
-  if (!written || !closed || !StatFile(tempPath, stamp) || stamp.size != size) {
-    DeleteCopy(tempPath);
-    m_prompts.ShowFailure(IDS_FILE_TO_OPEN_INVALID, IDS_OPEN_FILE_FAIL);
-    return;
-  }
-  stamp.digest = Sha256Of(data.data(), data.size());
+  const std::string& tempPath = copy.tempPath;
   if (m_launcher.WouldRun(tempPath) && !m_prompts.AskOpenRunnable(archivePath)) {
     DeleteCopy(tempPath);
     return;
@@ -95,7 +98,38 @@ void CExternalEdits::OpenDepositExternally(ArchiveFileSystem& fs, const std::u16
     DeleteCopy(tempPath);
     return;
   }
-  m_records.push_back(ExternalEdit{archiveFile, archivePath, tempPath, stamp, stamp});
+  m_records.push_back(ExternalEdit{archiveFile, archivePath, tempPath, copy.stamp, copy.stamp});
+}
+
+bool ExtractExternalCopy(ArchiveFileSystem& fs, CPrivateTempFolder& folder, const std::u16string& archivePath,
+                         ExternalCopy& out, const std::function<void(uint64_t)>& step,
+                         const std::atomic<bool>* stop) {
+  constexpr uint64_t kPiece = 4 << 20;
+  out = {};
+  uint64_t size = 0;
+  if (!DepositSize(fs, archivePath, size)) return false;
+  const int fd = folder.CreateFile(SafeExtension(archivePath), out.tempPath);
+  if (fd < 0) return false;
+  CryptoPP::SHA256 hash;
+  std::vector<uint8_t> piece(static_cast<size_t>(std::min(size, kPiece)));
+  bool ok = true;
+  for (uint64_t at = 0; ok && at < size;) {
+    const uint64_t want = std::min<uint64_t>(piece.size(), size - at);
+    ok = !(stop && stop->load()) && fs.ReadDepositAt(archivePath, piece.data(), want, at) == want &&
+         WriteFileChunked(fd, piece.data(), want);
+    if (!ok) break;
+    hash.Update(piece.data(), want);
+    at += want;
+    if (step) step(want);
+  }
+  const bool closed = close(fd) == 0;
+  if (!ok || !closed || !StatFile(out.tempPath, out.stamp) || out.stamp.size != size) {
+    unlink(out.tempPath.c_str());
+    out = {};
+    return false;
+  }
+  hash.Final(out.stamp.digest.data());
+  return true;
 }
 
 bool CExternalEdits::Launch(const std::string& path) {

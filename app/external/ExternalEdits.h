@@ -15,7 +15,23 @@
 #include "app/external/Launcher.h"
 #include "app/external/PrivateTempFolder.h"
 
+#include <atomic>
+#include <functional>
+
 class ArchiveFileSystem;
+
+// A deposit copied out for an external program.
+struct ExternalCopy {
+  std::string tempPath;
+  FileStamp stamp;
+};
+
+// Streams the deposit into a new file of `folder` in pieces, its digest taken on the way, so memory stays at
+// one piece whatever its size. `step` gets the bytes of each piece; a raised `stop` ends it. False when the
+// deposit cannot be read whole or the copy cannot be written; no partial copy is left.
+bool ExtractExternalCopy(ArchiveFileSystem& fs, CPrivateTempFolder& folder, const std::u16string& archivePath,
+                         ExternalCopy& out, const std::function<void(uint64_t)>& step = {},
+                         const std::atomic<bool>* stop = nullptr);
 
 class CExternalEdits {
  public:
@@ -42,16 +58,27 @@ class CExternalEdits {
 
   const std::vector<ExternalEdit>& Records() const { return m_records; }
 
+  // Where the copying out of an opening runs: `copy` there (the worker, off the UI thread), then `done` back
+  // on this thread with its result. Without a runner the copy runs at once.
+  using CopyStep = std::function<bool(ExternalCopy& out, const std::function<void(uint64_t)>& step,
+                                      const std::atomic<bool>* stop)>;
+  using CopyRunner = std::function<void(const std::u16string& archivePath, CopyStep copy,
+                                        std::function<void(bool copied, const ExternalCopy& result)> done)>;
+  void SetCopyRunner(CopyRunner runner) { m_copyRunner = std::move(runner); }
+
  private:
   enum class Outcome { Gone, Unchanged, Declined, Written, Failed, Ignored, Abort, DepositGone };
   Outcome WriteBack(ArchiveFileSystem& fs, ExternalEdit& record, bool closing);
   bool Launch(const std::string& path);
+  void OpenCopy(const std::u16string& archiveFile, const std::u16string& archivePath, bool copied,
+                const ExternalCopy& copy);
   void DeleteCopy(const std::string& path);
 
   Launcher& m_launcher;
   ExternalPrompts& m_prompts;
   CPrivateTempFolder& m_folder;
   std::vector<ExternalEdit> m_records;
+  CopyRunner m_copyRunner;
 };
 
 // Writes `data` as the deposit's whole content, keeping its details: the new content is written before the

@@ -18,6 +18,7 @@
 #include "app/editing/DepositEditing.h"
 #include "app/external/ExternalEdits.h"
 #include "app/options/wx/OptionsSheet.h"
+#include "app/program/ExternalCopyOnWorker.h"
 #include "app/program/ExternalEditsHost.h"
 #include "app/helpers/wx/OpenUrl.h"
 #include "app/settings/AppSettings.h"
@@ -122,6 +123,7 @@ bool CPelioApp::OnInit()
                                                            std::move(m_testExternalPrompts),
                                                            m_externalTempBase.empty() ? TempFolderBase()
                                                                                       : m_externalTempBase);
+    CopyExternalOpeningsOnWorker(*this);
     if (!m_promptFromCaller) m_prompt = MakeDialogUserPrompt(frame);
     frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
         if (event.GetEventObject() == frame) m_pMainFrame = nullptr;

@@ -78,3 +78,23 @@ TransferError DecodeDepositContents(std::span<const uint8_t> stream, DepositCont
   out.header = std::move(header);
   return TransferError::kNone;
 }
+
+std::vector<uint8_t> EncodeDepositDetails(const ItemDetailRecord& record, uint64_t size) {
+  std::vector<uint8_t> bytes = EncodeDepositContents(record, {});
+  WriteLe64(bytes.data() + 2, size);
+  return bytes;
+}
+
+TransferError DecodeDepositDetails(std::span<const uint8_t> bytes, DepositContents& out) {
+  out = {};
+  DepositClipboardHeader header;
+  if (TransferError e = DecodeDepositClipboardHeader(bytes, header); e != TransferError::kNone) return e;
+  if (bytes.size() - kDepositClipboardHeaderSize != uint64_t{header.thumbnailLength} + header.iconLength) {
+    return TransferError::kTruncated;
+  }
+  const uint8_t* at = bytes.data() + kDepositClipboardHeaderSize;
+  out.thumbnail = {at, header.thumbnailLength};
+  out.icon = {at + header.thumbnailLength, header.iconLength};
+  out.header = std::move(header);
+  return TransferError::kNone;
+}

@@ -40,3 +40,9 @@ struct DepositContents {
 
 // The lengths of the header must fit the stream; bytes after the icon are ignored.
 TransferError DecodeDepositContents(std::span<const uint8_t> stream, DepositContents& out);
+
+// An item's stream without its data: the header (whose data length is the deposit's size), thumbnail and
+// icon. What a paste gets first when the data itself comes in pieces.
+std::vector<uint8_t> EncodeDepositDetails(const ItemDetailRecord& record, uint64_t size);
+// Exactly header, thumbnail and icon; `out.data` stays empty.
+TransferError DecodeDepositDetails(std::span<const uint8_t> bytes, DepositContents& out);

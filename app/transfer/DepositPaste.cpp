@@ -1,6 +1,7 @@
 #include "app/transfer/DepositPaste.h"
 
 #include "app/transfer/DepositContents.h"
+#include "app/transfer/DepositTransfer.h"
 #include "app/transfer/FileTime.h"
 #include "app/transfer/TransferFormats.h"
 #include "engine/ArchiveFileSystem.h"
@@ -21,9 +22,9 @@ struct Decoded {
 };
 
 bool Decode(PasteBlock block, const std::vector<uint8_t>& descriptor, const std::vector<uint8_t>* contents,
-            Decoded& out) {
+            bool streamed, Decoded& out) {
   if (DecodeFileGroupDescriptor(descriptor, out.items) != TransferError::kNone) return false;
-  if (out.items.empty()) return true;
+  if (out.items.empty() || streamed) return true;
   if (contents == nullptr) return false;
   if (block == PasteBlock::kArchive) {
     return SplitDepositStreams(*contents, out.items.size(), out.archive) == TransferError::kNone;
@@ -52,7 +53,28 @@ ShellItemDetails PictureThumbnailOnly(ArchiveFileSystem& fs, std::u16string_view
   return details;
 }
 
+// What a streamed item brings besides its data.
+struct StreamedItem {
+  std::vector<uint8_t> bytes;
+  DepositContents details;
+};
+
 }  // namespace
+
+bool ArchiveContentSource::Details(size_t index, std::vector<uint8_t>& out) {
+  out.clear();
+  if (index >= paths_.size()) return false;
+  const std::u16string& path = paths_[index];
+  uint64_t size = 0;
+  if (!fs_.FolderExists(path) && !DepositDataSize(fs_, path, size)) return false;
+  const std::unique_ptr<ItemDetailRecord> record = fs_.GetItemDetail(path);
+  out = EncodeDepositDetails(record ? *record : ItemDetailRecord{}, size);
+  return true;
+}
+
+bool ArchiveContentSource::Read(size_t index, uint64_t offset, uint8_t* out, uint64_t length) {
+  return index < paths_.size() && fs_.ReadDepositAt(paths_[index], out, length, offset) == length;
+}
 
 bool WriteDeposit(ArchiveFileSystem& fs, std::u16string_view path, const DepositInfo& info) {
   if (fs.ReplaceDeposit(path, info)) return true;
@@ -149,8 +171,9 @@ DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const Deposi
   if (descriptor == nullptr) return outcome;
   outcome.offered = true;
 
+  IDepositContentSource* streamed = block == PasteBlock::kArchive && contents == nullptr ? input.contents : nullptr;
   Decoded decoded;
-  if (!Decode(block, *descriptor, contents, decoded)) return outcome;  // nothing written
+  if (!Decode(block, *descriptor, contents, streamed != nullptr, decoded)) return outcome;  // nothing written
 
   struct NoQuestions : IPasteAnswers {
     ReplaceAnswer ConfirmFolderReplace(std::u16string_view) override { return ReplaceAnswer::kCancel; }
@@ -169,17 +192,52 @@ DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const Deposi
   outcome.plan = PlanPaste(request, tree, input.answers ? *input.answers : noQuestions);
   if (outcome.plan.cancelled || outcome.plan.refused) return outcome;
 
+  const auto stopped = [&] { return input.stop && input.stop->load(); };
   fs.progressPercent = 0;
   fs.progressDone = 0;
-  fs.progressTotal = decoded.items.size();
+  uint64_t total = decoded.items.size();
+  // A streamed paste counts bytes (as the descriptors give them), so a big deposit moves the bar too.
+  if (streamed) {
+    for (const FileDescriptor& item : decoded.items) total += item.size;
+  }
+  fs.progressTotal = total;
   for (const PasteAction& action : outcome.plan.actions) {
-    if (input.stop && input.stop->load()) {
+    if (stopped()) {
       outcome.stopped = true;
       return outcome;
     }
     if (action.kind == PasteActionKind::kSkip) continue;
     const FileDescriptor& item = decoded.items[action.index];
     DepositInfo info = InfoFor(item, action.destination);
+    if (streamed) {
+      StreamedItem got;
+      bool ok = streamed->Details(action.index, got.bytes) &&
+                DecodeDepositDetails(got.bytes, got.details) == TransferError::kNone;
+      if (ok) {
+        const DepositContents& c = got.details;
+        info.typeName = c.header.typeName;
+        info.thumbnail = c.thumbnail.empty() ? nullptr : c.thumbnail.data();
+        info.thumbnailLength = static_cast<uint32_t>(c.thumbnail.size());
+        info.icon = c.icon.empty() ? nullptr : c.icon.data();
+        info.iconLength = static_cast<uint32_t>(c.icon.size());
+        info.size = action.isFolder ? 0 : c.header.dataLength;
+        const auto read = [&](uint64_t offset, uint8_t* out, uint64_t length) {
+          if (stopped()) return outcome.stopped = true, false;
+          if (!streamed->Read(action.index, offset, out, length)) return false;
+          fs.ProgressStep(length);
+          return true;
+        };
+        ok = action.isFolder ? WriteItem(fs, action, info)
+                             : fs.CreateFolder(action.destination) &&
+                                   fs.ReplaceDepositFrom(action.destination, info, read) &&
+                                   (fs.SetItemDetail(action.destination, info), true);
+      }
+      // A stop inside a deposit leaves no part of it: its new chain is let go.
+      if (outcome.stopped) return outcome;
+      fs.ProgressStep(1);
+      ok ? ++outcome.written : ++outcome.failed;
+      continue;
+    }
     ShellItemDetails details;
     std::span<const uint8_t> data;
     if (block == PasteBlock::kArchive) {

@@ -34,6 +34,29 @@ struct ShellItemDetails {
 };
 using ShellDetailMaker = std::function<ShellItemDetails(std::u16string_view destination, std::span<const uint8_t> data)>;
 
+// The bytes of a paste's items when the payload carries only their descriptors: a transfer of this process,
+// read through the engine, or one of another program of ours, read through the transfer's channel.
+class IDepositContentSource {
+ public:
+  virtual ~IDepositContentSource() = default;
+  // Item `index`'s details in the EncodeDepositDetails form (the header names the data's size).
+  virtual bool Details(size_t index, std::vector<uint8_t>& out) = 0;
+  // Exactly `length` bytes of its data from `offset`.
+  virtual bool Read(size_t index, uint64_t offset, uint8_t* out, uint64_t length) = 0;
+};
+
+// A transfer of this process: item i is the deposit or folder at `paths[i]` of `fs`, read on the worker.
+class ArchiveContentSource : public IDepositContentSource {
+ public:
+  ArchiveContentSource(ArchiveFileSystem& fs, std::vector<std::u16string> paths) : fs_(fs), paths_(std::move(paths)) {}
+  bool Details(size_t index, std::vector<uint8_t>& out) override;
+  bool Read(size_t index, uint64_t offset, uint8_t* out, uint64_t length) override;
+
+ private:
+  ArchiveFileSystem& fs_;
+  std::vector<std::u16string> paths_;
+};
+
 struct DepositPasteInput {
   std::u16string_view target;
   const DropPayload& payload;
@@ -44,6 +67,9 @@ struct DepositPasteInput {
   IPasteAnswers* answers = nullptr;
   ShellDetailMaker shellDetails;  // none: a picture thumbnail from the content, nothing else
   const std::atomic<bool>* stop = nullptr;
+  // Where the program's block's items come from when the payload carries no "CFCFX_FILECONTENTS"; the
+  // deposits are then copied in pieces, stop tested between them.
+  IDepositContentSource* contents = nullptr;
 };
 
 struct DepositPasteOutcome {

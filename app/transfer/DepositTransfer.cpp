@@ -86,6 +86,13 @@ TransferError MakeDepositItemBlock(const DepositTransferList& list, std::u16stri
   return EncodeItemDescriptorBlock(block, out);
 }
 
+bool DepositDataSize(ArchiveFileSystem& fs, std::u16string_view path, uint64_t& size) {
+  DirectoryEntrySet entry;
+  if (!fs.Exists(path, CDepositPath::kModeAbsolute) || !GetEntryByPath(fs.root.get(), path, entry)) return false;
+  size = entry.Size();
+  return true;
+}
+
 bool ReadWholeDeposit(ArchiveFileSystem& fs, std::u16string_view path, std::vector<uint8_t>& out) {
   out.clear();
   DirectoryEntrySet entry;

@@ -45,5 +45,7 @@ TransferError MakeDepositItemBlock(const DepositTransferList& list, std::u16stri
 // cannot be read whole: a target must never get an empty stand-in for a deposit it may then take as moved.
 bool RenderDepositContents(ArchiveFileSystem& fs, const DepositTransferList& list, std::vector<uint8_t>& out);
 bool RenderShellContents(ArchiveFileSystem& fs, const DepositTransferList& list, std::vector<uint8_t>& out);
+// The size of the deposit at `path` as its entry says; false when there is no deposit there.
+bool DepositDataSize(ArchiveFileSystem& fs, std::u16string_view path, uint64_t& size);
 // One deposit's bytes, read whole; false when it is gone or shorter than its entry says.
 bool ReadWholeDeposit(ArchiveFileSystem& fs, std::u16string_view path, std::vector<uint8_t>& out);

@@ -122,12 +122,16 @@ bool DesktopStaging::StageFolder(std::u16string_view relativeName) {
 }
 
 bool DesktopStaging::StageFile(std::u16string_view relativeName, std::span<const uint8_t> data) {
+  return StageFileWith(relativeName, [&](int fd) { return WriteAll(fd, data); });
+}
+
+bool DesktopStaging::StageFileWith(std::u16string_view relativeName, const std::function<bool(int fd)>& write) {
   std::string path;
   bool top = false;
   if (!Ensure() || !DiskPath(relativeName, path, top)) return false;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const bool ok = WriteAll(fd, data);
+  const bool ok = write(fd);
   if (::close(fd) != 0 || !ok) {
     ::unlink(path.c_str());
     return false;

@@ -2,6 +2,7 @@
 // Deposits handed to a file manager as real files: a private folder (0700) made with mkdtemp, files created
 // with O_EXCL | O_NOFOLLOW and mode 0600, folders 0700, all removed when the staging ends.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ class DesktopStaging {
   // must pass ValidateItemName, and the parent folder must have been staged before. False on any failure.
   bool StageFolder(std::u16string_view relativeName);
   bool StageFile(std::u16string_view relativeName, std::span<const uint8_t> data);
+  // The same with the content written by `write` into the new file's descriptor (a deposit streamed out).
+  bool StageFileWith(std::u16string_view relativeName, const std::function<bool(int fd)>& write);
   // The staged top-level items' full disk paths, in staging order.
   const std::vector<std::string>& TopLevel() const { return topLevel_; }
 

@@ -52,6 +52,16 @@ Transfer::Transfer(TransferItemKind kind, ClipboardSourceKind source, std::u16st
       preferredEffect_(preferredEffect),
       nonce_(MakeTransferNonce()) {}
 
+void Transfer::SetItemPaths(std::vector<std::u16string> paths) {
+  std::lock_guard lock(mutex_);
+  itemPaths_ = std::move(paths);
+}
+
+std::vector<std::u16string> Transfer::ItemPaths() const {
+  std::lock_guard lock(mutex_);
+  return itemPaths_;
+}
+
 void Transfer::SetCompletion(Completion completion) {
   std::lock_guard lock(mutex_);
   completion_ = std::move(completion);

@@ -58,6 +58,11 @@ class Transfer {
   uint32_t PreferredEffect() const { return preferredEffect_; }
   bool IsDrag() const { return preferredEffect_ == 0; }
 
+  // Every item the transfer's blocks describe, in block order (each selected folder followed by what lies
+  // below it): item i of a deposit block is read from ItemPaths()[i].
+  void SetItemPaths(std::vector<std::u16string> paths);
+  std::vector<std::u16string> ItemPaths() const;
+
   // Runs at most once, on the thread that reports the move; the owner defers the removal while a worker runs.
   void SetCompletion(Completion completion);
 
@@ -78,6 +83,7 @@ class Transfer {
   const TransferNonce nonce_;
   mutable std::mutex mutex_;
   Completion completion_;
+  std::vector<std::u16string> itemPaths_;
   uint32_t performedEffect_ = 0;
   bool notified_ = false;
 };

@@ -21,6 +21,9 @@ inline constexpr char kFormatPerformedDropEffect[] = "Performed DropEffect";
 inline constexpr char kFormatPasteSucceeded[] = "Paste Succeeded";
 // The transfer's nonce (Transfer.h), beside the deposit blocks.
 inline constexpr char kFormatTransferIdentity[] = "CFCFX_TRANSFER";
+// Where the transfer's own channel listens (TransferChannel.h): the deposits' bytes come from there, and a
+// target of another program reports its paste there.
+inline constexpr char kFormatTransferChannel[] = "CFCFX_CHANNEL";
 // The desktop's file lists: file managers read and write these.
 inline constexpr char kFormatUriList[] = "text/uri-list";
 inline constexpr char kFormatGnomeCopiedFiles[] = "x-special/gnome-copied-files";

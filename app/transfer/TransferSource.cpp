@@ -5,6 +5,7 @@
 #include "app/transfer/TransferBundle.h"
 #include "app/transfer/TransferFormats.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/DepositExtract.h"
 
 #include <algorithm>
 #include <utility>
@@ -19,6 +20,11 @@ bool TransferSource::OfferDeposits(ArchiveFileSystem& fs) {
       MakeDepositDescriptorBlocks(list_, transfer_->SourceFolder(), blocks) != TransferError::kNone) {
     return false;
   }
+  std::vector<std::u16string> itemPaths;
+  for (const DepositTransferItem& item : list_.items) itemPaths.push_back(item.path);
+  transfer_->SetItemPaths(std::move(itemPaths));
+  served_.assign(list_.items.size(), false);
+  servedUpTo_.assign(list_.items.size(), 0);
   OfferBlock(kFormatDepositDescriptor, std::move(blocks.program));
   OfferBlock(kFormatShellDescriptor, std::move(blocks.shell));
   // A copy or a drag of deposits can also become tag items or category references; a cut cannot.
@@ -35,11 +41,9 @@ bool TransferSource::OfferDeposits(ArchiveFileSystem& fs) {
     const auto effect = EncodeDropEffect(transfer_->PreferredEffect());
     OfferBlock(kFormatPreferredDropEffect, {effect.begin(), effect.end()});
   }
-  for (const char* format : {kFormatDepositContents, kFormatShellContents, kFormatUriList, kFormatGnomeCopiedFiles}) {
-    rendered_.push_back(format);
-  }
-  // A target of another process says so by asking for this format (it cannot set data on us).
-  if (transfer_->PreferredEffect() == kDropEffectMove) rendered_.push_back(kFormatPasteSucceeded);
+  // No format carries the deposits' bytes: a paste of this program copies them deposit to deposit, through
+  // the engine or the transfer's channel, and a reader that fetches every format costs nothing.
+  for (const char* format : {kFormatUriList, kFormatGnomeCopiedFiles}) rendered_.push_back(format);
   return true;
 }
 
@@ -71,49 +75,75 @@ bool TransferSource::Render(const std::string& format, std::vector<uint8_t>& out
     }
   }
   if (std::find(rendered_.begin(), rendered_.end(), format) == rendered_.end()) return false;
-  if (format == kFormatPasteSucceeded) {
-    transfer_->SetPerformedEffect(kDropEffectMove);
-    transfer_->OnPasteSucceeded();
-    const auto effect = EncodeDropEffect(kDropEffectMove);
-    out.assign(effect.begin(), effect.end());
-    return true;
-  }
   if (format == kFormatTransferBundle) {
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> formats = blocks_;
-    if (Offers(kFormatDepositContents)) {
-      std::vector<uint8_t> contents;
-      if (!Render(kFormatDepositContents, contents)) return false;
-      formats.emplace_back(kFormatDepositContents, std::move(contents));
-    }
-    out = EncodeTransferBundle(formats);
+    out = EncodeTransferBundle(blocks_);
     return true;
   }
-  if (format == kFormatUriList || format == kFormatGnomeCopiedFiles) {
-    if (!Stage()) return false;
-    // Always a copy: a file manager never tells us it took the files, so nothing here may be removed.
-    const std::string text = format == kFormatUriList ? MakeUriList(staging_.TopLevel())
-                                                      : MakeGnomeCopiedFiles(staging_.TopLevel(), false);
-    out.assign(text.begin(), text.end());
-    return true;
-  }
+  if (!Stage()) return false;
+  // Always a copy: a file manager never tells us it took the files, so nothing here may be removed.
+  const std::string text = format == kFormatUriList ? MakeUriList(staging_.TopLevel())
+                                                    : MakeGnomeCopiedFiles(staging_.TopLevel(), false);
+  out.assign(text.begin(), text.end());
+  return true;
+}
+
+ChannelStatus TransferSource::RenderItemDetails(size_t index, std::vector<uint8_t>& out) {
+  out.clear();
+  if (index >= list_.items.size()) return ChannelStatus::kRefused;
+  const DepositTransferItem& item = list_.items[index];
   bool ok = false;
   const bool reached = access_(*transfer_, [&](ArchiveFileSystem& fs) {
-    ok = format == kFormatDepositContents ? RenderDepositContents(fs, list_, out) : RenderShellContents(fs, list_, out);
+    uint64_t size = 0;
+    if (item.isFolder ? !fs.FolderExists(item.path) : !DepositDataSize(fs, item.path, size)) return;
+    const std::unique_ptr<ItemDetailRecord> record = fs.GetItemDetail(item.path);
+    out = EncodeDepositDetails(record ? *record : ItemDetailRecord{}, size);
+    ok = true;
+    if (item.isFolder || size == 0) served_[index] = true;
   });
-  if (!reached || !ok) out.clear();
-  return reached && ok;
+  if (!reached) return ChannelStatus::kBusy;
+  return ok ? ChannelStatus::kOk : ChannelStatus::kRefused;
+}
+
+ChannelStatus TransferSource::ReadItem(size_t index, uint64_t offset, uint64_t length, std::vector<uint8_t>& out) {
+  out.clear();
+  if (index >= list_.items.size() || list_.items[index].isFolder) return ChannelStatus::kRefused;
+  const std::u16string& path = list_.items[index].path;
+  bool ok = false;
+  const bool reached = access_(*transfer_, [&](ArchiveFileSystem& fs) {
+    uint64_t size = 0;
+    if (!DepositDataSize(fs, path, size) || offset > size) return;
+    out.resize(static_cast<size_t>(std::min(length, size - offset)));
+    ok = out.empty() || fs.ReadDepositAt(path, out.data(), out.size(), offset) == out.size();
+    // Only a read from the start to the end, piece after piece, counts as given.
+    if (ok && offset == servedUpTo_[index]) servedUpTo_[index] += out.size();
+    if (ok && servedUpTo_[index] == size) served_[index] = true;
+  });
+  if (!ok) out.clear();
+  if (!reached) return ChannelStatus::kBusy;
+  return ok ? ChannelStatus::kOk : ChannelStatus::kRefused;
+}
+
+bool TransferSource::OnChannelReport(uint32_t effect) {
+  if ((effect & kDropEffectMove) != 0 && std::find(served_.begin(), served_.end(), false) != served_.end()) {
+    return false;
+  }
+  transfer_->SetPerformedEffect(effect);
+  return transfer_->OnPasteSucceeded();
 }
 
 bool TransferSource::Stage() {
   if (staged_) return true;
   bool ok = false;
   const bool reached = access_(*transfer_, [&](ArchiveFileSystem& fs) {
-    std::vector<uint8_t> data;
     ok = true;
     for (const DepositTransferItem& item : list_.items) {
       const std::u16string name = RelativeTransferName(transfer_->SourceFolder(), item.path);
+      uint64_t size = 0;
+      // Streamed out in pieces, so a big deposit never sits in memory whole.
       ok = item.isFolder ? staging_.StageFolder(name)
-                         : ReadWholeDeposit(fs, item.path, data) && staging_.StageFile(name, data);
+                         : DepositDataSize(fs, item.path, size) && staging_.StageFileWith(name, [&](int fd) {
+                             return CopyDepositToFile(fs, item.path, size, fd) == DepositCopy::kDone;
+                           });
       if (!ok) break;
     }
   });

@@ -5,6 +5,7 @@
 #include "app/transfer/DepositTransfer.h"
 #include "app/transfer/DesktopStaging.h"
 #include "app/transfer/Transfer.h"
+#include "app/transfer/TransferChannel.h"
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,15 @@ class TransferSource {
   bool Render(const std::string& format, std::vector<uint8_t>& out);
   // What a target sets on the source: "Performed DropEffect", then "Paste Succeeded".
   void SetData(const std::string& format, std::span<const uint8_t> bytes);
+
+  // What the transfer's channel serves a paste of another program: item `index`'s details
+  // (EncodeDepositDetails) and up to `length` bytes of its data from `offset`. False when the item is out of
+  // range or gone (kRefused), or the archive cannot be reached now (kBusy).
+  ChannelStatus RenderItemDetails(size_t index, std::vector<uint8_t>& out);
+  ChannelStatus ReadItem(size_t index, uint64_t offset, uint64_t length, std::vector<uint8_t>& out);
+  // That target's report after it wrote every item. A move completes only when every deposit of the transfer
+  // was served to its last byte: a target cannot have written what it never read.
+  bool OnChannelReport(uint32_t effect);
   // Ends the desktop staging (the files go).
   void EndStaging();
 
@@ -48,4 +58,6 @@ class TransferSource {
   DepositTransferList list_;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> blocks_;
   std::vector<std::string> rendered_;
+  std::vector<bool> served_;  // per item: its data went out to its last byte (a folder: its details)
+  std::vector<uint64_t> servedUpTo_;
 };

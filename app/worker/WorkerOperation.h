@@ -11,7 +11,8 @@ enum WorkerOperation : int {
   kOpPasteTags = 8,
   kOpPasteCategories = 9,
   kOpOpenChecks = 10,
+  kOpCopyOutExternal = 11,
 };
 
 // Operation numbers with a slot in the worker's table; any other number runs nothing and succeeds.
-inline constexpr int kWorkerOperationSlots = 11;
+inline constexpr int kWorkerOperationSlots = 12;

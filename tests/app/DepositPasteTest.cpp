@@ -147,3 +147,48 @@ TEST_F(DepositPasteTest, ATargetOfThreeHundredUnitsWorks) {
   EXPECT_EQ(Read(*other_, deep + u"\\a.jpg"), Bytes(1000, 1));
   EXPECT_EQ(Read(*other_, deep + u"\\Trip\\x.png"), Bytes(3000, 2));
 }
+
+// A streamed paste copies in pieces and stops between them: a deposit stopped half way is not kept, and the
+// one it was to replace stays as it was.
+TEST_F(DepositPasteTest, StreamedPasteStopsBetweenPiecesAndKeepsWhatWasThere) {
+  Put(*source_, u"\\Photos\\big.bin", Bytes((12 << 20) + 5, 6), 0, 0);
+  Put(*other_, u"\\big.bin", Bytes(100, 7), 0, 0);
+  const DepositTransferList list = CollectDepositTransfer(*source_, {u"\\Photos\\big.bin"});
+  DepositDescriptorBlocks blocks;
+  ASSERT_EQ(MakeDepositDescriptorBlocks(list, u"\\Photos", blocks), TransferError::kNone);
+  DropPayload payload;
+  payload.formats = {{kFormatDepositDescriptor, blocks.program}};
+  struct Counting : ArchiveContentSource {
+    using ArchiveContentSource::ArchiveContentSource;
+    bool Read(size_t index, uint64_t offset, uint8_t* out, uint64_t length) override {
+      EXPECT_LE(length, uint64_t{4 << 20});
+      ++pieces;
+      if (pieces == 2) stop->store(true);
+      return ArchiveContentSource::Read(index, offset, out, length);
+    }
+    int pieces = 0;
+    std::atomic<bool>* stop = nullptr;
+  };
+  std::atomic<bool> stop{false};
+  Counting contents(*source_, {u"\\Photos\\big.bin"});
+  contents.stop = &stop;
+  struct Yes : IPasteAnswers {
+    ReplaceAnswer ConfirmFolderReplace(std::u16string_view) override { return ReplaceAnswer::kYes; }
+    ReplaceAnswer ConfirmDepositReplace(std::u16string_view, const FileDescriptor&) override { return ReplaceAnswer::kYes; }
+  } yes;
+  DepositPasteOutcome outcome = PasteDepositsFromPayload(
+      *other_, {.target = u"\\", .payload = payload, .answers = &yes, .stop = &stop, .contents = &contents});
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_FALSE(outcome.EverythingWritten());
+  EXPECT_EQ(contents.pieces, 2);
+  EXPECT_EQ(Read(*other_, u"\\big.bin"), Bytes(100, 7));
+
+  stop = false;
+  contents.pieces = 10;
+  outcome = PasteDepositsFromPayload(*other_, {.target = u"\\", .payload = payload, .answers = &yes, .contents = &contents});
+  EXPECT_TRUE(outcome.EverythingWritten());
+  EXPECT_EQ(contents.pieces, 14);  // 12 MiB and 5 bytes in 4 MiB pieces
+  EXPECT_EQ(Read(*other_, u"\\big.bin"), Bytes((12 << 20) + 5, 6));
+  ASSERT_NE(other_->GetItemDetail(u"\\big.bin"), nullptr);
+  EXPECT_EQ(other_->GetItemDetail(u"\\big.bin")->Size(), (12u << 20) + 5);
+}

@@ -79,12 +79,16 @@ TEST_F(TransferSourceTest, RendersLazilyAndStagesPrivately) {
   EXPECT_FALSE(source->Render("text/plain", out));
 }
 
-// A cut completes when a target of this process sets the effects, or one of another process asks for
-// "Paste Succeeded"; never on the effect alone.
+// A cut completes only through the target's own report after its paste: the effects set on the data object
+// by a target of this process, or the report on the transfer's channel after every deposit was read whole.
+// Producing a format never completes anything, whoever asks for it.
 TEST_F(TransferSourceTest, CutCompletesOnlyOnTheTargetsReport) {
-  auto cut = Source(kDropEffectMove, {u"\\Photos\\a.jpg"});
+  auto cut = Source(kDropEffectMove, {u"\\Photos\\a.jpg", u"\\Photos\\Trip"});
   std::vector<uint8_t> out;
-  ASSERT_TRUE(cut->Render(kFormatDepositContents, out));
+  // A clipboard manager fetches everything offered, and asks for the completion's name too.
+  for (const std::string& format : cut->Formats()) cut->Render(format, out);
+  EXPECT_FALSE(cut->Offers(kFormatPasteSucceeded));
+  EXPECT_FALSE(cut->Render(kFormatPasteSucceeded, out));
   cut->SetData(kFormatPerformedDropEffect, std::vector<uint8_t>{2, 0, 0, 0});
   EXPECT_EQ(completions, 0);
   cut->SetData(kFormatPasteSucceeded, std::vector<uint8_t>{2, 0, 0, 0});
@@ -92,25 +96,60 @@ TEST_F(TransferSourceTest, CutCompletesOnlyOnTheTargetsReport) {
   cut->SetData(kFormatPasteSucceeded, std::vector<uint8_t>{2, 0, 0, 0});
   EXPECT_EQ(completions, 1);
 
-  auto other = Source(kDropEffectMove, {u"\\Photos\\a.jpg"});
-  ASSERT_TRUE(other->Render(kFormatPasteSucceeded, out));
+  // Over the channel: a report before every deposit went out whole is refused.
+  auto other = Source(kDropEffectMove, {u"\\Photos\\a.jpg", u"\\Photos\\Trip"});
+  const std::vector<std::u16string> items = other->GetTransfer()->ItemPaths();
+  ASSERT_EQ(items.size(), 5u);  // a.jpg, then Trip and everything below it
+  for (size_t i = 0; i < items.size(); ++i) ASSERT_EQ(other->RenderItemDetails(i, out), ChannelStatus::kOk) << i;
+  ASSERT_EQ(other->ReadItem(0, 0, 999, out), ChannelStatus::kOk);  // a.jpg, one byte short
+  EXPECT_FALSE(other->OnChannelReport(kDropEffectMove));
+  EXPECT_EQ(completions, 1);
+  ASSERT_EQ(other->ReadItem(0, 999, 10, out), ChannelStatus::kOk);
+  EXPECT_EQ(out, std::vector<uint8_t>(1, Bytes(1000, 1)[999]));
+  const size_t png = std::find(items.begin(), items.end(), u"\\Photos\\Trip\\x.png") - items.begin();
+  ASSERT_EQ(other->ReadItem(png, 0, 1 << 20, out), ChannelStatus::kOk);
+  EXPECT_EQ(out, Bytes(3000, 2));
+  EXPECT_EQ(other->ReadItem(items.size(), 0, 1, out), ChannelStatus::kRefused);
+  EXPECT_TRUE(other->OnChannelReport(kDropEffectMove));
+  EXPECT_EQ(completions, 2);
+  EXPECT_FALSE(other->OnChannelReport(kDropEffectMove));
+
+  // A copy never completes, whatever a target reports.
+  auto copy = Source(kDropEffectCopy, {u"\\Photos\\a.jpg"});
+  ASSERT_EQ(copy->RenderItemDetails(0, out), ChannelStatus::kOk);
+  ASSERT_EQ(copy->ReadItem(0, 0, 1000, out), ChannelStatus::kOk);
+  EXPECT_FALSE(copy->OnChannelReport(kDropEffectMove));
+  reachable = false;
+  EXPECT_EQ(copy->ReadItem(0, 0, 1000, out), ChannelStatus::kBusy);
   EXPECT_EQ(completions, 2);
 }
 
-// A drop gets one format: the bundle carries the blocks and contents of a transfer together.
-TEST_F(TransferSourceTest, BundleCarriesBlocksAndContents) {
-  auto source = Source(kDropEffectCopy, {u"\\Photos\\a.jpg", u"\\Photos\\Trip"});
+// A drop gets one format: the bundle carries the transfer's descriptors and identity, never the deposits'
+// bytes, which a paste then copies deposit to deposit.
+TEST_F(TransferSourceTest, BundleCarriesDescriptorsNotBytes) {
+  Put(*source_, u"\\Photos\\big.bin", Bytes(9 << 20, 4), 0, 0);
+  auto source = Source(kDropEffectCopy, {u"\\Photos\\a.jpg", u"\\Photos\\Trip", u"\\Photos\\big.bin"});
+  for (const char* format : {kFormatDepositContents, kFormatShellContents}) EXPECT_FALSE(source->Offers(format));
   std::vector<uint8_t> bundle;
   ASSERT_TRUE(source->Render(kFormatTransferBundle, bundle));
+  EXPECT_LT(bundle.size(), 16u << 10);
+  EXPECT_EQ(accesses, 0);
   DropPayload payload;
   ASSERT_TRUE(DecodeTransferBundle(bundle, payload.formats));
-  std::vector<uint8_t> expected;
-  ASSERT_TRUE(source->Render(kFormatDepositContents, expected));
-  ASSERT_NE(FindPayloadFormat(payload, kFormatDepositContents), nullptr);
-  EXPECT_EQ(*FindPayloadFormat(payload, kFormatDepositContents), expected);
+  EXPECT_EQ(FindPayloadFormat(payload, kFormatDepositContents), nullptr);
   ASSERT_NE(FindPayloadFormat(payload, kFormatTransferIdentity), nullptr);
-  EXPECT_TRUE(PasteDepositsFromPayload(*other_, {.target = u"\\", .payload = payload}).EverythingWritten());
+  ArchiveContentSource contents(*source_, source->GetTransfer()->ItemPaths());
+  EXPECT_TRUE(
+      PasteDepositsFromPayload(*other_, {.target = u"\\", .payload = payload, .contents = &contents}).EverythingWritten());
   EXPECT_EQ(Read(*other_, u"\\Trip\\x.png"), Bytes(3000, 2));
+  EXPECT_EQ(Read(*other_, u"\\big.bin"), Bytes(9 << 20, 4));
+  const auto record = other_->GetItemDetail(u"\\a.jpg");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->thumbnail, std::vector<uint8_t>(50, 0x11));
+  EXPECT_EQ(record->TypeName(), u"Some type");
+  // Without a source of the bytes the block alone writes nothing.
+  EXPECT_FALSE(PasteDepositsFromPayload(*other_, {.target = u"\\Else", .payload = payload}).ok);
+  EXPECT_FALSE(other_->FolderExists(u"\\Else"));
 
   // Every cut of a valid bundle is refused without reading past it.
   std::vector<std::pair<std::string, std::vector<uint8_t>>> out;

@@ -44,10 +44,3 @@ bool ReadClipboardPayload(DropPayload& payload) {
   }
   return Read(kFormatShellDescriptor, payload) && Read(kFormatShellContents, payload);
 }
-
-void ReportPasteSucceededToClipboard() {
-  wxClipboardLocker locker;
-  if (!locker) return;
-  DropPayload ignored;
-  Read(kFormatPasteSucceeded, ignored);
-}

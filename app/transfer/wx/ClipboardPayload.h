@@ -17,9 +17,5 @@ std::vector<std::string> PasteFormats();
 // contents. False when the clipboard cannot be opened or offers none of them.
 bool ReadClipboardPayload(DropPayload& payload);
 
-// Asks the clipboard's owner for "Paste Succeeded": how a target of this desktop tells another process that
-// its cut was pasted (nobody can set data on a clipboard owner here).
-void ReportPasteSucceededToClipboard();
-
 // The bytes a drop target received, with the bundle unpacked.
 void AppendReceived(const std::string& format, const void* data, size_t size, DropPayload& payload);

@@ -1,5 +1,9 @@
 #include "AppTestEnvironment.h"
 
+#include <chrono>
+
+#include "app/worker/WorkerHost.h"
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -113,4 +117,14 @@ void AppFixture::CommandWithModal(int id, std::function<void()> inside)
     });
     guard.StartOnce(5000);
     Command(id);
+}
+
+void WaitForWorker()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        Pump();
+        wxMilliSleep(5);
+    } while (App().Worker().IsBusy() && std::chrono::steady_clock::now() < until);
+    Pump();
 }

@@ -31,6 +31,9 @@ inline void Pump()
     }
 }
 
+// Handles events until the worker has ended and its follow-up ran (at most 30 s).
+void WaitForWorker();
+
 // The modal dialog that is running, when it is a T.
 template <class T>
 T* FindModalDialog()

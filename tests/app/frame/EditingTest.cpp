@@ -78,15 +78,17 @@ std::vector<uint8_t> Read(ArchiveFileSystem& fs, const std::u16string& path)
     return out;
 }
 
-// Handles events until the worker has ended and its follow-up ran.
-void WaitForWorker()
+// What a clipboard manager does: asks the clipboard's owner for every format a transfer may offer.
+void ReadEveryFormat()
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    do {
-        Pump();
-        wxMilliSleep(5);
-    } while (App().Worker().IsBusy() && std::chrono::steady_clock::now() < until);
-    Pump();
+    wxClipboardLocker locker;
+    for (const char* format : {kFormatTransferBundle, kFormatDepositDescriptor, kFormatShellDescriptor,
+                               kFormatTransferIdentity, kFormatTransferChannel, kFormatPreferredDropEffect,
+                               kFormatPerformedDropEffect, kFormatPasteSucceeded, kFormatDepositContents,
+                               kFormatShellContents, kFormatUriList, kFormatGnomeCopiedFiles}) {
+        wxCustomDataObject data{wxDataFormat(format)};
+        wxTheClipboard->GetData(data);
+    }
 }
 
 class EditingFixture : public AppFixture {
@@ -145,6 +147,8 @@ TEST_F(EditingFixture, CutRemovesSourcesOnlyAfterAWrittenPaste)
 {
     StartWithArchive("cut.cxa");
     ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg", u"\\Photos\\b.txt"}, true));
+    ReadEveryFormat();
+    WaitForWorker();
     EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
 
     // Onto its own place: nothing changes.
@@ -303,10 +307,17 @@ TEST_F(EditingFixture, ClipboardSourceProcess)
     std::ofstream(std::string(dir) + "/ready") << Sha256(Read(Archive(), u"\\Photos\\big.bin"));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     // The parent's requests arrive as display events: a real event loop runs them.
+    bool told = false;
     while (!std::filesystem::exists(std::string(dir) + "/done") && std::chrono::steady_clock::now() < until) {
         Pump();
         wxYield();
         wxMilliSleep(5);
+        if (!told && std::filesystem::exists(std::string(dir) + "/read")) {
+            // Whatever the reading started has run by now.
+            WaitForWorker();
+            std::ofstream(std::string(dir) + "/after-read") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed");
+            told = true;
+        }
     }
     WaitForWorker();
     // The cut was reported as pasted: its sources are gone.
@@ -339,6 +350,16 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
     }
     std::string expected;
     std::ifstream(dir / "ready") >> expected;
+    // A clipboard manager fetches every format the cut offers, the completion's name too: nothing is removed.
+    ReadEveryFormat();
+    std::ofstream(dir / "read") << "read";
+    while (!std::filesystem::exists(dir / "after-read") && std::chrono::steady_clock::now() < until) {
+        Pump();
+        wxMilliSleep(20);
+    }
+    std::string afterRead;
+    std::ifstream(dir / "after-read") >> afterRead;
+    EXPECT_EQ(afterRead, "kept");
     Editing().PasteFromClipboard(u"\\Other");
     WaitForWorker();
     EXPECT_EQ(Sha256(Read(Archive(), u"\\Other\\big.bin")), expected);

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
+#include <fstream>
 
 #include "app/external/ExternalEdits.h"
+#include "app/worker/WorkerHost.h"
 #include "app/options/wx/OptionsSheet.h"
 #include "browsers/output/wx/OutputWnd.h"
 #include "engine/ArchiveFileSystem.h"
@@ -122,6 +125,7 @@ TEST_F(ExternalProgramsFixture, ReturningToTheProgramBringsAnEditedCopyHome)
     ASSERT_TRUE(archive.AddFile(info, std::u16string_view(u"\\")));
 
     App().ExternalEdits().OpenDepositExternally(archive, archive.archivePath, u"\\note.txt");
+    WaitForWorker();
     ASSERT_EQ(m_opened.size(), 1u);
     // Leaving the program or coming back unchanged asks nothing.
     App().OnActivateProgram(false);
@@ -173,8 +177,34 @@ TEST_F(ExternalProgramsFixture, AHitOfTheOutputPaneOpensAsTheDepositListWould)
     list->SetSelection(0);
     list->SetSelection(1);
     list->OnOpenDeposit();
+    WaitForWorker();
     ASSERT_EQ(m_opened.size(), 1u);
     EXPECT_EQ(m_opened[0].substr(m_opened[0].size() - 4), ".txt");
     output->ClearAllLists();
+    Stop();
+}
+
+// A big deposit goes out on the worker in pieces, byte for byte; the window is not held while it does.
+TEST_F(ExternalProgramsFixture, BigDepositsCopyOutOnTheWorker)
+{
+    StartWithFakes();
+    ArchiveFileSystem& archive = App().GetArchive();
+    ASSERT_TRUE(archive.Create(Utf8ToUtf16((ExternalBase() / "big.cxa").string()), kDefaultArchiveSize));
+    std::vector<uint8_t> bytes((9 << 20) + 7);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + (i >> 12));
+    DepositInfo info;
+    info.path = u"movie.bin";
+    info.data = bytes.data();
+    info.size = bytes.size();
+    info.attributes = 0x20;
+    ASSERT_TRUE(archive.AddFile(info, std::u16string_view(u"\\")));
+    App().ExternalEdits().OpenDepositExternally(archive, archive.archivePath, u"\\movie.bin");
+    EXPECT_TRUE(m_opened.empty());  // returned before the copy: it runs on the worker
+    WaitForWorker();
+    ASSERT_EQ(m_opened.size(), 1u);
+    std::ifstream copy(m_opened[0], std::ios::binary);
+    EXPECT_TRUE(std::vector<uint8_t>(std::istreambuf_iterator<char>(copy), {}) == bytes);
+    ASSERT_EQ(App().ExternalEdits().Records().size(), 1u);
+    EXPECT_EQ(App().ExternalEdits().Records()[0].written.size, bytes.size());
     Stop();
 }

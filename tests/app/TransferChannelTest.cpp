@@ -1,0 +1,151 @@
+// The transfer's channel with both of its ends: a source serving its transfer, a paste reading it.
+#include "app/transfer/ChannelContents.h"
+#include "app/transfer/TransferBundle.h"
+#include "app/transfer/TransferChannel.h"
+#include "app/transfer/TransferSource.h"
+
+#include "TransferArchiveFixture.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+class TransferChannelTest : public TransferArchiveTest {
+ protected:
+  void SetUp() override {
+    TransferArchiveTest::SetUp();
+    Put(*source_, u"\\Photos\\big.bin", Bytes((9 << 20) + 123, 5), 10, 10);
+    server_ = std::make_unique<CTransferChannelServer>(
+        dir_, [this](const TransferNonce& nonce) { return live_ && live_->GetTransfer()->Nonce() == nonce ? live_ : nullptr; },
+        [](const std::function<void()>& f) {
+          f();
+          return true;
+        });
+    ASSERT_TRUE(server_->Start());
+  }
+
+  void Give(uint32_t effect, std::vector<std::u16string> paths) {
+    auto transfer = std::make_shared<Transfer>(TransferItemKind::kDeposits, kSourceDepositList, u"a", u"\\Photos",
+                                               std::move(paths), effect);
+    transfer->SetCompletion([this](const Transfer&) { ++completions; });
+    live_ = std::make_shared<TransferSource>(
+        transfer,
+        [this](const Transfer&, const std::function<void(ArchiveFileSystem&)>& run) {
+          if (busyAnswers > 0) return --busyAnswers, false;
+          run(*source_);
+          return true;
+        },
+        dir_);
+    ASSERT_TRUE(live_->OfferDeposits(*source_));
+    const std::string& address = server_->Address();
+    live_->OfferBlock(kFormatTransferChannel, std::vector<uint8_t>(address.begin(), address.end()));
+  }
+
+  // What a paste in another program gets from the clipboard.
+  DropPayload Payload() {
+    std::vector<uint8_t> bundle;
+    EXPECT_TRUE(live_->Render(kFormatTransferBundle, bundle));
+    DropPayload payload;
+    EXPECT_TRUE(DecodeTransferBundle(bundle, payload.formats));
+    return payload;
+  }
+
+  std::string Address(const DropPayload& payload) {
+    const std::vector<uint8_t>* address = FindPayloadFormat(payload, kFormatTransferChannel);
+    return address ? std::string(address->begin(), address->end()) : std::string();
+  }
+
+  std::unique_ptr<CTransferChannelServer> server_;
+  std::shared_ptr<TransferSource> live_;
+  int completions = 0;
+  int busyAnswers = 0;
+};
+
+}  // namespace
+
+// A cut pasted by another program: the bytes come in pieces, and the sources go only on the paste's report.
+TEST_F(TransferChannelTest, PasteReadsInPiecesAndReportsTheMove) {
+  Give(kDropEffectMove, {u"\\Photos\\a.jpg", u"\\Photos\\Trip", u"\\Photos\\big.bin"});
+  const DropPayload payload = Payload();
+  CTransferChannelClient client;
+  ASSERT_TRUE(client.Connect(Address(payload), live_->GetTransfer()->Nonce()));
+  int pauses = 0;
+  busyAnswers = 3;  // the source's worker holds its archive for a while
+  ChannelContentSource contents(client, nullptr, [&] { ++pauses; });
+  const DepositPasteOutcome outcome =
+      PasteDepositsFromPayload(*other_, {.target = u"\\In", .payload = payload, .move = true, .contents = &contents});
+  EXPECT_TRUE(outcome.EverythingWritten());
+  EXPECT_EQ(pauses, 3);
+  EXPECT_EQ(Read(*other_, u"\\In\\big.bin"), Bytes((9 << 20) + 123, 5));
+  EXPECT_EQ(Read(*other_, u"\\In\\Trip\\x.png"), Bytes(3000, 2));
+  EXPECT_EQ(other_->GetItemDetail(u"\\In\\a.jpg")->thumbnail, std::vector<uint8_t>(50, 0x11));
+  EXPECT_EQ(completions, 0);  // reading everything is not a completion
+  EXPECT_EQ(client.Report(kDropEffectMove), ChannelStatus::kOk);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(client.Report(kDropEffectMove), ChannelStatus::kRefused);
+  EXPECT_EQ(completions, 1);
+}
+
+// A reader that takes a part, a report on a copy, a wrong nonce and an oversized piece complete nothing.
+TEST_F(TransferChannelTest, NothingButAWholePasteCompletes) {
+  Give(kDropEffectMove, {u"\\Photos\\big.bin"});
+  CTransferChannelClient client;
+  ASSERT_TRUE(client.Connect(server_->Address(), live_->GetTransfer()->Nonce()));
+  std::vector<uint8_t> out;
+  ASSERT_EQ(client.Details(0, out), ChannelStatus::kOk);
+  ASSERT_EQ(client.Read(0, 0, kChannelPieceLimit, out), ChannelStatus::kOk);
+  EXPECT_EQ(out.size(), kChannelPieceLimit);
+  EXPECT_EQ(client.Read(0, 0, kChannelPieceLimit + 1, out), ChannelStatus::kRefused);
+  EXPECT_EQ(client.Read(1, 0, 1, out), ChannelStatus::kRefused);
+  EXPECT_EQ(client.Read(0, (9 << 20) + 100, 100, out), ChannelStatus::kRefused);  // past the end
+  EXPECT_EQ(client.Report(kDropEffectMove), ChannelStatus::kRefused);
+  EXPECT_TRUE(Read(*source_, u"\\Photos\\big.bin").size() > 0);
+
+  TransferNonce wrong = live_->GetTransfer()->Nonce();
+  wrong[0] ^= 1;
+  CTransferChannelClient stranger;
+  ASSERT_TRUE(stranger.Connect(server_->Address(), wrong));
+  EXPECT_EQ(stranger.Details(0, out), ChannelStatus::kRefused);
+  EXPECT_EQ(stranger.Report(kDropEffectMove), ChannelStatus::kRefused);
+
+  Give(kDropEffectCopy, {u"\\Photos\\a.jpg"});
+  CTransferChannelClient copy;
+  ASSERT_TRUE(copy.Connect(server_->Address(), live_->GetTransfer()->Nonce()));
+  ASSERT_EQ(copy.Details(0, out), ChannelStatus::kOk);
+  ASSERT_EQ(copy.Read(0, 0, 1000, out), ChannelStatus::kOk);
+  EXPECT_EQ(copy.Report(kDropEffectMove), ChannelStatus::kRefused);
+  EXPECT_EQ(completions, 0);
+}
+
+// The address comes from the clipboard: only a socket of this user in a folder closed to everyone else is
+// connected to.
+TEST_F(TransferChannelTest, OnlyPrivateSocketsAreConnected) {
+  Give(kDropEffectCopy, {u"\\Photos\\a.jpg"});
+  const TransferNonce nonce = live_->GetTransfer()->Nonce();
+  const std::string open = dir_ + "/open";
+  ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = open + "/s";
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  const std::string link = dir_ + "/link";
+  ASSERT_EQ(::symlink(server_->Address().c_str(), link.c_str()), 0);
+  for (const std::string& bad : {path, link, dir_ + "/a.cxa", std::string("relative/s"), std::string(200, '/'),
+                                 std::string()}) {
+    CTransferChannelClient client;
+    EXPECT_FALSE(client.Connect(bad, nonce)) << bad;
+  }
+  ::close(fd);
+  CTransferChannelClient client;
+  EXPECT_TRUE(client.Connect(server_->Address(), nonce));
+  // A server that went away breaks the paste instead of hanging it.
+  server_.reset();
+  std::vector<uint8_t> out;
+  EXPECT_EQ(client.Details(0, out), ChannelStatus::kBroken);
+}
