@@ -382,6 +382,9 @@
 #define IDS_PASSWORD_NOT_CHANGED                 659
 #define IDS_DEFRAG_NOT_DONE                      660
 #define IDS_NO_PASSWORD_QUESTION                 667
+#define IDS_ARCHIVE_NEEDS_REPLAY                 700
+#define IDS_JOURNAL_STALE                        701
+#define IDS_JOURNAL_DAMAGED                      702
 // 128 and 129 are the title and document strings: IDR_MAINFRAME and IDR_DOCUMENT_TYPE.
 
 // ---- String table: command prompts (each command's id is its prompt string's id) ---------------
