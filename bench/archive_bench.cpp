@@ -26,6 +26,7 @@
 #include "engine/ItemName.h"
 #include "engine/LastError.h"
 #include "engine/PasswordNormalize.h"
+#include "engine/VolumeJournal.h"
 
 namespace {
 
@@ -64,8 +65,19 @@ int Fail(const char* what) {
 
 std::u16string U16(const std::string& s) { return Utf8ToUtf16(s); }
 
+// A journal the open put aside unapplied is reported; the command then exits 1, as something may be missing.
+bool g_journalSetAside = false;
+
 bool OpenArchive(ArchiveFileSystem& fs, const Options& o) {
-  return fs.Open(U16(o.archive), NormalizePassword(U16(o.password)));
+  if (!fs.Open(U16(o.archive), NormalizePassword(U16(o.password)))) return false;
+  if (const uint32_t notice = fs.volume->journalNotice) {
+    std::fprintf(stderr, "archive_bench: the journal beside the archive was %s and not applied; kept as %s%s*%s "
+                 "(error %u)\n", notice == kIdsJournalDamaged ? "damaged" : "of another state of the archive",
+                 o.archive.c_str(), kJournalSuffix, notice == kIdsJournalDamaged ? kDamagedJournalSuffix : kStaleJournalSuffix,
+                 notice);
+    g_journalSetAside = true;
+  }
+  return true;
 }
 
 // One line per disk entry that was renamed or left out, then the counts. True when nothing was left out.
@@ -299,5 +311,5 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::fprintf(stderr, "%s: %llu files, %.1f MiB, %.2f s, peak memory %ld MiB\n", o.command.c_str(),
                static_cast<unsigned long long>(files), bytes / 1048576.0, seconds, ru.ru_maxrss / 1024);
-  return status;
+  return g_journalSetAside ? 1 : status;
 }

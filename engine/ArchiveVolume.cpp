@@ -72,19 +72,23 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
   const std::string journal = path + kJournalSuffix;
   bool ok = ::flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
   if (ok && create) ok = DiscardJournal(journal) && ::ftruncate(fd, 0) == 0;
+  journalNotice = 0;
   if (ok && readOnly && JournalNeedsReplay(journal, fd)) {
     // What a journal holds is not in the file yet: read without it, the archive would look damaged.
     SetLastErrorId(kIdsJournalNeedsReplay);
     errno = EROFS;
     ok = false;
   } else if (ok && !create && !readOnly) {
-    ok = ApplyJournal(journal, fd) != JournalOutcome::kFailed;
+    const JournalOutcome outcome = ApplyJournal(journal, fd);
+    ok = outcome != JournalOutcome::kFailed;
     if (!ok) {
       struct stat st {};
       const bool plain = ::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode);
       SetLastErrorId(plain ? kIdsCannotOpenArchive : kIdsJournalUnusable);
       errno = EIO;
     }
+    if (outcome == JournalOutcome::kStale) journalNotice = kIdsJournalStale;
+    if (outcome == JournalOutcome::kDamaged) journalNotice = kIdsJournalDamaged;
   }
   if (!ok) {
     int saved = errno;
@@ -100,13 +104,20 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
   unsyncedFresh_ = false;
   log_.reset();
   ForgetImaged();
+  mustReplay_ = false;
+  CryptoPP::AutoSeededRandomPool rng;
+  do {
+    rng.GenerateBlock(reinterpret_cast<CryptoPP::byte*>(&writerId_), sizeof writerId_);
+  } while (writerId_ == 0);  // 0 is the stamp of an archive no journal ever bound
+  stamp_ = {};
+  epochStamped_ = false;
   return true;
 }
 
 void ArchiveVolume::CloseFile() {
   // The journal goes only once the archive holds its commits on the disk, while the lock still keeps others
-  // out; when that sync fails the next open replays it.
-  if (file >= 0 && !journalPath_.empty() && Checkpoint()) DiscardJournal(journalPath_);
+  // out; when that sync fails, or any change failed before, the next open replays it.
+  if (file >= 0 && !journalPath_.empty() && !mustReplay_ && Checkpoint()) DiscardJournal(journalPath_);
   if (file >= 0) ::close(file);
   file = -1;
   isOpen = false;
@@ -116,9 +127,11 @@ void ArchiveVolume::CloseFile() {
 }
 
 bool ArchiveVolume::Checkpoint() {
+  if (Refused()) return false;
   if (!log_ || log_->EpochEmpty()) return true;
   if (!Sync()) return false;
   log_->EndEpoch();
+  epochStamped_ = false;
   ForgetImaged();
   return true;
 }
@@ -126,8 +139,34 @@ bool ArchiveVolume::Checkpoint() {
 bool ArchiveVolume::DropJournal() {
   if (!Checkpoint()) return false;
   log_.reset();
+  epochStamped_ = false;
   ForgetImaged();
-  return journalPath_.empty() || DiscardJournal(journalPath_) || IoFailed();
+  return journalPath_.empty() || DiscardJournal(journalPath_) || ChangeFailed();
+}
+
+bool ArchiveVolume::ChangeFailed() {
+  // A failed write leaves unknown bytes, and after a failed sync the system may have dropped the pages it
+  // could not write: a later sync that succeeds proves nothing. Only the journal can tell what the file holds.
+  mustReplay_ = true;
+  return IoFailed();
+}
+
+bool ArchiveVolume::Refused() {
+  if (!mustReplay_) return false;
+  SetLastErrorId(kIdsArchiveNeedsReplay);
+  return true;
+}
+
+bool ArchiveVolume::StampEpoch() {
+  // The file holds every earlier epoch on the disk: from here on only this epoch's commits change it, so a
+  // journal that carries this stamp applies to exactly what the file holds.
+  stamp_ = {writerId_, stamp_.id == writerId_ ? stamp_.generation + 1 : 1};
+  uint8_t bytes[kJournalStampSize];
+  stamp_.Serialize(bytes);
+  if (!WriteAt(kJournalStampOffset, bytes, sizeof bytes) || !Sync()) return false;
+  if (!headerStale) std::memcpy(header.reserved.data() + (kJournalStampOffset - 57), bytes, sizeof bytes);
+  epochStamped_ = true;
+  return true;
 }
 
 void ArchiveVolume::AdoptFile(int fd) {
@@ -169,7 +208,7 @@ uint64_t ArchiveVolume::FileLength() const {
 
 bool ArchiveVolume::Sync() {
   if (!isOpen) return true;
-  return file_changes::Sync(file) || IoFailed();
+  return file_changes::Sync(file) || ChangeFailed();
 }
 
 bool ArchiveVolume::ReadAt(uint64_t offset, uint8_t* out, uint64_t length, uint64_t* got) {
@@ -209,9 +248,8 @@ bool ArchiveVolume::ReadClusterImages(uint32_t first, uint32_t count, uint8_t* o
 
 bool ArchiveVolume::WriteAt(uint64_t offset, const uint8_t* in, uint64_t length) {
   if (!isOpen) return true;
-  if (!Writable()) return false;
-  if (!GuardDirectWrite(offset, length)) return false;
-  return file_changes::WriteAt(file, offset, in, length) || IoFailed();
+  if (!Writable() || Refused() || !GuardDirectWrite(offset, length)) return false;
+  return file_changes::WriteAt(file, offset, in, length) || ChangeFailed();
 }
 
 // ---- metadata ----
@@ -364,6 +402,7 @@ bool ArchiveVolume::NothingToCommit() {
 bool ArchiveVolume::Commit(bool withFrees) {
   if (!isOpen) return true;
   if (readOnly) return NothingToCommit() || Writable();
+  if (Refused()) return false;
   if (!ReadFatIfStale()) return false;
   const uint32_t n = ClusterCount();
   const bool sameSize = committedFat_.size() == n;
@@ -425,10 +464,9 @@ bool ArchiveVolume::Commit(bool withFrees) {
     const uint64_t bytes = inPlace.size() * uint64_t{kClusterSize} + 4ull * staged.size() + kHeaderSize +
                            kSecureBlockSize + 24 * records + 128;
     if (!log_->FitsInSlot(bytes) && !Checkpoint()) return false;
+    if (log_->EpochEmpty() && !epochStamped_ && !StampEpoch()) return false;
     journal = log_.get();
-    ArchiveHeader h;
-    GetHeader(h);
-    journal->StartCommit(h.headerIv);
+    journal->StartCommit(stamp_);
   }
   bool any = false;
   const auto emit = [&](uint64_t offset, const uint8_t* data, uint64_t length) {
@@ -525,17 +563,22 @@ bool ArchiveVolume::Commit(bool withFrees) {
     pos += end - begin;
     k = j;
   }
-  if (headerDirty && !emit(0, header.Bytes().data(), kHeaderSize)) return false;
+  if (headerDirty) {
+    std::array<uint8_t, kHeaderSize> bytes = header.Bytes();
+    // Whatever header was set, the stamp stays the one the journal's epoch carries.
+    if (journal) stamp_.Serialize(bytes.data() + kJournalStampOffset);
+    if (!emit(0, bytes.data(), kHeaderSize)) return false;
+  }
   if (superblockDirty) {
     std::vector<uint8_t> enc;
     if (!EncipherSecureBlock(superblock, enc)) return IoFailed();
     if (!emit(kSecureBlockOffset, enc.data(), kSecureBlockSize)) return false;
   }
   if (journal && any) {
-    if (!journal->Commit()) return IoFailed();
+    if (!journal->Commit()) return ChangeFailed();
     rollBack.done = true;
     // Durable from here on, in the log; the archive's own sync waits for the checkpoint.
-    if (!journal->ApplyLastCommit(file)) return IoFailed();
+    if (!journal->ApplyLastCommit(file)) return ChangeFailed();
     if (journal->EpochBytes() >= journalEpochBytes && !Checkpoint()) return false;
   }
   for (CacheEntry* e : inPlace) e->dirty = false;
@@ -581,14 +624,14 @@ bool ArchiveVolume::TruncateFile(uint64_t count) {
   if (!isOpen) return true;
   if (!Writable()) return false;
   uint64_t length = FileLength();
-  if (length < count) return false;
-  return file_changes::Truncate(file, length - count) || IoFailed();
+  if (length < count || Refused()) return false;
+  return file_changes::Truncate(file, length - count) || ChangeFailed();
 }
 
 bool ArchiveVolume::TruncateTo(uint64_t length) {
   if (!isOpen || FileLength() <= length) return true;
-  if (!Writable()) return false;
-  return file_changes::Truncate(file, length) || IoFailed();
+  if (!Writable() || Refused()) return false;
+  return file_changes::Truncate(file, length) || ChangeFailed();
 }
 
 // ---- cluster table ----
@@ -1312,7 +1355,7 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
   if (!EncipherSecureBlock(sb, enc)) return IoFailed();
 
   if (journalPath_.empty()) {  // a file that is not the archive yet: nobody opens it halfway
-    if (!RunMove(file, move, 0, [](uint64_t) { return true; })) return IoFailed();
+    if (!RunMove(file, move, 0, [](uint64_t) { return true; })) return ChangeFailed();
     if (newCount > count) {
       const std::vector<uint8_t> zeros(4ull * (newCount - count), 0);
       if (!WriteAt(kFatOffset + 4ull * count, zeros.data(), zeros.size())) return false;
@@ -1320,22 +1363,21 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
     if (!WriteAt(kSecureBlockOffset, enc.data(), kSecureBlockSize)) return false;
     return move.to > move.from || TruncateTo(move.to + move.length);
   }
-  ArchiveHeader h;
-  GetHeader(h);
   // A move journal is never written over a commit journal: whatever that one held is in the file already.
-  if (!DropJournal()) return false;
-  JournalWriter journal(journalPath_, h.headerIv, &move);
+  if (!DropJournal() || !StampEpoch()) return false;
+  epochStamped_ = false;  // the log that follows the move starts an epoch of its own
+  JournalWriter journal(journalPath_, stamp_, &move);
   if (newCount > count) journal.AddZeros(kFatOffset + 4ull * count, 4ull * (newCount - count));
   journal.AddBytes(kSecureBlockOffset, enc.data(), kSecureBlockSize);
   if (move.to < move.from) journal.AddTruncate(move.to + move.length);
-  if (!journal.Commit()) return IoFailed();
-  if (!RunMove(file, move, 0, [&](uint64_t done) { return journal.RecordProgress(done); })) return IoFailed();
-  return ApplyJournal(journalPath_, file) == JournalOutcome::kApplied || file_changes::Stopped() || IoFailed();
+  if (!journal.Commit()) return ChangeFailed();
+  if (!RunMove(file, move, 0, [&](uint64_t done) { return journal.RecordProgress(done); })) return ChangeFailed();
+  return ApplyJournal(journalPath_, file) == JournalOutcome::kApplied || file_changes::Stopped() || ChangeFailed();
 }
 
 bool ArchiveVolume::Resize(uint64_t requestedSize) {
   errorCode = 0;
-  if (!Writable()) return false;
+  if (!Writable() || Refused()) return false;
   if (!ReadFatIfStale()) return false;
   const uint32_t newCount = CapacityFromSize(requestedSize);
   const uint32_t count = ClusterCount();

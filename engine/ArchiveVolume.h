@@ -12,6 +12,7 @@
 #include "engine/ArchiveCipher.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/ClusterRun.h"
+#include "engine/JournalStamp.h"
 
 class ClusterCipherWorkers;
 class JournalWriter;
@@ -37,6 +38,8 @@ class ArchiveVolume {
   int file = -1;
   bool isOpen = false;
   uint32_t errorCode = 0;  // 549 after a failed open
+  // What the open found beside the archive and put aside unapplied (0 when nothing): the string id that says so.
+  uint32_t journalNotice = 0;
 
   ArchiveHeader header;
   ArchiveSuperblock superblock;
@@ -59,6 +62,9 @@ class ArchiveVolume {
   // Whether the archive at a path and its folder can be written; tests replace it.
   static bool (*canWrite)(const std::string& path);
   bool Writable() const;  // true, or false with kIdsArchiveReadOnly on a read-only archive
+  // After a write or sync of the archive or its journal failed, the archive may hold part of a commit that only
+  // the journal holds whole: nothing more is written, closing leaves the journal, and the next open replays it.
+  bool NeedsReplay() const { return mustReplay_; }
   void CloseFile();
   uint64_t FileLength() const;
   bool Sync();  // everything written so far reaches the disk
@@ -175,6 +181,9 @@ class ArchiveVolume {
   bool ReadClusterImages(uint32_t first, uint32_t count, uint8_t* out);
   bool NothingToCommit();
   bool WriteAt(uint64_t offset, const uint8_t* in, uint64_t length);
+  bool ChangeFailed();  // a change of the file or its journal failed: false, and nothing more is written
+  bool Refused();       // true, with the error that says why, once a change failed
+  bool StampEpoch();    // the archive's header names the journal's next epoch, on the disk
   bool ReadFatIfStale();
   bool GuardDirectWrite(uint64_t offset, uint64_t length);
   void ForgetImaged();
@@ -224,6 +233,10 @@ class ArchiveVolume {
   std::vector<uint8_t> changedBlocks_;  // per 4 KiB block of the table: may differ from committedFat_
   std::string journalPath_;     // empty for a file that is not yet the archive (a rewrite's new file)
   std::unique_ptr<JournalWriter> log_;
+  bool mustReplay_ = false;
+  uint64_t writerId_ = 0;  // drawn per open, for the stamps of its epochs
+  JournalStamp stamp_;     // the stamp the archive holds
+  bool epochStamped_ = false;
   // Clusters of which a commit of the log's epoch holds an image (imaged_ per cluster, imagedList_ to reset it).
   std::vector<uint8_t> imaged_;
   std::vector<uint32_t> imagedList_;

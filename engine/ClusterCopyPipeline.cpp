@@ -51,13 +51,11 @@ std::vector<Unit> PlanUnits(const std::vector<uint32_t>& origin) {
 
 bool WriteFull(int fd, uint64_t offset, const uint8_t* data, uint64_t length) {
   while (length > 0) {
-    const ssize_t n = ::pwrite(fd, data, std::min(length, kPageCacheWritePiece), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return (errno = EIO), false;
+    const uint64_t n = std::min(length, kPageCacheWritePiece);
+    if (!file_changes::WriteAt(fd, offset, data, n)) return false;
     data += n;
-    offset += static_cast<uint64_t>(n);
-    length -= static_cast<uint64_t>(n);
+    offset += n;
+    length -= n;
   }
   return true;
 }

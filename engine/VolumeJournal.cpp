@@ -16,15 +16,15 @@
 namespace {
 
 constexpr char kMagic[16] = "cofrix-journal";
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr uint32_t kKindCommit = 1, kKindMove = 2;
-constexpr size_t kHeadSize = 80;
-constexpr size_t kRecordHeadSize = 24;
+constexpr size_t kHeadSize = 104;
+constexpr size_t kHeadCheckAt = 96;  // the head's own checksum, of the bytes before it
+constexpr size_t kRecordHeadSize = 32;
 constexpr uint32_t kRecordBytes = 1, kRecordZeros = 2, kRecordTruncate = 3, kRecordCommit = 4;
 constexpr uint32_t kProgressMagic = 0x474F5250;  // "PROG"
 constexpr size_t kProgressSize = 16;
 constexpr size_t kChunk = 8u << 20;
-constexpr size_t kIdentityOffset = 38;  // the header IV inside the archive header
 
 uint32_t Finish(CryptoPP::CRC32C& crc) {
   uint8_t digest[4];
@@ -32,13 +32,27 @@ uint32_t Finish(CryptoPP::CRC32C& crc) {
   return ReadLe32(digest);
 }
 
+uint32_t Crc(const uint8_t* data, size_t length) {
+  CryptoPP::CRC32C crc;
+  crc.Update(data, length);
+  return Finish(crc);
+}
+
+// A record head's own checksum: its fields, where it lies and the epoch it belongs to, so that a head left over
+// from an older epoch, or found at another place, never checks.
+uint32_t HeadCheck(const uint8_t* head, uint64_t position, uint64_t sequence) {
+  uint8_t bytes[24 + 16];
+  std::memcpy(bytes, head, 24);
+  WriteLe64(bytes + 24, position);
+  WriteLe64(bytes + 32, sequence);
+  return Crc(bytes, sizeof bytes);
+}
+
 uint32_t ProgressCrc(uint32_t commitCrc, uint64_t done) {
   uint8_t bytes[12];
   WriteLe32(bytes, commitCrc);
   WriteLe64(bytes + 4, done);
-  CryptoPP::CRC32C crc;
-  crc.Update(bytes, sizeof bytes);
-  return Finish(crc);
+  return Crc(bytes, sizeof bytes);
 }
 
 bool AppendProgress(int journal, uint64_t& end, uint32_t commitCrc, uint64_t done) {
@@ -65,10 +79,28 @@ bool IsHole(int fd, uint64_t offset, uint64_t size) {
 
 using Record = JournalRecord;
 
-// A journal read back: the head, the records of its whole commits, and the progress of a move.
+// The checksum of `length` bytes of a file from `offset` (zeros past its end), in pieces of `chunk`.
+bool FileCrc(int fd, uint64_t offset, uint64_t length, std::vector<uint8_t>& chunk, uint32_t& out) {
+  if (chunk.size() < std::min<uint64_t>(kChunk, length)) chunk.resize(std::min<uint64_t>(kChunk, length));
+  CryptoPP::CRC32C crc;
+  for (uint64_t done = 0; done < length;) {
+    const uint64_t step = std::min<uint64_t>(kChunk, length - done);
+    if (!file_changes::ReadPadded(fd, offset + done, chunk.data(), step)) return false;
+    crc.Update(chunk.data(), step);
+    done += step;
+  }
+  out = Finish(crc);
+  return true;
+}
+
+enum class SlotState { kEmpty, kForeign, kEpoch };
+
+// A journal slot read back: the head, the records of its whole commits, and the progress of a move.
 struct ParsedJournal {
+  SlotState state = SlotState::kEmpty;
+  bool damaged = false;  // a commit fails its checksums, and it was made: one after it is, or it was applied
   uint32_t kind = 0;
-  std::array<uint8_t, 16> identity{};
+  JournalStamp stamp;
   uint64_t sequence = 0;
   DataAreaMove move;
   std::vector<Record> records;
@@ -83,45 +115,101 @@ void SeedWithCommit(CryptoPP::CRC32C& crc, uint32_t commitCrc) {
   crc.Update(bytes, sizeof bytes);
 }
 
-// False when the journal at `base` holds no whole commit, or is not one of ours. A log's commits are taken up
-// to the first that is torn, incomplete or stale.
-bool Parse(int fd, uint64_t base, ParsedJournal& out) {
+// Whether the archive already holds the bytes of one of `records`: the commit they belong to was being applied.
+bool AnyApplied(int archive, const std::vector<Record>& records, std::vector<uint8_t>& chunk) {
+  for (const Record& r : records) {
+    uint32_t crc = 0;
+    if (r.kind == kRecordBytes && r.length > 0 && FileCrc(archive, r.offset, r.length, chunk, crc) && crc == r.crc) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Commit records of the epoch `sequence` from `from` up to `limit`, counted up to `most`: after a record head
+// that does not check, they tell whether commits were made past it.
+int CountCommitHeads(int fd, uint64_t from, uint64_t limit, uint64_t sequence, int most) {
+  std::vector<uint8_t> chunk;
+  int found = 0;
+  for (uint64_t at = from; at + kRecordHeadSize <= limit && found < most;) {
+    const uint64_t step = std::min<uint64_t>(kChunk, limit - at);
+    chunk.resize(static_cast<size_t>(step));
+    if (!file_changes::ReadPadded(fd, at, chunk.data(), step)) break;
+    for (uint64_t i = 0; i + kRecordHeadSize <= step && found < most; ++i) {
+      const uint8_t* h = chunk.data() + i;
+      if (ReadLe32(h + 16) == kRecordCommit && ReadLe64(h) == at + i && ReadLe32(h + 24) == HeadCheck(h, at + i, sequence)) {
+        ++found;
+      }
+    }
+    if (step < kChunk) break;
+    at += step - kRecordHeadSize + 1;
+  }
+  return found;
+}
+
+// Reads the slot at `base` (which ends at `limit`). A log's commits are taken up to the first that does not
+// check. That one is damage when it was made (a commit after it checks, or its own commit record does and the
+// archive holds some of its bytes already); else it never reached the disk whole and the log ends before it.
+void Parse(int fd, uint64_t base, uint64_t limit, int archive, ParsedJournal& out) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (::fstat(fd, &st) != 0) return;
+  const uint64_t size = std::min<uint64_t>(limit, static_cast<uint64_t>(st.st_size));
   uint8_t head[kHeadSize];
-  if (size < base + kHeadSize || !file_changes::ReadPadded(fd, base, head, kHeadSize)) return false;
-  if (std::memcmp(head, kMagic, sizeof kMagic) != 0 || ReadLe32(head + 16) != kVersion) return false;
+  if (size < base + kHeadSize || !file_changes::ReadPadded(fd, base, head, kHeadSize)) return;
+  if (std::memcmp(head, kMagic, sizeof kMagic) != 0) return;
+  out.state = SlotState::kForeign;
   out.kind = ReadLe32(head + 20);
-  if (out.kind != kKindCommit && out.kind != kKindMove) return false;
-  std::memcpy(out.identity.data(), head + 24, 16);
+  if (ReadLe32(head + 16) != kVersion || (out.kind != kKindCommit && out.kind != kKindMove)) return;
+  out.stamp = JournalStamp::Parse(head + 24);
   out.move.from = ReadLe64(head + 40);
   out.move.to = ReadLe64(head + 48);
   out.move.length = ReadLe64(head + 56);
   out.move.portion = ReadLe64(head + 64);
   out.sequence = ReadLe64(head + 72);
+  // A head that does not check fails the first commit; the walk still tells whether that one was made.
+  bool failing = ReadLe32(head + kHeadCheckAt) != Crc(head, kHeadCheckAt);
   CryptoPP::CRC32C crc;
   crc.Update(head, kHeadSize);
   std::vector<uint8_t> chunk;  // as large as the largest record needs, up to kChunk: small commits zero no 8 MiB
   std::vector<Record> pending;
+  std::vector<Record> failed;  // the records of the first commit that does not check
+  bool failedClosed = false;   // its commit record was found
+  bool laterCommit = false;    // and one after it
+  bool brokenHead = false;
   uint64_t pos = base + kHeadSize;
   bool whole = false;  // at least one commit
-  while (true) {
+  while (!laterCommit) {
     uint8_t rh[kRecordHeadSize];
     if (size - pos < kRecordHeadSize || !file_changes::ReadPadded(fd, pos, rh, kRecordHeadSize)) break;
+    if (ReadLe32(rh + 24) != HeadCheck(rh, pos, out.sequence)) {
+      // Zeros are where the log was grown ahead or a write never arrived: no damage, and at most the commit
+      // that was being written follows. Anything else may be a damaged head.
+      brokenHead = std::any_of(rh, rh + kRecordHeadSize, [](uint8_t b) { return b != 0; });
+      break;
+    }
     Record r;
     r.offset = ReadLe64(rh);
     r.length = ReadLe64(rh + 8);
     r.kind = ReadLe32(rh + 16);
+    r.crc = ReadLe32(rh + 20);
     if (r.kind == kRecordCommit) {
-      if (r.offset != pos || ReadLe32(rh + 20) != Finish(crc)) break;
-      out.commitCrc = ReadLe32(rh + 20);
-      SeedWithCommit(crc, out.commitCrc);
+      if (r.offset != pos) break;
+      const bool checks = r.crc == Finish(crc);
+      // The next commit's chain starts from what this one recorded, whether or not this one checks.
+      SeedWithCommit(crc, r.crc);
       pos += kRecordHeadSize;
-      out.records.insert(out.records.end(), pending.begin(), pending.end());
+      if (failedClosed) {
+        laterCommit = true;
+      } else if (failing || !checks) {
+        failed = std::move(pending);
+        failedClosed = failing = true;
+      } else {
+        out.commitCrc = r.crc;
+        out.records.insert(out.records.end(), pending.begin(), pending.end());
+        out.end = pos;
+        whole = true;
+      }
       pending.clear();
-      out.end = pos;
-      whole = true;
       if (out.kind == kKindMove) break;  // one commit, then progress records
       continue;
     }
@@ -130,26 +218,39 @@ bool Parse(int fd, uint64_t base, ParsedJournal& out) {
     if (r.kind == kRecordBytes) {
       if (r.length > size - pos) break;
       r.dataAt = pos;
-      if (chunk.size() < std::min<uint64_t>(kChunk, r.length)) chunk.resize(std::min<uint64_t>(kChunk, r.length));
-      bool read = true;
-      for (uint64_t done = 0; read && done < r.length;) {
-        const uint64_t step = std::min<uint64_t>(kChunk, r.length - done);
-        read = file_changes::ReadPadded(fd, pos + done, chunk.data(), step);
-        crc.Update(chunk.data(), step);
-        done += step;
-      }
-      if (!read) break;
+      uint32_t dataCrc = 0;
+      if (!FileCrc(fd, pos, r.length, chunk, dataCrc)) break;
+      if (dataCrc != r.crc) failing = true;
       pos += r.length;
     } else if (r.kind != kRecordZeros && r.kind != kRecordTruncate) {
       break;
     }
     pending.push_back(r);
   }
-  if (!whole) return false;
-  if (out.kind == kKindMove) {
+  if (brokenHead && !laterCommit && out.kind == kKindCommit) {
+    // A torn end holds no commit record of this epoch; a damaged head has them after it.
+    const int after = CountCommitHeads(fd, pos + 1, size, out.sequence, 2);
+    if (after > 0) {
+      if (failedClosed || after > 1) laterCommit = true;
+      if (!failedClosed) {
+        failed = std::move(pending);
+        failedClosed = failing = true;
+      }
+    }
+  }
+  out.damaged = failing && (laterCommit || (failedClosed && AnyApplied(archive, failed, chunk)));
+  if (!whole && !out.damaged) {
+    out.state = SlotState::kEmpty;  // never complete, so the archive was never touched for it
+    return;
+  }
+  out.state = SlotState::kEpoch;
+  if (out.kind == kKindMove && !out.damaged) {
     const DataAreaMove& m = out.move;
     const uint64_t shift = m.to > m.from ? m.to - m.from : m.from - m.to;
-    if (m.portion == 0 || m.portion > shift) return false;
+    if (m.portion == 0 || m.portion > shift) {
+      out.damaged = true;
+      return;
+    }
     // Progress records follow; the last whole one counts.
     pos = out.end;
     for (uint8_t p[kProgressSize]; size - pos >= kProgressSize && file_changes::ReadPadded(fd, pos, p, kProgressSize);
@@ -160,7 +261,6 @@ bool Parse(int fd, uint64_t base, ParsedJournal& out) {
     }
     out.end = pos;
   }
-  return true;
 }
 
 bool ApplyRecords(int journal, int fd, const std::vector<Record>& records) {
@@ -182,15 +282,20 @@ bool ApplyRecords(int journal, int fd, const std::vector<Record>& records) {
   return true;
 }
 
-bool IdentityMatches(int fd, const std::array<uint8_t, 16>& identity) {
-  uint8_t header[kHeaderSize];
+JournalStamp ArchiveStamp(int fd) {
+  uint8_t bytes[kJournalStampSize];
+  if (!file_changes::ReadPadded(fd, kJournalStampOffset, bytes, sizeof bytes)) return {};
+  return JournalStamp::Parse(bytes);
+}
+
+// The journal goes aside under a name no earlier one took, so that it is never applied and nothing of it is lost.
+bool KeepAside(const std::string& path, const char* suffix) {
+  std::string aside = path + suffix;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  // A file that has no header yet is an archive being created: its first commit carries the header.
-  if (static_cast<uint64_t>(st.st_size) < kHeaderSize) return true;
-  if (!file_changes::ReadPadded(fd, 0, header, kHeaderSize)) return false;
-  if (ReadLe16(header + kHeaderSize - 2) != kHeaderMarker) return true;
-  return std::memcmp(header + kIdentityOffset, identity.data(), identity.size()) == 0;
+  for (int k = 2; ::lstat(aside.c_str(), &st) == 0 && k < 1000; ++k) {
+    aside = path + "-" + std::to_string(k) + suffix;
+  }
+  return file_changes::Rename(path, aside) && file_changes::SyncFolderOf(path);
 }
 
 }  // namespace
@@ -237,9 +342,17 @@ bool RunMove(int fd, const DataAreaMove& move, uint64_t first, const std::functi
   return true;
 }
 
-JournalWriter::JournalWriter(std::string path, const std::array<uint8_t, 16>& identity, const DataAreaMove* move)
+void JournalStamp::Serialize(uint8_t* out) const {
+  WriteLe64(out, id);
+  WriteLe64(out + 8, generation);
+}
+
+JournalStamp JournalStamp::Parse(const uint8_t* in) { return {ReadLe64(in), ReadLe64(in + 8)}; }
+
+JournalWriter::JournalWriter(std::string path, const JournalStamp& stamp, const DataAreaMove* move)
     : path_(std::move(path)) {
-  PutHead(identity, move);
+  SeedChain();
+  PutHead(stamp, move);
 }
 
 JournalWriter::JournalWriter(std::string path) : path_(std::move(path)), log_(true) {}
@@ -248,12 +361,12 @@ JournalWriter::~JournalWriter() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void JournalWriter::PutHead(const std::array<uint8_t, 16>& identity, const DataAreaMove* move) {
+void JournalWriter::PutHead(const JournalStamp& stamp, const DataAreaMove* move) {
   uint8_t head[kHeadSize] = {};
   std::memcpy(head, kMagic, sizeof kMagic);
   WriteLe32(head + 16, kVersion);
   WriteLe32(head + 20, move ? kKindMove : kKindCommit);
-  std::memcpy(head + 24, identity.data(), identity.size());
+  stamp.Serialize(head + 24);
   if (move) {
     WriteLe64(head + 40, move->from);
     WriteLe64(head + 48, move->to);
@@ -261,19 +374,19 @@ void JournalWriter::PutHead(const std::array<uint8_t, 16>& identity, const DataA
     WriteLe64(head + 64, move->portion);
   }
   WriteLe64(head + 72, sequence_);
+  WriteLe32(head + kHeadCheckAt, Crc(head, kHeadCheckAt));
+  crcState_.Update(head, kHeadSize);
   Put(head, kHeadSize);
 }
 
 void JournalWriter::TakeBuffer() {
   if (!kept_) return;
   buffer_.clear();
-  crcDone_ = 0;
   kept_ = false;
 }
 
 uint8_t* JournalWriter::Reserve(size_t length) {
   TakeBuffer();
-  if (buffer_.size() >= kChunk) Drain();
   const size_t at = buffer_.size();
   buffer_.resize(at + length);
   return buffer_.data() + at;
@@ -283,13 +396,19 @@ void JournalWriter::Put(const void* data, size_t length) {
   if (length != 0) std::memcpy(Reserve(length), data, length);
 }
 
-void JournalWriter::UpdateCrc() {
-  crcState_.Update(buffer_.data() + crcDone_, buffer_.size() - crcDone_);
-  crcDone_ = buffer_.size();
+void JournalWriter::CloseRecord() {
+  if (!recordOpen_) return;
+  recordOpen_ = false;
+  uint8_t* rh = buffer_.data() + openHead_;
+  if (ReadLe32(rh + 16) == kRecordBytes) {
+    WriteLe32(rh + 20, Crc(rh + kRecordHeadSize, static_cast<size_t>(ReadLe64(rh + 8))));
+  }
+  WriteLe32(rh + 24, HeadCheck(rh, written_ + openHead_, sequence_));
+  crcState_.Update(rh, kRecordHeadSize);
 }
 
 bool JournalWriter::WriteBuffer() {
-  UpdateCrc();
+  CloseRecord();
   if (fd_ < 0 && !failed_) {
     fd_ = file_changes::OpenOrCreate(path_, created_);  // not before there is something to write
     // A log starts empty: nothing of an earlier one (applied when the archive opened) may follow its commits.
@@ -314,7 +433,6 @@ bool JournalWriter::WriteBuffer() {
 void JournalWriter::Drain() {
   WriteBuffer();
   buffer_.clear();
-  crcDone_ = 0;
 }
 
 void JournalWriter::SeedChain() {
@@ -322,23 +440,29 @@ void JournalWriter::SeedChain() {
   if (epochCommits_ > 0) SeedWithCommit(crcState_, commitCrc_);
 }
 
-void JournalWriter::StartCommit(const std::array<uint8_t, 16>& identity) {
+void JournalWriter::StartCommit(const JournalStamp& stamp) {
   commitStart_ = written_;
   records_.clear();
   if (epochCommits_ == 0) {
     written_ = commitStart_ = slotStart_;
     SeedChain();
-    PutHead(identity, nullptr);
+    PutHead(stamp, nullptr);
   }
 }
 
 void JournalWriter::PutRecordHead(uint64_t offset, uint64_t length, uint32_t kind) {
+  TakeBuffer();
+  CloseRecord();
+  // A record's head and bytes stay together in the buffer until its checksums are in.
+  if (buffer_.size() >= kChunk) Drain();
   uint8_t rh[kRecordHeadSize] = {};
   WriteLe64(rh, offset);
   WriteLe64(rh + 8, length);
   WriteLe32(rh + 16, kind);
+  openHead_ = buffer_.size();
   Put(rh, sizeof rh);
-  if (log_) records_.push_back({offset, length, kind, written_ + buffer_.size()});
+  recordOpen_ = true;
+  if (log_) records_.push_back({offset, length, kind, 0, written_ + buffer_.size()});
 }
 
 void JournalWriter::AddBytes(uint64_t offset, const uint8_t* data, uint64_t length) {
@@ -357,14 +481,15 @@ void JournalWriter::AddTruncate(uint64_t length) { PutRecordHead(length, 0, kRec
 
 bool JournalWriter::Commit() {
   TakeBuffer();
-  UpdateCrc();
+  CloseRecord();
   uint8_t rh[kRecordHeadSize] = {};
-  WriteLe64(rh, written_ + buffer_.size());
+  const uint64_t at = written_ + buffer_.size();
+  WriteLe64(rh, at);
   WriteLe32(rh + 16, kRecordCommit);
   const uint32_t crc = Finish(crcState_);  // becomes the chain's seed only once the commit is on the disk
   WriteLe32(rh + 20, crc);
+  WriteLe32(rh + 24, HeadCheck(rh, at, sequence_));
   buffer_.insert(buffer_.end(), rh, rh + sizeof rh);
-  crcDone_ = buffer_.size();
   WriteBuffer();
   kept_ = true;  // for ApplyLastCommit
   if (failed_ || !file_changes::Sync(fd_) || (created_ && !file_changes::SyncFolderOf(path_))) return false;
@@ -395,7 +520,7 @@ void JournalWriter::RollBack() {
   // The commit's bytes may have reached the file in part; the next commit writes over them, and what stays
   // after it fails the chained checksum.
   buffer_.clear();
-  crcDone_ = 0;
+  recordOpen_ = false;
   kept_ = false;
   records_.clear();
   written_ = epochCommits_ == 0 ? slotStart_ : commitStart_;
@@ -423,15 +548,34 @@ JournalOutcome ApplyJournal(const std::string& path, int fd) {
   if (journal < 0) return errno == ENOENT ? JournalOutcome::kNone : JournalOutcome::kFailed;
   const FileCloser closer{journal};
   ParsedJournal first, second;
-  const bool firstOk = Parse(journal, 0, first) && IdentityMatches(fd, first.identity);
-  const bool secondOk = !(firstOk && first.kind == kKindMove) && Parse(journal, kJournalSlotOffset, second) &&
-                        second.kind == kKindCommit && IdentityMatches(fd, second.identity);
+  Parse(journal, 0, kJournalSlotOffset, fd, first);
+  if (!(first.state == SlotState::kEpoch && first.kind == kKindMove)) {
+    Parse(journal, kJournalSlotOffset, UINT64_MAX, fd, second);
+    if (second.state == SlotState::kEpoch && second.kind != kKindCommit) second.state = SlotState::kForeign;
+  }
+  const bool firstOk = first.state == SlotState::kEpoch, secondOk = second.state == SlotState::kEpoch;
   if (!firstOk && !secondOk) {
+    // Not ours to judge (another version's, or no journal at all): kept, as it may hold what the archive needs.
+    if (first.state == SlotState::kForeign || second.state == SlotState::kForeign) {
+      return KeepAside(path, kStaleJournalSuffix) ? JournalOutcome::kStale : JournalOutcome::kFailed;
+    }
     // Never complete, so the archive was never touched for it.
     return DiscardJournal(path) ? JournalOutcome::kDiscarded : JournalOutcome::kFailed;
   }
   // The newer epoch; the older one reached the archive's disk before the newer began.
   ParsedJournal& parsed = !secondOk || (firstOk && first.sequence > second.sequence) ? first : second;
+  const JournalStamp archive = ArchiveStamp(fd);
+  if (!(parsed.stamp == archive)) {
+    // The archive has passed this epoch: a later one of the same writer was stamped once this one was durable.
+    if (parsed.stamp.id == archive.id && parsed.stamp.generation < archive.generation) {
+      return DiscardJournal(path) ? JournalOutcome::kDiscarded : JournalOutcome::kFailed;
+    }
+    return KeepAside(path, kStaleJournalSuffix) ? JournalOutcome::kStale : JournalOutcome::kFailed;
+  }
+  if (parsed.damaged) {
+    // Commits before the damaged one would put back older bytes over later ones the archive may hold already.
+    return KeepAside(path, kDamagedJournalSuffix) ? JournalOutcome::kDamaged : JournalOutcome::kFailed;
+  }
   if (parsed.kind == kKindMove) {
     uint64_t end = parsed.end;
     const auto record = [&](uint64_t done) { return AppendProgress(journal, end, parsed.commitCrc, done); };
@@ -446,9 +590,18 @@ bool JournalNeedsReplay(const std::string& path, int fd) {
   if (journal < 0) return errno != ENOENT;  // one that cannot be read may hold anything
   const FileCloser closer{journal};
   ParsedJournal first, second;
-  if (Parse(journal, 0, first) && IdentityMatches(fd, first.identity)) return true;
-  return Parse(journal, kJournalSlotOffset, second) && second.kind == kKindCommit &&
-         IdentityMatches(fd, second.identity);
+  Parse(journal, 0, kJournalSlotOffset, fd, first);
+  Parse(journal, kJournalSlotOffset, UINT64_MAX, fd, second);
+  const JournalStamp archive = ArchiveStamp(fd);
+  for (const ParsedJournal* slot : {&first, &second}) {
+    // One not ours to judge may hold what the archive needs, as may one of this state that did not check.
+    if (slot->state == SlotState::kForeign) return true;
+    if (slot->state == SlotState::kEpoch && slot->stamp == archive &&
+        (slot->damaged || !slot->records.empty() || slot->kind == kKindMove)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool DiscardJournal(const std::string& path) {

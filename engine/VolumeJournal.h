@@ -23,7 +23,15 @@
 #include <utility>
 #include <vector>
 
+#include "engine/JournalStamp.h"
+
 inline constexpr char kJournalSuffix[] = "-journal";
+inline constexpr char kStaleJournalSuffix[] = ".stale";
+// String ids: a change failed, so the archive takes no more until it is opened again; what an open put aside.
+inline constexpr uint32_t kIdsArchiveNeedsReplay = 700;
+inline constexpr uint32_t kIdsJournalStale = 701;
+inline constexpr uint32_t kIdsJournalDamaged = 702;
+inline constexpr char kDamagedJournalSuffix[] = ".damaged";
 inline constexpr uint64_t kJournalSlotOffset = 32ull << 20;  // where the second slot of the log starts
 
 // A shift of `length` bytes from file offset `from` to `to`, in portions of at most `portion` bytes, never more
@@ -42,22 +50,22 @@ bool RunMove(int fd, const DataAreaMove& move, uint64_t first, const std::functi
 struct JournalRecord {
   uint64_t offset = 0, length = 0;
   uint32_t kind = 0;
+  uint32_t crc = 0;     // of the bytes
   uint64_t dataAt = 0;  // position of the bytes in the journal
 };
 
 class JournalWriter {
  public:
-  // A move journal. `identity`: bytes the archive's header holds for as long as the journal applies (its header
-  // IV). The file is opened (made when missing) when the first bytes are written, and written over from its
-  // start.
-  JournalWriter(std::string path, const std::array<uint8_t, 16>& identity, const DataAreaMove* move);
+  // A move journal. `stamp`: what the archive's header holds for as long as the journal applies. The file is
+  // opened (made when missing) when the first bytes are written, and written over from its start.
+  JournalWriter(std::string path, const JournalStamp& stamp, const DataAreaMove* move);
   // The commit log of an open archive (see above); the file is emptied when it is first opened.
   explicit JournalWriter(std::string path);
   ~JournalWriter();
   JournalWriter(const JournalWriter&) = delete;
   JournalWriter& operator=(const JournalWriter&) = delete;
 
-  void StartCommit(const std::array<uint8_t, 16>& identity);  // log: before a commit's records
+  void StartCommit(const JournalStamp& stamp);  // log: before a commit's records
   void AddBytes(uint64_t offset, const uint8_t* data, uint64_t length);
   // A record of `length` bytes that the caller writes at the place returned before calling anything else here,
   // so that they need no copy.
@@ -98,12 +106,12 @@ class JournalWriter {
     }
   };
 
-  void PutHead(const std::array<uint8_t, 16>& identity, const DataAreaMove* move);
+  void PutHead(const JournalStamp& stamp, const DataAreaMove* move);
   void Put(const void* data, size_t length);
   uint8_t* Reserve(size_t length);
   void PutRecordHead(uint64_t offset, uint64_t length, uint32_t kind);
   void TakeBuffer();     // before anything is added: the bytes of the last commit kept for its apply go
-  void UpdateCrc();      // the checksum takes in what was added since it last did
+  void CloseRecord();    // the last record's bytes are all there: its checksums go into its head
   bool WriteBuffer();    // the buffer to the file at written_; it keeps its bytes
   void Drain();
   void SeedChain();
@@ -118,20 +126,24 @@ class JournalWriter {
   uint64_t slotStart_ = 0, commitStart_ = 0;
   uint64_t sequence_ = 1;
   uint64_t epochCommits_ = 0;
-  CryptoPP::CRC32C crcState_;
+  CryptoPP::CRC32C crcState_;  // the chain: heads of the epoch and records, each with its bytes' checksum
   uint32_t commitCrc_ = 0;
   std::vector<uint8_t, UninitializedAllocator<uint8_t>> buffer_;
-  size_t crcDone_ = 0;      // bytes of the buffer the checksum has taken in
+  bool recordOpen_ = false;  // the last head in the buffer waits for its checksums
+  size_t openHead_ = 0;      // where that head is in the buffer
   bool kept_ = false;       // the buffer holds the last commit, written already, for ApplyLastCommit
   uint64_t keptAt_ = 0;     // the file position of its first byte
   std::vector<JournalRecord> records_;  // the current commit's
 };
 
-enum class JournalOutcome { kNone, kApplied, kDiscarded, kFailed };
+// kStale: the journal belongs to another state of the archive; kDamaged: a commit of it fails its checksums.
+// Both leave the archive untouched and the journal beside it under its name with kStaleJournalSuffix or
+// kDamagedJournalSuffix.
+enum class JournalOutcome { kNone, kApplied, kDiscarded, kStale, kDamaged, kFailed };
 
 // Applies a complete journal at `path` to the archive open at `fd` (finishing a move first), makes the archive
-// durable and removes the journal. An incomplete one, or one that belongs to another archive, is removed
-// unapplied. kFailed leaves the journal in place: the archive must not be used before it applies.
+// durable and removes the journal. One whose commits never became whole, or whose epoch the archive has passed,
+// is removed unapplied. kFailed leaves the journal in place: the archive must not be used before it applies.
 JournalOutcome ApplyJournal(const std::string& path, int fd);
 
 // Whether ApplyJournal would change the archive at `fd` (a read-only open must refuse then); reads only.

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "engine/ClusterCopyPipeline.h"
+#include "engine/FileChanges.h"
 #include "engine/LastError.h"
 #include "engine/VolumeJournal.h"
 
@@ -153,7 +154,7 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
   // The old file's journal must never be applied to the new one; the old file keeps its commits should the
   // rename fail.
   if (!volume.DropJournal()) return Fail(kIdsCannotCreateDeposit);
-  if (::rename(pending.path.c_str(), path.c_str()) != 0) return Fail(kIdsCannotCreateDeposit);
+  if (!file_changes::Rename(pending.path, path)) return Fail(kIdsCannotCreateDeposit);
   // From here on the new file is the archive, whatever follows.
   pending.committed = true;
   SyncFolderOf(path);

@@ -405,6 +405,9 @@
 #define IDS_MOVE_REFERENCED_BY_TAG               842
 #define IDS_MOVE_REFERENCED_BY_CATEGORY          843
 #define IDS_TRANSFER_SOURCE_GONE                 740
+#define IDS_ARCHIVE_NEEDS_REPLAY                 700
+#define IDS_JOURNAL_STALE                        701
+#define IDS_JOURNAL_DAMAGED                      702
 // 128 and 129 are the title and document strings: IDR_MAINFRAME and IDR_DOCUMENT_TYPE.
 
 // ---- String table: command prompts (each command's id is its prompt string's id) ---------------

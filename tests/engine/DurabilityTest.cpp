@@ -1,13 +1,19 @@
 // Kills simulated at every change a flush or a resize makes to the archive and its journal (the change that is
-// hit done whole or only in part): afterwards the archive opens twice, its checks find nothing but lost
-// clusters, its high-water mark covers every cluster in use, every file stored before reads back identical, and
-// a file the operation stores is missing or identical.
+// hit done whole or only in part), and the same operations with each of their writes, syncs, truncations and
+// renames failing in turn, and power cuts that keep a random part of what was not synced: afterwards the
+// archive opens twice, its checks find nothing but lost clusters, its high-water mark covers every cluster in
+// use, every file stored before reads back identical, and a file the operation stores is missing or identical
+// (present when the operation reported success).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +26,7 @@
 #include "engine/ConsistencyChecks.h"
 #include "engine/FileChanges.h"
 #include "engine/FolderTree.h"
+#include "engine/LastError.h"
 #include "engine/PasswordNormalize.h"
 #include "engine/VolumeJournal.h"
 
@@ -74,6 +81,7 @@ void ExpectHighWaterCoversTable(const std::string& path, const std::string& wher
   ArchiveHeader h;
   v.GetHeader(h);
   ASSERT_TRUE(v.LoadSuperblock()) << where;
+  if (v.superblock.marker != kSuperblockMarker) return;  // enciphered: the file system's open checks the mark
   v.fat.assign(v.superblock.clusterCount, 0);
   ASSERT_TRUE(v.LoadFat()) << where;
   uint32_t highest = 0;
@@ -86,20 +94,24 @@ void ExpectHighWaterCoversTable(const std::string& path, const std::string& wher
 struct KillCase {
   const char* name;
   std::function<void(ArchiveFileSystem&, std::vector<Stored>&)> setUp;  // stores what must survive
-  std::function<void(ArchiveFileSystem&)> operation;
+  std::function<bool(ArchiveFileSystem&)> operation;                   // true when it reports success
   std::vector<Stored> added;  // stored by the operation: missing or identical
   std::vector<Stored> mayGo;  // deleted by the operation: identical or missing
+  std::string newKey;         // the key the archive opens with once the operation is done, if not the empty one
 };
 
 class DurabilityTest : public VolumeFixture {
  protected:
   std::u16string Path() const { return Utf8ToUtf16(path_); }
 
-  void Verify(const KillCase& c, const std::vector<Stored>& kept, bool complete, const std::string& where) {
+  void Verify(const KillCase& c, const std::vector<Stored>& kept, bool complete, const std::string& where,
+              int passes = 2) {
     ExpectHighWaterCoversTable(path_, where);
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < passes; ++pass) {
       ArchiveFileSystem fs;
-      ASSERT_TRUE(fs.Open(Path(), std::string())) << where << " pass " << pass;
+      const bool opened = fs.Open(Path(), std::string()) || (!c.newKey.empty() && fs.Open(Path(), c.newKey));
+      ASSERT_TRUE(opened) << where << " pass " << pass << " error " << GetLastErrorId();
+      EXPECT_EQ(fs.volume->journalNotice, 0u) << where;
       std::vector<CrossLinkRecord> crossLinks;
       std::vector<BadFolderRecord> badFolders;
       ASSERT_TRUE(fs.CheckCrossLinks(crossLinks) && fs.CheckFolderStructure(badFolders)) << where;
@@ -123,36 +135,47 @@ class DurabilityTest : public VolumeFixture {
         }
       }
       // Every folder's item details read, with a record for every file kept in it.
+      std::map<std::u16string, ItemDetailMap> details;
       for (const Stored& s : kept) {
-        ItemDetailMap details;
-        ASSERT_TRUE(fs.GetFolderDetails(std::u16string_view(s.folder), details)) << where;
-        EXPECT_TRUE(details.count(ItemDetailKey(s.name))) << where << " " << Utf16ToUtf8(s.Path());
+        if (!details.count(s.folder)) {
+          ASSERT_TRUE(fs.GetFolderDetails(std::u16string_view(s.folder), details[s.folder])) << where;
+        }
+        EXPECT_TRUE(details[s.folder].count(ItemDetailKey(s.name))) << where << " " << Utf16ToUtf8(s.Path());
       }
       ASSERT_TRUE(fs.Close()) << where;
     }
   }
 
+  // The archive the case starts from, at `base`; what it stores in `kept`.
+  void SetUpBase(const KillCase& c, const std::string& base, std::vector<Stored>& kept) {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Create(Utf8ToUtf16(base), kDefaultArchiveSize));
+    c.setUp(fs, kept);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(fs.Close());
+  }
+
+  // The base, and how many changes (or, with `calls`, calls that change or sync) the operation makes when
+  // nothing stops it.
+  uint64_t Prepare(const KillCase& c, const std::string& base, bool calls, std::vector<Stored>& kept) {
+    SetUpBase(c, base, kept);
+    if (HasFatalFailure()) return 0;
+    CopySparse(base, path_);
+    ArchiveFileSystem fs;
+    EXPECT_TRUE(fs.Open(Path(), std::string()));
+    const uint64_t before = calls ? file_changes::Calls() : file_changes::Count();
+    EXPECT_TRUE(c.operation(fs));
+    EXPECT_TRUE(fs.Close());
+    const uint64_t total = (calls ? file_changes::Calls() : file_changes::Count()) - before;
+    EXPECT_GT(total, 0u);
+    return total;
+  }
+
   void Run(const KillCase& c) {
     const std::string base = dir_ + "/base.cxa";
     std::vector<Stored> kept;
-    {
-      ArchiveFileSystem fs;
-      ASSERT_TRUE(fs.Create(Utf8ToUtf16(base), kDefaultArchiveSize));
-      c.setUp(fs, kept);
-      if (HasFatalFailure()) return;
-      ASSERT_TRUE(fs.Close());
-    }
-    // How many changes the operation makes when nothing stops it.
-    CopySparse(base, path_);
-    uint64_t total = 0;
-    {
-      ArchiveFileSystem fs;
-      ASSERT_TRUE(fs.Open(Path(), std::string()));
-      const uint64_t before = file_changes::Count();
-      c.operation(fs);
-      total = file_changes::Count() - before;
-    }
-    ASSERT_GT(total, 0u);
+    const uint64_t total = Prepare(c, base, false, kept);
+    if (HasFatalFailure()) return;
     // The change that is hit done whole, torn, or with the power cut: then whatever was not synced is lost.
     enum Stop { kWhole, kTorn, kPowerCut };
     for (uint64_t k = 0; k <= total; ++k) {
@@ -172,6 +195,67 @@ class DurabilityTest : public VolumeFixture {
         Verify(c, kept, k == total && stop != kTorn, where);
         if (HasFailure()) return;
       }
+    }
+  }
+
+  // Each call from the open's end to the close's fails in turn, with EIO, ENOSPC or EFBIG, once or (a full
+  // disk) from then on.
+  void RunFaults(const KillCase& c) {
+    const std::string base = dir_ + "/base.cxa";
+    std::vector<Stored> kept;
+    const uint64_t total = Prepare(c, base, true, kept);
+    if (HasFatalFailure()) return;
+    const int errors[] = {EIO, ENOSPC, EFBIG};
+    for (uint64_t k = 0; k < total; ++k) {
+      const int error = errors[k % 3];
+      const bool sticky = (k / 3) % 2 == 1;
+      CopySparse(base, path_);
+      bool done = false;
+      {
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path(), std::string()));
+        file_changes::FailAt(static_cast<int64_t>(k), error, sticky);
+        done = c.operation(fs);
+        if (fs.volume->NeedsReplay()) {
+          // Nothing more is written once a change failed, and the caller is told why.
+          EXPECT_FALSE(fs.Flush());
+          EXPECT_EQ(GetLastErrorId(), kIdsArchiveNeedsReplay);
+        }
+        done = fs.Close() && done;
+      }
+      file_changes::FailAt(-1, 0);
+      const std::string where = std::string(c.name) + ": call " + std::to_string(k) + " of " +
+                                std::to_string(total) + " failed with " + std::strerror(error) +
+                                (sticky ? " and every call after it" : "");
+      Verify(c, kept, done, where, 1);  // the kills show that a replay can be repeated
+      if (HasFailure()) return;
+    }
+  }
+
+  // Power cuts at random changes of the operation, each keeping a random part of the 4 KiB pieces written and
+  // not yet synced. COFRIX_POWER_CUT_STATES sets how many (a few by default).
+  void RunPowerCuts(const KillCase& c, uint32_t states, uint32_t seed) {
+    const std::string base = dir_ + "/base.cxa";
+    std::vector<Stored> kept;
+    const uint64_t total = Prepare(c, base, false, kept);
+    if (HasFatalFailure()) return;
+    std::mt19937 rng(seed);
+    for (uint32_t i = 0; i < states; ++i) {
+      const uint64_t k = rng() % (total + 1);
+      const uint32_t keep = rng() | 1;
+      CopySparse(base, path_);
+      {
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path(), std::string()));
+        file_changes::StopAfter(static_cast<int64_t>(k), false, true);
+        c.operation(fs);
+      }
+      file_changes::LoseUnsynced(keep);
+      file_changes::StopAfter(-1);
+      Verify(c, kept, false, std::string(c.name) + ": power cut after " + std::to_string(k) + " of " +
+                                 std::to_string(total) + " changes, unsynced pieces kept by seed " +
+                                 std::to_string(keep));
+      if (HasFailure()) return;
     }
   }
 };
@@ -206,89 +290,149 @@ void FillUp(ArchiveFileSystem& fs) {
   ASSERT_TRUE(fs.Flush());
 }
 
+// The operations every kind of interruption is tried on, with what they store and delete.
+struct OperationCases {
+  std::u16string longStem;
+  Stored added, grown, gone, later, streamed, reusing;
+  std::vector<Stored> logged;
+  std::vector<KillCase> list, rewrites;
+
+  OperationCases() {
+    longStem = u"a name long enough to take several listing records, number ";
+    added = {u"\\big\\", u"new.bin", Bytes(5000, 7)};
+    grown = {u"\\", u"grown.bin", Bytes(300000, 8)};
+    gone = {u"\\", u"gone.bin", Bytes(40000, 9)};
+    later = {u"\\", u"later.bin", Bytes(20000, 10)};
+    streamed = {u"\\", u"streamed.bin", Bytes(5 * (1 << 20) + 100, 11)};
+    logged = Files(u"\\", u"logged", 4, 5000, 12);
+    reusing = {u"\\", u"reusing.bin", Bytes(1200000, 13)};
+    list = {
+        // Listing and item details of several clusters each, rewritten in place.
+        {"add into a folder of 400 files",
+         [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+           ASSERT_TRUE(fs.CreateFolder(u"\\big\\"));
+           StoreAll(fs, Files(u"\\big\\", longStem, 400, 100, 1000), kept);
+         },
+         [&](ArchiveFileSystem& fs) { return Add(fs, added) && fs.Flush(); },
+         {added},
+         {}},
+        // The folder's details are written with the table in the middle of the operation, after the delete has
+        // freed clusters the listing on disk still names.
+        {"delete, make a folder, add",
+         [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+           StoreAll(fs, {gone}, kept);
+           kept.clear();
+           StoreAll(fs, Files(u"\\", u"keep", 3, 30000, 2000), kept);
+         },
+         [&](ArchiveFileSystem& fs) {
+           return fs.DeleteDeposit(gone.Path()) && fs.CreateFolder(u"\\made\\") && Add(fs, later) && fs.Flush();
+         },
+         {later},
+         {gone}},
+        // Growth of a full archive moves its data area: several portions of 1 MiB.
+        {"add that grows a full archive",
+         [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+           StoreAll(fs, Files(u"\\", u"old", 12, 400000, 3000), kept);
+           FillUp(fs);
+         },
+         [&](ArchiveFileSystem& fs) { return Add(fs, grown) && fs.Flush(); },
+         {grown},
+         {}},
+        // Streamed past the cache, its clusters reach the disk before the commit that names them.
+        {"add of a large deposit",
+         [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+           StoreAll(fs, Files(u"\\", u"small", 3, 20000, 7000), kept);
+         },
+         [&](ArchiveFileSystem& fs) { return Add(fs, streamed) && fs.Flush(); },
+         {streamed},
+         {}},
+        // Flushes whose commits pile up in the journal's log, over several of its epochs (a small epoch here), and a
+        // streamed write into clusters freed after an earlier commit of the epoch held their old bytes.
+        {"flushes across journal epochs",
+         [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+           StoreAll(fs, Files(u"\\", u"before", 2, 30000, 8000), kept);
+         },
+         [&](ArchiveFileSystem& fs) {
+           fs.volume->journalEpochBytes = 100 << 10;
+           return Add(fs, logged[0]) && fs.Flush() && Add(fs, logged[1]) && fs.Flush() && Add(fs, logged[2]) && fs.Flush() &&
+               fs.DeleteDeposit(logged[0].Path()) && fs.Flush() && Add(fs, reusing) && fs.Flush() &&
+               Add(fs, logged[3]) && fs.Flush();
+         },
+         {logged[1], logged[2], reusing, logged[3]},
+         {logged[0]}},
+        {"resize up",
+         [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+           StoreAll(fs, Files(u"\\", u"up", 8, 400000, 4000), kept);
+         },
+         [&](ArchiveFileSystem& fs) { return fs.allocator->ResizeArchive(8589934592ull); },
+         {},
+         {}},
+        {"resize down",
+         [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+           StoreAll(fs, Files(u"\\", u"down", 8, 400000, 5000), kept);
+           ASSERT_TRUE(fs.allocator->ResizeArchive(8589934592ull));
+         },
+         [&](ArchiveFileSystem& fs) { return fs.allocator->ResizeArchive(kDefaultArchiveSize); },
+         {},
+         {}},
+    };
+    // Both write the archive anew beside itself and rename the new file over it.
+    rewrites = {
+        {"defragmentation",
+         [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+           const std::vector<Stored> first = Files(u"\\", u"first", 6, 60000, 9000);
+           StoreAll(fs, first, kept);
+           for (int i = 0; i < 6; i += 2) ASSERT_TRUE(fs.DeleteDeposit(first[i].Path()));
+           kept = {first[1], first[3], first[5]};
+           StoreAll(fs, Files(u"\\", u"spread", 2, 150000, 9100), kept);
+         },
+         [&](ArchiveFileSystem& fs) { return fs.Defragment(); },
+         {},
+         {}},
+        {"password change",
+         [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+           StoreAll(fs, Files(u"\\", u"locked", 3, 50000, 9200), kept);
+         },
+         [&](ArchiveFileSystem& fs) { return fs.ChangePassword(NormalizePassword(u"pw")); },
+         {},
+         {},
+         NormalizePassword(u"pw")},
+    };
+  }
+  OperationCases(const OperationCases&) = delete;  // the operations refer to its members
+};
+
 TEST_F(DurabilityTest, KilledOperationsLeaveTheOldOrTheNewArchive) {
-  const std::u16string longStem = u"a name long enough to take several listing records, number ";
-  const Stored added{u"\\big\\", u"new.bin", Bytes(5000, 7)};
-  const Stored grown{u"\\", u"grown.bin", Bytes(300000, 8)};
-  const Stored gone{u"\\", u"gone.bin", Bytes(40000, 9)};
-  const Stored later{u"\\", u"later.bin", Bytes(20000, 10)};
-  const Stored streamed{u"\\", u"streamed.bin", Bytes(5 * (1 << 20) + 100, 11)};
-  const std::vector<Stored> logged = Files(u"\\", u"logged", 4, 5000, 12);
-  const Stored reusing{u"\\", u"reusing.bin", Bytes(1200000, 13)};
-  const std::vector<KillCase> cases = {
-      // Listing and item details of several clusters each, rewritten in place.
-      {"add into a folder of 400 files",
-       [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
-         ASSERT_TRUE(fs.CreateFolder(u"\\big\\"));
-         StoreAll(fs, Files(u"\\big\\", longStem, 400, 100, 1000), kept);
-       },
-       [&](ArchiveFileSystem& fs) { Add(fs, added) && fs.Flush(); },
-       {added},
-       {}},
-      // The folder's details are written with the table in the middle of the operation, after the delete has
-      // freed clusters the listing on disk still names.
-      {"delete, make a folder, add",
-       [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
-         StoreAll(fs, {gone}, kept);
-         kept.clear();
-         StoreAll(fs, Files(u"\\", u"keep", 3, 30000, 2000), kept);
-       },
-       [&](ArchiveFileSystem& fs) {
-         fs.DeleteDeposit(gone.Path()) && fs.CreateFolder(u"\\made\\") && Add(fs, later) && fs.Flush();
-       },
-       {later},
-       {gone}},
-      // Growth of a full archive moves its data area: several portions of 1 MiB.
-      {"add that grows a full archive",
-       [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
-         StoreAll(fs, Files(u"\\", u"old", 12, 400000, 3000), kept);
-         FillUp(fs);
-       },
-       [&](ArchiveFileSystem& fs) { Add(fs, grown) && fs.Flush(); },
-       {grown},
-       {}},
-      // Streamed past the cache, its clusters reach the disk before the commit that names them.
-      {"add of a large deposit",
-       [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
-         StoreAll(fs, Files(u"\\", u"small", 3, 20000, 7000), kept);
-       },
-       [&](ArchiveFileSystem& fs) { Add(fs, streamed) && fs.Flush(); },
-       {streamed},
-       {}},
-      // Flushes whose commits pile up in the journal's log, over several of its epochs (a small epoch here), and a
-      // streamed write into clusters freed after an earlier commit of the epoch held their old bytes.
-      {"flushes across journal epochs",
-       [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
-         StoreAll(fs, Files(u"\\", u"before", 2, 30000, 8000), kept);
-       },
-       [&](ArchiveFileSystem& fs) {
-         fs.volume->journalEpochBytes = 100 << 10;
-         Add(fs, logged[0]) && fs.Flush() && Add(fs, logged[1]) && fs.Flush() && Add(fs, logged[2]) && fs.Flush() &&
-             fs.DeleteDeposit(logged[0].Path()) && fs.Flush() && Add(fs, reusing) && fs.Flush() &&
-             Add(fs, logged[3]) && fs.Flush();
-       },
-       {logged[1], logged[2], reusing, logged[3]},
-       {logged[0]}},
-      {"resize up",
-       [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
-         StoreAll(fs, Files(u"\\", u"up", 8, 400000, 4000), kept);
-       },
-       [&](ArchiveFileSystem& fs) { fs.allocator->ResizeArchive(8589934592ull); },
-       {},
-       {}},
-      {"resize down",
-       [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
-         StoreAll(fs, Files(u"\\", u"down", 8, 400000, 5000), kept);
-         ASSERT_TRUE(fs.allocator->ResizeArchive(8589934592ull));
-       },
-       [&](ArchiveFileSystem& fs) { fs.allocator->ResizeArchive(kDefaultArchiveSize); },
-       {},
-       {}},
-  };
-  for (const KillCase& c : cases) {
+  const OperationCases cases;
+  for (const KillCase& c : cases.list) {
     SCOPED_TRACE(c.name);
     Run(c);
     if (HasFailure()) return;
+  }
+}
+
+TEST_F(DurabilityTest, FailedWritesLeaveTheOldOrTheNewArchive) {
+  const OperationCases cases;
+  for (const auto* list : {&cases.list, &cases.rewrites}) {
+    for (const KillCase& c : *list) {
+      SCOPED_TRACE(c.name);
+      RunFaults(c);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_F(DurabilityTest, PowerCutsKeepingSomeUnsyncedWritesLeaveASoundArchive) {
+  const char* env = std::getenv("COFRIX_POWER_CUT_STATES");
+  const uint32_t states = env ? static_cast<uint32_t>(std::strtoul(env, nullptr, 10)) : 3;
+  const OperationCases cases;
+  uint32_t seed = 1;
+  for (const auto* list : {&cases.list, &cases.rewrites}) {
+    for (const KillCase& c : *list) {
+      SCOPED_TRACE(c.name);
+      RunPowerCuts(c, states, seed++);
+      if (HasFailure()) return;
+    }
   }
 }
 
@@ -334,7 +478,7 @@ TEST_F(DurabilityTest, JournalOfAnEncryptedArchiveHoldsNoPlainData) {
     ArchiveFileSystem fs;
     ASSERT_TRUE(fs.Open(Path(), key));
     ASSERT_TRUE(Add(fs, s));
-    file_changes::StopAfter(2);  // the journal is made and written, nothing of it applied
+    file_changes::StopAfter(3);  // the epoch stamped, the journal made and written, nothing of it applied
     fs.Flush();
   }
   file_changes::StopAfter(-1);

@@ -1,0 +1,15 @@
+#pragma once
+// The stamp that binds a journal's epoch to the state of the archive it belongs to. The header keeps it in bytes
+// it leaves reserved, which every other reader of the file skips.
+#include <cstdint>
+
+inline constexpr uint32_t kJournalStampOffset = 57;  // file offset, inside the header
+inline constexpr uint32_t kJournalStampSize = 16;
+
+// Which writer's epoch the archive is in: drawn per open, and counted up by every epoch of it.
+struct JournalStamp {
+  uint64_t id = 0, generation = 0;
+  bool operator==(const JournalStamp&) const = default;
+  void Serialize(uint8_t* out) const;  // kJournalStampSize bytes
+  static JournalStamp Parse(const uint8_t* in);
+};
