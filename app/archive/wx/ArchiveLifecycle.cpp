@@ -175,12 +175,18 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& path, std::function<voi
         if (!fs.Open(archivePath)) {
             WaitCursor(-1);
             // The key the password or the service gave does not decipher the archive.
-            if (GetLastErrorId() == kIdsAuthenticateFailed)
+            const uint32_t reason = GetLastErrorId();
+            if (reason == kIdsAuthenticateFailed)
                 ShowAuthenticationFailure({}, kAuthenticateFailed);
+            else if (reason == kIdsArchiveCutOff || reason == kIdsJournalNeedsReplay || reason == kIdsJournalUnusable)
+                prompt.ResMessage(reason, mb::kIconExclamation);
             else
                 prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
             return done(false);
         }
+        // A journal the open kept aside unapplied: the user should look at the archive before trusting it.
+        if (const uint32_t notice = fs.volume->journalNotice)
+            prompt.ResMessage(notice, mb::kIconExclamation);
     } catch (...) {
         // Nothing shows an archive the open gave up on, so none stays open behind the views.
         fs.Abandon();

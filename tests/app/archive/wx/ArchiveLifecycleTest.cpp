@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
+
 #include <wx/stdpaths.h>
 
 #include "app/archive/wx/ArchiveLifecycle.h"
@@ -16,6 +19,7 @@
 #include "engine/ArchiveVolume.h"
 #include "engine/ConsistencyChecks.h"
 #include "engine/TagStore.h"
+#include "engine/VolumeJournal.h"
 #include "engine/WideString.h"
 #include "resources/resource.h"
 
@@ -352,4 +356,25 @@ TEST_F(ArchiveFixture, AReadOnlyArchiveSaysSoAndDisablesWhatWouldChangeIt)
     EXPECT_TRUE(m_prompt->Messages().empty());  // no offer to repair or to make thumbnails
     ASSERT_TRUE(Archives().CloseArchive());
     EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle(nullptr, false));
+}
+
+TEST_F(ArchiveFixture, AJournalTheOpenKeptAsideIsReported)
+{
+    NewArchive("j.cxa", "");
+    ASSERT_TRUE(Archives().CloseArchive());
+    // A journal of another version of the format: not this program's to apply, so the open keeps it aside.
+    const std::string journal = (PathOf("j.cxa") + kJournalSuffix).utf8_string();
+    {
+        std::vector<char> head(104, 0);
+        std::memcpy(head.data(), "cofrix-journal", 14);
+        head[16] = 1;  // version
+        head[20] = 1;  // a commit
+        std::ofstream(journal, std::ios::binary).write(head.data(), static_cast<std::streamsize>(head.size()));
+    }
+    m_prompt->asked.clear();
+    ASSERT_TRUE(OpenArchive(PathOf("j.cxa")));
+    ExpectOnlyMessage(IDS_JOURNAL_STALE);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_TRUE(std::filesystem::exists(journal + kStaleJournalSuffix));
+    ASSERT_TRUE(Archives().CloseArchive());
 }
