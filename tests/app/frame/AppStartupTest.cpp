@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 wxString ExpectedTitle()
 {
     return ToWx(ProgramNameFromPath(FromWx(wxStandardPaths::Get().GetExecutablePath()))) + " - ";

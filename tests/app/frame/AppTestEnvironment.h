@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <wx/app.h>
@@ -21,6 +22,13 @@
 #include "platform/wx/ResourceDialog.h"
 
 inline CPelioApp& App() { return *static_cast<CPelioApp*>(wxTheApp); }
+
+// The whole content of a file ("" when it cannot be read).
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // Runs pending events and idle handlers (deferred deletions included) a few times.
 inline void Pump()

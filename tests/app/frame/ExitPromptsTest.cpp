@@ -93,11 +93,6 @@ private:
     guint m_source = 0;
 };
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 class ExitPromptsFixture : public AppFixture {
 protected:
