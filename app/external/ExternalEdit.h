@@ -21,4 +21,5 @@ struct ExternalEdit {
   FileStamp written;           // the copy as it matched the deposit
   FileStamp lastAsked;         // the copy when the user last declined to write it back
   bool unflushed = false;      // written into the archive, which has not reached the disk since
+  bool rewrite = false;        // a flush after it was written failed: the reopened archive may not hold it
 };

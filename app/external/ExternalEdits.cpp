@@ -172,7 +172,7 @@ CExternalEdits::Outcome CExternalEdits::WriteBack(ArchiveFileSystem& fs, Externa
     FileStamp now;
     if (!StatFile(record.tempPath, now)) {
       if (errno == ENOENT) return Outcome::Gone;
-    } else if (now.size == record.written.size && now.modifiedNs == record.written.modifiedNs) {
+    } else if (!record.rewrite && now.size == record.written.size && now.modifiedNs == record.written.modifiedNs) {
       return Outcome::Unchanged;
     }
     std::vector<uint8_t> data;
@@ -186,13 +186,14 @@ CExternalEdits::Outcome CExternalEdits::WriteBack(ArchiveFileSystem& fs, Externa
           return Outcome::Abort;
       }
     }
-    if (now.digest == record.written.digest && now.size == record.written.size) {
+    if (!record.rewrite && now.digest == record.written.digest && now.size == record.written.size) {
       record.written.modifiedNs = now.modifiedNs;  // touched, not changed
       return Outcome::Unchanged;
     }
-    if (!closing && now.digest == record.lastAsked.digest && now.size == record.lastAsked.size)
+    if (!record.rewrite && !closing && now.digest == record.lastAsked.digest && now.size == record.lastAsked.size)
       return Outcome::Declined;
-    if (!m_prompts.AskWriteBack(record.archivePath)) {
+    // What the user already chose to keep is written again unasked.
+    if (!record.rewrite && !m_prompts.AskWriteBack(record.archivePath)) {
       record.lastAsked = now;
       return Outcome::Declined;
     }
@@ -207,6 +208,7 @@ CExternalEdits::Outcome CExternalEdits::WriteBack(ArchiveFileSystem& fs, Externa
     }
     record.written = record.lastAsked = now;
     record.unflushed = true;
+    record.rewrite = false;
     return Outcome::Written;
   }
 }
@@ -246,6 +248,8 @@ bool CExternalEdits::WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u1
     const ExternalEdit& record = m_records[i];
     if (!flushed && record.unflushed) {
       m_prompts.ShowFailure(IDS_EXTERNAL_WRITE_BACK_FAILED, 0, record.archivePath, Utf8ToUtf16(record.tempPath));
+      // Once reopened, the archive holds what its journal kept, which may be the deposit before this edit.
+      m_records[i].rewrite = true;
       continue;
     }
     if (deleteCopy) DeleteCopy(record.tempPath);

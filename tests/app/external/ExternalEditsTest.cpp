@@ -96,6 +96,7 @@ class ExternalEditsTest : public ::testing::Test {
     archiveFile_ = Utf8ToUtf16(dir_ + "/a.cxa");
     ASSERT_TRUE(archive_.Create(archiveFile_, kDefaultArchiveSize));
     AddDeposit(u"report.txt", "first text");
+    ASSERT_TRUE(archive_.Flush());  // on the disk, as the program leaves a new archive
   }
   void TearDown() override {
     archive_.Close();
@@ -119,6 +120,11 @@ class ExternalEditsTest : public ::testing::Test {
   void Open(const std::u16string& path = u"\\report.txt") { edits_.OpenDepositExternally(archive_, archiveFile_, path); }
   bool Close() {
     return edits_.WriteBackExternalEdits(archive_, archiveFile_, [&] { return archive_.Flush(); });
+  }
+  // After a failed flush the archive takes no change until it is opened again and its journal applied.
+  void Reopen() {
+    archive_.Close();
+    ASSERT_TRUE(archive_.Open(archiveFile_));
   }
   // A close whose flush cannot reach the disk: the file may not grow by a single cluster.
   bool CloseWithFailingFlush() {
@@ -221,7 +227,8 @@ TEST_F(ExternalEditsTest, ACopyGoesOnlyAfterTheFlushThatHoldsItsChanges) {
   EXPECT_EQ(ReadText(copy), "edit that must not be lost");
   ASSERT_EQ(edits_.Records().size(), 1u);
 
-  // Changes brought home while the program ran are not on the disk either until a flush succeeded.
+  // Reopened, the archive may hold the deposit as before the edit: the kept copy is written again, unasked.
+  Reopen();
   prompts_.failures.clear();
   ASSERT_TRUE(Close());
   EXPECT_EQ(prompts_.asked573, 1);  // nothing new to ask about
@@ -242,15 +249,17 @@ TEST_F(ExternalEditsTest, AWriteBackWhileOpenKeepsItsCopyUntilAFlushSucceeded) {
   EXPECT_FALSE(CloseWithFailingFlush());
   EXPECT_EQ(prompts_.failures, std::vector<uint32_t>{IDS_EXTERNAL_WRITE_BACK_FAILED});
   EXPECT_EQ(ReadText(copy), "brought home while open");
-  // Once flushed, an unchanged copy has nothing left to keep.
-  ASSERT_TRUE(archive_.Flush());
-  edits_.MarkFlushed(archiveFile_);
+  // Changes brought home while the program ran are not on the disk either until a flush succeeded.
+  Reopen();
   prompts_.failures.clear();
-  Open(u"\\report.txt");
-  CloseWithFailingFlush();
+  ASSERT_TRUE(Close());
+  EXPECT_EQ(prompts_.asked573, 1);
   EXPECT_TRUE(prompts_.failures.empty());
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_TRUE(edits_.Records().empty());
+  ASSERT_TRUE(archive_.Close());
+  ASSERT_TRUE(archive_.Open(archiveFile_));
+  EXPECT_EQ(Deposit(u"\\report.txt"), "brought home while open");
 }
 
 TEST_F(ExternalEditsTest, CloseWithoutChangeOrWithCancelKeepsTheDepositAndRemovesTheCopy) {
