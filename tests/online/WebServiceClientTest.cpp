@@ -165,8 +165,9 @@ TEST(WebService, ReplyHeadersAreBounded)
         {"endless header lines", "HTTP/1.1 200 OK\r\n" + lines},
         {"one line too many", FakeHttpServer::Reply(200, "{}", lines.substr(0, lines.find("X-Pad-100:")))},
     };
-    for (const auto& [name, reply] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const std::string reply = c.second;
         FakeHttpServer server([reply](const RecordedRequest&, size_t) { return reply; });
         WebServiceClient client(MakeTestSettings("", server.Url()));
         WebServiceResult result = client.PostSigned("/wp-json/cfx/v2/ping", "{}");
