@@ -230,13 +230,24 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       return true;
     };
+    bool addFailed = false;
     for (const std::string& path : o.args) {
-      if (!adder.Add(path, u"\\")) break;
+      if (!adder.Add(path, u"\\")) {
+        addFailed = !flushFailed;
+        break;
+      }
+    }
+    if (addFailed) {
+      // Said before the close, whose own refusal would hide why the add stopped.
+      const int code = Fail("add");
+      fs.Close();
+      return code;
     }
     if (flushFailed) return Fail("flush");
-    if (!fs.Close()) return Fail("close");
+    // What the add stored, skipped or failed comes first: a close refused after a failed write would hide it.
     files = adder.report.files, bytes = adder.report.bytes;
     if (!PrintAddReport(adder.report)) status = 1;
+    if (!fs.Close()) return Fail("close");
   } else if (o.command == "extract") {
     if (o.args.empty()) return std::fputs(kUsage, stderr), 2;
     if (!OpenArchive(fs, o)) return Fail("open");
