@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -22,6 +23,22 @@
 #include "platform/wx/ResourceDialog.h"
 
 inline CPelioApp& App() { return *static_cast<CPelioApp*>(wxTheApp); }
+
+// A desktop that "starts" every program at once and keeps the paths it was given.
+struct RecordingLauncher : Launcher {
+    std::vector<std::string>* opened;
+    explicit RecordingLauncher(std::vector<std::string>* list) : opened(list) {}
+    LaunchResult OpenWithDefault(const std::string& path, std::string&) override
+    {
+        opened->push_back(path);
+        return LaunchResult::Started;
+    }
+    LaunchResult OpenWithChosen(const std::string& path, std::string& error) override
+    {
+        return OpenWithDefault(path, error);
+    }
+    bool WouldRun(const std::string&) override { return false; }
+};
 
 // The whole content of a file ("" when it cannot be read).
 inline std::string ReadFile(const std::filesystem::path& path)

@@ -18,21 +18,6 @@
 
 namespace {
 
-struct OpeningLauncher : Launcher {
-    std::vector<std::string>* opened;
-    explicit OpeningLauncher(std::vector<std::string>* list) : opened(list) {}
-    LaunchResult OpenWithDefault(const std::string& path, std::string&) override
-    {
-        opened->push_back(path);
-        return LaunchResult::Started;
-    }
-    LaunchResult OpenWithChosen(const std::string& path, std::string& error) override
-    {
-        return OpenWithDefault(path, error);
-    }
-    bool WouldRun(const std::string&) override { return false; }
-};
-
 // Answers the desktop's message boxes (and the text box of the language library) from inside the modal loops
 // they run, noting what each said and which window owned it at that moment.
 class CDialogAnswerer {
@@ -100,7 +85,7 @@ protected:
     void StartWithDialogs()
     {
         m_dialogPrompts = true;
-        UseExternalTools(std::make_unique<OpeningLauncher>(&m_opened), nullptr);
+        UseExternalTools(std::make_unique<RecordingLauncher>(&m_opened), nullptr);
         ASSERT_TRUE(Start());
     }
 };

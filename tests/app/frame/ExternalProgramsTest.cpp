@@ -20,21 +20,6 @@
 
 namespace {
 
-struct RecordingLauncher : Launcher {
-    std::vector<std::string>* opened;
-    explicit RecordingLauncher(std::vector<std::string>* list) : opened(list) {}
-    LaunchResult OpenWithDefault(const std::string& path, std::string&) override
-    {
-        opened->push_back(path);
-        return LaunchResult::Started;
-    }
-    LaunchResult OpenWithChosen(const std::string& path, std::string& error) override
-    {
-        return OpenWithDefault(path, error);
-    }
-    bool WouldRun(const std::string&) override { return false; }
-};
-
 struct AgreeingPrompts : ExternalPrompts {
     int* asked;
     explicit AgreeingPrompts(int* count) : asked(count) {}
