@@ -27,6 +27,11 @@ constexpr uint64_t kMovePortionLimit = 16ull << 20;
 constexpr uint32_t kStreamBatchClusters = 512;  // 8 MiB per streamed transfer, shared out among the cores
 
 bool IoFailed() { return FailWithSystemError(errno); }
+// A cipher that refuses leaves errno as some earlier call left it: that is no reason to give.
+bool CipherFailed() {
+  SetLastErrorId(kIdsCannotCreateDeposit);
+  return false;
+}
 
 bool PathAndFolderWritable(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -504,7 +509,7 @@ bool ArchiveVolume::Commit(bool withFrees) {
     uint32_t from, to;
     ChangedImageSpan(*partial[k], from, to);
     uint8_t* image = partialImages.data() + k * size_t{kClusterSize};
-    if (!dataCipher->EncryptInto(partial[k]->data.get(), to, partial[k]->cluster, image)) return IoFailed();
+    if (!dataCipher->EncryptInto(partial[k]->data.get(), to, partial[k]->cluster, image)) return CipherFailed();
   }
   for (size_t i = 0, p = 0; i < inPlace.size();) {
     if (p < partial.size() && inPlace[i] == partial[p]) {
@@ -526,10 +531,10 @@ bool ArchiveVolume::Commit(bool withFrees) {
     if (journal) {
       // Enciphered straight into the log's buffer.
       any = true;
-      if (!EncipherEntries(inPlace.data() + i, j - i, journal->AddBytesInPlace(offset, length))) return IoFailed();
+      if (!EncipherEntries(inPlace.data() + i, j - i, journal->AddBytesInPlace(offset, length))) return CipherFailed();
     } else {
       batch.resize(length);
-      if (!EncipherEntries(inPlace.data() + i, j - i, batch.data())) return IoFailed();
+      if (!EncipherEntries(inPlace.data() + i, j - i, batch.data())) return CipherFailed();
       if (!emit(offset, batch.data(), batch.size())) return false;
     }
     i = j;
@@ -571,7 +576,7 @@ bool ArchiveVolume::Commit(bool withFrees) {
   }
   if (superblockDirty) {
     std::vector<uint8_t> enc;
-    if (!EncipherSecureBlock(superblock, enc)) return IoFailed();
+    if (!EncipherSecureBlock(superblock, enc)) return CipherFailed();
     if (!emit(kSecureBlockOffset, enc.data(), kSecureBlockSize)) return false;
   }
   if (journal && any) {
@@ -1352,7 +1357,7 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
   if (!GetSuperblock(sb)) return false;
   sb.clusterCount = newCount;
   std::vector<uint8_t> enc;
-  if (!EncipherSecureBlock(sb, enc)) return IoFailed();
+  if (!EncipherSecureBlock(sb, enc)) return CipherFailed();
 
   if (journalPath_.empty()) {  // a file that is not the archive yet: nobody opens it halfway
     if (!RunMove(file, move, 0, [](uint64_t) { return true; })) return ChangeFailed();

@@ -35,6 +35,7 @@ Admit Take() {
 
 std::mutex g_failMutex;
 int64_t g_failAt = -1;
+std::atomic<bool> g_failArmed{false};  // lets every unarmed call pass without the lock
 int g_failError = 0;
 bool g_failSticky = false;
 std::atomic<uint64_t> g_calls{0};
@@ -42,6 +43,7 @@ std::atomic<uint64_t> g_calls{0};
 // True when this call is the one to fail (errno is set then).
 bool Injected() {
   ++g_calls;
+  if (!g_failArmed.load(std::memory_order_acquire)) return false;
   const std::lock_guard<std::mutex> lock(g_failMutex);
   if (g_failAt < 0) return false;
   if (g_failAt > 0) {
@@ -262,6 +264,7 @@ uint64_t Count() { return g_count.load(); }
 
 void FailAt(int64_t n, int error, bool sticky) {
   const std::lock_guard<std::mutex> lock(g_failMutex);
+  g_failArmed.store(n >= 0, std::memory_order_release);
   g_failAt = n;
   g_failError = error;
   g_failSticky = sticky;
