@@ -53,11 +53,7 @@ std::vector<std::u16string> RemovablePaths(ArchiveFileSystem& fs, const std::vec
   return paths;
 }
 
-}  // namespace
-
-ReferenceKind FindReferenceBelow(ArchiveFileSystem& fs, const std::vector<std::u16string>& selected) {
-  std::vector<std::u16string> doomed;
-  RemovablePaths(fs, selected, doomed);
+ReferenceKind FindReferenceIn(const std::vector<std::u16string>& doomed) {
   const std::set<std::u16string> exact(doomed.begin(), doomed.end());
   const std::set<std::u16string, NoCaseLess> anyCase(doomed.begin(), doomed.end());
   for (const Tag& tag : g_tagStore.tags) {
@@ -68,16 +64,24 @@ ReferenceKind FindReferenceBelow(ArchiveFileSystem& fs, const std::vector<std::u
   return CategoryRefersTo(g_categoryRoot, anyCase, 0) ? ReferenceKind::kCategory : ReferenceKind::kNone;
 }
 
+}  // namespace
+
+ReferenceKind FindReferenceBelow(ArchiveFileSystem& fs, const std::vector<std::u16string>& selected) {
+  std::vector<std::u16string> doomed;
+  RemovablePaths(fs, selected, doomed);
+  return FindReferenceIn(doomed);
+}
+
 bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
                             const std::vector<std::u16string>& selected) {
   if (selected.empty()) return true;
-  switch (FindReferenceBelow(fs, selected)) {
+  std::vector<std::u16string> doomed;
+  const std::vector<std::u16string> paths = RemovablePaths(fs, selected, doomed);
+  switch (FindReferenceIn(doomed)) {
     case ReferenceKind::kTag: questions.Message(kIdsDepositInTag, {}, kStyleExclamation); return false;
     case ReferenceKind::kCategory: questions.Message(kIdsDepositInCategory, {}, kStyleExclamation); return false;
     case ReferenceKind::kNone: break;
   }
-  std::vector<std::u16string> doomed;
-  const std::vector<std::u16string> paths = RemovablePaths(fs, selected, doomed);
   const std::set<std::u16string, NoCaseLess> anyCase(doomed.begin(), doomed.end());
 
   fs.progressPercent = 0;
