@@ -88,7 +88,10 @@ TransferError MakeDepositItemBlock(const DepositTransferList& list, std::u16stri
 
 bool DepositDataSize(ArchiveFileSystem& fs, std::u16string_view path, uint64_t& size) {
   DirectoryEntrySet entry;
-  if (!fs.Exists(path, CDepositPath::kModeAbsolute) || !GetEntryByPath(fs.root.get(), path, entry)) return false;
+  if (!fs.Exists(path, CDepositPath::kModeAbsolute) || !GetEntryByPath(fs.root.get(), path, entry) ||
+      entry.IsFolder()) {
+    return false;
+  }
   size = entry.Size();
   return true;
 }
