@@ -24,13 +24,14 @@
 
 inline CPelioApp& App() { return *static_cast<CPelioApp*>(wxTheApp); }
 
-// A desktop that "starts" every program at once and keeps the paths it was given.
+// Starts nothing; remembers what it was asked to open when given a list.
 struct RecordingLauncher : Launcher {
-    std::vector<std::string>* opened;
+    std::vector<std::string>* opened = nullptr;
+    RecordingLauncher() = default;
     explicit RecordingLauncher(std::vector<std::string>* list) : opened(list) {}
     LaunchResult OpenWithDefault(const std::string& path, std::string&) override
     {
-        opened->push_back(path);
+        if (opened) opened->push_back(path);
         return LaunchResult::Started;
     }
     LaunchResult OpenWithChosen(const std::string& path, std::string& error) override

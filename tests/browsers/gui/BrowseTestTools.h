@@ -6,25 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "AppTestEnvironment.h"
 #include "app/external/ExternalPrompts.h"
 #include "app/external/Launcher.h"
-
-// Starts nothing; remembers what it was asked to open when given a list.
-struct RecordingLauncher : Launcher {
-    std::vector<std::string>* opened = nullptr;
-    RecordingLauncher() = default;
-    explicit RecordingLauncher(std::vector<std::string>* list) : opened(list) {}
-    LaunchResult OpenWithDefault(const std::string& path, std::string&) override
-    {
-        if (opened) opened->push_back(path);
-        return LaunchResult::Started;
-    }
-    LaunchResult OpenWithChosen(const std::string& path, std::string& error) override
-    {
-        return OpenWithDefault(path, error);
-    }
-    bool WouldRun(const std::string&) override { return false; }
-};
 
 // Declines every write-back; a failure shown fails the test.
 struct QuietPrompts : ExternalPrompts {
