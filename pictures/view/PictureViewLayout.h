@@ -19,6 +19,7 @@ struct PictureViewLayout {
   int32_t extraX = 0, extraY = 0;    // canvas to the right of and below the picture, picture pixels
   int32_t clientWidth = 0, clientHeight = 0;
   uint32_t width = 0, height = 0;    // the picture's; 0 without one
+  bool operator==(const PictureViewLayout&) const = default;
 
   struct Point {
     double x = 0, y = 0;

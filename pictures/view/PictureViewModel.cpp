@@ -62,6 +62,7 @@ ViewReaction CPictureViewModel::SetScrollPosition(int32_t x, int32_t y) {
 }
 
 ViewReaction CPictureViewModel::Update(int hint) {
+  if (hint < kHintFolderChanged || hint > kHintArchiveChanged) m_cacheKey.reset();
   switch (hint) {
     case kHintNone:
     case kHintContentChanged:
@@ -455,7 +456,20 @@ ViewReaction CPictureViewModel::Wheel(const ViewMouse& mouse, int delta) {
 
 void CPictureViewModel::Render(ViewCanvas& canvas, const ViewBackground& background) {
   Sync();
-  RenderPictureView(Picture(), m_layout, background, m_host.IsSmooth(), canvas);
+  const CacheKey key{m_layout, Picture(), m_host.IsSmooth(), background};
+  if (!m_cacheKey || !(*m_cacheKey == key)) {
+    m_cacheKey.reset();
+    if (m_cache.Allocate({0, 0, m_layout.clientWidth, m_layout.clientHeight})) {
+      RenderPictureView(key.picture, m_layout, background, key.smooth, m_cache);
+      m_cacheKey = key;
+      ++m_pictureRenders;
+    }
+  }
+  if (m_cacheKey) {
+    canvas.CopyFrom(m_cache);
+  } else {
+    RenderPictureView(key.picture, m_layout, background, key.smooth, canvas);
+  }
   const PictureViewSelection& selection = m_host.GetSelection();
   const bool drawing = m_drag == Drag::kTool || m_rotateGesture;
   if (Picture() && selection.points.size() >= 3 && (m_antsRunning || drawing)) {

@@ -61,8 +61,13 @@ class CPictureViewModel {
 
   // The tracker's rectangle in client coordinates, none while it is empty.
   std::optional<ClientRect> TrackerRect();
-  // Draws the background, the picture, the selection outline and the tracker or rubber band into `canvas`.
+  // Draws the background, the picture, the selection outline and the tracker or rubber band into `canvas`
+  // (allocated for the client area to paint). Background and picture come from a drawing of the whole client
+  // area that is kept until the layout, the picture or its content change, so the outline's steps and the
+  // gestures never redraw the picture.
   void Render(ViewCanvas& canvas, const ViewBackground& background);
+  // How many times the kept drawing was made (for tests of what a paint costs).
+  uint64_t PictureRenders() const { return m_pictureRenders; }
 
  private:
   enum class Drag { kNone, kTool, kZoomBand, kTrackerBand, kTrackerEdit };
@@ -85,8 +90,19 @@ class CPictureViewModel {
   void FinishZoomBand();
   void EditTracker(const ViewMouse& mouse);
 
+  struct CacheKey {
+    PictureViewLayout layout;
+    const CPicture* picture = nullptr;
+    bool smooth = false;
+    ViewBackground background;
+    bool operator==(const CacheKey&) const = default;
+  };
+
   PictureViewHost& m_host;
   PictureViewLayout m_layout;
+  ViewCanvas m_cache;
+  std::optional<CacheKey> m_cacheKey;  // none: the picture's content changed
+  uint64_t m_pictureRenders = 0;
   Drag m_drag = Drag::kNone;
   ViewMouse m_down;
   int32_t m_downScrollX = 0, m_downScrollY = 0;

@@ -18,6 +18,7 @@ struct ViewBackground {
   // The options' "BackgroundType" (0 solid, 1 hatch in 0xBFBFBF, else none), "BackgroundColor" (a COLORREF,
   // 0x00BBGGRR) and "BackgroundHatch".
   static ViewBackground FromOptions(const PictureOptions& options, uint32_t windowColor);
+  bool operator==(const ViewBackground&) const = default;
   // The colour at a canvas point (the pattern is fixed to the canvas, so it moves with the picture).
   uint32_t At(int64_t canvasX, int64_t canvasY) const;
 };

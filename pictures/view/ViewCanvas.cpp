@@ -35,3 +35,14 @@ void ViewCanvas::FillRect(const ClientRect& rect, uint32_t color) {
   for (int64_t y = top; y < bottom; ++y)
     for (int64_t x = left; x < right; ++x) SetPixel(x, y, color);
 }
+
+void ViewCanvas::CopyFrom(const ViewCanvas& other) {
+  const int64_t left = std::max(area.left, other.area.left), right = std::min(area.right, other.area.right);
+  const int64_t top = std::max(area.top, other.area.top), bottom = std::min(area.bottom, other.area.bottom);
+  if (left >= right) return;
+  for (int64_t y = top; y < bottom; ++y) {
+    const uint8_t* from = other.rgb.data() + size_t(((y - other.area.top) * other.Width() + left - other.area.left) * 3);
+    uint8_t* to = rgb.data() + size_t(((y - area.top) * Width() + left - area.left) * 3);
+    std::copy(from, from + (right - left) * 3, to);
+  }
+}

@@ -18,4 +18,6 @@ struct ViewCanvas {
   void SetPixel(int64_t x, int64_t y, uint32_t rgb);
   uint32_t GetPixel(int64_t x, int64_t y) const;  // 0xRRGGBB, 0 outside
   void FillRect(const ClientRect& rect, uint32_t rgb);
+  // The pixels that `other` holds of this canvas's area; the rest stays.
+  void CopyFrom(const ViewCanvas& other);
 };

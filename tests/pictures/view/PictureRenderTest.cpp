@@ -2,7 +2,9 @@
 // and the pointer's status text.
 #include <gtest/gtest.h>
 
+#include "imaging/PictureSelection.h"
 #include "pictures/view/MarchingAnts.h"
+#include "pictures/view/PicturePrintCopy.h"
 #include "pictures/view/PictureViewRenderer.h"
 #include "pictures/view/PointerStatusText.h"
 
@@ -173,6 +175,49 @@ TEST(PointerStatus, NamesThePixelItsIndexAndAlpha) {
       {&rgb, {0, 2}, " "},
   };
   for (const Case& c : cases) EXPECT_EQ(PointerStatusText(*c.picture, c.pixel), c.text);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PicturePrintCopy, PrintsTheSelectionOnWhitePaper) {
+  CPicture picture;
+  ASSERT_TRUE(picture.Create(60, 40, 32));
+  for (uint32_t y = 0; y < 40; ++y)
+    for (uint32_t x = 0; x < 60; ++x) picture.SetPixelColor(x, y, RgbQuad{0, 0, 200, uint8_t(x < 30 ? 255 : 0)});
+  // Without a selection: all of it, the transparent half white.
+  CPicture page = PrintCopy(picture, {});
+  ASSERT_EQ(page.GetWidth(), 60u);
+  EXPECT_EQ(page.GetBpp(), 24u);
+  EXPECT_EQ(page.GetPixelColor(10, 10), (RgbQuad{0, 0, 200, 255}));
+  EXPECT_EQ(page.GetPixelColor(50, 10), (RgbQuad{255, 255, 255, 255}));
+
+  // A Shift rectangle: its upright cut; a freehand selection: its box.
+  PictureViewSelection rectangle{{{10, 10}, {50, 10}, {50, 30}, {10, 30}, {10, 10}}, true};
+  ASSERT_TRUE(picture.SelectionCreate());
+  ASSERT_TRUE(SelectionAddPolygon(picture, rectangle.points));
+  page = PrintCopy(picture, rectangle);
+  EXPECT_EQ(page.GetWidth(), 40u);
+  EXPECT_EQ(page.GetHeight(), 20u);
+  EXPECT_FALSE(page.HasSelection());
+  PictureViewSelection freehand{{{5, 5}, {20, 5}, {5, 25}, {5, 5}}, false};
+  picture.SelectionDelete();
+  ASSERT_TRUE(picture.SelectionCreate());
+  ASSERT_TRUE(SelectionAddPolygon(picture, freehand.points));
+  page = PrintCopy(picture, freehand);
+  EXPECT_EQ(page.GetWidth(), 16u);
+  EXPECT_EQ(page.GetHeight(), 21u);
+
+  // A transparent palette entry prints as paper.
+  CPicture indexed;
+  ASSERT_TRUE(indexed.Create(2, 1, 8));
+  indexed.Palette()[4] = RgbQuad{0, 0, 0, 0};
+  indexed.SetPixelIndex(0, 0, 4);
+  indexed.SetTransparentIndex(4);
+  page = PrintCopy(indexed, {});
+  EXPECT_EQ(page.GetPixelColor(0, 0), (RgbQuad{255, 255, 255, 255}));
+  EXPECT_FALSE(PrintCopy(CPicture{}, {}).IsValid());
 }
 
 }  // namespace

@@ -270,3 +270,36 @@ TEST_F(PictureTools, WithoutAPictureTheToolsDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outline marches over the kept drawing of the picture: its steps never draw the picture again, a change
+// of content does.
+TEST_F(PictureTools, OutlineStepsRepaintOverTheKeptPicture) {
+  Show(400, 100, 200, 200);
+  host.tool = kToolSelect;
+  LeftDrag({{20, 80}, {20, 80}, {100, 80}, {100, 120}, {20, 120}});
+  ViewBackground background;
+  ViewCanvas canvas;
+  ASSERT_TRUE(canvas.Allocate({0, 0, 200, 200}));
+  view.Render(canvas, background);
+  EXPECT_EQ(view.PictureRenders(), 1u);
+  // The outline's top edge runs along client row 80 from x 20: 4 white, 4 black.
+  EXPECT_EQ(canvas.GetPixel(20, 80), 0xFFFFFFu);
+  EXPECT_EQ(canvas.GetPixel(24, 80), 0u);
+  EXPECT_EQ(canvas.GetPixel(21, 90), (uint32_t(42) << 16 | uint32_t(30) << 8 | 7));  // the picture inside
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(view.AdvanceAnts().redraw);
+  view.Render(canvas, background);
+  EXPECT_EQ(canvas.GetPixel(20, 80), 0u);
+  EXPECT_EQ(canvas.GetPixel(24, 80), 0xFFFFFFu);
+  EXPECT_EQ(view.PictureRenders(), 1u);
+  view.Update(kHintContentChanged);
+  view.Render(canvas, background);
+  EXPECT_EQ(view.PictureRenders(), 2u);
+  // A fresh press stops the outline; the picture shows again where it ran.
+  view.LeftDown(At(150, 150, true));
+  view.Render(canvas, background);
+  EXPECT_EQ(canvas.GetPixel(20, 80), (uint32_t(40) << 16 | uint32_t(10) << 8 | 7));
+}
+
+}  // namespace
