@@ -19,6 +19,7 @@
 
 #include "app/shell/UpdateHint.h"
 #include "bench/BenchClock.h"
+#include "bench/BenchPhoto.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 #include "pictures/view/PictureViewModel.h"
@@ -58,25 +59,6 @@ class BenchHost : public PictureViewHost {
   void RequestCommand(int) override {}
 };
 
-std::vector<uint8_t> MakePhoto(uint32_t width, uint32_t height) {
-  CPicture picture;
-  if (!picture.Create(width, height, 24)) return {};
-  uint32_t noise = 12345;
-  for (uint32_t y = 0; y < height; ++y) {
-    uint8_t* row = picture.GetRow(y);
-    for (uint32_t x = 0; x < width; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      const int grain = int((noise >> 16) & 15) - 8;
-      const double fx = double(x) / width, fy = double(y) / height;
-      row[x * 3 + 0] = uint8_t(std::clamp(int(255 * fx) + grain, 0, 255));
-      row[x * 3 + 1] = uint8_t(std::clamp(int(128 + 120 * std::sin(fx * 9 + fy * 5)) + grain, 0, 255));
-      row[x * 3 + 2] = uint8_t(std::clamp(int(255 * fy) + grain, 0, 255));
-    }
-  }
-  std::vector<uint8_t> jpeg;
-  EncodePicture(picture, kFormatJpeg, jpeg);
-  return jpeg;
-}
 
 // Decodes and draws the fitted view once; the seconds of each, best of `runs`.
 bool OpenToFirstPaint(const std::vector<uint8_t>& file, const DecodeOptions& options, int32_t cw, int32_t ch,
@@ -110,7 +92,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> file;
   std::string made;
   if (path.empty()) {
-    file = MakePhoto(6000, 4000);
+    file = bench::MakePhoto(6000, 4000, 0);
     made = "/tmp/picture_view_bench_" + std::to_string(getpid()) + ".jpg";
     std::ofstream(made, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     path = made;
