@@ -287,3 +287,23 @@ TEST(PicturePrintoutPage, FitsThePictureToThePageAndCentresIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PelioViewWindow, PrintPreviewShowsThePageInAFrameOfItsOwn) {
+  EXPECT_FALSE(view->PrintPreview());  // no picture, nothing to preview
+  host.MakeGradient(100, 50);
+  Load();
+  ASSERT_TRUE(view->PrintPreview());
+  wxPreviewFrame* preview = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (wxWindow* top : wxTopLevelWindows)
+      if ((preview = dynamic_cast<wxPreviewFrame*>(top)) && preview->IsShown()) return true;
+    return false;
+  }, 5000));
+  EXPECT_EQ(preview->GetParent(), frame);
+  preview->Close();
+  Settle(100);
+}
+
+}  // namespace
