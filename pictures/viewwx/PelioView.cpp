@@ -66,8 +66,6 @@ CPelioView::CPelioView(wxWindow* parent, PictureViewHost& host, const PictureOpt
     m_host.UpdateStatusBar();
     event.Skip();
   });
-  // The context menu's commands go to the document.
-  Bind(wxEVT_MENU, [this](wxCommandEvent& event) { m_host.RequestCommand(event.GetId()); });
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
     bool enabled = true, checked = false;
     if (event.GetId() == GetId() || !m_host.GetCommandState(event.GetId(), enabled, checked)) {
@@ -209,7 +207,10 @@ void CPelioView::OnContextMenu(wxContextMenuEvent& event) {
   std::unique_ptr<wxMenu> menu(LoadResPopupMenu(IDR_PICTURE_POPUP));
   if (!menu) return;
   const wxPoint at = event.GetPosition();
-  PopupMenu(menu.get(), at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at));
+  // The chosen command goes to the document; the menu's items take their state from it (wxEVT_UPDATE_UI).
+  const int chosen =
+      GetPopupMenuSelectionFromUser(*menu, at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at));
+  if (chosen != wxID_NONE) m_host.RequestCommand(chosen);
 }
 
 wxCursor CPelioView::CursorFor(ViewCursor cursor) const {

@@ -25,6 +25,7 @@
 #include "pictures/view/MarchingAnts.h"
 #include "pictures/viewwx/PelioView.h"
 #include "pictures/viewwx/PicturePrintout.h"
+#include "resources/resource.h"
 #include "tests/app/support/WxLibraryEnvironment.h"
 #include "tests/pictures/view/FakeViewHost.h"
 
@@ -304,6 +305,26 @@ TEST_F(PelioViewWindow, PrintPreviewShowsThePageInAFrameOfItsOwn) {
   EXPECT_EQ(preview->GetParent(), frame);
   preview->Close();
   Settle(100);
+}
+
+}  // namespace
+
+namespace {
+
+// A real right click opens menu 142 of the language library, whose chosen item goes to the document; the zoom
+// tool zooms out instead.
+TEST_F(PelioViewWindow, RightClickOpensTheContextMenuUnlessTheZoomToolTakesIt) {
+  host.MakeGradient(200, 100);
+  host.tool = kToolSelect;
+  Load();
+  const wxSize client = view->GetClientSize();
+  const std::string centre = At(OnScreen(client.x / 2, client.y / 2));
+  ASSERT_TRUE(Xdotool("mousemove " + centre + " click 3 sleep 0.5 key Down sleep 0.2 key Return"));
+  EXPECT_EQ(host.commands, std::vector<int>{ID_EDIT_UNDO});
+  host.commands.clear();
+  host.tool = kToolZoom;
+  ASSERT_TRUE(Xdotool("mousemove " + centre + " click 3 sleep 0.5 key Down sleep 0.2 key Return"));
+  EXPECT_EQ(host.commands, std::vector<int>{ID_VIEW_ZOOMOUT});
 }
 
 }  // namespace
