@@ -121,6 +121,13 @@ class PelioViewWindow : public ::testing::Test {
   }
   wxPoint OnScreen(double x, double y) const { return view->ClientToScreen(wxPoint(int(x), int(y))); }
   std::string At(wxPoint p) const { return std::to_string(p.x) + " " + std::to_string(p.y); }
+  // Shows a 200 x 100 gradient; the client's centre on the screen, for xdotool.
+  std::string ShowGradient() {
+    host.MakeGradient(200, 100);
+    Load();
+    const wxSize client = view->GetClientSize();
+    return At(OnScreen(client.x / 2, client.y / 2));
+  }
 
   FakeViewHost host;
   wxFrame* frame = nullptr;
@@ -227,11 +234,8 @@ TEST_F(PelioViewWindow, ARealShiftDragSelectsThePixelsUnderThePointer) {
 }
 
 TEST_F(PelioViewWindow, RealWheelStepsThroughDepositsOrZoomsWithCtrl) {
-  host.MakeGradient(200, 100);
   host.mode = kViewZoomExtent;
-  Load();
-  const wxSize client = view->GetClientSize();
-  const std::string centre = At(OnScreen(client.x / 2, client.y / 2));
+  const std::string centre = ShowGradient();
   ASSERT_TRUE(Xdotool("mousemove " + centre + " click 4"));
   EXPECT_EQ(host.previous, 1);
   ASSERT_TRUE(Xdotool("mousemove " + centre + " click 5"));
@@ -314,11 +318,8 @@ namespace {
 // A real right click opens menu 142 of the language library, whose chosen item goes to the document; the zoom
 // tool zooms out instead.
 TEST_F(PelioViewWindow, RightClickOpensTheContextMenuUnlessTheZoomToolTakesIt) {
-  host.MakeGradient(200, 100);
   host.tool = kToolSelect;
-  Load();
-  const wxSize client = view->GetClientSize();
-  const std::string centre = At(OnScreen(client.x / 2, client.y / 2));
+  const std::string centre = ShowGradient();
   ASSERT_TRUE(Xdotool("mousemove " + centre + " click 3 sleep 0.5 key Down sleep 0.2 key Return"));
   EXPECT_EQ(host.commands, std::vector<int>{ID_EDIT_UNDO});
   host.commands.clear();
