@@ -78,6 +78,7 @@ CPelioView::CPelioView(wxWindow* parent, PictureViewHost& host, const PictureOpt
 }
 
 CPelioView::~CPelioView() {
+  if (HasCapture()) ReleaseMouse();
   m_antsTimer->Stop();
   m_frameTimer->Stop();
 }
@@ -93,7 +94,11 @@ void CPelioView::PlayAnimation(bool play) {
 
 void CPelioView::OnFrameTick() {
   const CPicture* picture = m_host.CanReadPicture() ? m_host.GetPicture() : nullptr;
-  if (!picture || !m_host.IsPlayingAnimation()) return;
+  if (!picture) return;
+  if (!m_host.IsPlayingAnimation()) {
+    m_frameTimer->Stop();
+    return;
+  }
   // Each frame stays for its own delay (hundredths of a second).
   m_frameTimer->Start(int(std::max<uint32_t>(1, std::min<uint32_t>(picture->GetFrameDelay(), 1u << 20)) * 10));
   m_host.ShowNextFrame();

@@ -260,6 +260,12 @@ TEST_F(PelioViewWindow, AnimationTimerTakesEachFramesDelay) {
   EXPECT_EQ(frames.interval, 70);
   view->PlayAnimation(false);
   EXPECT_FALSE(frames.running);
+  // A document that stopped playing stops the timer at its next step.
+  view->PlayAnimation(true);
+  host.playing = false;
+  frames.Tick();
+  EXPECT_FALSE(frames.running);
+  EXPECT_EQ(host.nextFrames, 1u);
 }
 
 TEST(PicturePrintoutPage, FitsThePictureToThePageAndCentresIt) {
