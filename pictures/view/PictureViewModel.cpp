@@ -102,7 +102,22 @@ ViewReaction CPictureViewModel::StopAnts() {
 ViewReaction CPictureViewModel::AdvanceAnts() {
   m_antsPhase = (m_antsPhase + 1) % kAntsPhases;
   ViewReaction reaction;
-  reaction.redraw = m_host.GetSelection().points.size() >= 3;
+  const std::vector<PicturePoint>& points = m_host.GetSelection().points;
+  reaction.redraw = points.size() >= 3;
+  if (!reaction.redraw) return reaction;
+  // Only the outline's pixels change.
+  Sync();
+  ClientRect bounds{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  for (const PicturePoint& p : points) {
+    const auto c = m_layout.PictureToClient(p.x, p.y);
+    const int64_t x = int64_t(std::trunc(std::clamp(c.x, -1e15, 1e15)));
+    const int64_t y = int64_t(std::trunc(std::clamp(c.y, -1e15, 1e15)));
+    bounds = {std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
+              std::max(bounds.bottom, y + 1)};
+  }
+  bounds = {std::max<int64_t>(bounds.left, 0), std::max<int64_t>(bounds.top, 0),
+            std::min<int64_t>(bounds.right, m_layout.clientWidth), std::min<int64_t>(bounds.bottom, m_layout.clientHeight)};
+  if (bounds.left < bounds.right && bounds.top < bounds.bottom) reaction.area = bounds;
   return reaction;
 }
 

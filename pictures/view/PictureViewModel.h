@@ -26,6 +26,7 @@ struct ViewReaction {
   bool startAnts = false;
   bool stopAnts = false;
   bool handled = false;  // the event ends here (no default handling)
+  std::optional<ClientRect> area;  // with redraw: only this part of the client area changed
   std::optional<ViewCursor> cursor;
 };
 

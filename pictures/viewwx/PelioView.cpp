@@ -120,7 +120,13 @@ void CPelioView::Apply(const ViewReaction& reaction) {
     m_dragCursor = reaction.cursor;
     SetCursor(CursorFor(*reaction.cursor));
   }
-  if (reaction.redraw) Refresh(false);
+  if (!reaction.redraw) return;
+  if (reaction.area)
+    RefreshRect(wxRect(int(reaction.area->left), int(reaction.area->top), int(reaction.area->right - reaction.area->left),
+                       int(reaction.area->bottom - reaction.area->top)),
+                false);
+  else
+    Refresh(false);
 }
 
 void CPelioView::ApplyScrollbars() {

@@ -288,7 +288,12 @@ TEST_F(PictureTools, OutlineStepsRepaintOverTheKeptPicture) {
   EXPECT_EQ(canvas.GetPixel(20, 80), 0xFFFFFFu);
   EXPECT_EQ(canvas.GetPixel(24, 80), 0u);
   EXPECT_EQ(canvas.GetPixel(21, 90), (uint32_t(42) << 16 | uint32_t(30) << 8 | 7));  // the picture inside
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(view.AdvanceAnts().redraw);
+  for (int i = 0; i < 4; ++i) {
+    const ViewReaction step = view.AdvanceAnts();
+    EXPECT_TRUE(step.redraw);
+    ASSERT_TRUE(step.area);
+    EXPECT_EQ(*step.area, (ClientRect{20, 80, 101, 121}));
+  }
   view.Render(canvas, background);
   EXPECT_EQ(canvas.GetPixel(20, 80), 0u);
   EXPECT_EQ(canvas.GetPixel(24, 80), 0xFFFFFFu);
