@@ -82,6 +82,8 @@ class PictureViewHost {
   // A command of the picture window (the context menu's items, zoom keys, print): the resource id of the
   // command, as the menus carry it. The host runs it as if chosen from its menu.
   virtual void RequestCommand(int commandId) = 0;
+  // Escape in the view while an image operation runs: the operation should stop early (its escape flag).
+  virtual void RequestStopOperation() {}
   // Whether a command of the context menu is enabled and checked now; false leaves the items to the frame's
   // own update handling.
   virtual bool GetCommandState(int commandId, bool& enabled, bool& checked) const {

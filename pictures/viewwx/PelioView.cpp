@@ -62,6 +62,12 @@ CPelioView::CPelioView(wxWindow* parent, PictureViewHost& host, const PictureOpt
     Bind(type, &CPelioView::OnScroll, this);
   Bind(wxEVT_CONTEXT_MENU, &CPelioView::OnContextMenu, this);
   Bind(wxEVT_SET_CURSOR, &CPelioView::OnSetCursor, this);
+  Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && m_host.IsBusy())
+      m_host.RequestStopOperation();
+    else
+      event.Skip();
+  });
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
     m_host.UpdateStatusBar();
     event.Skip();

@@ -23,7 +23,7 @@ class FakeViewHost : public PictureViewHost {
   bool readable = true;
   uint32_t nextFrames = 0;
   std::string status;
-  int previous = 0, next = 0;
+  int previous = 0, next = 0, stops = 0;
   std::vector<int> commands;
   std::vector<SelectionMaskChange> maskChanges;
 
@@ -66,6 +66,7 @@ class FakeViewHost : public PictureViewHost {
   void RequestPreviousDeposit() override { ++previous; }
   void RequestNextDeposit() override { ++next; }
   void RequestCommand(int id) override { commands.push_back(id); }
+  void RequestStopOperation() override { ++stops; }
 
   // A 24-bit picture whose pixel (x, y) has red x, green y, blue 7.
   void MakeGradient(uint32_t width, uint32_t height) {

@@ -335,3 +335,21 @@ TEST_F(PelioViewWindow, RightClickOpensTheContextMenuUnlessTheZoomToolTakesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PelioViewWindow, EscapeStopsARunningOperation) {
+  auto escape = [this] {
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_ESCAPE;
+    key.SetEventObject(view);
+    view->ProcessWindowEvent(key);
+  };
+  escape();
+  EXPECT_EQ(host.stops, 0);  // nothing runs
+  host.busy = true;
+  escape();
+  EXPECT_EQ(host.stops, 1);
+}
+
+}  // namespace
