@@ -168,6 +168,7 @@ TEST_F(PelioViewWindow, TheScreenShowsEachPixelWhereTheMappingPutsIt) {
     Load();
     view->Model().SetScrollPosition(c.scrollX, c.scrollY);
     view->Refresh();
+    view->Update();
     const wxImage screen = Screen();
     const PictureViewLayout& layout = view->Model().Layout();
     const wxSize client = view->GetClientSize();
@@ -205,9 +206,9 @@ TEST_F(PelioViewWindow, ARealShiftDragSelectsThePixelsUnderThePointer) {
   const wxPoint first = OnScreen(client.x * 0.2, client.y * 0.4), last = OnScreen(client.x * 0.7, client.y * 0.6);
   const wxPoint press(first.x - 3, first.y);
   // Pauses let the toolkit deliver each step instead of folding them into the release.
-  ASSERT_TRUE(Xdotool("mousemove " + At(press) + " keydown shift mousedown 1 sleep 0.1 mousemove " + At(first) +
-                      " sleep 0.1 mousemove " + At(wxPoint((first.x + last.x) / 2, last.y)) + " sleep 0.1 mousemove " +
-                      At(last) + " sleep 0.1 mouseup 1 keyup shift"));
+  ASSERT_TRUE(Xdotool("mousemove " + At(press) + " keydown shift mousedown 1 sleep 0.2 mousemove " + At(first) +
+                      " sleep 0.2 mousemove " + At(wxPoint((first.x + last.x) / 2, last.y)) + " sleep 0.2 mousemove " +
+                      At(last) + " sleep 0.2 mouseup 1 keyup shift"));
   const uint32_t a = ScreenPixel(before, first), b = ScreenPixel(before, last);
   const PicturePoint p0{int32_t(a >> 16), int32_t((a >> 8) & 255)}, p2{int32_t(b >> 16), int32_t((b >> 8) & 255)};
   ASSERT_TRUE(host.selection.rectangle);
@@ -226,6 +227,7 @@ TEST_F(PelioViewWindow, ARealShiftDragSelectsThePixelsUnderThePointer) {
   const uint32_t dash = ScreenPixel(Screen(), onOutline);
   ASSERT_TRUE(dash == 0xFFFFFFu || dash == 0u) << std::hex << dash;
   for (int i = 0; i < 4; ++i) ants.Tick();
+  view->Update();
   EXPECT_EQ(ScreenPixel(Screen(), onOutline), dash ^ 0xFFFFFFu);
   EXPECT_EQ(view->Model().AntsPhase(), 4);
   // A fresh press stops it.
