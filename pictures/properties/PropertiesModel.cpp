@@ -88,25 +88,10 @@ bool CPropertiesModel::SelectDeposit(std::u16string_view path) {
     NewXmp();
     host_.OutputLine(Message(IDS_XMP_SIDECAR_UNREADABLE, {MakeSidecarName(deposit_)}));
   }
-  FillXmpRows(host_.CanWriteArchive());
+  rows_[static_cast<int>(PropertyTab::kXmp)].clear();
+  AddXmpRows(rows_[static_cast<int>(PropertyTab::kXmp)], xmp_, host_.CanWriteArchive());
   xmpModified_ = false;
   return true;
-}
-
-void CPropertiesModel::FillXmpRows(bool editable) {
-  PropertyRows& rows = rows_[static_cast<int>(PropertyTab::kXmp)];
-  rows.clear();
-  for (int k = 0; k < kXmpPropertyCount; ++k) {
-    const XmpProperty& p = kXmpProperties[k];
-    PropertyRow row;
-    row.tab = PropertyTab::kXmp;
-    row.group = p.groupId ? LoadResourceText(p.groupId) : std::u16string(p.groupText);
-    row.label = LoadResourceText(p.labelId);
-    row.value = GetXmpPropertyText(xmp_, p.ns, p.name);
-    row.editable = editable;
-    row.xmpProperty = k;
-    rows.push_back(std::move(row));
-  }
 }
 
 bool CPropertiesModel::EditXmp(size_t index, std::u16string_view text) {

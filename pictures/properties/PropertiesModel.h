@@ -57,7 +57,6 @@ class CPropertiesModel {
 
  private:
   void NewXmp();
-  void FillXmpRows(bool editable);
 
   IPropertiesHost& host_;
   ExifValueNames names_;

@@ -6,6 +6,8 @@
 #include <exempi/xmpconsts.h>
 
 #include "engine/WideString.h"
+#include "pictures/properties/PropertyRows.h"
+#include "platform/LanguageLibrary.h"
 #include "resources/resource.h"
 
 namespace {
@@ -120,4 +122,19 @@ bool SetXmpPropertyText(XmpPtr xmp, const char* ns, const char* name, std::u16st
     start = end + 2;
   }
   return ok;
+}
+
+void AddXmpRows(std::vector<PropertyRow>& rows, XmpPtr xmp, bool editable) {
+  for (int k = 0; k < kXmpPropertyCount; ++k) {
+    const XmpProperty& p = kXmpProperties[k];
+    PropertyRow row;
+    row.tab = PropertyTab::kXmp;
+    row.group = p.groupId ? LoadResourceText(p.groupId) : std::u16string(p.groupText);
+    row.label = LoadResourceText(p.labelId);
+    row.value = GetXmpPropertyText(xmp, p.ns, p.name);
+    row.description = row.label;
+    row.editable = editable;
+    row.xmpProperty = k;
+    rows.push_back(std::move(row));
+  }
 }

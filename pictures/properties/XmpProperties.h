@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <exempi/xmp.h>
 
@@ -18,6 +19,10 @@ struct XmpProperty {
 };
 inline constexpr int kXmpPropertyCount = 31;
 extern const XmpProperty kXmpProperties[kXmpPropertyCount];
+
+struct PropertyRow;
+// The XMP tab's rows, one per property in table order, with the object's texts.
+void AddXmpRows(std::vector<PropertyRow>& rows, XmpPtr xmp, bool editable);
 
 // The property's text: the x-default (else first) alternative of a language alternative, the items of an
 // array joined by "; ", the value of a simple property; empty when absent. A structure reads as empty.
