@@ -14,7 +14,8 @@
 
 namespace archive_bench {
 
-inline std::string LastErrorText() {
+// Loads the English library built beside the program (build/data), once; false when it is not there.
+inline bool LoadBuildLanguageLibrary() {
   static const bool loaded = [] {
     char exe[4096];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -25,6 +26,11 @@ inline std::string LastErrorText() {
     std::string error;
     return LoadLanguageLibraryFile(folder, "cofrixENU.dll", error);
   }();
+  return loaded;
+}
+
+inline std::string LastErrorText() {
+  const bool loaded = LoadBuildLanguageLibrary();
   const uint32_t id = GetLastErrorId();
   std::string text = "error " + std::to_string(id);
   const std::u16string pattern = loaded ? LoadResourceText(id) : std::u16string();

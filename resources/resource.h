@@ -404,6 +404,12 @@
 #define IDS_CONFIRM_DELETE_COUNT                 841
 #define IDS_MOVE_REFERENCED_BY_TAG               842
 #define IDS_MOVE_REFERENCED_BY_CATEGORY          843
+#define IDS_FLASH_OFF_COMPULSORY                 980
+#define IDS_XMP_SIDECAR_WRITE_FAILED             981
+#define IDS_XMP_SIDECAR_UNREADABLE               982
+#define IDS_XMP_SIDECAR_SHARED                   983
+#define IDS_XMP_ARCHIVE_BUSY                     984
+#define IDS_XMP_REASON_UNKNOWN                   985
 #define IDS_TRANSFER_SOURCE_GONE                 740
 #define IDS_ARCHIVE_NEEDS_REPLAY                 700
 #define IDS_JOURNAL_STALE                        701

@@ -55,7 +55,16 @@ bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpP
   if (!IsDepositAt(fs, sidecar, &size) || size == 0) return true;
   std::vector<uint8_t> packet;
   if (fs.ReadDeposit(sidecar, packet) != size || packet.size() != size) return false;
-  return xmp_parse(xmp, reinterpret_cast<const char*>(packet.data()), packet.size());
+  return ParseXmpPacket(xmp, std::string_view(reinterpret_cast<const char*>(packet.data()), packet.size()));
+}
+
+bool ParseXmpPacket(XmpPtr xmp, std::string_view text) {
+  // The toolkit takes an rdf:RDF without its x:xmpmeta for an empty packet; other programs write such files.
+  if (text.find("xmpmeta") == std::string_view::npos && text.find("rdf:RDF") != std::string_view::npos) {
+    const std::string wrapped = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>" + std::string(text) + "</x:xmpmeta>";
+    return xmp_parse(xmp, wrapped.data(), wrapped.size());
+  }
+  return xmp_parse(xmp, text.data(), text.size());
 }
 
 std::vector<std::u16string> DepositsSharingSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath) {

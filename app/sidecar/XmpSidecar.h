@@ -16,6 +16,8 @@ bool WriteXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, Xmp
 // Parses the sidecar into the object. True when there is none, it is empty, or it parsed; false when it
 // cannot be read or is not XMP.
 bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp);
+// Parses a packet as ReadXmpSidecar does, also a bare rdf:RDF; false when it is not XMP.
+bool ParseXmpPacket(XmpPtr xmp, std::string_view packet);
 // The other deposits of the folder whose sidecar is this one's (same name, other extension), which an edit of
 // this one's properties would change too: the caller warns when there are any.
 std::vector<std::u16string> DepositsSharingSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath);

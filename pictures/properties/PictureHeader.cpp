@@ -1,0 +1,234 @@
+#include "pictures/properties/PictureHeader.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "imaging/PictureFormat.h"
+
+namespace {
+constexpr uint64_t kChunk = 64 * 1024;
+constexpr uint64_t kGifScanLimit = uint64_t(256) << 20;
+
+uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+void SetDpi(PictureHeader& out, double x, double y) {
+  if (x >= 1 && x < 1e6 && y >= 1 && y < 1e6) {
+    out.xDpi = static_cast<uint32_t>(std::lround(x));
+    out.yDpi = static_cast<uint32_t>(std::lround(y));
+  }
+}
+
+bool ReadAt(const ByteReader& read, uint64_t offset, uint64_t count, std::vector<uint8_t>& out) {
+  out.resize(count);
+  const uint64_t got = read(out.data(), count, offset);
+  out.resize(std::min(got, count));
+  return out.size() == count;
+}
+
+bool JpegHeader(const ByteReader& read, PictureHeader& out, const JpegSegments* given) {
+  JpegSegments local;
+  if (!given) {
+    if (!ReadJpegSegments(read, local)) return false;
+    given = &local;
+  }
+  if (!given->hasFrame || given->width == 0 || given->height == 0) return false;
+  out.width = given->width;
+  out.height = given->height;
+  out.bitsPerPixel = given->components == 1 ? 8 : 24;
+  if (given->hasDensity && given->densityUnit == 1) SetDpi(out, given->xDensity, given->yDensity);
+  if (given->hasDensity && given->densityUnit == 2)
+    SetDpi(out, given->xDensity * 254 / 100, given->yDensity * 254 / 100);
+  return true;
+}
+
+bool PngHeader(const ByteReader& read, PictureHeader& out) {
+  std::vector<uint8_t> b;
+  ReadAt(read, 0, kChunk, b);
+  if (b.size() < 33 || std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+    return false;
+  out.width = Be32(&b[16]);
+  out.height = Be32(&b[20]);
+  const uint8_t depth = b[24], colorType = b[25];
+  bool transparency = false;
+  // Chunks up to the image data: the density and a transparency chunk, which changes the decoded depth.
+  for (size_t at = 33; at + 12 <= b.size();) {
+    const uint32_t length = Be32(&b[at]);
+    const uint8_t* type = &b[at + 4];
+    if (std::memcmp(type, "IDAT", 4) == 0 || length > b.size()) break;
+    if (std::memcmp(type, "tRNS", 4) == 0) transparency = true;
+    if (std::memcmp(type, "pHYs", 4) == 0 && length >= 9 && at + 8 + 9 <= b.size() && b[at + 16] == 1)
+      SetDpi(out, Be32(&b[at + 8]) * 0.0254, Be32(&b[at + 12]) * 0.0254);
+    at += 12 + static_cast<size_t>(length);
+  }
+  switch (colorType) {
+    case 3: out.bitsPerPixel = depth == 2 ? 8 : depth; break;
+    case 0: out.bitsPerPixel = transparency ? 32 : depth <= 8 && depth != 2 ? depth : 8; break;
+    case 2: out.bitsPerPixel = transparency ? 32 : 24; break;
+    case 4: case 6: out.bitsPerPixel = 32; break;
+    default: return false;
+  }
+  return out.width > 0 && out.height > 0;
+}
+
+// Walks the blocks to count the images; only lengths are read, in chunks.
+bool GifHeader(const ByteReader& read, uint64_t size, PictureHeader& out) {
+  std::vector<uint8_t> chunk;
+  uint64_t chunkAt = 0;
+  const auto byteAt = [&](uint64_t pos, uint8_t& value) {
+    if (pos < chunkAt || pos >= chunkAt + chunk.size()) {
+      if (pos >= size) return false;
+      chunkAt = pos;
+      ReadAt(read, pos, std::min(kChunk, size - pos), chunk);
+      if (chunk.empty()) return false;
+    }
+    value = chunk[pos - chunkAt];
+    return true;
+  };
+  uint8_t h[13];
+  for (uint64_t k = 0; k < 13; ++k)
+    if (!byteAt(k, h[k])) return false;
+  if (std::memcmp(h, "GIF8", 4) != 0) return false;
+  out.width = Le16(h + 6);
+  out.height = Le16(h + 8);
+  uint64_t pos = 13 + ((h[10] & 0x80) ? 3u << ((h[10] & 7) + 1) : 0);
+  const auto skipSubBlocks = [&]() {
+    for (uint8_t n = 1; n != 0; pos += n) {
+      if (!byteAt(pos++, n)) return false;
+    }
+    return true;
+  };
+  uint32_t images = 0;
+  while (pos < size && pos < kGifScanLimit) {
+    uint8_t kind = 0;
+    if (!byteAt(pos++, kind) || kind == 0x3B) break;
+    if (kind == 0x21) {
+      ++pos;  // the label
+      if (!skipSubBlocks()) break;
+    } else if (kind == 0x2C) {
+      uint8_t flags = 0;
+      if (!byteAt(pos + 8, flags)) break;
+      pos += 9 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0) + 1;  // descriptor, local table, code size
+      if (!skipSubBlocks()) break;
+      ++images;
+    } else {
+      break;
+    }
+  }
+  if (images == 0 || out.width == 0 || out.height == 0) return false;
+  out.frames = images;
+  out.bitsPerPixel = images == 1 ? 8 : 32;  // several frames decode onto 32-bit canvases
+  return true;
+}
+
+bool BmpHeader(const ByteReader& read, PictureHeader& out) {
+  std::vector<uint8_t> b;
+  ReadAt(read, 0, 54, b);
+  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return false;
+  const uint32_t infoSize = Le32(&b[14]);
+  uint32_t bits = 0;
+  if (infoSize == 12) {
+    out.width = Le16(&b[18]);
+    out.height = Le16(&b[20]);
+    bits = Le16(&b[24]);
+  } else {
+    if (b.size() < 46) return false;
+    out.width = static_cast<uint32_t>(std::abs(static_cast<int64_t>(static_cast<int32_t>(Le32(&b[18])))));
+    out.height = static_cast<uint32_t>(std::abs(static_cast<int64_t>(static_cast<int32_t>(Le32(&b[22])))));
+    bits = Le16(&b[28]);
+    SetDpi(out, Le32(&b[38]) * 0.0254, Le32(&b[42]) * 0.0254);
+  }
+  switch (bits) {
+    case 1: case 4: case 8: case 24: case 32: out.bitsPerPixel = bits; break;
+    case 16: out.bitsPerPixel = 24; break;
+    default: return false;
+  }
+  return out.width > 0 && out.height > 0;
+}
+
+struct TiffSource {
+  const ByteReader& read;
+  uint64_t size;
+  uint64_t pos = 0;
+};
+tsize_t TiffRead(thandle_t h, tdata_t buffer, tsize_t count) {
+  auto* s = static_cast<TiffSource*>(h);
+  if (count <= 0) return 0;
+  const uint64_t got = s->read(static_cast<uint8_t*>(buffer), static_cast<uint64_t>(count), s->pos);
+  s->pos += got;
+  return static_cast<tsize_t>(got);
+}
+tsize_t TiffWrite(thandle_t, tdata_t, tsize_t) { return 0; }
+toff_t TiffSeek(thandle_t h, toff_t offset, int whence) {
+  auto* s = static_cast<TiffSource*>(h);
+  const uint64_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->size : 0;
+  s->pos = base + offset;
+  return s->pos;
+}
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t h) { return static_cast<TiffSource*>(h)->size; }
+int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, tdata_t, toff_t) {}
+int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+bool TiffHeader(const ByteReader& read, uint64_t size, PictureHeader& out) {
+  TiffSource source{read, size};
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return false;
+  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, 64 << 20);
+  // The open reads the first directory only; the pixels are never read.
+  TIFF* tiff = TIFFClientOpenExt("header", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                                 TiffMap, TiffUnmap, options);
+  TIFFOpenOptionsFree(options);
+  if (!tiff) return false;
+  uint32_t width = 0, height = 0;
+  uint16_t bits = 1, samples = 1, unit = RESUNIT_INCH;
+  float x = 0, y = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (unit != RESUNIT_NONE && TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) == 1 &&
+      TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) == 1) {
+    const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
+    SetDpi(out, x * scale, y * scale);
+  }
+  out.frames = TIFFNumberOfDirectories(tiff);
+  TIFFClose(tiff);
+  out.width = width;
+  out.height = height;
+  if (samples == 1 && (bits == 1 || bits == 4 || bits == 8)) out.bitsPerPixel = bits;
+  else if (samples == 3 && bits == 8) out.bitsPerPixel = 24;
+  else out.bitsPerPixel = 32;
+  if (out.frames == 0) out.frames = 1;
+  return width > 0 && height > 0;
+}
+}  // namespace
+
+bool ReadPictureHeader(int format, const ByteReader& read, uint64_t size, PictureHeader& out, const JpegSegments* jpeg) {
+  out = PictureHeader{};
+  bool ok = false;
+  switch (format) {
+    case kFormatJpeg: ok = JpegHeader(read, out, jpeg); break;
+    case kFormatPng: ok = PngHeader(read, out); break;
+    case kFormatGif: ok = GifHeader(read, size, out); break;
+    case kFormatBmp: ok = BmpHeader(read, out); break;
+    case kFormatTiff: ok = TiffHeader(read, size, out); break;
+    default: break;
+  }
+  if (!ok) out = PictureHeader{};
+  return ok;
+}
+
+uint64_t DibByteSize(const PictureHeader& h) {
+  const uint64_t stride = (static_cast<uint64_t>(h.width) * h.bitsPerPixel + 31) / 32 * 4;
+  const uint64_t palette = h.bitsPerPixel <= 8 ? (uint64_t(1) << h.bitsPerPixel) * 4 : 0;
+  return 40 + palette + stride * h.height;
+}

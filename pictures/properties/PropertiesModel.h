@@ -1,0 +1,69 @@
+#pragma once
+// What the properties pane shows of one deposit, without a window: the rows of the five tabs, read at the
+// click, and the deposit's XMP object, edited in place and written back into its sidecar when another
+// deposit is shown, when the archive closes and when the model goes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <exempi/xmp.h>
+
+#include "pictures/properties/ExifValueNames.h"
+#include "pictures/properties/PropertyRows.h"
+
+class ArchiveFileSystem;
+
+// The program around the model. Everything is called on the user-interface thread.
+class IPropertiesHost {
+ public:
+  virtual ~IPropertiesHost() = default;
+  // The open archive, or null.
+  virtual ArchiveFileSystem* Archive() = 0;
+  // False while the archive must not be written from here (a worker holds it, or it is read only).
+  virtual bool CanWriteArchive() = 0;
+  // A line in the output pane.
+  virtual void OutputLine(const std::u16string& text) = 0;
+  // A message the user must see (a failed write, the shared-sidecar warning).
+  virtual void ShowMessage(const std::u16string& text) = 0;
+};
+
+class CPropertiesModel {
+ public:
+  // The caller has called xmp_init().
+  explicit CPropertiesModel(IPropertiesHost& host);
+  ~CPropertiesModel();
+  CPropertiesModel(const CPropertiesModel&) = delete;
+  CPropertiesModel& operator=(const CPropertiesModel&) = delete;
+
+  // Shows the deposit at this archive path. False, with the rows as they were, when it has no item details
+  // (a folder, a path that names nothing, no archive) or when a pending XMP edit could not be written (the
+  // edit stays, and the message says so).
+  bool SelectDeposit(std::u16string_view path);
+  const PropertyRows& Rows(PropertyTab tab) const { return rows_[static_cast<int>(tab)]; }
+  const std::u16string& Deposit() const { return deposit_; }
+  // The bytes of the deposit read to show its picture facts.
+  uint64_t PictureBytesRead() const { return pictureBytesRead_; }
+
+  // Stores an edit of the XMP row `row` (an index into Rows(kXmp)). False when the row is not editable or
+  // the toolkit refused the text; the object and the row are then unchanged.
+  bool EditXmp(size_t row, std::u16string_view text);
+  bool XmpModified() const { return xmpModified_; }
+  // Writes a modified object into the sidecar; true when there was nothing to write. On failure the edit and
+  // the modified flag stay and the message names the sidecar and the reason.
+  bool WriteBack();
+  // Before the archive closes: writes back, then forgets the deposit so nothing reaches another archive.
+  void ArchiveClosing();
+
+ private:
+  void NewXmp();
+
+  IPropertiesHost& host_;
+  ExifValueNames names_;
+  PropertyRows rows_[kPropertyTabCount];
+  XmpPtr xmp_ = nullptr;
+  std::u16string deposit_;
+  bool xmpModified_ = false;
+  bool sharingWarned_ = false;
+  uint64_t pictureBytesRead_ = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The XMP properties of the XMP tab and their accessors, through Exempi (the caller has called xmp_init()).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <exempi/xmp.h>
+
+enum class XmpForm { kSimple, kLanguageAlternative, kBag };
+
+struct XmpProperty {
+  uint32_t groupId;          // the group caption's string, or 0 for `groupText`
+  const char16_t* groupText;
+  uint32_t labelId;
+  const char* ns;
+  const char* name;
+  XmpForm form;              // how a new value is stored; an existing array keeps its own form
+};
+inline constexpr int kXmpPropertyCount = 31;
+extern const XmpProperty kXmpProperties[kXmpPropertyCount];
+
+struct PropertyRow;
+// The XMP tab's rows, one per property in table order, with the object's texts.
+void AddXmpRows(std::vector<PropertyRow>& rows, XmpPtr xmp, bool editable);
+
+// The property's text: the x-default (else first) alternative of a language alternative, the items of an
+// array joined by "; ", the value of a simple property; empty when absent. A structure reads as empty.
+// `failed` (when given) says the toolkit refused to read it; the text is then empty.
+std::u16string GetXmpPropertyText(XmpPtr xmp, const char* ns, const char* name, bool* failed = nullptr);
+// Stores the text, or deletes the property (every alternative of a language alternative) when it is empty.
+// An array takes the "; "-separated items. False when the toolkit refused; the object is then unchanged.
+bool SetXmpPropertyText(XmpPtr xmp, const char* ns, const char* name, std::u16string_view text);

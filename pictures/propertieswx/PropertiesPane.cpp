@@ -1,0 +1,108 @@
+#include "pictures/propertieswx/PropertiesPane.h"
+
+#include <wx/artprov.h>
+#include <wx/notebook.h>
+#include <wx/propgrid/manager.h>
+#include <wx/propgrid/props.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+namespace {
+constexpr uint32_t kTabLabels[kPropertyTabCount] = {IDS_FILE, IDS_EXIF, IDS_GPS, IDS_IPTC, IDS_XMP};
+}  // namespace
+
+CPropertiesPane::CPropertiesPane(wxWindow* parent, IPropertiesHost& host) : wxPanel(parent), model_(host) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  toolbar_ = new wxToolBar(this, 184, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
+  toolbar_->AddTool(kIdExpandAll, wxEmptyString, wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, wxSize(16, 16)),
+                    LoadPromptTooltip(kIdExpandAll));
+  toolbar_->AddCheckTool(kIdSort, wxEmptyString, wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_TOOLBAR, wxSize(16, 16)),
+                         wxNullBitmap, LoadPromptTooltip(kIdSort));
+  toolbar_->Realize();
+  sizer->Add(toolbar_, 0, wxEXPAND);
+  tabs_ = new wxNotebook(this, 3, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
+  for (int t = 0; t < kPropertyTabCount; ++t) {
+    grids_[t] = new wxPropertyGridManager(tabs_, 4 + t, wxDefaultPosition, wxDefaultSize,
+                                          wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER | wxPG_BOLD_MODIFIED);
+    tabs_->AddPage(grids_[t], LoadResString(kTabLabels[t]));
+  }
+  sizer->Add(tabs_, 1, wxEXPAND);
+  SetSizer(sizer);
+  Bind(wxEVT_TOOL, &CPropertiesPane::OnExpandAll, this, kIdExpandAll);
+  Bind(wxEVT_TOOL, &CPropertiesPane::OnSort, this, kIdSort);
+  Bind(wxEVT_PG_CHANGED, &CPropertiesPane::OnChanged, this);
+  tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+    toolbar_->ToggleTool(kIdSort, ActiveGrid() && ActiveGrid()->GetGrid()->HasFlag(wxPG_AUTO_SORT));
+    event.Skip();
+  });
+}
+
+CPropertiesPane::~CPropertiesPane() { model_.WriteBack(); }
+
+wxPropertyGridManager* CPropertiesPane::ActiveGrid() {
+  const int page = tabs_->GetSelection();
+  return page >= 0 && page < kPropertyTabCount ? grids_[page] : nullptr;
+}
+
+void CPropertiesPane::SetGridFont(const wxFont& font) {
+  for (wxPropertyGridManager* grid : grids_) grid->SetFont(font), grid->GetGrid()->SetFont(font);
+}
+
+void CPropertiesPane::SelectDeposit(const std::u16string& path) {
+  if (!IsShownOnScreen()) return;
+  if (model_.SelectDeposit(path)) Fill();
+}
+
+void CPropertiesPane::Fill() {
+  for (int t = 0; t < kPropertyTabCount; ++t) {
+    wxPropertyGrid* grid = grids_[t]->GetGrid();
+    grid->Freeze();
+    grid->Clear();
+    const PropertyRows& rows = model_.Rows(static_cast<PropertyTab>(t));
+    wxPGProperty* group = nullptr;
+    std::u16string caption;
+    for (size_t k = 0; k < rows.size(); ++k) {
+      const PropertyRow& row = rows[k];
+      if (!group || row.group != caption) {
+        caption = row.group;
+        group = grid->Append(new wxPropertyCategory(ToWx(caption), wxString::Format("g%zu", k)));
+      }
+      wxPGProperty* item = grid->AppendIn(group, new wxStringProperty(ToWx(row.label), wxString::Format("r%zu", k), ToWx(row.value)));
+      item->SetHelpString(ToWx(row.description));
+      item->SetClientData(reinterpret_cast<void*>(k));
+      if (!row.editable) item->ChangeFlag(wxPG_PROP_READONLY, true);
+    }
+    grid->ExpandAll();
+    grid->ClearModifiedStatus();
+    grid->Thaw();
+  }
+}
+
+void CPropertiesPane::OnExpandAll(wxCommandEvent&) {
+  if (wxPropertyGridManager* grid = ActiveGrid()) grid->ExpandAll();
+}
+
+void CPropertiesPane::OnSort(wxCommandEvent&) {
+  wxPropertyGridManager* grid = ActiveGrid();
+  if (!grid) return;
+  wxPropertyGrid* pg = grid->GetGrid();
+  const bool sorted = !pg->HasFlag(wxPG_AUTO_SORT);
+  pg->ToggleWindowStyle(wxPG_AUTO_SORT);
+  if (sorted) pg->Sort();
+  else Fill();  // grouped order is the model's order
+  toolbar_->ToggleTool(kIdSort, sorted);
+}
+
+void CPropertiesPane::OnChanged(wxPropertyGridEvent& event) {
+  wxPGProperty* item = event.GetProperty();
+  wxPropertyGridManager* xmp = grids_[static_cast<int>(PropertyTab::kXmp)];
+  if (!item || (event.GetEventObject() != xmp && event.GetEventObject() != xmp->GetGrid())) return;
+  const size_t row = reinterpret_cast<size_t>(item->GetClientData());
+  if (!model_.EditXmp(row, FromWx(item->GetValueAsString()))) {
+    // Refused by the toolkit: show what the object holds.
+    item->SetValueFromString(ToWx(model_.Rows(PropertyTab::kXmp)[row].value));
+  }
+}

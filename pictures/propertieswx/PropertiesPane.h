@@ -1,0 +1,41 @@
+#pragma once
+// The properties pane's window: a toolbar (expand all, sort) over five tabs of property grids with their
+// description boxes, showing the rows model of the clicked deposit. XMP rows edit in place.
+#include <string>
+
+#include <wx/panel.h>
+
+#include "pictures/properties/PropertiesModel.h"
+
+class wxNotebook;
+class wxPropertyGridManager;
+class wxPropertyGridEvent;
+class wxToolBar;
+
+class CPropertiesPane : public wxPanel {
+ public:
+  CPropertiesPane(wxWindow* parent, IPropertiesHost& host);
+  ~CPropertiesPane() override;
+
+  // Shows the deposit; a hidden pane, a folder or a path without item details changes nothing.
+  void SelectDeposit(const std::u16string& path);
+  // Before the archive closes: pending XMP edits are written, the deposit forgotten.
+  void ArchiveClosing() { model_.ArchiveClosing(); }
+  void SetGridFont(const wxFont& font);
+  CPropertiesModel& Model() { return model_; }
+  wxPropertyGridManager* Grid(PropertyTab tab) { return grids_[static_cast<int>(tab)]; }
+
+  static constexpr int kIdExpandAll = 33134, kIdSort = 33135;
+
+ private:
+  void Fill();
+  wxPropertyGridManager* ActiveGrid();
+  void OnExpandAll(wxCommandEvent&);
+  void OnSort(wxCommandEvent&);
+  void OnChanged(wxPropertyGridEvent& event);
+
+  CPropertiesModel model_;
+  wxToolBar* toolbar_ = nullptr;
+  wxNotebook* tabs_ = nullptr;
+  wxPropertyGridManager* grids_[kPropertyTabCount] = {};
+};

@@ -1,0 +1,205 @@
+// The File, EXIF, GPS and IPTC rows of deposits in an archive, with fixtures exiftool writes at test time.
+#include <cstdlib>
+#include <ctime>
+
+#include "resources/resource.h"
+#include "tests/pictures/properties/PropertiesFixture.h"
+
+namespace {
+
+std::u16string T(uint32_t id) { return LoadResourceText(id); }
+
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneScope() {
+    unsetenv("TZ");
+    tzset();
+  }
+};
+
+using PictureRowsTest = PropertiesFixture;
+}  // namespace
+
+TEST_F(PictureRowsTest, APhotoFillsEveryTabWithItsCameraExposureGpsAndIptcTexts) {
+  ZoneScope zone("CET-1");
+  AddFile(u"photo.jpg",
+          Picture("photo.jpg",
+                  "-Make=NIKON -Model=D90 -Orientation#=6 -ExposureTime=1/250 -FNumber=2.8 -WhiteBalance#=1 "
+                  "-ExposureProgram#=3 -MeteringMode#=255 -EXIF:Flash#=16 -ColorSpace#=65535 -ExifVersion=0230 "
+                  "-FlashpixVersion=0100 -XResolution=300 -YResolution=300 -ResolutionUnit#=2 "
+                  "'-GPSLatitude=51 30 26.46' -GPSLatitudeRef=N '-GPSLongitude=0 7 39.93' -GPSLongitudeRef=W "
+                  "-GPSAltitude=35.5 -GPSAltitudeRef=0 -IPTC:CodedCharacterSet=UTF8 -IPTC:Keywords=London "
+                  "-IPTC:Keywords=Bridge -IPTC:TimeCreated=093000+0200 -IPTC:DateCreated=20240115 "
+                  "'-IPTC:Caption-Abstract=K\xc3\xb6ln Stra\xc3\x9f" "e' "
+                  "'-XPComment=Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln' -XResolution=300",
+                  "400x300"));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\photo.jpg"));
+  const std::u16string info = T(IDS_PICTURE_INFORMATION), camera = T(IDS_CAMERA_RECORDS);
+  const std::u16string image = T(IDS_IMAGE) + u" " + T(IDS_ATTRIBUTE), file = T(IDS_FILE);
+  struct Row {
+    PropertyTab tab;
+    std::u16string group, label;
+    const char16_t* value;
+  };
+  const Row rows[] = {
+      {PropertyTab::kFile, file, T(IDS_LOCATION), u"\\pics\\photo.jpg"},
+      {PropertyTab::kFile, image, T(IDS_IMAGE) + T(IDS_DIMENSION), u"400 x 300(0.1MP)"},
+      {PropertyTab::kFile, image, T(IDS_BITDEPTH), u"8-bit"},
+      {PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER), u"1"},
+      {PropertyTab::kExif, info, T(IDS_MAKE), u"NIKON"},
+      {PropertyTab::kExif, info, T(IDS_MODEL), u"D90"},
+      {PropertyTab::kExif, info, T(IDS_ORIENTATION), u"right-up"},
+      {PropertyTab::kExif, info, T(IDS_X_RESOLUTION), u"300/1"},
+      {PropertyTab::kExif, info, T(IDS_RESOLUTION_UNITS), u"Inches"},
+      {PropertyTab::kExif, camera, T(IDS_EXPOSURE) + T(IDS_TIME), u"1/250 s"},
+      {PropertyTab::kExif, camera, T(IDS_APERTURE), u"F2.80"},
+      {PropertyTab::kExif, camera, T(IDS_EXPOSURE) + T(IDS_PROGRAM), u"aperturepriority"},
+      {PropertyTab::kExif, camera, T(IDS_METERING_MODE), u"other"},
+      {PropertyTab::kExif, camera, T(IDS_FLASH), u"Flash did not fire, compulsory flash mode"},
+      {PropertyTab::kExif, camera, T(IDS_WHITE) + T(IDS_BALANCE), u"preset"},
+      {PropertyTab::kExif, camera, u"Exif " + T(IDS_VERSION), u"V2.3"},
+      {PropertyTab::kExif, camera, u"FlashPix" + T(IDS_VERSION), u"V1.0"},
+      {PropertyTab::kExif, camera, T(IDS_COLOR_SPACE), u"Uncalibrated"},
+      {PropertyTab::kExif, camera, T(IDS_COMMENT), u"Gr\u00fc\u00dfe aus K\u00f6ln"},
+      {PropertyTab::kGps, u"GPS", T(IDS_LATITUDE_REFERENCE), u"North latitude"},
+      {PropertyTab::kGps, u"GPS", T(IDS_LATITUDE), u"51\u00b0 30' 26.46\""},
+      {PropertyTab::kGps, u"GPS", T(IDS_LONGITUDE_REFERENCE), u"West longitude"},
+      {PropertyTab::kGps, u"GPS", T(IDS_LONGITUDE), u" 0\u00b0  7' 39.93\""},
+      {PropertyTab::kGps, u"GPS", T(IDS_ALTITUDE_REFERENCE), u"Sea level"},
+      {PropertyTab::kGps, u"GPS", T(IDS_ALTITUDE), u"35.50m"},
+      {PropertyTab::kGps, u"GPS", u"GPS " + T(IDS_VERSION), u"2.3.0.0"},
+      {PropertyTab::kGps, u"GPS", T(IDS_SPEED), u""},
+      {PropertyTab::kIptc, T(IDS_KEYWORDS), T(IDS_KEYWORDS), u"London; Bridge"},
+      {PropertyTab::kIptc, T(IDS_CAPTION), T(IDS_CAPTION), u"K\u00f6ln Stra\u00dfe"},
+      {PropertyTab::kIptc, T(IDS_ORIGIN), T(IDS_CREATE_DATE), u"2024-01-15"},
+      {PropertyTab::kIptc, T(IDS_ORIGIN), T(IDS_CREATION_TIME), u"08:30:00"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(Value(r.tab, r.group, r.label), r.value) << Utf16ToUtf8(r.label);
+  EXPECT_EQ(Model().Rows(PropertyTab::kGps).size(), 17u);
+  EXPECT_EQ(Model().Rows(PropertyTab::kIptc).size(), 21u);
+  EXPECT_LE(Model().PictureBytesRead(), 64u * 1024);
+}
+
+TEST_F(PictureRowsTest, WhiteBalanceWordsFollowTheCameraMaker) {
+  struct Case {
+    const char* make;
+    int value;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {"NIKON", 1, u"preset"},       {"' nikon '", 1, u"preset"},           {"'NIKON CORPORATION'", 1, u"other"},
+      {"CASIO", 256, u"auto"},       {"CASIO", 1024, u"manual control"},    {"CASIO", 0, u"other"},
+      {"CASIO", 3840, u"other"},     {"FUJIFILM", 3, u"daylight-fluorescence"}, {"Canon", 1, u"other"},
+      {"OLYMPUS", 0, u"other"},
+  };
+  const std::u16string camera = T(IDS_CAMERA_RECORDS), label = T(IDS_WHITE) + T(IDS_BALANCE);
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "wb" + std::to_string(n++) + ".jpg";
+    AddFile(Utf8ToUtf16(name), Picture(name, std::string("-Make=") + c.make + " -WhiteBalance#=" + std::to_string(c.value)));
+    ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\" + Utf8ToUtf16(name)));
+    EXPECT_EQ(Value(PropertyTab::kExif, camera, label), c.expected) << c.make << " " << c.value;
+  }
+}
+
+TEST_F(PictureRowsTest, CreationTimeFollowsDaylightSavingOfItsDate) {
+  AddFile(u"summer.jpg", Picture("summer.jpg", "-IPTC:TimeCreated=093000+0200 -IPTC:DateCreated=20240715"));
+  AddFile(u"winter.jpg", Picture("winter.jpg", "-IPTC:TimeCreated=093000+0200 -IPTC:DateCreated=20240115"));
+  const std::u16string origin = T(IDS_ORIGIN), label = T(IDS_CREATION_TIME);
+  struct Case {
+    const char* zone;
+    const char16_t* deposit;
+    const char16_t* expected;
+  };
+  for (const Case& c : {Case{"Europe/Berlin", u"\\pics\\summer.jpg", u"09:30:00"},
+                        Case{"Europe/Berlin", u"\\pics\\winter.jpg", u"08:30:00"},
+                        Case{"CET-1", u"\\pics\\winter.jpg", u"08:30:00"}}) {
+    ZoneScope zone(c.zone);
+    ASSERT_TRUE(Model().SelectDeposit(c.deposit));
+    EXPECT_EQ(Value(PropertyTab::kIptc, origin, label), c.expected) << c.zone;
+  }
+}
+
+TEST_F(PictureRowsTest, AJpegWithoutExifShowsTheEmptyRecordsRows) {
+  AddFile(u"bare.jpg", Picture("bare.jpg", "-all="));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\bare.jpg"));
+  const PropertyRows& exif = Model().Rows(PropertyTab::kExif);
+  EXPECT_EQ(exif.size(), 43u);
+  const std::u16string camera = T(IDS_CAMERA_RECORDS);
+  const std::pair<std::u16string, const char16_t*> expected[] = {
+      {T(IDS_APERTURE), u"F0.00"},           {T(IDS_ISO_SPEED_RATTING), u"ISO 0"},
+      {T(IDS_TV_SHUTTER_SPEED), u"0.0 TV"},  {T(IDS_AV_APERTURE), u"0.00 AV"},
+      {T(IDS_EXPOSURE) + T(IDS_TIME), u""},  {T(IDS_METERING_MODE), u"unknown"},
+      {T(IDS_FLASH), u"Flash did not fire"}, {u"Exif " + T(IDS_VERSION), u"V"},
+      {T(IDS_FOCAL_LENGTH), u"0.0 mm"},      {T(IDS_DISTANCE), u"0.0 m"},
+      {T(IDS_WHITE) + T(IDS_BALANCE), u"other"}, {T(IDS_EXPOSURE) + T(IDS_PROGRAM), u"other"},
+  };
+  for (const auto& [label, value] : expected) EXPECT_EQ(Value(PropertyTab::kExif, camera, label), value) << Utf16ToUtf8(label);
+  EXPECT_EQ(Value(PropertyTab::kExif, T(IDS_PICTURE_INFORMATION), T(IDS_ORIENTATION)), u"other");
+  EXPECT_EQ(Value(PropertyTab::kGps, u"GPS", u"GPS " + T(IDS_VERSION)), u"0.0.0.0");
+  EXPECT_EQ(Value(PropertyTab::kGps, u"GPS", T(IDS_LATITUDE)), u"");
+}
+
+TEST_F(PictureRowsTest, HeadersGiveThePictureFactsOfEachFormat) {
+  struct Case {
+    const char* name;
+    const char* convert;  // extra ImageMagick arguments before the output
+    const char16_t* dimension;
+    const char16_t* depth;
+    const char16_t* frames;
+    const char16_t* resolution;
+  };
+  const Case cases[] = {
+      {"a.png", "-units PixelsPerInch -density 300 -depth 8 -define png:color-type=2", u"640 x 480(0.3MP)", u"24-bit", u"1", u"300PPI x 300PPI"},
+      {"a.bmp", "-type TrueColor", u"640 x 480(0.3MP)", u"24-bit", u"1", u"96PPI x 96PPI"},
+      {"a.tif", "-units PixelsPerInch -density 300 -type TrueColor -depth 8", u"640 x 480(0.3MP)", u"24-bit", u"1", u"300PPI x 300PPI"},
+      {"a.gif", "", u"640 x 480(0.3MP)", u"8-bit", u"1", u"96PPI x 96PPI"},
+      {"a.jpg", "-units PixelsPerInch -density 300 -type TrueColor", u"640 x 480(0.3MP)", u"24-bit", u"1", u"300PPI x 300PPI"},
+  };
+
+  const std::u16string image = T(IDS_IMAGE) + u" " + T(IDS_ATTRIBUTE);
+  for (const Case& c : cases) {
+    const std::string path = dir_ + "/" + c.name;
+    ASSERT_EQ(std::system(("convert -size 640x480 xc:red " + std::string(c.convert) + " '" + path + "'").c_str()), 0);
+    AddFile(Utf8ToUtf16(c.name), path);
+    ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\" + Utf8ToUtf16(c.name)));
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_IMAGE) + T(IDS_DIMENSION)), c.dimension);
+    EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_BITDEPTH)), c.depth);
+    EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER)), c.frames);
+    EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_PIXEL) + u"/" + T(IDS_INCH)), c.resolution);
+    EXPECT_LE(Model().PictureBytesRead(), 128u * 1024);
+  }
+  // A multi-page TIFF and an animated GIF count their frames from the header.
+  const std::string pages = dir_ + "/pages.tif", frames = dir_ + "/frames.gif";
+  ASSERT_EQ(std::system(("convert -size 32x16 xc:red xc:blue xc:green '" + pages + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("convert -size 32x16 xc:red xc:blue '" + frames + "'").c_str()), 0);
+  AddFile(u"pages.tif", pages);
+  AddFile(u"frames.gif", frames);
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\pages.tif"));
+  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER)), u"3");
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\frames.gif"));
+  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER)), u"2");
+  EXPECT_TRUE(Model().Rows(PropertyTab::kExif).empty());
+}
+
+TEST_F(PictureRowsTest, ADepositThatIsNoPictureHasOneFileGroupAndAFolderChangesNothing) {
+  AddBytes(u"notes.txt", std::string(1500, 'x'));
+  AddBytes(u"broken.jpg", "not a jpeg");
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\notes.txt"));
+  EXPECT_EQ(Model().Rows(PropertyTab::kFile).size(), 6u);
+  EXPECT_EQ(Value(PropertyTab::kFile, T(IDS_FILE), T(IDS_SIZE)), FormatByteSize(1500, 1));
+  EXPECT_EQ(Model().Rows(PropertyTab::kXmp).size(), 31u);
+  EXPECT_FALSE(Model().SelectDeposit(u"\\pics\\"));
+  EXPECT_FALSE(Model().SelectDeposit(u"\\pics\\missing.jpg"));
+  EXPECT_EQ(Model().Deposit(), u"\\pics\\notes.txt");
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\broken.jpg"));
+  EXPECT_EQ(Model().Rows(PropertyTab::kFile).size(), 6u);
+  EXPECT_TRUE(Model().Rows(PropertyTab::kExif).empty());
+  EXPECT_TRUE(host_.lines.empty());
+}

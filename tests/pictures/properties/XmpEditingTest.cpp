@@ -1,0 +1,165 @@
+// Editing the XMP rows and writing them back into the sidecar deposit.
+#include <cstring>
+
+#include <exempi/xmpconsts.h>
+
+#include "app/sidecar/XmpSidecar.h"
+#include "engine/DepositPath.h"
+#include "engine/DirectoryRecords.h"
+#include "engine/LastError.h"
+#include "pictures/properties/XmpProperties.h"
+#include "resources/resource.h"
+#include "tests/pictures/properties/PropertiesFixture.h"
+
+namespace {
+
+class XmpEditingTest : public PropertiesFixture {
+ protected:
+  void SetUp() override {
+    PropertiesFixture::SetUp();
+    for (const char16_t* name : {u"a.jpg", u"b.jpg"}) AddBytes(name, "no picture");
+  }
+  size_t Row(const char* name, const char* ns = nullptr) {
+    const PropertyRows& rows = Model().Rows(PropertyTab::kXmp);
+    for (size_t k = 0; k < rows.size(); ++k) {
+      const XmpProperty& p = kXmpProperties[rows[k].xmpProperty];
+      if (std::strcmp(p.name, name) == 0 && (!ns || std::strcmp(p.ns, ns) == 0)) return k;
+    }
+    ADD_FAILURE() << name;
+    return 0;
+  }
+  std::u16string Shown(const char* name, const char* ns = nullptr) { return Model().Rows(PropertyTab::kXmp)[Row(name, ns)].value; }
+  std::string SidecarText(const std::u16string& path) {
+    std::vector<uint8_t> out;
+    fs_.ReadDeposit(path, out);
+    return {out.begin(), out.end()};
+  }
+  // The form bits of a Dublin Core property as the sidecar holds it.
+  uint32_t Form(const std::u16string& sidecar, const char* name) {
+    const std::string packet = SidecarText(sidecar);
+    XmpPtr xmp = xmp_new_empty();
+    uint32_t options = 0;
+    XmpStringPtr value = xmp_string_new();
+    if (!xmp_parse(xmp, packet.data(), packet.size()) || !xmp_get_property(xmp, NS_DC, name, value, &options)) options = ~0u;
+    xmp_string_free(value);
+    xmp_free(xmp);
+    return options;
+  }
+  void PutSidecar(const std::u16string& name, const std::string& packet) { AddBytes(name, packet); }
+};
+
+// A text per property that no other property holds, outside ASCII too.
+std::u16string TextFor(int k) { return u"Wert \u00e4\u00df\u20ac " + Utf8ToUtf16(std::to_string(k)); }
+}  // namespace
+
+TEST_F(XmpEditingTest, EveryPropertyRoundTripsThroughTheSidecar) {
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  ASSERT_EQ(Model().Rows(PropertyTab::kXmp).size(), 31u);
+  for (size_t k = 0; k < 31; ++k) {
+    EXPECT_EQ(Model().Rows(PropertyTab::kXmp)[k].value, u"");
+    ASSERT_TRUE(Model().EditXmp(k, TextFor(static_cast<int>(k)))) << k;
+  }
+  EXPECT_TRUE(Model().XmpModified());
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
+  EXPECT_FALSE(Model().XmpModified());
+  EXPECT_EQ(Model().Rows(PropertyTab::kXmp)[0].value, u"");
+  model_.reset();  // a new pane reads only what reached the archive
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  for (size_t k = 0; k < 31; ++k) EXPECT_EQ(Model().Rows(PropertyTab::kXmp)[k].value, TextFor(static_cast<int>(k))) << k;
+  // The same-named rows of two namespaces each keep their own.
+  EXPECT_NE(Shown("City", "http://ns.adobe.com/photoshop/1.0/"), Shown("City", "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/"));
+  EXPECT_EQ(Form(u"\\pics\\a.xmp", "language") & XMP_PROP_ARRAY_FORM_MASK, XMP_PROP_VALUE_IS_ARRAY);
+}
+
+TEST_F(XmpEditingTest, TitlesAndArraysKeepTheirForms) {
+  PutSidecar(u"a.xmp",
+             "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+             "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+             "<dc:title><rdf:Alt><rdf:li xml:lang='de'>Titel</rdf:li><rdf:li xml:lang='fr'>Titre</rdf:li></rdf:Alt></dc:title>"
+             "<dc:publisher><rdf:Seq><rdf:li>One</rdf:li><rdf:li>Two</rdf:li></rdf:Seq></dc:publisher>"
+             "</rdf:Description></rdf:RDF>");
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));  // a bare rdf:RDF is read
+  EXPECT_EQ(Shown("title"), u"Titel");                    // no x-default: the first alternative
+  EXPECT_EQ(Shown("publisher"), u"One; Two");
+  ASSERT_TRUE(Model().EditXmp(Row("publisher"), u"Three; Four; Five"));
+  ASSERT_TRUE(Model().EditXmp(Row("title"), u"Neu"));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
+  const std::string packet = SidecarText(u"\\pics\\a.xmp");
+  EXPECT_NE(Form(u"\\pics\\a.xmp", "publisher") & XMP_PROP_ARRAY_IS_ORDERED, 0u) << packet;
+  EXPECT_NE(packet.find("Five"), std::string::npos);
+  EXPECT_NE(packet.find("Titre"), std::string::npos);
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  EXPECT_EQ(Shown("title"), u"Neu");
+  ASSERT_TRUE(Model().EditXmp(Row("title"), u""));  // emptying removes every alternative
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
+  EXPECT_EQ(SidecarText(u"\\pics\\a.xmp").find("dc:title"), std::string::npos);
+  EXPECT_EQ(SidecarText(u"\\pics\\a.xmp").find("Titre"), std::string::npos);
+}
+
+TEST_F(XmpEditingTest, ClickingTheShownDepositAgainKeepsUnsavedEdits) {
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  ASSERT_TRUE(Model().EditXmp(Row("title"), u"kept"));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  EXPECT_EQ(Shown("title"), u"kept");
+  EXPECT_FALSE(Model().XmpModified());  // because it was written
+  EXPECT_NE(SidecarText(u"\\pics\\a.xmp").find("kept"), std::string::npos);
+}
+
+TEST_F(XmpEditingTest, AFailedWriteIsReportedAndKeepsTheEdit) {
+  const std::u16string longName(kNameLimit - 2, u'n');  // the deposit fits, its sidecar's name does not
+  AddBytes(longName, "no picture");
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\" + longName));
+  ASSERT_TRUE(Model().EditXmp(Row("title"), u"pending"));
+  EXPECT_FALSE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_NE(host_.messages[0].find(LoadResourceText(kIdsNameTooLong)), std::u16string::npos) << Utf16ToUtf8(host_.messages[0]);
+  EXPECT_TRUE(Model().XmpModified());
+  EXPECT_EQ(Model().Deposit(), u"\\pics\\" + longName);
+  EXPECT_EQ(Shown("title"), u"pending");
+  // A busy archive is no write either.
+  host_.writable = false;
+  EXPECT_FALSE(Model().WriteBack());
+  EXPECT_EQ(host_.messages.size(), 2u);
+  EXPECT_TRUE(Model().XmpModified());
+}
+
+TEST_F(XmpEditingTest, AMalformedSidecarGivesEmptyRowsAndAnOutputLine) {
+  PutSidecar(u"a.xmp", "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF");
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  for (const PropertyRow& row : Model().Rows(PropertyTab::kXmp)) EXPECT_EQ(row.value, u"");
+  ASSERT_EQ(host_.lines.size(), 1u);
+  EXPECT_NE(host_.lines[0].find(u"a.xmp"), std::u16string::npos);
+}
+
+TEST_F(XmpEditingTest, EditingADepositThatSharesItsSidecarWarnsOnce) {
+  AddBytes(u"a.png", "no picture");
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  ASSERT_TRUE(Model().EditXmp(Row("title"), u"one"));
+  ASSERT_TRUE(Model().EditXmp(Row("Rating"), u"5"));
+  ASSERT_EQ(host_.messages.size(), 1u);
+  EXPECT_NE(host_.messages[0].find(u"a.png"), std::u16string::npos);
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
+  ASSERT_TRUE(Model().EditXmp(Row("title"), u"two"));
+  EXPECT_EQ(host_.messages.size(), 1u);
+}
+
+TEST_F(XmpEditingTest, ClosingTheArchiveWritesPendingEditsAndForgetsTheDeposit) {
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  ASSERT_TRUE(Model().EditXmp(Row("title"), u"before close"));
+  Model().ArchiveClosing();
+  EXPECT_FALSE(Model().XmpModified());
+  EXPECT_EQ(Model().Deposit(), u"");
+  ASSERT_TRUE(fs_.Close());
+  // Another archive with a deposit of the same path never receives the old edits.
+  ArchiveFileSystem other;
+  ASSERT_TRUE(other.Create(Utf8ToUtf16(dir_ + "/other.cxa"), kDefaultArchiveSize));
+  ASSERT_TRUE(other.CreateFolder(u"\\pics\\"));
+  host_.fs = &other;
+  model_.reset();
+  EXPECT_FALSE(other.Exists(u"\\pics\\a.xmp", CDepositPath::kModeAbsolute));
+  other.Close();
+  host_.fs = &fs_;
+  ASSERT_TRUE(fs_.Open(archive_));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  EXPECT_EQ(Shown("title"), u"before close");
+}

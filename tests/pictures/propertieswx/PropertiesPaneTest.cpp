@@ -1,0 +1,109 @@
+// The properties pane's window over a real archive: the five grids filled from a photo, and an XMP edit
+// made in the grid reaching the sidecar when another deposit is shown.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <exempi/xmp.h>
+#include <wx/frame.h>
+#include <wx/notebook.h>
+#include <wx/propgrid/manager.h>
+
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/WideString.h"
+#include "pictures/propertieswx/PropertiesPane.h"
+#include "tests/app/support/ScreenShot.h"
+#include "tests/app/support/WxLibraryEnvironment.h"
+
+namespace {
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WxLibraryEnvironment);
+
+struct Host : IPropertiesHost {
+  ArchiveFileSystem* fs = nullptr;
+  std::vector<std::u16string> messages;
+  ArchiveFileSystem* Archive() override { return fs; }
+  bool CanWriteArchive() override { return true; }
+  void OutputLine(const std::u16string& text) override { messages.push_back(text); }
+  void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
+};
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+  }
+}
+
+// The grid row whose label is `label`, or null.
+wxPGProperty* RowByLabel(wxPropertyGridManager* grid, const wxString& label) {
+  for (wxPropertyGridIterator it = grid->GetGrid()->GetIterator(); !it.AtEnd(); ++it)
+    if ((*it)->GetLabel() == label && !(*it)->IsCategory()) return *it;
+  return nullptr;
+}
+}  // namespace
+
+TEST(PropertiesPaneTest, APhotoFillsTheGridsAndAGridEditReachesTheSidecar) {
+  ASSERT_TRUE(xmp_init());
+  char pattern[] = "/tmp/cofrix-pane-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string photo = dir + "/photo.jpg";
+  ASSERT_EQ(std::system(("convert -size 320x240 gradient:blue-white '" + photo + "' && exiftool -q -q -overwrite_original "
+                         "-Make=NIKON -ExposureTime=1/250 -FNumber=2.8 '-GPSLatitude=51 30 26.46' -GPSLatitudeRef=N "
+                         "'-GPSLongitude=0 7 39.93' -GPSLongitudeRef=W -GPSAltitude=35.5 -IPTC:Keywords=London "
+                         "-IPTC:Keywords=Bridge '" + photo + "'").c_str()),
+            0);
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Create(Utf8ToUtf16(dir + "/p.cxa"), kDefaultArchiveSize));
+  std::ifstream in(photo, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  for (const char16_t* name : {u"photo.jpg", u"other.txt"}) {
+    DepositInfo info;
+    info.path = name;
+    info.data = reinterpret_cast<const uint8_t*>(bytes.data());
+    info.size = bytes.size();
+    info.attributes = 0x20;
+    ASSERT_TRUE(fs.AddFile(info, std::u16string_view(u"\\")));
+  }
+  Host host;
+  host.fs = &fs;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "properties", wxDefaultPosition, wxSize(520, 760));
+  auto* pane = new CPropertiesPane(frame, host);
+  frame->Show();
+  Pump();
+  pane->SelectDeposit(u"\\photo.jpg");
+  Pump();
+  EXPECT_EQ(RowByLabel(pane->Grid(PropertyTab::kExif), "make")->GetValueAsString(), "NIKON");
+  EXPECT_EQ(RowByLabel(pane->Grid(PropertyTab::kGps), "Latitude")->GetValueAsString(), wxString::FromUTF8("51\xc2\xb0 30' 26.46\""));
+  EXPECT_EQ(RowByLabel(pane->Grid(PropertyTab::kIptc), "Keywords")->GetValueAsString(), "London; Bridge");
+  auto* tabs = dynamic_cast<wxNotebook*>(pane->Grid(PropertyTab::kFile)->GetParent());
+  ASSERT_NE(tabs, nullptr);
+  for (int t = 0; t < kPropertyTabCount; ++t) {
+    tabs->SetSelection(t);
+    SaveScreenShot(("properties-tab-" + std::to_string(t)).c_str());
+  }
+  // The edit as the grid reports it when the user ends typing.
+  wxPropertyGridManager* xmp = pane->Grid(PropertyTab::kXmp);
+  wxPGProperty* title = RowByLabel(xmp, "Title");
+  ASSERT_NE(title, nullptr);
+  xmp->GetGrid()->ChangePropertyValue(title, wxString::FromUTF8("Tower Bridge \xc3\xa0 London"));
+  Pump();
+  EXPECT_TRUE(pane->Model().XmpModified());
+  pane->SelectDeposit(u"\\other.txt");
+  Pump();
+  EXPECT_EQ(RowByLabel(xmp, "Title")->GetValueAsString(), "");
+  pane->SelectDeposit(u"\\photo.jpg");
+  Pump();
+  EXPECT_EQ(RowByLabel(xmp, "Title")->GetValueAsString(), wxString::FromUTF8("Tower Bridge \xc3\xa0 London"));
+  EXPECT_TRUE(host.messages.empty());
+  frame->Destroy();
+  Pump();
+  fs.Close();
+  std::filesystem::remove_all(dir);
+  xmp_terminate();
+}
