@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/ErrorText.h"
+#include "bench/JournalNotice.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ConsistencyChecks.h"
 #include "engine/Fragmentation.h"
@@ -57,6 +58,7 @@ inline int RunMaintenanceCommand(ArchiveFileSystem& fs, const std::string& comma
     return 2;
   }
   if (!fs.Open(Utf8ToUtf16(archive), NormalizePassword(Utf8ToUtf16(password)))) return MaintenanceFailed("open");
+  ReportJournalNotice(fs, archive);
 
   int status = 0;
   if (command == "check") {

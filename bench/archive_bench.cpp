@@ -17,6 +17,7 @@
 
 #include "bench/ArchiveBenchMaintenance.h"
 #include "bench/ErrorText.h"
+#include "bench/JournalNotice.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
@@ -26,7 +27,6 @@
 #include "engine/ItemName.h"
 #include "engine/LastError.h"
 #include "engine/PasswordNormalize.h"
-#include "engine/VolumeJournal.h"
 
 namespace {
 
@@ -65,18 +65,9 @@ int Fail(const char* what) {
 
 std::u16string U16(const std::string& s) { return Utf8ToUtf16(s); }
 
-// A journal the open put aside unapplied is reported; the command then exits 1, as something may be missing.
-bool g_journalSetAside = false;
-
 bool OpenArchive(ArchiveFileSystem& fs, const Options& o) {
   if (!fs.Open(U16(o.archive), NormalizePassword(U16(o.password)))) return false;
-  if (const uint32_t notice = fs.volume->journalNotice) {
-    std::fprintf(stderr, "archive_bench: the journal beside the archive was %s and not applied; kept as %s%s*%s "
-                 "(error %u)\n", notice == kIdsJournalDamaged ? "damaged" : "of another state of the archive",
-                 o.archive.c_str(), kJournalSuffix, notice == kIdsJournalDamaged ? kDamagedJournalSuffix : kStaleJournalSuffix,
-                 notice);
-    g_journalSetAside = true;
-  }
+  archive_bench::ReportJournalNotice(fs, o.archive);
   return true;
 }
 
@@ -119,6 +110,7 @@ int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, u
     std::shared_ptr<FolderFd> disk;
   };
   std::vector<Frame> pending{{fs.root.get(), u"\\", top}};
+  DepositCopier copier;
   while (!pending.empty()) {
     const Frame frame = std::move(pending.back());
     pending.pop_back();
@@ -157,7 +149,7 @@ int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, u
         continue;
       }
       SetLastErrorId(0);
-      const DepositCopy copy = CopyDepositToFile(fs, path, size, fd);
+      const DepositCopy copy = copier.Copy(fs, path, size, fd);
       const int writeError = errno;
       const bool closed = ::close(fd) == 0;
       if (copy != DepositCopy::kDone || !closed) {
@@ -322,5 +314,5 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::fprintf(stderr, "%s: %llu files, %.1f MiB, %.2f s, peak memory %ld MiB\n", o.command.c_str(),
                static_cast<unsigned long long>(files), bytes / 1048576.0, seconds, ru.ru_maxrss / 1024);
-  return g_journalSetAside ? 1 : status;
+  return archive_bench::g_journalSetAside ? 1 : status;
 }

@@ -36,6 +36,9 @@ report() {  # name, ours, theirs
 }
 
 printf '%-14s %10s %10s %7s %12s %12s %7s\n' "" "ours" "tool" "time" "ours" "tool" "memory"
+# What each program takes before it reads a file (its shared libraries: all of the picture library's codecs
+# for ours), so the rows below can be read as start-up plus conversion.
+report "start-up" "'$convert' || true" "djpeg -version || true"
 report "JPEG -> PPM" "'$convert' '$work/photo.jpg' '$work/ours.ppm'" "djpeg -outfile '$work/theirs.ppm' '$work/photo.jpg'"
 report "PNG -> PPM" "'$convert' '$work/photo.png' '$work/ours.ppm'" "pngtopnm '$work/photo.png' > '$work/theirs.ppm'"
 cmp -s "$work/ours.ppm" "$work/theirs.ppm" || echo "the PNG conversions differ"

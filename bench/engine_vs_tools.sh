@@ -4,7 +4,7 @@
 # ratios (engine / other). On a shared machine only the ratios mean much. Ends with the bytes written and the
 # peak memory of adding one 4 GiB file.
 # Usage: bench/engine_vs_tools.sh [BUILD_DIR] [ROUNDS] [SMALL_FILES]
-#        (default build, 5 rounds, 100000 small files in 1000 folders; needs about 14 GiB free in TMPDIR)
+#        (default build, 5 rounds, 100000 small files in 1000 folders; needs about 15 GiB free in TMPDIR)
 set -euo pipefail
 build=${1:-build}
 rounds=${2:-5}
@@ -59,9 +59,12 @@ figure() {
   echo "$line"
 }
 
-# The files: 8 x 128 MiB, SMALL files of 64 bytes in 1000 folders, 2,000 small files, 2,000 files of 0.2-8 KB.
+# The files: 8 x 128 MiB, 32 x 16 MiB in two folders, SMALL files of 64 bytes in 1000 folders, 2,000 small
+# files, 2,000 files of 0.2-8 KB.
 mkdir big
 for i in 1 2 3 4 5 6 7 8; do head -c $((128 << 20)) /dev/urandom > big/f$i.bin; done
+mkdir -p mid/a mid/b
+for i in $(seq 16); do for d in a b; do head -c $((16 << 20)) /dev/urandom > mid/$d/f$i.bin; done; done
 # Many small files are made by one process: a program per file would take minutes.
 python3 - "$small" << 'PY'
 import os, sys
@@ -91,6 +94,14 @@ figure "add 8 x 128 MiB" \
 figure "extract that 1 GiB" \
   cofrix "rm -rf out" "$B extract a.cxa out --password pw" \
   7zz "rm -rf out7" "7zz x -y -ppw -oout7 a.7z"
+# The cost of each file counts here: 32 of them in 512 MiB.
+"$B" create m.cxa --password pw > /dev/null 2>&1
+"$B" add m.cxa mid --password pw > /dev/null 2>&1
+7zz a -mx=0 -mhe=on -ppw m.7z mid > /dev/null
+figure "extract 32 x 16 MiB in two folders" \
+  cofrix "rm -rf out" "$B extract m.cxa out --password pw" \
+  7zz "rm -rf out7" "7zz x -y -ppw -oout7 m.7z"
+rm -rf out out7 mid m.cxa m.7z
 # Each round changes the password for real (between pw and qw): the same password would leave every cluster as
 # it is stored.
 echo pw > a.pw

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,15 +71,19 @@ bool AcceptWarning(const std::string& in, bool allowTruncated) {
   return true;
 }
 
-// JPEG and PNG to PNM go row by row from the input to the output, never holding the picture.
-int ConvertRows(const std::string& in, const MappedFile& file, int inFormat, const std::string& out,
-                bool allowTruncated) {
+// Big enough that the writes cost little, small beside a picture's rows.
+constexpr size_t kOutputBuffer = 128 << 10;
+
+// JPEG and PNG to PNM go row by row from the input to the output, never holding the picture; `decode` feeds
+// the writer.
+int ConvertRows(const std::string& in, const std::string& out, bool allowTruncated,
+                const std::function<bool(CPnmRowWriter&)>& decode) {
   std::FILE* target = std::fopen(out.c_str(), "wb");
   if (target == nullptr) return Fail(out + ": cannot be written");
-  std::vector<char> buffer(1 << 20);
+  std::vector<char> buffer(kOutputBuffer);
   std::setvbuf(target, buffer.data(), _IOFBF, buffer.size());
   CPnmRowWriter writer(target);
-  const bool decoded = DecodePictureRows(inFormat, file.Data(), file.Size(), writer);
+  const bool decoded = decode(writer);
   const std::string error = GetPictureError();
   const bool accepted = decoded && AcceptWarning(in, allowTruncated);
   const bool written = std::fflush(target) == 0 && !std::ferror(target);
@@ -90,6 +95,18 @@ int ConvertRows(const std::string& in, const MappedFile& file, int inFormat, con
   }
   std::printf("%s -> %s\n", in.c_str(), out.c_str());
   return 0;
+}
+
+// A JPEG is read as it decodes: neither the file nor the picture is ever held whole.
+int ConvertRowsFromFile(const std::string& in, int inFormat, const std::string& out, bool allowTruncated) {
+  std::FILE* source = std::fopen(in.c_str(), "rbe");
+  if (source == nullptr) return Fail(in + ": cannot be opened");
+  std::vector<char> buffer(kOutputBuffer);
+  std::setvbuf(source, buffer.data(), _IOFBF, buffer.size());
+  const int status = ConvertRows(in, out, allowTruncated,
+                                 [&](CPnmRowWriter& writer) { return DecodePictureRows(inFormat, source, writer); });
+  std::fclose(source);
+  return status;
 }
 
 }  // namespace
@@ -104,10 +121,15 @@ int main(int argc, char** argv) {
   const int inFormat = FormatOf(in), outFormat = FormatOf(out);
   if (!CanDecodeFormat(inFormat)) return Fail(in + ": no decoder for this extension");
   if (!CanEncodeFormat(outFormat)) return Fail(out + ": no encoder for this extension");
+  if (outFormat == kFormatPnm && CanDecodeRowsFromFile(inFormat))
+    return ConvertRowsFromFile(in, inFormat, out, allowTruncated);
   const MappedFile file(in);
   if (!file.Opened()) return Fail(in + ": cannot be opened");
-  if (outFormat == kFormatPnm && CanDecodeRows(inFormat, file.Data(), file.Size()))
-    return ConvertRows(in, file, inFormat, out, allowTruncated);
+  if (outFormat == kFormatPnm && CanDecodeRows(inFormat, file.Data(), file.Size())) {
+    return ConvertRows(in, out, allowTruncated, [&](CPnmRowWriter& writer) {
+      return DecodePictureRows(inFormat, file.Data(), file.Size(), writer);
+    });
+  }
   CPicture picture;
   if (!DecodePicture(inFormat, file.Data(), file.Size(), picture)) return Fail(in + ": " + GetPictureError());
   if (!AcceptWarning(in, allowTruncated)) return 1;

@@ -408,6 +408,8 @@ bool ArchiveVolume::Commit(bool withFrees) {
   if (!isOpen) return true;
   if (readOnly) return NothingToCommit() || Writable();
   if (Refused()) return false;
+  // A session that changed nothing leaves the file as it found it: no stamp, no sync.
+  if (!unsyncedFresh_ && NothingToCommit()) return true;
   if (!ReadFatIfStale()) return false;
   const uint32_t n = ClusterCount();
   const bool sameSize = committedFat_.size() == n;

@@ -64,13 +64,21 @@ unsigned ChooseScaleDenominator(uint32_t width, uint32_t height, uint32_t bpp, c
   return denominator;
 }
 
+// Where the compressed bytes come from: a whole file in memory, or an open file read as the decoder goes.
+struct JpegInput {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  std::FILE* file = nullptr;
+};
+
 // Into `sink`; the metadata into `picture` when there is one.
-bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const uint8_t* data, size_t size, CPictureRowSink* sink,
+bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* input, CPictureRowSink* sink,
               CPicture* picture, const DecodeOptions* options, PictureSize* storedSize, std::vector<uint8_t>* cmykRow,
               const std::vector<RgbQuad>* greys) {
   if (setjmp(error->jump)) return false;
   jpeg_create_decompress(info);
-  jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+  if (input->file != nullptr) jpeg_stdio_src(info, input->file);
+  else jpeg_mem_src(info, input->data, static_cast<unsigned long>(input->size));
   jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_save_markers(info, JPEG_APP0 + 13, 0xFFFF);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
@@ -183,9 +191,15 @@ bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* pic
   return true;
 }
 
-bool Decode(const uint8_t* data, size_t size, CPictureRowSink& sink, CPicture* picture, const DecodeOptions& options,
+bool Decode(const JpegInput& input, CPictureRowSink& sink, CPicture* picture, const DecodeOptions& options,
             PictureSize* storedSize) {
-  if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return codec::Fail(kName, "not a JPEG file");
+  if (input.file != nullptr) {
+    const int first = std::getc(input.file), second = std::getc(input.file);
+    if (first != 0xFF || second != 0xD8 || std::fseek(input.file, -2, SEEK_CUR) != 0)
+      return codec::Fail(kName, "not a JPEG file");
+  } else if (input.size < 4 || input.data[0] != 0xFF || input.data[1] != 0xD8) {
+    return codec::Fail(kName, "not a JPEG file");
+  }
   jpeg_decompress_struct info{};
   JpegError error{};
   InstallErrorHandler(error);
@@ -196,7 +210,7 @@ bool Decode(const uint8_t* data, size_t size, CPictureRowSink& sink, CPicture* p
   for (size_t i = 0; i < greys.size(); ++i) greys[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 255};
   bool ok = false;
   try {
-    ok = ReadJpeg(&info, &error, data, size, &sink, picture, &options, storedSize, &cmykRow, &greys);
+    ok = ReadJpeg(&info, &error, &input, &sink, picture, &options, storedSize, &cmykRow, &greys);
   } catch (...) {
     jpeg_destroy_decompress(&info);
     throw;
@@ -211,12 +225,16 @@ bool Decode(const uint8_t* data, size_t size, CPictureRowSink& sink, CPicture* p
 bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
                 PictureSize* storedSize) {
   return codec::DecodeWhole(kName, picture, options, [&](CPictureRowSink& rows) {
-    return Decode(data, size, rows, &picture, options, storedSize);
+    return Decode(JpegInput{data, size, nullptr}, rows, &picture, options, storedSize);
   });
 }
 
 bool DecodeJpegRows(const uint8_t* data, size_t size, CPictureRowSink& sink, const DecodeOptions& options) {
-  return Decode(data, size, sink, nullptr, options, nullptr);
+  return Decode(JpegInput{data, size, nullptr}, sink, nullptr, options, nullptr);
+}
+
+bool DecodeJpegRows(std::FILE* file, CPictureRowSink& sink, const DecodeOptions& options) {
+  return Decode(JpegInput{nullptr, 0, file}, sink, nullptr, options, nullptr);
 }
 
 bool EncodeJpeg(const CPicture& picture, float quality, uint32_t options, std::vector<uint8_t>& out) {

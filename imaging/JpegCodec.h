@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "imaging/PictureCodec.h"
@@ -11,6 +12,9 @@ bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const Decod
 class CPictureRowSink;
 // The same, row by row into `sink`, without the segments.
 bool DecodeJpegRows(const uint8_t* data, size_t size, CPictureRowSink& sink, const DecodeOptions& options);
+// The same from an open file, read a little at a time from its position, so the compressed bytes are never
+// held whole.
+bool DecodeJpegRows(std::FILE* file, CPictureRowSink& sink, const DecodeOptions& options);
 // Indexed grey pictures are written as greyscale, everything else as colour; alpha is dropped. `quality` is
 // 0..100 with its fraction, `options` the JPEG option word (kJpegOptimize ...). The picture's kept segments are
 // written back.

@@ -7,6 +7,30 @@
 #include "imaging/PictureFormat.h"
 #include "imaging/PngCodec.h"
 
+namespace {
+
+template <typename DecodeFn>
+bool DecodeRowsWith(const char* name, bool possible, DecodeFn decode) {
+  SetPictureError({});
+  if (!possible) {
+    SetPictureError(std::string(name) + ": cannot be decoded row by row");
+    return false;
+  }
+  bool ok = false;
+  try {
+    ok = decode();
+  } catch (const std::bad_alloc&) {
+    SetPictureError(std::string(name) + ": out of memory");
+    ok = false;
+  }
+  if (!ok && GetPictureError().empty()) SetPictureError(std::string(name) + ": damaged or unsupported data");
+  return ok;
+}
+
+const char* FormatName(int format) { return format == kFormatJpeg ? "JPEG" : "PNG"; }
+
+}  // namespace
+
 bool CanDecodeRows(int format, const uint8_t* data, size_t size) {
   if (format == kFormatJpeg) return true;
   return format == kFormatPng && IsPngWithoutInterlace(data, size);
@@ -14,19 +38,14 @@ bool CanDecodeRows(int format, const uint8_t* data, size_t size) {
 
 bool DecodePictureRows(int format, const uint8_t* data, size_t size, CPictureRowSink& sink,
                        const DecodeOptions& options) {
-  SetPictureError({});
-  const char* name = format == kFormatJpeg ? "JPEG" : "PNG";
-  if (!CanDecodeRows(format, data, size)) {
-    SetPictureError(std::string(name) + ": cannot be decoded row by row");
-    return false;
-  }
-  bool ok = false;
-  try {
-    ok = format == kFormatJpeg ? DecodeJpegRows(data, size, sink, options) : DecodePngRows(data, size, sink, options);
-  } catch (const std::bad_alloc&) {
-    SetPictureError(std::string(name) + ": out of memory");
-    ok = false;
-  }
-  if (!ok && GetPictureError().empty()) SetPictureError(std::string(name) + ": damaged or unsupported data");
-  return ok;
+  return DecodeRowsWith(FormatName(format), CanDecodeRows(format, data, size), [&] {
+    return format == kFormatJpeg ? DecodeJpegRows(data, size, sink, options) : DecodePngRows(data, size, sink, options);
+  });
+}
+
+bool CanDecodeRowsFromFile(int format) { return format == kFormatJpeg; }
+
+bool DecodePictureRows(int format, std::FILE* file, CPictureRowSink& sink, const DecodeOptions& options) {
+  return DecodeRowsWith(FormatName(format), CanDecodeRowsFromFile(format),
+                        [&] { return DecodeJpegRows(file, sink, options); });
 }

@@ -3,6 +3,7 @@
 // being held whole (JPEG and non-interlaced PNG).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "imaging/PictureCodec.h"
@@ -23,3 +24,7 @@ bool CanDecodeRows(int format, const uint8_t* data, size_t size);
 // part succeeds with the warning in GetPictureError.
 bool DecodePictureRows(int format, const uint8_t* data, size_t size, CPictureRowSink& sink,
                        const DecodeOptions& options = {});
+// Formats that also decode from an open file read as they go (JPEG), so neither the file nor the picture is
+// ever held whole.
+bool CanDecodeRowsFromFile(int format);
+bool DecodePictureRows(int format, std::FILE* file, CPictureRowSink& sink, const DecodeOptions& options = {});

@@ -414,6 +414,7 @@
 #define IDS_ARCHIVE_NEEDS_REPLAY                 700
 #define IDS_JOURNAL_STALE                        701
 #define IDS_JOURNAL_DAMAGED                      702
+#define IDS_SHORT_DATE_FORMAT                    1070
 // 128 and 129 are the title and document strings: IDR_MAINFRAME and IDR_DOCUMENT_TYPE.
 
 // ---- String table: command prompts (each command's id is its prompt string's id) ---------------

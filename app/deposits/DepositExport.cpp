@@ -119,7 +119,7 @@ bool CDepositExport::ExportFile(const std::u16string& path, const std::string& n
     return Problem(path, std::move(why));
   };
   const uint64_t size = entry.main.Size();
-  switch (CopyDepositToFile(fs_, path, size, fd, [&](uint64_t done) { fs_.ProgressStep(done); })) {
+  switch (copier_.Copy(fs_, path, size, fd, [&](uint64_t done) { fs_.ProgressStep(done); })) {
     case DepositCopy::kReadFailed: return fail("the deposit cannot be read from the archive");
     case DepositCopy::kWriteFailed: return fail(Errno("the file cannot be written"));
     case DepositCopy::kDone: break;

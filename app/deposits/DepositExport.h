@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/DepositExtract.h"
+
 class ArchiveFileSystem;
 class DepositQuestions;
 
@@ -48,6 +50,7 @@ class CDepositExport {
   bool Problem(const std::u16string& path, std::string reason);
 
   ArchiveFileSystem& fs_;
+  DepositCopier copier_;
   ExportReport report_;
 };
 

@@ -136,13 +136,14 @@ bool TransferSource::Stage() {
   bool ok = false;
   const bool reached = access_(*transfer_, [&](ArchiveFileSystem& fs) {
     ok = true;
+    DepositCopier copier;
     for (const DepositTransferItem& item : list_.items) {
       const std::u16string name = RelativeTransferName(transfer_->SourceFolder(), item.path);
       uint64_t size = 0;
       // Streamed out in pieces, so a big deposit never sits in memory whole.
       ok = item.isFolder ? staging_.StageFolder(name)
                          : DepositDataSize(fs, item.path, size) && staging_.StageFileWith(name, [&](int fd) {
-                             return CopyDepositToFile(fs, item.path, size, fd) == DepositCopy::kDone;
+                             return copier.Copy(fs, item.path, size, fd) == DepositCopy::kDone;
                            });
       if (!ok) break;
     }

@@ -6,7 +6,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/datectrl.h>
 #include <wx/gauge.h>
 #include <wx/hyperlink.h>
 #include <wx/listbox.h>
@@ -28,6 +27,7 @@
 
 #include "platform/ControlProperties.h"
 #include "platform/LanguageLibrary.h"
+#include "platform/wx/DateCtrl.h"
 #include "platform/wx/GtkCompact.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/ResourceText.h"
@@ -232,8 +232,7 @@ wxWindow* CreateControl(wxWindow* host, const DialogTemplateItem& item, const wx
     case DialogControlKind::DateTimePicker:
         if ((s & kDtsTimeFormat) == kDtsTimeFormat)
             return new wxTimePickerCtrl(host, item.id, wxDefaultDateTime, r.GetPosition(), wxSize(r.width, -1));
-        return new wxDatePickerCtrl(host, item.id, wxDefaultDateTime, r.GetPosition(), wxSize(r.width, -1),
-                                    wxDP_DROPDOWN | wxDP_SHOWCENTURY);
+        return new CDateCtrl(host, item.id, r.GetPosition(), wxSize(r.width, -1));
     case DialogControlKind::Progress:
         return new wxGauge(host, item.id, 100, r.GetPosition(), r.GetSize(), (s & kPbsVertical) ? wxGA_VERTICAL : wxGA_HORIZONTAL);
     case DialogControlKind::UpDown:
@@ -353,10 +352,10 @@ int BuildDialogControls(wxWindow* host, const DialogResource& resource)
         if (item.id >= 0x7FFF) control->SetId(item.id);
         ApplyCompactStyle(control);
         // A combo's template height is that of its drop-down list: the combo itself takes GTK's compact
-        // height. The date picker is a composite of wx's own and knows its height itself.
+        // height. The date field is a composite of our own and knows its height itself.
         if (dynamic_cast<wxChoice*>(control) || (dynamic_cast<wxComboBox*>(control) && !control->HasFlag(wxCB_SIMPLE))) {
             control->SetSize(r.width, CompactMinimumSize(control).y);
-        } else if (dynamic_cast<wxDatePickerCtrl*>(control)) {
+        } else if (dynamic_cast<CDateCtrl*>(control)) {
             control->InvalidateBestSize();
             control->SetSize(r.width, control->GetBestSize().y);
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCommand.h"
 #include "StoredDepositInfo.h"
 #include "VolumeFixture.h"
 #include "engine/ArchiveFileSystem.h"
@@ -122,6 +123,42 @@ TEST_F(JournalAsideTest, JournalOfAnotherStateOfTheArchiveIsKeptAsideUnapplied) 
   EXPECT_TRUE(Exists(Journal() + kStaleJournalSuffix));
   // Put aside once: the next open has nothing to say.
   ExpectArchive({&base, &since}, lost, 0);
+}
+
+TEST_F(JournalAsideTest, EveryBenchCommandSaysItPutTheJournalAside) {
+  Create(Files(u"\\f\\", "base", 2, 600));
+  const std::string backup = dir_ + "/backup.cxa", savedJournal = dir_ + "/saved-journal";
+  ASSERT_EQ(std::system(("cp --sparse=always '" + path_ + "' '" + backup + "'").c_str()), 0);
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Path(), std::string()));
+    for (const File& f : Files(u"\\f\\", "crashed", 2, 700)) ASSERT_TRUE(Store(fs, f) && fs.Flush());
+    file_changes::StopAfter(0);
+  }
+  file_changes::StopAfter(-1);
+  ASSERT_EQ(::rename(Journal().c_str(), savedJournal.c_str()), 0);
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(backup), std::string()));
+    for (const File& f : Files(u"\\f\\", "since", 1, 800)) ASSERT_TRUE(Store(fs, f));
+    ASSERT_TRUE(fs.Close());
+  }
+  for (const char* command : {"check", "defrag", "passwd", "list", "extract"}) {
+    SCOPED_TRACE(command);
+    // Each command finds the changed copy in the archive's place and the killed session's journal beside it.
+    ASSERT_EQ(std::system(("cp --sparse=always '" + backup + "' '" + path_ + "' && cp '" + savedJournal + "' '" +
+                           Journal() + "' && rm -f '" + Journal() + kStaleJournalSuffix + "'").c_str()),
+              0);
+    const std::string args = std::string(command) + " '" + path_ + "'" +
+                             (std::string(command) == "passwd" ? " --new-password pw"
+                              : std::string(command) == "extract" ? " '" + dir_ + "/out'" : "");
+    std::string output;
+    EXPECT_EQ(RunArchiveBench(args, &output), 1) << output;
+    EXPECT_NE(output.find("was of another state of the archive and not applied; kept as " + path_ + kJournalSuffix),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(Exists(Journal() + kStaleJournalSuffix));
+  }
 }
 
 TEST_F(JournalAsideTest, DamagedCommitIsNeitherAppliedNorDiscarded) {

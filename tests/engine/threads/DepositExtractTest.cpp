@@ -71,3 +71,33 @@ TEST_F(DepositExtractTest, FailedReadsAndWritesAreToldApart) {
     ::close(fd);
   }
 }
+
+TEST_F(DepositExtractTest, OneCopierServesManyFilesAfterFailuresToo) {
+  // Large and small in turn, a failed write and a failed read between them: each copy after lands whole.
+  const size_t sizes[] = {(size_t{13} << 20) + 1, 700, size_t{17} << 20, size_t{12} << 20, 1};
+  std::vector<std::vector<uint8_t>> data;
+  for (const size_t size : sizes) {
+    data.push_back(RandomBytes(size, static_cast<uint32_t>(size) + 3));
+    Store(u"d" + Utf8ToUtf16(std::to_string(size)), data.back());
+  }
+  DepositCopier copier;
+  const std::string out = dir_ + "/out.bin";
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+      SCOPED_TRACE(sizes[i]);
+      const std::u16string path = u"\\d" + Utf8ToUtf16(std::to_string(sizes[i]));
+      const int readOnly = ::open(out.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+      EXPECT_EQ(copier.Copy(fs, path, sizes[i], readOnly), DepositCopy::kWriteFailed);
+      ::close(readOnly);
+      int fd = ::open(out.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      EXPECT_EQ(copier.Copy(fs, path, sizes[i] + (8 << 20), fd), DepositCopy::kReadFailed);
+      ::close(fd);
+      fd = ::open(out.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      uint64_t stepped = 0;
+      EXPECT_EQ(copier.Copy(fs, path, sizes[i], fd, [&](uint64_t n) { stepped += n; }), DepositCopy::kDone);
+      ::close(fd);
+      EXPECT_EQ(stepped, sizes[i]);
+      EXPECT_TRUE(FileBytes(out) == data[i]);
+    }
+  }
+}

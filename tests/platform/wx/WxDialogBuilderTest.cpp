@@ -1,7 +1,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/datectrl.h>
 #include <wx/hyperlink.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -14,6 +13,7 @@
 #include <wx/treectrl.h>
 
 #include "WxTestSupport.h"
+#include "platform/wx/DateCtrl.h"
 #include "platform/wx/GtkCompact.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST_F(WxDialogBuilder, EveryControlHasItsClassAndId)
         {IDC_DROPLIST, wxCLASSINFO(wxChoice)},  {IDC_COMBO, wxCLASSINFO(wxComboBox)},
         {IDC_LIST, wxCLASSINFO(wxListBox)},     {IDC_LISTVIEW, wxCLASSINFO(wxListCtrl)},
         {IDC_TREE, wxCLASSINFO(wxTreeCtrl)},    {IDC_TABS, wxCLASSINFO(wxNotebook)},
-        {IDC_DATE, wxCLASSINFO(wxDatePickerCtrl)}, {IDC_LINK, wxCLASSINFO(wxHyperlinkCtrl)},
+        {IDC_DATE, wxCLASSINFO(CDateCtrl)}, {IDC_LINK, wxCLASSINFO(wxHyperlinkCtrl)},
         {IDC_IMAGEBUTTON, wxCLASSINFO(wxButton)}, {IDC_ICON, wxCLASSINFO(wxStaticBitmap)},
     };
     for (const auto& c : cases) {

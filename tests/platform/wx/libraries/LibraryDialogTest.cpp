@@ -8,7 +8,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/datectrl.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/hyperlink.h>
@@ -30,6 +29,7 @@
 
 #include "LibraryTestSupport.h"
 #include "platform/ControlProperties.h"
+#include "platform/wx/DateCtrl.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ ExpectedClass Expect(const DialogTemplateItem& item)
             };
             if (name == "sysdatetimepick32")
                 return (item.style & 0x9) == 0x9 ? ExpectedClass{"wxTimePickerCtrl", Is<wxTimePickerCtrl>}
-                                                 : ExpectedClass{"wxDatePickerCtrl", Is<wxDatePickerCtrl>};
+                                                 : ExpectedClass{"CDateCtrl", Is<CDateCtrl>};
             auto named = kNamed.find(name);
             return named == kNamed.end() ? ExpectedClass{} : named->second;
         }

@@ -1,0 +1,26 @@
+#pragma once
+// What archive_bench says after an open that put the journal beside the archive aside unapplied. Every command
+// that opens an archive says it; the command then exits 1, as something may be missing.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveVolume.h"
+#include "engine/VolumeJournal.h"
+
+namespace archive_bench {
+
+inline bool g_journalSetAside = false;
+
+inline void ReportJournalNotice(const ArchiveFileSystem& fs, const std::string& archive) {
+  const uint32_t notice = fs.volume->journalNotice;
+  if (!notice) return;
+  const bool damaged = notice == kIdsJournalDamaged;
+  std::fprintf(stderr, "archive_bench: the journal beside the archive was %s and not applied; kept as %s%s*%s "
+               "(error %u)\n", damaged ? "damaged" : "of another state of the archive", archive.c_str(),
+               kJournalSuffix, damaged ? kDamagedJournalSuffix : kStaleJournalSuffix, notice);
+  g_journalSetAside = true;
+}
+
+}  // namespace archive_bench
