@@ -12,17 +12,12 @@ class FindCommandTest : public FindFixture {
  protected:
   // The hit lines (stdout only: the counts and the XMP toolkit's complaints go to stderr) and the exit status.
   int Find(const std::string& args, std::vector<std::string>& lines) {
-    const std::string command = "'" + ArchiveBenchPath() + "' find '" + dir_ + "/f.cxa' " + args + " 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
     std::string output;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    const int status = ::pclose(pipe);
+    const int status = RunArchiveBench("find '" + dir_ + "/f.cxa' " + args, &output, false);
     std::istringstream in(output);
     lines.clear();
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
 };
 
