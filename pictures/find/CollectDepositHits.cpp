@@ -18,6 +18,8 @@ bool Cancelled(const std::atomic<bool>& cancel, FindOutcome& outcome) {
 
 void CollectDeposits(ArchiveFileSystem& fs, const CTextMatcher& matcher, const std::atomic<bool>& cancel,
                      FindOutcome& outcome) {
+  // Without an archive there is only the root: nothing is found.
+  if (!fs.IsOpen()) return;
   RefreshStaleTree(fs);
   if (!fs.root) {
     outcome.failed = true;

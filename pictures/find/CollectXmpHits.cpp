@@ -25,6 +25,8 @@ using XmpObject = std::unique_ptr<std::remove_pointer_t<XmpPtr>, XmpDeleter>;
 FindOutcome CollectXmpHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel) {
   FindOutcome outcome;
   if (query.text.empty()) return outcome;
+  // Without an archive there is only the root: nothing is found.
+  if (!fs.IsOpen()) return outcome;
   RefreshStaleTree(fs);
   if (!fs.root) {
     outcome.failed = true;
