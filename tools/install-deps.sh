@@ -10,7 +10,7 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev libmng-dev libraw-dev libwmf-dev
   libfontconfig-dev fonts-dejavu-core
-  libexiv2-dev libexempi-dev libexpat1-dev
+  libexiv2-dev libexempi-dev libexpat1-dev libimage-exiftool-perl
   libcpprest-dev libjsoncpp-dev libcurl4-openssl-dev libssl-dev openssl
   binutils-mingw-w64-x86-64 cpp
   clang libclang-rt-14-dev
@@ -21,7 +21,7 @@ packages=(
   ccache openbox gdb
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(7zip libvips-tools hyperfine)
+  packages+=(7zip libvips-tools hyperfine exiv2)
 fi
 
 missing=()
