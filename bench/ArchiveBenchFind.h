@@ -83,8 +83,9 @@ inline int RunFindCommand(ArchiveFileSystem& fs, const std::string& archive, con
   LoadCategoryDeposit(fs);
   if (dialog == kXmp && !xmp_init()) return std::fputs("archive_bench: the XMP toolkit did not start\n", stderr), 2;
   const std::atomic<bool> cancel{false};
-  const FindOutcome outcome = dialog == kXmp ? CollectXmpHits(fs, query, cancel)
-                                             : CollectDepositHits(fs, query, cancel);
+  const FindOutcome outcome = dialog == kXmp       ? CollectXmpHits(fs, query, cancel)
+                               : dialog == kPicture ? CollectPictureHits(fs, query, cancel)
+                                                    : CollectDepositHits(fs, query, cancel);
   if (dialog == kXmp) xmp_terminate();
   fs.Close();
   if (outcome.failed) return std::fputs("archive_bench: the archive's tree could not be searched\n", stderr), 2;

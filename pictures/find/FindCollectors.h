@@ -12,6 +12,10 @@ class ArchiveFileSystem;
 // Find Deposit: by scope, the full paths of the deposits, the deposit names of the tag entries, or the
 // category paths of the category references.
 FindOutcome CollectDepositHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel);
+// Find Picture: the deposits whose path matches, or the JPEGs (by the engine's JPEG extensions, within the
+// period, with item details) one of whose checked EXIF or IPTC fields contains the find text as typed. Only
+// the segments before the image data are read; no pixel is decoded.
+FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel);
 // Find XMP: the ".xmp" sidecar deposits whose path matches, or (within the period) one of whose checked
 // properties contains the find text as typed. A sidecar that cannot be read or parsed is tested by its path
 // only.

@@ -15,6 +15,8 @@ struct FindOutcome {
   uint64_t limitHits = 0;
   // Deposits whose contents could not be read or parsed (sidecars, pictures); only their path was tested.
   uint64_t unreadable = 0;
+  // The most bytes read of one deposit's contents (Find Picture: its metadata segments).
+  uint64_t largestRead = 0;
   // Deposits looked at.
   uint64_t examined = 0;
 };

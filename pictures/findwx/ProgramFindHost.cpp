@@ -8,6 +8,7 @@
 #include "browsers/views/FolderView.h"
 #include "pictures/findwx/FindDepositDlg.h"
 #include "pictures/findwx/FindHost.h"
+#include "pictures/findwx/FindPictureDlg.h"
 #include "pictures/findwx/FindXmpDlg.h"
 #include "resources/resource.h"
 
@@ -46,5 +47,6 @@ void RegisterFindDialogs(CPelioApp& app, CMainFrame& frame) {
   // One host for the application's life: a dialog may outlive the frame's factories while windows go.
   static CProgramFindHost host(app);
   frame.SetFindDialogFactory(ID_EDIT_FIND, [](wxWindow*) -> CResourceDialog* { return new CFindDepositDlg(host); });
+  frame.SetFindDialogFactory(ID_EDIT_FINDPICTURE, [](wxWindow*) -> CResourceDialog* { return new CFindPictureDlg(host); });
   frame.SetFindDialogFactory(ID_EDIT_FINDXMP, [](wxWindow*) -> CResourceDialog* { return new CFindXmpDlg(host); });
 }

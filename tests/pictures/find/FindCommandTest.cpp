@@ -36,7 +36,9 @@ TEST_F(FindCommandTest, PrintsTheHitLinesAndSaysByItsStatusWhetherThereWereAny) 
       {"sunset --scope categories", 0, {"CATEGORY: \\Holidays\\sunset.png"}},
       {"Summer --xmp --from 2021-06-10 --to 2021-06-12", 0, {"\\Photos\\2020\\beach.xmp"}},
       {"'\xC3\xBC' --xmp", 0, {"\\Photos\\2020\\beach.xmp", "\\Photos\\sunset.xmp"}},
-      {"nowhere", 1, {}},
+      {"nowhere --picture", 1, {}},
+      {"readme --picture", 1, {}},
+      {"deep --picture", 0, {"\\Deep\\1\\2\\3\\deep.jpg"}},
       {"x --from 2021-06-10", 2, {}},
       {"x --scope everything", 2, {}},
   };
