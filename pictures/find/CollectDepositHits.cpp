@@ -4,7 +4,7 @@
 #include "app/helpers/MediaKinds.h"
 #include "engine/CategoryTree.h"
 #include "engine/TagStore.h"
-#include "pictures/find/CollectorSupport.h"
+#include "pictures/find/ContentWalk.h"
 #include "pictures/find/FindCollectors.h"
 #include "pictures/find/PathOrder.h"
 
@@ -14,25 +14,6 @@ bool Cancelled(const std::atomic<bool>& cancel, FindOutcome& outcome) {
   if (!cancel.load(std::memory_order_relaxed)) return false;
   outcome.cancelled = true;
   return true;
-}
-
-void CollectDeposits(ArchiveFileSystem& fs, const CTextMatcher& matcher, const std::atomic<bool>& cancel,
-                     FindOutcome& outcome) {
-  // Without an archive there is only the root: nothing is found.
-  if (!fs.IsOpen()) return;
-  RefreshStaleTree(fs);
-  if (!fs.root) {
-    outcome.failed = true;
-    return;
-  }
-  DepositWalkHooks hooks;
-  hooks.visit = [&](const WalkedDeposit& deposit) {
-    if (Cancelled(cancel, outcome)) return false;
-    ++outcome.examined;
-    if (!IsSpecialDeposit(deposit.Name()) && matcher.Matches(deposit.path)) outcome.hits.push_back(DepositHit(deposit));
-    return true;
-  };
-  WalkDeposits(fs.root.get(), hooks);
 }
 
 void CollectTags(const CTextMatcher& matcher, const std::atomic<bool>& cancel, FindOutcome& outcome) {
@@ -96,20 +77,15 @@ void CollectCategories(const CTextMatcher& matcher, const std::atomic<bool>& can
 }  // namespace
 
 FindOutcome CollectDepositHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel) {
+  if (query.scope != kFindScopeTags && query.scope != kFindScopeCategories)
+    return WalkPathsAndContents(fs, query, cancel, {});
   FindOutcome outcome;
   if (query.text.empty()) return outcome;
   const CTextMatcher matcher(query.text, query.options);
-  switch (query.scope) {
-    case kFindScopeTags:
-      CollectTags(matcher, cancel, outcome);
-      break;
-    case kFindScopeCategories:
-      CollectCategories(matcher, cancel, outcome);
-      break;
-    default:
-      CollectDeposits(fs, matcher, cancel, outcome);
-      break;
-  }
+  if (query.scope == kFindScopeTags)
+    CollectTags(matcher, cancel, outcome);
+  else
+    CollectCategories(matcher, cancel, outcome);
   outcome.limitHits = matcher.LimitHits();
   return outcome;
 }
