@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPhoto.h"
 #include "engine/Thumbnail.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
@@ -24,26 +25,6 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// A photo-like picture: smooth gradients with some grain, so the JPEG carries real detail.
-std::vector<uint8_t> MakePhoto(uint32_t width, uint32_t height, unsigned seed) {
-  CPicture picture;
-  if (!picture.Create(width, height, 24)) return {};
-  uint32_t noise = seed * 2654435761u + 1;
-  for (uint32_t y = 0; y < height; ++y) {
-    uint8_t* row = picture.GetRow(y);
-    for (uint32_t x = 0; x < width; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      const int grain = int((noise >> 16) & 15) - 8;
-      const double fx = double(x) / width, fy = double(y) / height;
-      row[x * 3 + 0] = uint8_t(std::clamp(int(255 * fx) + grain, 0, 255));
-      row[x * 3 + 1] = uint8_t(std::clamp(int(128 + 120 * std::sin(fx * 9 + fy * 5 + seed)) + grain, 0, 255));
-      row[x * 3 + 2] = uint8_t(std::clamp(int(255 * fy) + grain, 0, 255));
-    }
-  }
-  std::vector<uint8_t> jpeg;
-  EncodePicture(picture, kFormatJpeg, jpeg);
-  return jpeg;
-}
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -66,7 +47,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   std::string fileList;
   for (int i = 0; i < count; ++i) {
-    const std::vector<uint8_t> jpeg = MakePhoto(width, height, unsigned(i));
+    const std::vector<uint8_t> jpeg = bench::MakePhoto(width, height, unsigned(i));
     files.push_back(folder + "/photo" + std::to_string(i) + ".jpg");
     std::ofstream(files.back(), std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     fileList += " '" + files.back() + "'";

@@ -9,10 +9,10 @@
 #include "app/deposits/gio/GioShellInfo.h"
 #include "imaging/Picture.h"
 #include "app/external/PrivateTempFolder.h"
-#include "app/program/PelioApp.h"
+#include "app/dialogs/UserPrompt.h"
+#include "app/shell/ShellContext.h"
 #include "app/shell/UpdateHint.h"
 #include "app/deposits/wx/ImportWaitBox.h"
-#include "app/frame/MainFrame.h"
 #include "app/transfer/ChannelContents.h"
 #include "app/transfer/TransferFormats.h"
 #include "app/transfer/wx/ClipboardPayload.h"
@@ -131,7 +131,7 @@ bool GetPreferredDropEffect(const DropPayload& payload, uint32_t& effect) {
   return true;
 }
 
-CDepositEditing::CDepositEditing(CPelioApp& app) : app_(app) {}
+CDepositEditing::CDepositEditing(ShellContext& app) : app_(app) {}
 
 CDepositEditing::~CDepositEditing() {
   // The clipboard must not keep a data object that reaches back into this object.
@@ -141,18 +141,13 @@ CDepositEditing::~CDepositEditing() {
   }
 }
 
-CDepositEditing& CPelioApp::Editing() {
-  if (!m_editing) m_editing = std::make_unique<CDepositEditing>(*this);
-  return *m_editing;
-}
-
 void CDepositEditing::RegisterOperations() {
   app_.Worker().SetOperation(kOpPasteDeposits, [this](WorkerContext& ctx) { return PasteOnWorker(ctx); });
   app_.Worker().SetOperation(kOpDeleteSelection, [this](WorkerContext& ctx) { return DeleteOnWorker(ctx); });
 }
 
 bool CDepositEditing::CanEdit() const {
-  return app_.GetMainFrame() != nullptr && app_.IsArchiveOpen() && !app_.Worker().IsBusy();
+  return app_.MainWindow() != nullptr && app_.IsArchiveOpen() && !app_.Worker().IsBusy();
 }
 
 bool CDepositEditing::CanPaste() { return CanEdit() && clipboard_.Offers(); }
@@ -161,14 +156,14 @@ std::shared_ptr<TransferSource> CDepositEditing::MakeSource(ClipboardSourceKind 
                                                            const std::vector<std::u16string>& paths,
                                                            uint32_t preferredEffect) {
   if (!app_.IsArchiveOpen()) return nullptr;
-  auto transfer = std::make_shared<Transfer>(TransferItemKind::kDeposits, kind, app_.m_pArchive->archivePath,
+  auto transfer = std::make_shared<Transfer>(TransferItemKind::kDeposits, kind, app_.GetArchive().archivePath,
                                              sourceFolder, paths, preferredEffect);
   transfer->SetCompletion([this](const Transfer& done) { ScheduleRemoval(done); });
   TransferSource::ArchiveAccess access = [this](const Transfer& t, const std::function<void(ArchiveFileSystem&)>& run) {
-    if (!app_.IsArchiveOpen() || app_.m_pArchive->archivePath != t.ArchiveId()) return false;
+    if (!app_.IsArchiveOpen() || app_.GetArchive().archivePath != t.ArchiveId()) return false;
     std::unique_lock lock(app_.Worker().Engine(), std::try_to_lock);
     if (!lock.owns_lock()) return false;
-    run(*app_.m_pArchive);
+    run(app_.GetArchive());
     return true;
   };
   auto source = std::make_shared<TransferSource>(transfer, access, TempFolderBase());
@@ -248,7 +243,7 @@ void CDepositEditing::PasteFromClipboard(const std::u16string& target) {
 bool CDepositEditing::Drop(const std::u16string& target, DropPayload payload) {
   if (!CanEdit()) return false;
   if (std::shared_ptr<Transfer> transfer = TransferOf(payload);
-      transfer && transfer->ArchiveId() == app_.m_pArchive->archivePath) {
+      transfer && transfer->ArchiveId() == app_.GetArchive().archivePath) {
     for (const std::u16string& path : transfer->Paths()) {
       if (IsSameOrBelow(target, path)) return false;
     }
@@ -269,7 +264,7 @@ bool CDepositEditing::StartPaste(const std::u16string& target, DropPayload paylo
   paste.move = (effect & kDropEffectMove) != 0;
   paste.transfer = TransferOf(payload);
   if (paste.transfer && paste.transfer->Kind() == TransferItemKind::kDeposits &&
-      paste.transfer->ArchiveId() == app_.m_pArchive->archivePath) {
+      paste.transfer->ArchiveId() == app_.GetArchive().archivePath) {
     paste.sourceFolder = paste.transfer->SourceFolder();
   }
   if (!shell_) shell_ = MakeGioShellInfo();  // made here: it reads the desktop's settings on the UI thread
@@ -278,7 +273,7 @@ bool CDepositEditing::StartPaste(const std::u16string& target, DropPayload paylo
   // A move within this archive removes its sources after the paste; a source a tag or a category refers to
   // could not go, and the move would end as a silent copy. Such a move is refused before anything is written.
   if (paste.move && paste.sourceFolder) {
-    const ReferenceKind reference = FindReferenceBelow(*app_.m_pArchive, paste.transfer->Paths());
+    const ReferenceKind reference = FindReferenceBelow(app_.GetArchive(), paste.transfer->Paths());
     if (reference != ReferenceKind::kNone) {
       app_.Prompt().ResMessage(reference == ReferenceKind::kTag ? IDS_MOVE_REFERENCED_BY_TAG : IDS_MOVE_REFERENCED_BY_CATEGORY,
                                mb::kIconExclamation);
@@ -286,7 +281,7 @@ bool CDepositEditing::StartPaste(const std::u16string& target, DropPayload paylo
     }
   }
   pending_ = paste;
-  const std::u16string folder = target.empty() ? app_.m_pArchive->currentFolder : target;
+  const std::u16string folder = target.empty() ? app_.GetArchive().currentFolder : target;
   return app_.Worker().StartDrop(kOpPasteDeposits, DropRequest{folder, std::move(payload)}, [this] {
     NotifyPasteResult(pending_);
     pending_ = {};
@@ -297,7 +292,7 @@ bool CDepositEditing::StartPaste(const std::u16string& target, DropPayload paylo
 bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
   lastPaste_ = {};
   if (ctx.drop == nullptr || !shell_) return true;
-  ArchiveFileSystem& fs = *app_.m_pArchive;
+  ArchiveFileSystem& fs = app_.GetArchive();
   const DropPayload& payload = ctx.drop->payload;
   BridgeQuestions questions(ctx.ui, app_.Prompt());
   CDepositRecords records(*shell_, [this](uint16_t id, bool alpha) { return app_.LoadBitmapImage(id, alpha); });
@@ -328,7 +323,7 @@ bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
   };
   // The box's Cancel stops the copy between pieces; a deposit stopped half way is not kept.
   CImportWaitBox* box = nullptr;
-  ctx.ui.Call([&] { box = CImportWaitBox::Show(IDS_PASTING, app_.GetMainFrame(), [this] { app_.Worker().RequestStop(); }); });
+  ctx.ui.Call([&] { box = CImportWaitBox::Show(IDS_PASTING, app_.MainWindow(), [this] { app_.Worker().RequestStop(); }); });
   const bool ok = PasteDescriptors(ctx, answers, shellDetails);
   ctx.ui.Call([&] {
     if (box) box->Destroy();
@@ -337,7 +332,7 @@ bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
 }
 
 bool CDepositEditing::PasteDescriptors(WorkerContext& ctx, IPasteAnswers& answers, const ShellDetailMaker& shellDetails) {
-  ArchiveFileSystem& fs = *app_.m_pArchive;
+  ArchiveFileSystem& fs = app_.GetArchive();
   const DropPayload& payload = ctx.drop->payload;
   DepositPasteInput input{.target = ctx.drop->target,
                           .payload = payload,
@@ -416,7 +411,7 @@ bool CDepositEditing::DeleteOnWorker(WorkerContext& ctx) {
     }
   }
   BridgeQuestions questions(ctx.ui, app_.Prompt());
-  DeleteSelectedDeposits(*app_.m_pArchive, questions, paths);
+  DeleteSelectedDeposits(app_.GetArchive(), questions, paths);
   return true;
 }
 
@@ -443,7 +438,7 @@ void CDepositEditing::RemoveWhenIdle() {
   auto [archive, paths] = std::move(removals_.front());
   removals_.erase(removals_.begin());
   // Only in the archive the transfer came from; after it was closed nothing is removed.
-  if (!app_.IsArchiveOpen() || app_.m_pArchive->archivePath != archive) return RemoveWhenIdle();
+  if (!app_.IsArchiveOpen() || app_.GetArchive().archivePath != archive) return RemoveWhenIdle();
   app_.Worker().Selection().SetSelectedDeposits(paths);
   app_.Worker().Start(kOpDeleteSelection, [this] {
     app_.BroadcastUpdate(nullptr, kHintArchiveChanged);
@@ -451,7 +446,7 @@ void CDepositEditing::RemoveWhenIdle() {
   });
 }
 
-void BindEditCommands(CPelioApp& app) {
-  app.Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.Editing().PasteFromClipboard(u""); }, ID_EDIT_PASTE);
-  app.Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) { event.Enable(app.Editing().CanPaste()); }, ID_EDIT_PASTE);
+void BindEditCommands(ShellContext& app) {
+  app.Commands().Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.Editing().PasteFromClipboard(u""); }, ID_EDIT_PASTE);
+  app.Commands().Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) { event.Enable(app.Editing().CanPaste()); }, ID_EDIT_PASTE);
 }

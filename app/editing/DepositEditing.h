@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-class CPelioApp;
+class ShellContext;
 class ShellInfo;
 class wxTimer;
 class wxWindow;
 
 class CDepositEditing {
  public:
-  explicit CDepositEditing(CPelioApp& app);
+  explicit CDepositEditing(ShellContext& app);
   ~CDepositEditing();
 
   // The worker's paste (3) and delete (6) operations, on each new worker.
@@ -74,7 +74,7 @@ class CDepositEditing {
   CTransferChannelServer* Channel();
   bool DeleteOnWorker(struct WorkerContext& ctx);
 
-  CPelioApp& app_;
+  ShellContext& app_;
   CTransferHost host_;
   CClipboardWatch clipboard_;
   PendingPaste pending_;
@@ -91,4 +91,4 @@ class CDepositEditing {
 // Reads "Preferred DropEffect" of a payload; false when it carries none.
 bool GetPreferredDropEffect(const DropPayload& payload, uint32_t& effect);
 
-void BindEditCommands(CPelioApp& app);
+void BindEditCommands(ShellContext& app);

@@ -1,10 +1,11 @@
 #include "browsers/editing/ViewEditing.h"
 
 #include "app/deposits/DepositRecords.h"
-#include "app/deposits/wx/DepositCommands.h"
+#include "app/deposits/wx/ProgramDepositRecords.h"
 #include "app/editing/DepositEditing.h"
 #include "app/editing/model/ItemEdits.h"
-#include "app/program/PelioApp.h"
+#include "app/dialogs/UserPrompt.h"
+#include "app/shell/ShellContext.h"
 #include "app/shell/UpdateHint.h"
 #include "app/transfer/wx/TransferDropTarget.h"
 #include "browsers/editing/InPlaceLabelEdit.h"
@@ -43,25 +44,25 @@ std::u16string PathOfItem(CFolderTreeCtrl& tree, const wxTreeItemId& item) {
   return tree.PathAt(wxPoint(rect.x + 1, rect.y + rect.height / 2));
 }
 
-void NewFolderIn(CPelioApp& app, const std::u16string& parent) {
+void NewFolderIn(ShellContext& app, const std::u16string& parent) {
   if (!app.Editing().CanEdit()) return;
   wxString base = LoadResString(IDS_NEW_FOLDER);
   if (base.empty()) base = "New Folder";
   // A refusal of the engine (the archive is full, say) is shown, not dropped. The lists show only items with
   // details: a folder without them would be invisible there.
-  const std::u16string path = CreateNewFolder(*app.m_pArchive, parent, FromWx(base));
-  if ((path.empty() || !ProgramDepositRecords().CreateFolderEntry(*app.m_pArchive, path)) && GetLastErrorId() != 0) {
+  const std::u16string path = CreateNewFolder(app.GetArchive(), parent, FromWx(base));
+  if ((path.empty() || !ProgramDepositRecords().CreateFolderEntry(app.GetArchive(), path)) && GetLastErrorId() != 0) {
     app.Prompt().ResMessage(GetLastErrorId(), mb::kIconExclamation);
   }
   app.BroadcastUpdate(nullptr, kHintArchiveChanged);
 }
 
 // An empty picture deposit named after the picture type, numbered while the name is taken.
-void NewPictureIn(CPelioApp& app, const std::u16string& folder) {
+void NewPictureIn(ShellContext& app, const std::u16string& folder) {
   if (!app.Editing().CanEdit()) return;
   wxString base = LoadResString(IDS_PICTURE_FILES);
   if (base.empty()) base = "Picture File";
-  ArchiveFileSystem& fs = *app.m_pArchive;
+  ArchiveFileSystem& fs = app.GetArchive();
   const std::u16string parent = Trimmed(folder);
   const std::u16string name = fs.MakeUniqueName(FromWx(base), std::u16string_view(u".jpg"),
                                                 std::u16string_view(parent), std::nullopt, true);
@@ -74,7 +75,7 @@ void NewPictureIn(CPelioApp& app, const std::u16string& folder) {
   app.BroadcastUpdate(nullptr, kHintArchiveChanged);
 }
 
-void AskRename(CPelioApp& app, const std::u16string& path) {
+void AskRename(ShellContext& app, const std::u16string& path) {
   if (path.empty() || ArchiveFileSystem::IsRootPath(path) || !app.Editing().CanEdit()) return;
   wxString text = ToWx(LeafOf(path));
   if (app.Prompt().AskText(LoadResString(IDS_RENAME), LoadResString(IDS_PLEASE_INPUT_NEW_NAME), 0, text) != IDOK) return;
@@ -82,8 +83,8 @@ void AskRename(CPelioApp& app, const std::u16string& path) {
 }
 
 // The folder the deposit list shows, as a transfer's source folder.
-std::u16string ListFolder(CPelioApp& app) {
-  const std::u16string folder = Trimmed(app.m_pArchive->currentFolder);
+std::u16string ListFolder(ShellContext& app) {
+  const std::u16string folder = Trimmed(app.GetArchive().currentFolder);
   return ArchiveFileSystem::IsRootPath(folder) ? u"" : folder;
 }
 
@@ -94,9 +95,9 @@ std::u16string TransferFolderOf(const std::u16string& path) {
   return trimmed.substr(0, trimmed.rfind(u'\\'));
 }
 
-bool RenameWithMessages(CPelioApp& app, const std::u16string& path, const std::u16string& newName,
+bool RenameWithMessages(ShellContext& app, const std::u16string& path, const std::u16string& newName,
                         const EntryRenamer& renamer) {
-  const RenameOutcome outcome = RenameItemChecked(*app.m_pArchive, path, newName, renamer);
+  const RenameOutcome outcome = RenameItemChecked(app.GetArchive(), path, newName, renamer);
   if (!outcome.renamed) {
     if (outcome.messageId == kIdsNameNotAllowed) {
       app.Prompt().ResMessage(outcome.messageId, mb::kIconExclamation, {MessageArg(newName)});
@@ -109,10 +110,10 @@ bool RenameWithMessages(CPelioApp& app, const std::u16string& path, const std::u
   }
   // Another type: its type name, icon and thumbnail follow the new name.
   if (CompareNoCase(FileExtension(LeafOf(path)), FileExtension(newName)) != 0) {
-    ProgramDepositRecords().RebuildItemDetails(*app.m_pArchive, outcome.newPath);
+    ProgramDepositRecords().RebuildItemDetails(app.GetArchive(), outcome.newPath);
   }
   // After the handler that asked: a label edit must end before its tree is rebuilt.
-  app.CallAfter([&app] {
+  app.Commands().CallAfter([&app] {
     app.BroadcastUpdate(nullptr, kHintArchiveChanged);
     app.BroadcastUpdate(nullptr, kHintTagsChanged);
     app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
@@ -120,7 +121,7 @@ bool RenameWithMessages(CPelioApp& app, const std::u16string& path, const std::u
   return true;
 }
 
-void AttachFolderEditing(CFolderTreeCtrl& tree, CPelioApp& app) {
+void AttachFolderEditing(CFolderTreeCtrl& tree, ShellContext& app) {
   tree.SetWindowStyleFlag(tree.GetWindowStyleFlag() | wxTR_EDIT_LABELS);
   auto selected = [&tree] { return tree.SelectedPath(); };
   auto notRoot = [&app, selected] {
@@ -138,7 +139,7 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, CPelioApp& app) {
           [&app] { return app.Editing().CanPaste(); });
   Command(tree, ID_EDIT_CLEAR, [&app, selected] { app.Editing().DeleteItems({Trimmed(selected())}); }, notRoot);
   Command(tree, ID_NEW_FOLDER, [&app, selected] {
-    NewFolderIn(app, selected().empty() ? app.m_pArchive->currentFolder : selected());
+    NewFolderIn(app, selected().empty() ? app.GetArchive().currentFolder : selected());
   }, [&app] { return app.Editing().CanEdit(); });
   Command(tree, ID_RENAME, [&app, selected] { AskRename(app, selected()); }, notRoot);
 
@@ -178,7 +179,7 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, CPelioApp& app) {
       [highlight] { highlight(wxTreeItemId()); }));
 }
 
-void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
+void AttachDepositEditing(CDepositView& view, ShellContext& app) {
   auto some = [&app, &view] { return app.Editing().CanEdit() && !view.SelectedPaths().empty(); };
   // Cut rows, and rows asked about for deleting, are dimmed until the next refill or Escape.
   auto mark = [&view](bool on) {
@@ -202,9 +203,9 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
     mark(true);
     app.Editing().DeleteItems(view.SelectedPaths());
   }, some);
-  Command(view, ID_NEW_FOLDER, [&app] { NewFolderIn(app, app.m_pArchive->currentFolder); },
+  Command(view, ID_NEW_FOLDER, [&app] { NewFolderIn(app, app.GetArchive().currentFolder); },
           [&app] { return app.Editing().CanEdit(); });
-  Command(view, ID_NEW_PICTURE_FILE, [&app] { NewPictureIn(app, app.m_pArchive->currentFolder); },
+  Command(view, ID_NEW_PICTURE_FILE, [&app] { NewPictureIn(app, app.GetArchive().currentFolder); },
           [&app] { return app.Editing().CanEdit(); });
   Command(view, ID_RENAME, [&app, &view] {
     const std::vector<std::u16string> paths = view.SelectedPaths();
@@ -216,7 +217,7 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
     target->SetDropTarget(new TransferDropTarget(
         [&app](wxCoord, wxCoord) { return app.Editing().CanEdit(); },
         [&app](wxCoord, wxCoord, DropPayload payload) {
-          app.Editing().Drop(app.m_pArchive->currentFolder, std::move(payload));
+          app.Editing().Drop(app.GetArchive().currentFolder, std::move(payload));
         }));
   }
   auto drag = [&app, &view](wxWindow* from) {
@@ -234,7 +235,7 @@ void AttachDepositEditing(CDepositView& view, CPelioApp& app) {
   // The edit names the deposit it began on: rows may be refilled and reordered while the box is open.
   auto rename = [&app](const std::u16string& path, const wxString& text) {
     if (path.empty() || text.empty()) return;
-    app.CallAfter([&app, path, name = FromWx(text)] {
+    app.Commands().CallAfter([&app, path, name = FromWx(text)] {
       if (app.Editing().CanEdit()) RenameWithMessages(app, path, name);
     });
   };

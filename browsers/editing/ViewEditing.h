@@ -9,14 +9,14 @@
 
 class CDepositView;
 class CFolderTreeCtrl;
-class CPelioApp;
+class ShellContext;
 
-void AttachFolderEditing(CFolderTreeCtrl& tree, CPelioApp& app);
-void AttachDepositEditing(CDepositView& view, CPelioApp& app);
+void AttachFolderEditing(CFolderTreeCtrl& tree, ShellContext& app);
+void AttachDepositEditing(CDepositView& view, ShellContext& app);
 
 // A checked rename with its message (575, 146, the engine's error) and, on success, the broadcasts of the
 // archive, the tags and the categories. True when renamed.
-bool RenameWithMessages(CPelioApp& app, const std::u16string& path, const std::u16string& newName,
+bool RenameWithMessages(ShellContext& app, const std::u16string& path, const std::u16string& newName,
                         const EntryRenamer& renamer = {});
 // The folder `path` lies in ("" for the root), the form a transfer's source folder takes.
 std::u16string TransferFolderOf(const std::u16string& path);

@@ -4,7 +4,7 @@
 #include <wx/bookctrl.h>
 #include <wx/propdlg.h>
 
-#include "app/program/PelioApp.h"
+#include "app/shell/ShellContext.h"
 #include "browsers/models/DepositPropertyEntries.h"
 #include "browsers/views/DepositPropGenDlg.h"
 #include "browsers/views/ListPictureDecoder.h"
@@ -29,10 +29,10 @@ wxBitmap EntryIcon(ArchiveFileSystem& fs, const PropertyTexts& texts)
 
 }  // namespace
 
-void ShowDepositProperties(CPelioApp& app, const std::vector<std::u16string>& paths, const std::u16string& location,
+void ShowDepositProperties(ShellContext& app, const std::vector<std::u16string>& paths, const std::u16string& location,
                            wxWindow* parent)
 {
-    ArchiveFileSystem& fs = *app.m_pArchive;
+    ArchiveFileSystem& fs = app.GetArchive();
     if (paths.empty() || !fs.IsOpen()) return;
     std::vector<PropertyEntry> entries;
     if (!GatherDepositPropertyEntries(fs, paths, entries)) return;

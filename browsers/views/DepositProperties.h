@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-class CPelioApp;
+class ShellContext;
 class wxWindow;
 
 // `location` is where the selection was made; empty: the archive's current folder. Shows nothing for an empty
 // selection, or when the root's archive file cannot be read.
-void ShowDepositProperties(CPelioApp& app, const std::vector<std::u16string>& paths, const std::u16string& location,
+void ShowDepositProperties(ShellContext& app, const std::vector<std::u16string>& paths, const std::u16string& location,
                            wxWindow* parent);

@@ -7,7 +7,7 @@
 #include <wx/utils.h>
 
 #include "app/helpers/CurrentPaths.h"
-#include "app/program/PelioApp.h"
+#include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
 #include "browsers/editing/ViewEditing.h"
 #include "browsers/models/ListColumnLayout.h"
@@ -30,7 +30,7 @@ constexpr long kTypeAheadPauseMs = 1000;
 
 }  // namespace
 
-CDepositView::CDepositView(wxWindow* parent, CPelioApp& app)
+CDepositView::CDepositView(wxWindow* parent, ShellContext& app)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE), m_app(app)
 {
     m_zoom = ClampZoom(app.Settings().m_viewZoomFactor);
@@ -39,7 +39,7 @@ CDepositView::CDepositView(wxWindow* parent, CPelioApp& app)
                                       [this](const DepositRow& row, bool icon, std::vector<uint8_t>& bytes) {
                                           if (!m_app.IsArchiveOpen()) return false;
                                           CEngineReadGuard guard(m_app);
-                                          return guard && m_app.m_pArchive->GetItemPicture(row.Path(), icon, bytes);
+                                          return guard && m_app.GetArchive().GetItemPicture(row.Path(), icon, bytes);
                                       });
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_detail, 1, wxEXPAND);
@@ -91,7 +91,7 @@ void CDepositView::ClearView()
 void CDepositView::Refill()
 {
     m_refillQueued = false;
-    ArchiveFileSystem& fs = *m_app.m_pArchive;
+    ArchiveFileSystem& fs = m_app.GetArchive();
     if (!fs.IsOpen()) {
         m_model.Clear();
     } else {
@@ -102,7 +102,7 @@ void CDepositView::Refill()
         m_detail->SetIconReader([this](const DepositRow& row, std::vector<uint8_t>& bytes) {
             if (!m_app.IsArchiveOpen()) return false;
             CEngineReadGuard guard(m_app);
-            return guard && m_app.m_pArchive->GetItemPicture(row.Path(), true, bytes);
+            return guard && m_app.GetArchive().GetItemPicture(row.Path(), true, bytes);
         }, fs.thumbnailFormat);
         // The selection and the focus stay on the rows that are still there, when the folder is the same.
         std::vector<std::u16string> selected;
@@ -162,7 +162,7 @@ BrowseState CDepositView::State() const
 {
     BrowseState state;
     state.archiveOpen = m_app.IsArchiveOpen();
-    state.currentIsRoot = !state.archiveOpen || ArchiveFileSystem::IsRootPath(m_app.m_pArchive->currentFolder);
+    state.currentIsRoot = !state.archiveOpen || ArchiveFileSystem::IsRootPath(m_app.GetArchive().currentFolder);
     state.selectedRows = m_mode == ListViewMode::kDetail ? size_t(m_detail->GetSelectedItemCount())
                                                          : m_thumbnails->SelectedCount();
     return state;
@@ -201,7 +201,7 @@ void CDepositView::ActivateRow(size_t row)
         {
             CEngineReadGuard guard(m_app);
             if (!guard) return;
-            SetArchiveCurrentFolder(*m_app.m_pArchive, item.Path());
+            SetArchiveCurrentFolder(m_app.GetArchive(), item.Path());
         }
         m_app.BroadcastUpdate(nullptr, kHintFolderChanged);
         return;
@@ -223,7 +223,7 @@ void CDepositView::GoUp()
     {
         CEngineReadGuard guard(m_app);
         if (!guard) return;
-        ArchiveFileSystem& fs = *m_app.m_pArchive;
+        ArchiveFileSystem& fs = m_app.GetArchive();
         std::u16string current = StripTrailingSeparators(fs.currentFolder);
         fs.SetCurrentFolder(WithTrailingSeparator(DirectoryPart(current)));
     }
@@ -248,7 +248,7 @@ void CDepositView::ShowProperties()
     if (paths.empty() || !m_app.IsArchiveOpen()) return;
     CEngineReadGuard guard(m_app);
     if (!guard) return;
-    ShowDepositProperties(m_app, paths, m_app.m_pArchive->currentFolder, this);
+    ShowDepositProperties(m_app, paths, m_app.GetArchive().currentFolder, this);
 }
 
 void CDepositView::ShowContextMenu(const wxPoint& screenPoint)

@@ -12,13 +12,13 @@
 #include "browsers/models/DepositListModel.h"
 #include "browsers/models/ListViewMode.h"
 
-class CPelioApp;
+class ShellContext;
 class CDepositDetailList;
 class CThumbnailList;
 
 class CDepositView : public wxPanel, public IArchiveView {
 public:
-    CDepositView(wxWindow* parent, CPelioApp& app);
+    CDepositView(wxWindow* parent, ShellContext& app);
 
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
     // No rows, columns stay (the archive is closing).
@@ -57,7 +57,7 @@ private:
     void OnKey(wxKeyEvent& event);
     void TypeAhead(wxChar key);
 
-    CPelioApp& m_app;
+    ShellContext& m_app;
     DepositListModel m_model;
     CDepositDetailList* m_detail = nullptr;
     CThumbnailList* m_thumbnails = nullptr;

@@ -2,10 +2,10 @@
 // (the worker's end broadcasts, and the views fill then), never waited for.
 #pragma once
 
-#include "app/program/PelioApp.h"
+#include "app/shell/ShellContext.h"
 #include "app/worker/UiEngineGuard.h"
 
 class CEngineReadGuard : public CUiEngineGuard {
 public:
-    explicit CEngineReadGuard(CPelioApp& app) : CUiEngineGuard(app.Worker()) {}
+    explicit CEngineReadGuard(ShellContext& app) : CUiEngineGuard(app.Worker()) {}
 };

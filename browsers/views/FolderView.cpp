@@ -3,7 +3,7 @@
 #include <wx/menu.h>
 
 #include "app/helpers/CurrentPaths.h"
-#include "app/program/PelioApp.h"
+#include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
 #include "browsers/editing/ViewEditing.h"
 #include "browsers/views/DeleteKey.h"
@@ -13,7 +13,7 @@
 #include "platform/wx/MenuBuilder.h"
 #include "resources/resource.h"
 
-CFolderView::CFolderView(wxWindow* parent, CPelioApp& app)
+CFolderView::CFolderView(wxWindow* parent, ShellContext& app)
     : CFolderTreeCtrl(parent, wxID_ANY, app.Settings().m_bHiColorIcons != 0), m_app(app)
 {
     m_onActivate = [this](const std::u16string& path) { ActivateFolder(path); };
@@ -30,7 +30,7 @@ void CFolderView::OnUpdate(IArchiveView*, UpdateHint hint)
 
 void CFolderView::Rebuild()
 {
-    ArchiveFileSystem& fs = *m_app.m_pArchive;
+    ArchiveFileSystem& fs = m_app.GetArchive();
     if (!fs.IsOpen()) {
         Fill(nullptr);
         return;
@@ -48,7 +48,7 @@ BrowseState CFolderView::State() const
 {
     BrowseState state;
     state.archiveOpen = m_app.IsArchiveOpen();
-    state.currentIsRoot = !state.archiveOpen || ArchiveFileSystem::IsRootPath(m_app.m_pArchive->currentFolder);
+    state.currentIsRoot = !state.archiveOpen || ArchiveFileSystem::IsRootPath(m_app.GetArchive().currentFolder);
     std::u16string selected = SelectedPath();
     state.nodeSelected = !selected.empty();
     state.selectedIsRoot = selected == u"\\";
@@ -61,7 +61,7 @@ void CFolderView::ActivateFolder(const std::u16string& path)
     {
         CEngineReadGuard guard(m_app);
         if (!guard) return;
-        SetArchiveCurrentFolder(*m_app.m_pArchive, path);
+        SetArchiveCurrentFolder(m_app.GetArchive(), path);
     }
     m_app.BroadcastUpdate(nullptr, kHintFolderChanged);
 }

@@ -6,11 +6,11 @@
 #include "browsers/models/BrowseCommandRules.h"
 #include "browsers/views/FolderTreeCtrl.h"
 
-class CPelioApp;
+class ShellContext;
 
 class CFolderView : public CFolderTreeCtrl, public IArchiveView {
 public:
-    CFolderView(wxWindow* parent, CPelioApp& app);
+    CFolderView(wxWindow* parent, ShellContext& app);
 
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
     // No nodes (the archive is closing).
@@ -27,6 +27,6 @@ public:
 private:
     void BindCommands();
 
-    CPelioApp& m_app;
+    ShellContext& m_app;
     bool m_rebuildDeferred = false;  // the worker held the archive; its end broadcast rebuilds
 };

@@ -2,7 +2,8 @@
 
 #include "app/editing/DeleteQuestion.h"
 #include "app/helpers/CurrentPaths.h"
-#include "app/program/PelioApp.h"
+#include "app/dialogs/UserPrompt.h"
+#include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
 #include "app/tags/CategoryEdits.h"
 #include "app/worker/WorkerHost.h"
@@ -17,7 +18,7 @@
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
-CCategoryItemView::CCategoryItemView(wxWindow* parent, CPelioApp& app)
+CCategoryItemView::CCategoryItemView(wxWindow* parent, ShellContext& app)
     : CReferenceListView(parent, app, IDR_CATEGORY_ITEM_POPUP)
 {
     BindListCommands();
@@ -47,7 +48,7 @@ void CCategoryItemView::Refill()
     wxBusyCursor wait;
     ReferenceFill fill;
     // A current path that names no category keeps the rows.
-    if (!CategoryItemRows(*m_app.m_pArchive, g_currentCategoryPath, m_app.Settings().m_showKinds, fill)) return;
+    if (!CategoryItemRows(m_app.GetArchive(), g_currentCategoryPath, m_app.Settings().m_showKinds, fill)) return;
     m_filledCategory = WithTrailingSeparator(g_currentCategoryPath);
     SetRows(std::move(fill.rows));
 }

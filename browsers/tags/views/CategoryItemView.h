@@ -6,7 +6,7 @@
 
 class CCategoryItemView : public CReferenceListView {
 public:
-    CCategoryItemView(wxWindow* parent, CPelioApp& app);
+    CCategoryItemView(wxWindow* parent, ShellContext& app);
 
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
     void Refill() override;

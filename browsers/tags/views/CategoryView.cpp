@@ -1,7 +1,8 @@
 #include "browsers/tags/views/CategoryView.h"
 
 #include "app/helpers/CurrentPaths.h"
-#include "app/program/PelioApp.h"
+#include "app/dialogs/UserPrompt.h"
+#include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
 #include "app/tags/CategoryEdits.h"
 #include "app/worker/WorkerHost.h"
@@ -29,7 +30,7 @@ std::vector<FolderTreeNode> NodesOf(const CategoryTreeModel& model)
 
 }  // namespace
 
-CCategoryView::CCategoryView(wxWindow* parent, CPelioApp& app)
+CCategoryView::CCategoryView(wxWindow* parent, ShellContext& app)
     : CItemTreeView(parent, app, app.Settings().m_bHiColorIcons ? IDB_CATEGORY_TREE_HC : IDB_CATEGORY_TREE,
                     IDR_CATEGORY_POPUP, kHintCategoriesChanged)
 {

@@ -7,7 +7,7 @@
 
 class CCategoryView : public CItemTreeView {
 public:
-    CCategoryView(wxWindow* parent, CPelioApp& app);
+    CCategoryView(wxWindow* parent, ShellContext& app);
 
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
     void Rebuild() override;

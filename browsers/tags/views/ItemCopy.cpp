@@ -4,7 +4,7 @@
 #include <wx/dnd.h>
 
 #include "app/editing/DepositEditing.h"
-#include "app/program/PelioApp.h"
+#include "app/shell/ShellContext.h"
 #include "app/tags/CategoryEdits.h"
 #include "app/transfer/TransferFormats.h"
 #include "app/transfer/TransferSource.h"
@@ -20,10 +20,10 @@ std::vector<uint8_t> Encoded(const ItemDescriptorBlock& block)
     return bytes;
 }
 
-std::shared_ptr<TransferSource> MakeItemSource(CPelioApp& app, const ItemCopyRequest& request, uint32_t effect)
+std::shared_ptr<TransferSource> MakeItemSource(ShellContext& app, const ItemCopyRequest& request, uint32_t effect)
 {
     if (!app.IsArchiveOpen() || request.paths.empty()) return nullptr;
-    auto transfer = std::make_shared<Transfer>(request.kind, request.source, app.m_pArchive->archivePath,
+    auto transfer = std::make_shared<Transfer>(request.kind, request.source, app.GetArchive().archivePath,
                                                request.sourcePath, request.paths, effect);
     if (request.removeMoved) {
         std::function<void()> remove = request.removeMoved;
@@ -48,7 +48,7 @@ std::shared_ptr<TransferSource> MakeItemSource(CPelioApp& app, const ItemCopyReq
 
 }  // namespace
 
-bool CopyItemsToClipboard(CPelioApp& app, const ItemCopyRequest& request, bool cut)
+bool CopyItemsToClipboard(ShellContext& app, const ItemCopyRequest& request, bool cut)
 {
     std::shared_ptr<TransferSource> source = MakeItemSource(app, request, cut ? kDropEffectMove : kDropEffectCopy);
     if (!source) return false;
@@ -57,7 +57,7 @@ bool CopyItemsToClipboard(CPelioApp& app, const ItemCopyRequest& request, bool c
     return wxTheClipboard->SetData(new TransferDataObject(source));
 }
 
-void DragItems(CPelioApp& app, wxWindow* from, const ItemCopyRequest& request)
+void DragItems(ShellContext& app, wxWindow* from, const ItemCopyRequest& request)
 {
     std::shared_ptr<TransferSource> source = MakeItemSource(app, request, 0);
     if (!source) return;
@@ -83,13 +83,13 @@ ItemCopyRequest CategoryRequest(ClipboardSourceKind source, const std::u16string
 
 }  // namespace
 
-bool CopyCategoryItems(CPelioApp& app, ClipboardSourceKind source, const std::u16string& sourceCategory,
+bool CopyCategoryItems(ShellContext& app, ClipboardSourceKind source, const std::u16string& sourceCategory,
                        const std::vector<std::u16string>& paths, bool cut)
 {
     return CopyItemsToClipboard(app, CategoryRequest(source, sourceCategory, paths, cut), cut);
 }
 
-void DragCategoryItems(CPelioApp& app, wxWindow* from, ClipboardSourceKind source, const std::u16string& sourceCategory,
+void DragCategoryItems(ShellContext& app, wxWindow* from, ClipboardSourceKind source, const std::u16string& sourceCategory,
                        const std::vector<std::u16string>& paths)
 {
     // A drag moves only when the target reports that it took everything.

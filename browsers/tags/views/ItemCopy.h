@@ -9,7 +9,7 @@
 #include "app/tags/ItemTransferBlocks.h"
 #include "app/transfer/Transfer.h"
 
-class CPelioApp;
+class ShellContext;
 class wxWindow;
 
 struct ItemCopyRequest {
@@ -24,12 +24,12 @@ struct ItemCopyRequest {
 };
 
 // On the clipboard as a copy or, with `cut`, as a move.
-bool CopyItemsToClipboard(CPelioApp& app, const ItemCopyRequest& request, bool cut);
+bool CopyItemsToClipboard(ShellContext& app, const ItemCopyRequest& request, bool cut);
 // Drags them from `from`; returns when the drag has ended.
-void DragItems(CPelioApp& app, wxWindow* from, const ItemCopyRequest& request);
+void DragItems(ShellContext& app, wxWindow* from, const ItemCopyRequest& request);
 
 // Category paths (sub-categories or references) taken from `sourceCategory`; a cut removes them after the paste.
-bool CopyCategoryItems(CPelioApp& app, ClipboardSourceKind source, const std::u16string& sourceCategory,
+bool CopyCategoryItems(ShellContext& app, ClipboardSourceKind source, const std::u16string& sourceCategory,
                        const std::vector<std::u16string>& paths, bool cut);
-void DragCategoryItems(CPelioApp& app, wxWindow* from, ClipboardSourceKind source, const std::u16string& sourceCategory,
+void DragCategoryItems(ShellContext& app, wxWindow* from, ClipboardSourceKind source, const std::u16string& sourceCategory,
                        const std::vector<std::u16string>& paths);

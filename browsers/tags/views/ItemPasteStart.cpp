@@ -8,7 +8,7 @@
 
 #include "app/dialogs/UserPrompt.h"
 #include "app/editing/DepositEditing.h"
-#include "app/program/PelioApp.h"
+#include "app/shell/ShellContext.h"
 #include "app/tags/ItemPasteFromPayload.h"
 #include "app/transfer/Transfer.h"
 #include "app/transfer/TransferFormats.h"
@@ -27,7 +27,7 @@ namespace {
 constexpr uint32_t kMoveEffect = 2, kCopyEffect = 1;
 
 // `transfer` is the program's live transfer when the paste started, null when there was none.
-bool RunItemPaste(CPelioApp& app, int op, WorkerContext& ctx, const std::shared_ptr<Transfer>& transfer) {
+bool RunItemPaste(ShellContext& app, int op, WorkerContext& ctx, const std::shared_ptr<Transfer>& transfer) {
     if (ctx.drop == nullptr || !app.IsArchiveOpen()) return true;
     const DropPayload& payload = ctx.drop->payload;
     const std::u16string nonce = transfer ? transfer->NonceText() : std::u16string();
@@ -96,7 +96,7 @@ DropPayload ReadClipboardItems(int op) {
     return payload;
 }
 
-void StartItemPaste(CPelioApp& app, int op, std::u16string target, DropPayload payload, UpdateHint after) {
+void StartItemPaste(ShellContext& app, int op, std::u16string target, DropPayload payload, UpdateHint after) {
     if (app.Worker().IsBusy()) return;
     if (target.empty()) {
         app.Prompt().ResMessage(op == kOpPasteTags ? IDS_NO_CURRENT_TAG : IDS_NO_CURRENT_CATEGORY,
@@ -107,13 +107,13 @@ void StartItemPaste(CPelioApp& app, int op, std::u16string target, DropPayload p
     // Only the transfer live now is accepted: it is read here, on the UI thread, and handed to the worker.
     const std::shared_ptr<TransferSource>& live = app.Editing().Host().Live();
     std::shared_ptr<Transfer> transfer = live ? live->GetTransfer() : nullptr;
-    if (transfer && transfer->ArchiveId() != app.m_pArchive->archivePath) transfer = nullptr;
+    if (transfer && transfer->ArchiveId() != app.GetArchive().archivePath) transfer = nullptr;
     app.Worker().SetOperation(op, [&app, op, transfer](WorkerContext& ctx) { return RunItemPaste(app, op, ctx, transfer); });
     app.Worker().StartDrop(op, DropRequest{std::move(target), std::move(payload)},
                            [&app, after] { app.BroadcastUpdate(nullptr, after); });
 }
 
-void AttachItemDropTarget(CPelioApp& app, wxWindow& window, int op, std::function<std::u16string(wxCoord, wxCoord)> targetAt,
+void AttachItemDropTarget(ShellContext& app, wxWindow& window, int op, std::function<std::u16string(wxCoord, wxCoord)> targetAt,
                           UpdateHint after) {
     window.SetDropTarget(new TransferDropTarget(
         [&app](wxCoord, wxCoord) { return app.IsArchiveOpen() && !app.Worker().IsBusy(); },

@@ -11,7 +11,7 @@
 #include "app/shell/UpdateHint.h"
 #include "app/worker/DropRequest.h"
 
-class CPelioApp;
+class ShellContext;
 class wxWindow;
 
 // The formats a tag paste (operation 8) and a category paste (operation 9) take.
@@ -22,8 +22,8 @@ bool ClipboardOffersItems(int op);
 DropPayload ReadClipboardItems(int op);
 // Starts the worker on `payload` into `target` (a tag or category path); message 107 or 110 and nothing else
 // when the target is empty. `after` is broadcast when the paste has ended.
-void StartItemPaste(CPelioApp& app, int op, std::u16string target, DropPayload payload, UpdateHint after);
+void StartItemPaste(ShellContext& app, int op, std::u16string target, DropPayload payload, UpdateHint after);
 // Drops onto `window` paste into the target `targetAt` names for the point ("" for none: the current tag or
 // category), as operation `op`.
-void AttachItemDropTarget(CPelioApp& app, wxWindow& window, int op, std::function<std::u16string(wxCoord, wxCoord)> targetAt,
+void AttachItemDropTarget(ShellContext& app, wxWindow& window, int op, std::function<std::u16string(wxCoord, wxCoord)> targetAt,
                           UpdateHint after);

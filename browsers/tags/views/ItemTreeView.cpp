@@ -3,7 +3,8 @@
 #include <wx/menu.h>
 
 #include "app/editing/DeleteQuestion.h"
-#include "app/program/PelioApp.h"
+#include "app/dialogs/UserPrompt.h"
+#include "app/shell/ShellContext.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/views/DeleteKey.h"
 #include "engine/WideString.h"
@@ -17,7 +18,7 @@ constexpr uint32_t kRenameCaption = 126, kRenamePrompt = 131;
 
 }  // namespace
 
-CItemTreeView::CItemTreeView(wxWindow* parent, CPelioApp& app, uint16_t imageStripId, uint16_t popupMenuId,
+CItemTreeView::CItemTreeView(wxWindow* parent, ShellContext& app, uint16_t imageStripId, uint16_t popupMenuId,
                              UpdateHint changedHint)
     : CLabelTreeCtrl(parent, imageStripId), m_app(app), m_popupMenuId(popupMenuId), m_changedHint(changedHint)
 {

@@ -7,7 +7,7 @@
 #include "app/shell/ArchiveView.h"
 #include "browsers/tags/views/LabelTreeCtrl.h"
 
-class CPelioApp;
+class ShellContext;
 
 class CItemTreeView : public CLabelTreeCtrl, public IArchiveView {
 public:
@@ -18,7 +18,7 @@ public:
 
 protected:
     // `changedHint` is what a rename broadcasts.
-    CItemTreeView(wxWindow* parent, CPelioApp& app, uint16_t imageStripId, uint16_t popupMenuId, UpdateHint changedHint);
+    CItemTreeView(wxWindow* parent, ShellContext& app, uint16_t imageStripId, uint16_t popupMenuId, UpdateHint changedHint);
 
     // The selected node becomes current; the views are told.
     virtual void MakeCurrent(const std::u16string& path) = 0;
@@ -33,7 +33,7 @@ protected:
     void BroadcastLater(UpdateHint hint);
     void ShowContextMenu(const wxPoint& screenPoint);
 
-    CPelioApp& m_app;
+    ShellContext& m_app;
     uint16_t m_popupMenuId;
     UpdateHint m_changedHint;
 };

@@ -3,7 +3,8 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
-#include "app/program/PelioApp.h"
+#include "app/dialogs/UserPrompt.h"
+#include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/editing/ViewEditing.h"
@@ -35,7 +36,7 @@ const wxBitmap& SubcategoryPicture()
 
 }  // namespace
 
-CReferenceListView::CReferenceListView(wxWindow* parent, CPelioApp& app, uint16_t popupMenuId)
+CReferenceListView::CReferenceListView(wxWindow* parent, ShellContext& app, uint16_t popupMenuId)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE),
       m_app(app), m_popupMenuId(popupMenuId)
 {
@@ -44,7 +45,7 @@ CReferenceListView::CReferenceListView(wxWindow* parent, CPelioApp& app, uint16_
                                       [this](const DepositRow& row, bool icon, std::vector<uint8_t>& bytes) {
                                           if (!m_app.IsArchiveOpen() || (row.attributes & kSubCategoryRow)) return false;
                                           CEngineReadGuard guard(m_app);
-                                          return guard && m_app.m_pArchive->GetItemPicture(row.Path(), icon, bytes);
+                                          return guard && m_app.GetArchive().GetItemPicture(row.Path(), icon, bytes);
                                       });
     m_thumbnails->m_rowPlaceholder = [](const DepositRow& row, const wxSize& box) {
         if (!(row.attributes & kSubCategoryRow) || !SubcategoryPicture().IsOk()) return wxBitmap();
@@ -173,7 +174,7 @@ void CReferenceListView::RenameSelected()
         RenameWithMessages(m_app, row.Path(), FromWx(text));
         return;
     }
-    auto* tree = dynamic_cast<CCategoryView*>(m_app.m_broadcast.GetView(BrowserView::Category));
+    auto* tree = dynamic_cast<CCategoryView*>(m_app.Broadcast().GetView(BrowserView::Category));
     if (tree && tree->RenameCategory(row.Path(), FromWx(text))) m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
 }
 

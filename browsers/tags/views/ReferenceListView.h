@@ -11,7 +11,7 @@
 #include "browsers/models/DepositListModel.h"
 #include "browsers/models/ListViewMode.h"
 
-class CPelioApp;
+class ShellContext;
 class CDepositDetailList;
 class CThumbnailList;
 
@@ -43,7 +43,7 @@ public:
     CDepositDetailList* DetailList() const { return m_detail; }
 
 protected:
-    CReferenceListView(wxWindow* parent, CPelioApp& app, uint16_t popupMenuId);
+    CReferenceListView(wxWindow* parent, ShellContext& app, uint16_t popupMenuId);
 
     // A row was double-clicked or entered.
     virtual void ActivateRow(size_t row);
@@ -57,7 +57,7 @@ protected:
     // Drags the selection; returns when the drag has ended.
     virtual void DragSelection() = 0;
 
-    CPelioApp& m_app;
+    ShellContext& m_app;
     DepositListModel m_model;
     CDepositDetailList* m_detail = nullptr;
     CThumbnailList* m_thumbnails = nullptr;

@@ -2,7 +2,8 @@
 
 #include "app/editing/DeleteQuestion.h"
 #include "app/helpers/CurrentPaths.h"
-#include "app/program/PelioApp.h"
+#include "app/dialogs/UserPrompt.h"
+#include "app/shell/ShellContext.h"
 #include "app/tags/TagEdits.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/tags/models/ReferenceRows.h"
@@ -16,7 +17,7 @@
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
-CTagItemView::CTagItemView(wxWindow* parent, CPelioApp& app) : CReferenceListView(parent, app, IDR_TAG_ITEM_POPUP)
+CTagItemView::CTagItemView(wxWindow* parent, ShellContext& app) : CReferenceListView(parent, app, IDR_TAG_ITEM_POPUP)
 {
     BindListCommands();
     BindCommands();
@@ -36,7 +37,7 @@ void CTagItemView::OnUpdate(IArchiveView*, UpdateHint hint)
 
 void CTagItemView::Refill()
 {
-    auto* tree = dynamic_cast<CTagView*>(m_app.m_broadcast.GetView(BrowserView::Tag));
+    auto* tree = dynamic_cast<CTagView*>(m_app.Broadcast().GetView(BrowserView::Tag));
     bool selected = false;
     const std::u16string tagPath = tree ? tree->SelectedPath(&selected) : std::u16string();
     Tag* tag = selected ? g_tagStore.FindTag(tagPath) : nullptr;
@@ -49,7 +50,7 @@ void CTagItemView::Refill()
     CEngineReadGuard guard(m_app);
     if (!guard) return;  // the worker's end broadcasts again
     wxBusyCursor wait;
-    ReferenceFill fill = TagItemRows(*m_app.m_pArchive, tag->items);
+    ReferenceFill fill = TagItemRows(m_app.GetArchive(), tag->items);
     m_filledTag = u"\\" + tag->name + u"\\";
     m_missing = fill.missing;
     SetRows(std::move(fill.rows));

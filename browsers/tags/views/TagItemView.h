@@ -9,7 +9,7 @@
 
 class CTagItemView : public CReferenceListView {
 public:
-    CTagItemView(wxWindow* parent, CPelioApp& app);
+    CTagItemView(wxWindow* parent, ShellContext& app);
 
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
     void Refill() override;

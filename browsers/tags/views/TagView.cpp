@@ -1,7 +1,8 @@
 #include "browsers/tags/views/TagView.h"
 
 #include "app/helpers/CurrentPaths.h"
-#include "app/program/PelioApp.h"
+#include "app/dialogs/UserPrompt.h"
+#include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
 #include "app/tags/TagEdits.h"
 #include "app/worker/WorkerHost.h"
@@ -18,7 +19,7 @@ bool SameTag(std::u16string_view a, std::u16string_view b) { return a == b; }
 
 }  // namespace
 
-CTagView::CTagView(wxWindow* parent, CPelioApp& app)
+CTagView::CTagView(wxWindow* parent, ShellContext& app)
     : CItemTreeView(parent, app, app.Settings().m_bHiColorIcons ? IDB_TAG_TREE_HC : IDB_TAG_TREE, IDR_TAG_POPUP,
                     kHintTagsChanged)
 {

@@ -7,7 +7,7 @@
 
 class CTagView : public CItemTreeView {
 public:
-    CTagView(wxWindow* parent, CPelioApp& app);
+    CTagView(wxWindow* parent, ShellContext& app);
 
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
     void Rebuild() override;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "app/external/ExternalEdits.h"
-#include "browsers/panes/BrowserPanes.h"
+#include "program/panes/BrowserPanes.h"
 #include "browsers/views/DepositView.h"
 #include "browsers/views/FolderView.h"
 #include "engine/ArchiveFileSystem.h"

@@ -10,7 +10,7 @@
 
 #include "app/external/ExternalEdits.h"
 #include "app/settings/AppSettings.h"
-#include "browsers/panes/BrowserPanes.h"
+#include "program/panes/BrowserPanes.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositPropGenDlg.h"
 #include "browsers/views/DepositView.h"

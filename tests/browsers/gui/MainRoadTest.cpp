@@ -11,7 +11,7 @@
 #include "app/deposits/DiskImport.h"
 #include "app/deposits/gio/GioShellInfo.h"
 #include "app/external/ExternalEdits.h"
-#include "browsers/panes/BrowserPanes.h"
+#include "program/panes/BrowserPanes.h"
 #include "browsers/views/DepositView.h"
 #include "browsers/views/FolderView.h"
 #include "browsers/views/ListPictureDecoder.h"

@@ -7,7 +7,7 @@
 #include <wx/listctrl.h>
 
 #include "app/editing/DepositEditing.h"
-#include "app/archive/wx/ArchiveLifecycle.h"
+#include "program/archive/ArchiveLifecycle.h"
 #include "app/helpers/CurrentPaths.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/tags/views/CategoryItemView.h"

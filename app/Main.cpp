@@ -1,3 +1,0 @@
-#include "app/program/PelioApp.h"
-
-wxIMPLEMENT_APP(CPelioApp);

@@ -1,0 +1,3 @@
+#include "program/app/PelioApp.h"
+
+wxIMPLEMENT_APP(CPelioApp);

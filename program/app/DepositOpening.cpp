@@ -1,0 +1,72 @@
+// Opening a deposit from the lists: pictures as picture documents, anything else in its external program;
+// Previous and Next step through the deposit list from the deposit last opened.
+#include <wx/docview.h>
+
+#include "app/external/ExternalEdits.h"
+#include "program/frame/MainFrame.h"
+#include "program/app/PelioApp.h"
+#include "app/settings/AppSettings.h"
+#include "app/worker/UiEngineGuard.h"
+#include "browsers/models/DepositStepping.h"
+#include "program/panes/BrowserPanes.h"
+#include "browsers/views/DepositView.h"
+#include "engine/ArchiveFileSystem.h"
+#include "imaging/ImageTypeTable.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+wxDocument* CPelioApp::OpenDeposit(const std::u16string& archivePath)
+{
+    if (!m_pArchive->IsOpen() || archivePath.empty()) return nullptr;
+    // Opening reads the archive, and a second opening may write a changed copy back: never beside a worker.
+    CUiEngineGuard engine(Worker());
+    if (!engine) {
+        Prompt().ResMessage(IDS_ARCHIVE_BUSY, mb::kIconExclamation);
+        return nullptr;
+    }
+    // Until the picture document exists, pictures open in their external program like everything else.
+    if (GetImageTypeFromPath(archivePath) == 0 || !m_pPictureTemplate || !m_docManager) {
+        ExternalEdits().OpenDepositExternally(*m_pArchive, m_pArchive->archivePath, archivePath);
+        return nullptr;
+    }
+    const wxString name = ToWx(archivePath);
+    for (wxDocument* document : m_docManager->GetDocumentsVector())
+        if (document->GetFilename() == name) return nullptr;
+    if (m_pMainFrame) m_pMainFrame->Freeze();
+    if (!m_settings->m_bOpenInNewWnd) CloseAllDocuments();
+    wxDocument* document = m_pPictureTemplate->CreateDocument(name, wxDOC_SILENT);
+    if (document && !document->OnOpenDocument(name)) {
+        document->DeleteAllViews();
+        document = nullptr;
+    }
+    if (m_pMainFrame) {
+        m_pMainFrame->Thaw();
+        m_pMainFrame->Refresh();
+    }
+    return document;
+}
+
+namespace {
+
+wxDocument* OpenStepped(CPelioApp& app, bool next)
+{
+    CDepositView* view = GetDepositView(app);
+    if (!view || !app.IsArchiveOpen()) return nullptr;
+    DepositListModel& model = view->Model();
+    auto isFolder = [&model](size_t row) { return model.At(row).IsFolder(); };
+    const long last = model.LastOpenedIndex();
+    const long row = next ? NextDepositIndex(last, model.Count(), isFolder)
+                          : PreviousDepositIndex(last, model.Count(), isFolder);
+    if (row < 0) return nullptr;
+    const std::u16string path = model.At(size_t(row)).Path();
+    wxDocument* document = app.OpenDeposit(path);
+    // A deposit that went to another program leaves the position where it was.
+    if (document) model.SetLastOpened(path);
+    app.BroadcastUpdate(nullptr, kHintSelectDeposit);
+    return document;
+}
+
+}  // namespace
+
+wxDocument* CPelioApp::OpenPreviousDeposit() { return OpenStepped(*this, false); }
+wxDocument* CPelioApp::OpenNextDeposit() { return OpenStepped(*this, true); }

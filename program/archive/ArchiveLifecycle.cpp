@@ -1,0 +1,478 @@
+#include "program/archive/ArchiveLifecycle.h"
+
+#include "app/editing/DepositEditing.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "app/archive/ArchiveFileProbe.h"
+#include "app/archive/HeaderClass.h"
+#include "app/archive/OpenFailureMessage.h"
+#include "app/archive/wx/SecretText.h"
+#include "program/deposits/DepositCommands.h"
+#include "app/dialogs/OnlinePasswordDlg.h"
+#include "app/external/ExternalEdits.h"
+#include "program/frame/MainFrame.h"
+#include "app/helpers/SizeText.h"
+#include "program/app/PelioApp.h"
+#include "app/settings/AppSettings.h"
+#include "app/worker/WorkerContext.h"
+#include "app/worker/WorkerHost.h"
+#include "browsers/output/wx/OutputWnd.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveTagsAndCategories.h"
+#include "engine/ArchiveVolume.h"
+#include "engine/CategoryTree.h"
+#include "engine/ClusterAllocator.h"
+#include "engine/ConsistencyChecks.h"
+#include "engine/CrossLinkRepair.h"
+#include "engine/LastError.h"
+#include "engine/PasswordNormalize.h"
+#include "engine/TagStore.h"
+#include "engine/WideString.h"
+#include "online/OnlineLockClient.h"
+#include "platform/wx/PromptDlg.h"
+#include "platform/wx/ResourceText.h"
+#include "platform/wx/RibbonBuilder.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr uint32_t kDocumentStrings = 129;
+constexpr uint32_t kCreateNewArchiveTitle = 299;
+constexpr uint32_t kAuthenticateFailed = 387, kCannotCreateArchive = 543;
+constexpr uint32_t kCannotOpenArchive = 244, kNotArchiveFormat = 467, kUnknownVersion = 506;
+constexpr uint32_t kCannotConnectServer = 480;
+constexpr uint32_t kAuthenticating = 530;
+constexpr uint32_t kCrossLinkFound = 545, kWrongFolderStructure = 546, kLostClustersFound = 552;
+constexpr uint32_t kUninitializedArchive = 548, kConfirmNewArchive = 520;
+constexpr uint32_t kInvalidParameter = 468;
+constexpr uint64_t kOpenCheckCount = 3;  // cross links, folder structure, lost clusters
+
+// The part of the document strings at `index` (fields separated by line feeds).
+wxString DocumentString(size_t index)
+{
+    wxArrayString parts = wxSplit(LoadResString(kDocumentStrings), '\n', 0);
+    return index < parts.size() ? parts[index] : wxString();
+}
+
+bool IsOnlineType(uint8_t type) { return type == kAuthOnlineOpen || type == kAuthOnlineLock; }
+
+}  // namespace
+
+CArchiveLifecycle::CArchiveLifecycle(CPelioApp& app) : m_app(app)
+{
+    m_recent.Load(app.Settings().Store());
+    m_onlinePassword = [this](OnlineLockClient& client, wxString& password, std::string& checkCode) {
+        COnlinePasswordDlg dialog(
+            client, [this](const wxString& text, long style) { return m_app.Prompt().Message(text, style); },
+            m_app.GetMainFrame());
+        dialog.m_strTitle = LoadResString(IDS_INPUT_OPEN_PASSWORD);
+        const bool given = dialog.DoModal() == IDOK;
+        if (given) {
+            WipeWxString(password);
+            password = dialog.m_strPassword;
+            checkCode = dialog.m_strCheckCode.utf8_string();
+        }
+        WipeWxString(dialog.m_strPassword);
+        return given;
+    };
+}
+
+CArchiveLifecycle::~CArchiveLifecycle() = default;
+
+void CArchiveLifecycle::WaitCursor(int delta)
+{
+    if (CMainFrame* frame = m_app.GetMainFrame()) frame->OnWaitCursor(delta);
+}
+
+void CArchiveLifecycle::ShowAuthenticationFailure(const std::string& code, uint32_t generalMessage)
+{
+    IUserPrompt& prompt = m_app.Prompt();
+    if (uint32_t id = ArchiveOpenFailure(code)) prompt.ResMessage(id, mb::kIconExclamation);
+    prompt.ResMessage(generalMessage, mb::kIconExclamation);
+}
+
+void CArchiveLifecycle::OpenDocumentFile(const wxString& path, std::function<void(bool opened)> done)
+{
+    if (!done) done = [](bool) {};
+    if (m_app.Worker().IsBusy()) return done(false);
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    if (fs.IsOpen() && !CloseArchive()) return done(false);
+    IUserPrompt& prompt = m_app.Prompt();
+    const std::u16string archivePath = FromWx(path);
+
+    const ArchiveProbe probe = ProbeArchiveFile(archivePath);
+    switch (probe.result) {
+    case ProbeResult::kNoFile:
+    case ProbeResult::kUnreadable:
+        return done(false);
+    case ProbeResult::kInUse:
+        prompt.ResMessage(IDS_ARCHIVE_IN_USE, mb::kIconExclamation, {WxArg(path)});
+        return done(false);
+    case ProbeResult::kEmpty: {
+        if (prompt.ResMessage(kUninitializedArchive, mb::kYesNo | mb::kIconQuestion) != IDYES) return done(false);
+        const bool created = CreateArchive(&path);
+        m_app.UpdateWindowTitle();
+        m_app.BroadcastUpdate(nullptr, kHintArchiveChanged, false);
+        return done(created);
+    }
+    case ProbeResult::kRead:
+        break;
+    }
+
+    const HeaderClass header = ClassifyHeader(probe.header.data(), probe.headerLength);
+    if (header.verdict == HeaderVerdict::kUnreadable) return done(false);
+    if (header.verdict == HeaderVerdict::kNotArchive) {
+        prompt.ResMessage(kNotArchiveFormat, mb::kIconExclamation);
+        return done(false);
+    }
+    if (header.verdict == HeaderVerdict::kUnknownVersion) {
+        prompt.ResMessage(kUnknownVersion, mb::kIconExclamation);
+        return done(false);
+    }
+
+    OnlineLockClient client;
+    client.m_volume = fs.volume.get();
+    client.m_authType = header.authType;
+    SecretWxString password;
+    std::string checkCode;
+    if (IsOnlineType(header.authType)) {
+        if (!client.CheckConnect()) {
+            prompt.ResMessage(kCannotConnectServer, mb::kIconExclamation);
+            return done(false);
+        }
+        if (!m_onlinePassword) {
+            ShowAuthenticationFailure({}, kAuthenticateFailed);
+            return done(false);
+        }
+        if (!m_onlinePassword(client, password.text, checkCode)) return done(false);
+    } else if (!header.passwordEmpty) {
+        if (!AskPassword(password.text, 0, wxString())) return done(false);
+    }
+
+    SecretKey key;
+    key.bytes = KeyBytesOf(password.text);
+    WaitCursor(1);
+    CMainFrame* frame = m_app.GetMainFrame();
+    CPromptDlg* box = frame ? frame->OnPromptDialog(kAuthenticating, nullptr) : nullptr;
+    const bool authenticated = client.Authenticate(archivePath, key.bytes, checkCode);
+    if (frame) frame->OnPromptDialog(0, box);
+    key.Wipe();
+    if (!authenticated) {
+        fs.volume->headerCipher->Wipe();
+        fs.volume->dataCipher->Wipe();
+        WaitCursor(-1);
+        ShowAuthenticationFailure(client.m_lastError, kAuthenticateFailed);
+        return done(false);
+    }
+
+    try {
+        if (!fs.Open(archivePath)) {
+            WaitCursor(-1);
+            // The key the password or the service gave does not decipher the archive.
+            const uint32_t reason = GetLastErrorId();
+            if (reason == kIdsAuthenticateFailed)
+                ShowAuthenticationFailure({}, kAuthenticateFailed);
+            else if (reason == kIdsArchiveCutOff || reason == kIdsJournalNeedsReplay || reason == kIdsJournalUnusable)
+                prompt.ResMessage(reason, mb::kIconExclamation);
+            else
+                prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
+            return done(false);
+        }
+        // A journal the open kept aside unapplied: the user should look at the archive before trusting it.
+        if (const uint32_t notice = fs.volume->journalNotice)
+            prompt.ResMessage(notice, mb::kIconExclamation);
+    } catch (...) {
+        // Nothing shows an archive the open gave up on, so none stays open behind the views.
+        fs.Abandon();
+        WaitCursor(-1);
+        m_app.ReportException(std::current_exception());
+        return done(false);
+    }
+    // The checks read the whole archive and may repair it: on the worker, with progress. The rest of the open
+    // waits for their end.
+    auto checks = std::make_shared<OpenChecks>();
+    checks->lostClusters = m_app.Settings().m_bCheckLostCluster == 1;
+    // Claimed here, so the bar follows the checks and its end does not refill views the open fills itself.
+    checks->progress = m_app.Worker().TakeProgress(kOpenCheckCount);
+    m_checks = checks;
+    const bool started = m_app.Worker().Start(kOpOpenChecks, [this, checks, done] {
+        m_checks.reset();
+        done(FinishOpen(*checks));
+    });
+    if (!started) {
+        if (checks->progress) m_app.Worker().FinishProgress();
+        m_checks.reset();
+        fs.Abandon();
+        WaitCursor(-1);
+        prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
+        done(false);
+    }
+}
+
+bool CArchiveLifecycle::RunOpenChecks(WorkerContext& ctx)
+{
+    const std::shared_ptr<OpenChecks> checks = m_checks;
+    if (!checks) return true;
+    try {
+        checks->outcome = CheckArchive(m_app.GetArchive(), ctx, *checks);
+    } catch (...) {
+        checks->error = std::current_exception();
+    }
+    if (checks->progress) m_app.Worker().FinishProgress();
+    return true;
+}
+
+bool CArchiveLifecycle::FinishOpen(const OpenChecks& checks)
+{
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    IUserPrompt& prompt = m_app.Prompt();
+    std::exception_ptr error = checks.error;
+    // A read-only archive cannot take the thumbnails it lacks.
+    if (!error && checks.outcome == CheckOutcome::kPassed && fs.IsOpen() && !fs.volume->readOnly) {
+        try {
+            RestoreLostThumbnails(m_app);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    WaitCursor(-1);
+    if (error || checks.outcome != CheckOutcome::kPassed || !fs.IsOpen()) {
+        fs.Abandon();
+        if (error)
+            m_app.ReportException(error);
+        else if (checks.outcome == CheckOutcome::kFailed)
+            prompt.ResMessage(kCannotOpenArchive, mb::kIconExclamation);
+        return false;
+    }
+
+    ArchiveHeader opened;
+    fs.volume->GetHeader(opened);
+    CMainFrame* frame = m_app.GetMainFrame();
+    if (frame) frame->OnArchiveOpened(opened.authType);
+    m_recent.Add(fs.archivePath);
+    ShowRecentArchives();
+
+    // A damaged deposit leaves its store empty and unmodified, so closing keeps the stored bytes.
+    LoadTagDeposit(fs);
+    LoadCategoryDeposit(fs);
+    m_app.UpdateWindowTitle();
+    m_app.BroadcastUpdate(nullptr, kHintArchiveChanged, false);
+    m_app.BroadcastUpdate(nullptr, kHintTagsChanged, false);
+    m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged, false);
+    return true;
+}
+
+CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSystem& fs, WorkerContext& ctx,
+                                                                const OpenChecks& checks)
+{
+    // A question that cannot be asked any more (the program is ending) is answered No.
+    const auto agreed = [&](uint32_t id) {
+        const std::optional<int> answer =
+            ctx.ui.CallFor([&] { return m_app.Prompt().ResMessage(id, mb::kYesNo | mb::kIconExclamation); });
+        return answer && *answer == IDYES;
+    };
+    const auto checked = [&] {
+        if (checks.progress) m_app.Worker().StepProgress();
+    };
+    // A check that cannot run (a listing it cannot read) leaves the archive as it is: the engine never writes
+    // a damaged listing, and the lost-cluster search refuses then rather than free what it cannot see.
+    std::vector<CrossLinkRecord> crossLinks;
+    if (fs.CheckCrossLinks(crossLinks) && !crossLinks.empty()) {
+        if (!agreed(kCrossLinkFound)) return CheckOutcome::kDeclined;
+        if (!RepairCrossLinks(fs, crossLinks) || !fs.Flush()) return CheckOutcome::kFailed;
+    }
+    checked();
+    std::vector<BadFolderRecord> badFolders;
+    if (fs.CheckFolderStructure(badFolders) && !badFolders.empty()) {
+        if (!agreed(kWrongFolderStructure)) return CheckOutcome::kDeclined;
+        if (!fs.RepairFolderStructure(badFolders) || !fs.Flush()) return CheckOutcome::kFailed;
+    }
+    checked();
+    std::vector<uint32_t> lost;
+    if (checks.lostClusters && !fs.volume->readOnly && fs.FindLostClusters(lost) && !lost.empty() &&
+        agreed(kLostClustersFound)) {
+        for (uint32_t cluster : lost) fs.volume->FreeRun({cluster, cluster});
+        fs.allocator->Rebuild();
+        if (!fs.Flush()) return CheckOutcome::kFailed;
+    }
+    checked();
+    return CheckOutcome::kPassed;
+}
+
+bool CArchiveLifecycle::SaveTagDeposit() { return ::SaveTagDeposit(m_app.GetArchive()); }
+
+bool CArchiveLifecycle::SaveCategoryDeposit() { return ::SaveCategoryDeposit(m_app.GetArchive()); }
+
+bool CArchiveLifecycle::SaveAll(ArchiveFileSystem& fs)
+{
+    // Every change to a read-only archive was refused: there is nothing to write.
+    if (fs.IsOpen() && fs.volume->readOnly) return true;
+    bool stores = true;
+    // The copies of other programs go only once the flush has put their changes on the disk.
+    const bool edits = m_app.ExternalEdits().WriteBackExternalEdits(fs, fs.archivePath, [&] {
+        stores = SaveTagDeposit();
+        stores = SaveCategoryDeposit() && stores;
+        return fs.Flush();
+    });
+    return edits && stores;
+}
+
+void CArchiveLifecycle::ForgetTagsAndCategories()
+{
+    g_tagStore.Clear();
+    g_tagStore.modified = true;
+    ClearCategories();
+    g_categoryModified = true;
+}
+
+bool CArchiveLifecycle::CloseArchive()
+{
+    if (m_app.Worker().IsBusy()) return false;
+    if (!m_app.CloseAllDocuments()) return false;
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    if (fs.IsOpen() && !SaveAll(fs)) {
+        m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED, mb::kIconExclamation, {WxArg(ToWx(fs.archivePath))});
+        return false;
+    }
+    ClearAllViews();
+    // A transfer of this archive must not paste into the next one.
+    m_app.Editing().Host().OnArchiveClosed();
+    // The output pane's find results name deposits of this archive.
+    if (CMainFrame* frame = m_app.GetMainFrame())
+        if (COutputWnd* output = frame->GetOutputWnd()) output->ClearAllLists();
+    ForgetTagsAndCategories();
+    const bool wasOpen = fs.IsOpen();
+    fs.Abandon();  // everything is on the disk by now
+    // An open that closed this archive and then failed must not leave its name in the title.
+    if (wasOpen) m_app.UpdateWindowTitle();
+    return true;
+}
+
+void CArchiveLifecycle::CloseAtExit()
+{
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    // An open whose checks never ended has loaded no tags or categories: nothing of it is written.
+    if (fs.IsOpen() && !m_checks && !SaveAll(fs))
+        m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED_AT_EXIT, mb::kIconExclamation,
+                                  {WxArg(ToWx(fs.archivePath))});
+    fs.Abandon();
+    m_recent.Save(m_app.Settings().Store());
+}
+
+void CArchiveLifecycle::ClearAllViews() { m_app.m_broadcast.ClearAll(); }
+
+bool CArchiveLifecycle::PromptNewArchivePath(wxString& path)
+{
+    FileQuestion question;
+    question.title = LoadResString(kCreateNewArchiveTitle);
+    const wxString extension = DocumentString(4);
+    question.filter = DocumentString(3) + "|*" + extension;
+    question.save = true;
+    std::vector<wxString> paths;
+    if (m_app.Prompt().ChooseFiles(question, paths) != IDOK || paths.empty()) return false;
+    path = paths.front();
+    // The save dialog of GTK adds no extension of its own.
+    if (!extension.empty() && !path.Lower().EndsWith(extension.Lower())) path += extension;
+    return true;
+}
+
+bool CArchiveLifecycle::AskPassword(wxString& password, int mode, const wxString& prompt)
+{
+    wxString typed;
+    const int result = mode == 0 ? m_app.Prompt().AskPassword(prompt, typed)
+                                 : m_app.Prompt().AskNewPassword(prompt, 0, typed);
+    if (result != IDOK) {
+        WipeWxString(typed);
+        return false;
+    }
+    WipeWxString(password);
+    password = typed;
+    WipeWxString(typed);
+    return true;
+}
+
+bool CArchiveLifecycle::CreateArchive(const wxString* path)
+{
+    if (m_app.Worker().IsBusy()) return false;
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    IUserPrompt& prompt = m_app.Prompt();
+    if (fs.IsOpen()) {
+        if (prompt.ResMessage(kConfirmNewArchive, mb::kOkCancel | mb::kIconExclamation) != IDOK) return false;
+        if (!CloseArchive()) return false;
+    }
+    fs.thumbnailFormat = 2;
+    fs.Reset();
+
+    wxString target;
+    if (path) {
+        target = *path;
+    } else if (!PromptNewArchivePath(target)) {
+        return false;
+    }
+    // A new archive is never left readable without the user's word: the password is asked, and an empty one is
+    // an explicit answer.
+    SecretWxString password;
+    if (!AskPassword(password.text, 1, LoadResString(IDS_INPUT_OPEN_PASSWORD))) return false;
+
+    uint64_t size = 0;
+    if (!ParseSizeText(m_app.Settings().m_strNewArchiveSpace, size)) {
+        prompt.ResMessage(kInvalidParameter, mb::kIconExclamation);
+        return false;
+    }
+    // Below the smallest size the table can describe the archive gets that size.
+    if (size < kMinArchiveSize) size = kMinArchiveSize;
+
+    SecretKey key;
+    key.bytes = KeyBytesOf(password.text);
+    WaitCursor(1);
+    if (!fs.Create(FromWx(target), size)) {
+        WaitCursor(-1);
+        prompt.ResMessage(kCannotCreateArchive, mb::kIconExclamation);
+        return false;
+    }
+    OnlineLockClient client;
+    client.m_volume = fs.volume.get();
+    client.m_authType = kAuthOfflineOpen;
+    bool created = false;
+    try {
+        created = client.Create(key.bytes, std::string()) && fs.Flush();
+    } catch (const std::invalid_argument&) {
+        created = false;
+    }
+    key.Wipe();
+    WaitCursor(-1);
+    if (!created) {
+        ShowAuthenticationFailure(client.m_lastError, kCannotCreateArchive);
+        DeleteArchiveFile();
+        return false;
+    }
+    ArchiveHeader header;
+    fs.volume->GetHeader(header);
+    if (CMainFrame* frame = m_app.GetMainFrame()) frame->OnArchiveOpened(header.authType);
+    return true;
+}
+
+bool CArchiveLifecycle::DeleteArchiveFile()
+{
+    ArchiveFileSystem& fs = m_app.GetArchive();
+    const std::string file = Utf16ToUtf8(fs.archivePath);
+    // The archive is being thrown away: nothing of it is saved.
+    fs.Abandon();
+    ClearAllViews();
+    return !file.empty() && ::unlink(file.c_str()) == 0;
+}
+
+void CArchiveLifecycle::ShowRecentArchives()
+{
+    CMainFrame* frame = m_app.GetMainFrame();
+    if (!frame || !frame->GetRibbon()) return;
+    std::vector<wxString> paths;
+    for (const std::u16string& p : m_recent.Paths()) paths.push_back(ToWx(p));
+    frame->GetRibbon()->SetRecentFiles(paths);
+}

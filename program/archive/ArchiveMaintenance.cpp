@@ -1,0 +1,217 @@
+#include "program/archive/ArchiveMaintenance.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "app/archive/ArchiveSpaceRule.h"
+#include "app/archive/DefragRoom.h"
+#include "program/archive/ArchiveLifecycle.h"
+#include "app/archive/wx/SecretText.h"
+#include "program/frame/MainFrame.h"
+#include "app/helpers/SizeText.h"
+#include "program/app/PelioApp.h"
+#include "app/worker/WorkerContext.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveVolume.h"
+#include "engine/ClusterAllocator.h"
+#include "engine/Fragmentation.h"
+#include "engine/PasswordNormalize.h"
+#include "engine/WideString.h"
+#include "platform/wx/PromptDlg.h"
+#include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr uint32_t kConfirmDefrag = 208, kDefragNoSpace = 209, kFragStatistics = 540, kDefragFinished = 565;
+constexpr uint32_t kChangeSpaceFailed = 566, kChangeSpaceDone = 567, kInvalidParameter = 468;
+constexpr uint32_t kOldPasswordTitle = 263, kNewPasswordTitle = 393, kOpenPasswordTitle = 521;
+constexpr uint32_t kPasswordWrong = 505, kPasswordChanged = 300, kChangingPassword = 562;
+
+bool KnownCipherMode(int32_t mode) { return mode >= kCipherAes256Cfb && mode <= kCipherAes256Xts; }
+
+wxString StringOr(uint32_t id, const char* fallback)
+{
+    wxString text = LoadResString(id);
+    return text.empty() ? wxString(fallback) : text;
+}
+
+bool Startable(CPelioApp& app) { return app.IsArchiveOpen() && !app.Worker().IsBusy(); }
+
+// Runs `f` on the UI thread from the worker, with the frame when it still exists.
+void OnUi(WorkerContext& ctx, const std::function<void()>& f) { ctx.ui.Call(f); }
+
+void WaitCursorFromWorker(CPelioApp& app, WorkerContext& ctx, int delta)
+{
+    OnUi(ctx, [&] {
+        if (CMainFrame* frame = app.GetMainFrame()) frame->OnWaitCursor(delta);
+    });
+}
+
+void MessageFromWorker(CPelioApp& app, WorkerContext& ctx, uint32_t id, long style)
+{
+    OnUi(ctx, [&] { app.Prompt().ResMessage(id, style); });
+}
+
+// Runs `work`; an exception it raises is shown on the UI thread and counts as a failure.
+bool Guarded(CPelioApp& app, WorkerContext& ctx, const std::function<bool()>& work)
+{
+    try {
+        return work();
+    } catch (...) {
+        std::exception_ptr error = std::current_exception();
+        OnUi(ctx, [&] { app.ReportException(error); });
+        return false;
+    }
+}
+
+}  // namespace
+
+void OnCheckFrag(CPelioApp& app)
+{
+    if (!Startable(app)) return;
+    FragmentationStats stats;
+    app.GetArchive().ComputeFragmentation(stats);
+    const auto rate = [&](uint64_t part) {
+        const float value = stats.allocatedBytes == 0 ? 0.0f : float(part) * 100.0f / float(stats.allocatedBytes);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", double(value));
+        return Utf8ToUtf16(text);
+    };
+    app.Prompt().ResMessage(kFragStatistics, mb::kIconInformation,
+                            {stats.fragmentCount, stats.gapCount, FormatByteSize(stats.fragmentedBytes, 2),
+                             FormatByteSize(stats.gapBytes, 2), FormatByteSize(stats.allocatedBytes, 2),
+                             rate(stats.fragmentedBytes), rate(stats.gapBytes)});
+}
+
+void OnDefrag(CPelioApp& app)
+{
+    if (!Startable(app)) return;
+    ArchiveFileSystem& fs = app.GetArchive();
+    // Every fragmented chain first moves whole behind the highest cluster in use: those clusters must hold them.
+    const DefragRoom room = MeasureDefragRoom(*fs.volume);
+    if (!room.Enough()) {
+        app.Prompt().ResMessage(kDefragNoSpace, mb::kIconExclamation, {FormatByteSize(room.NeededBytes(), 2)});
+        return;
+    }
+    if (app.Prompt().ResMessage(kConfirmDefrag, mb::kYesNo | mb::kIconQuestion) != IDYES) return;
+    app.Worker().Start(kOpDefrag);
+}
+
+bool DefragArchive(CPelioApp& app, WorkerContext& ctx)
+{
+    ctx.pendingMessageId = 0;
+    WaitCursorFromWorker(app, ctx, 1);
+    const bool done = Guarded(app, ctx, [&] { return app.GetArchive().Defragment(); });
+    WaitCursorFromWorker(app, ctx, -1);
+    // A defragmentation that did not complete changed nothing; it is not reported as finished.
+    MessageFromWorker(app, ctx, done ? kDefragFinished : IDS_DEFRAG_NOT_DONE, done ? mb::kOk : mb::kIconExclamation);
+    return true;
+}
+
+void OnArchiveSpace(CPelioApp& app)
+{
+    if (!Startable(app)) return;
+    ArchiveFileSystem& fs = app.GetArchive();
+    CArchiveLifecycle& archives = app.Archives();
+    if (!archives.m_askArchiveSpace) return;
+    // The dialog runs here, on the UI thread, before the worker takes the archive.
+    const std::optional<uint64_t> asked = archives.m_askArchiveSpace(fs, app.GetMainFrame());
+    if (!asked) return;
+    const SpaceDecision decision = DecideArchiveSpace(*asked, fs.volume->ClusterCount(), fs.volume->HighWaterCluster());
+    switch (decision.verdict) {
+    case SpaceVerdict::kNothing:
+    case SpaceVerdict::kUnchanged:
+        return;
+    case SpaceVerdict::kOutsideFormat:
+        app.Prompt().ResMessage(kInvalidParameter, mb::kIconExclamation);
+        return;
+    case SpaceVerdict::kBelowUsed:
+        app.Prompt().ResMessage(kChangeSpaceFailed, mb::kIconExclamation);
+        return;
+    case SpaceVerdict::kResize:
+        break;
+    }
+    archives.m_requestedSpace = decision.newSize;
+    app.Worker().Start(kOpChangeSpace);
+}
+
+bool ChangeArchiveSpace(CPelioApp& app, WorkerContext& ctx)
+{
+    ctx.pendingMessageId = 0;
+    const uint64_t size = app.Archives().m_requestedSpace;
+    if (size == 0) return true;
+    WaitCursorFromWorker(app, ctx, 1);
+    // The allocator follows the new table: it hands out exactly the free clusters below the new count.
+    const bool resized = Guarded(app, ctx, [&] { return app.GetArchive().allocator->ResizeArchive(size); });
+    WaitCursorFromWorker(app, ctx, -1);
+    MessageFromWorker(app, ctx, resized ? kChangeSpaceDone : kChangeSpaceFailed, mb::kOk);
+    return true;
+}
+
+void OnChangePassword(CPelioApp& app)
+{
+    if (!Startable(app)) return;
+    ArchiveFileSystem& fs = app.GetArchive();
+    CArchiveLifecycle& archives = app.Archives();
+    ArchiveHeader header;
+    fs.volume->GetHeader(header);
+    // The keys of these archives are the online-lock service's.
+    if (header.authType == kAuthOnlineOpen || header.authType == kAuthOnlineLock) {
+        app.Prompt().ResMessage(IDS_ONLINE_PASSWORD_NOT_HERE, mb::kIconExclamation);
+        return;
+    }
+    const ArchiveCipher& cipher = *fs.volume->headerCipher;
+    SecretWxString password;
+    if (!cipher.key.empty()) {
+        if (!archives.AskPassword(password.text, 0, StringOr(kOldPasswordTitle, "old archive password"))) return;
+        if (!KnownCipherMode(cipher.mode)) {
+            app.ReportException(std::make_exception_ptr(std::invalid_argument("header cipher mode")));
+            return;
+        }
+        SecretKey old;
+        old.bytes = KeyBytesOf(password.text);
+        if (old.bytes != cipher.key) {
+            app.Prompt().ResMessage(kPasswordWrong, mb::kIconExclamation);
+            return;
+        }
+    }
+    const uint32_t title = cipher.key.empty() ? kOpenPasswordTitle : kNewPasswordTitle;
+    if (!archives.AskPassword(password.text, 1, StringOr(title, "title"))) return;
+    std::u16string units = FromWx(password.text);
+    password.Wipe();
+    app.Worker().StartPasswordChange(std::move(units), [&app] { app.UpdateWindowTitle(); });
+}
+
+bool ChangeArchivePassword(CPelioApp& app, WorkerContext& ctx)
+{
+    ctx.pendingMessageId = 0;
+    ArchiveFileSystem& fs = app.GetArchive();
+    const ArchiveCipher& cipher = *fs.volume->headerCipher;
+    if (!cipher.key.empty() && !KnownCipherMode(cipher.mode)) return false;
+    SecretKey key;
+    key.bytes = NormalizePassword(ctx.password);
+    WaitCursorFromWorker(app, ctx, 1);
+    CPromptDlg* box = nullptr;
+    OnUi(ctx, [&] {
+        if (CMainFrame* frame = app.GetMainFrame()) box = frame->OnPromptDialog(kChangingPassword, nullptr);
+    });
+    // The engine's change is one step on the disk: on failure the old password still opens the archive.
+    const bool changed = Guarded(app, ctx, [&] { return fs.ChangePassword(key.bytes); });
+    key.Wipe();
+    OnUi(ctx, [&] {
+        if (CMainFrame* frame = app.GetMainFrame()) frame->OnPromptDialog(0, box);
+    });
+    WaitCursorFromWorker(app, ctx, -1);
+    MessageFromWorker(app, ctx, changed ? kPasswordChanged : IDS_PASSWORD_NOT_CHANGED,
+                      changed ? mb::kOk : mb::kIconExclamation);
+    return true;
+}
+
+void OnArchiveProperties(CPelioApp& app)
+{
+    if (!Startable(app) || !app.Archives().m_showProperties) return;
+    app.Archives().m_showProperties(app.GetArchive(), app.GetMainFrame());
+}

@@ -1,0 +1,335 @@
+#include "program/frame/MainFrame.h"
+
+#include <wx/utils.h>
+
+#include "program/frame/ApplicationLook.h"
+#include "program/frame/HelpKit.h"
+#include "program/frame/ProgressStatusBar.h"
+#include "program/app/PelioApp.h"
+#include "app/worker/WorkerHost.h"
+#include "app/settings/AppSettings.h"
+#include "browsers/output/wx/OutputWnd.h"
+#include "app/shell/HelpCommand.h"
+#include "program/panes/BrowserPanes.h"
+#include "program/panes/FindDialogs.h"
+#include "platform/wx/AcceleratorBuilder.h"
+#include "platform/wx/ImageBuilder.h"
+#include "platform/wx/PromptDlg.h"
+#include "platform/wx/ResourceDialog.h"
+#include "platform/wx/RibbonBuilder.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr int kRibbonId = 59398;
+constexpr uint16_t kRibbonDefinition = 544;
+constexpr uint32_t kHelpFailedMessage = AFX_IDP_FAILED_TO_LAUNCH_HELP;
+constexpr int kSmallIcon = 16;
+constexpr int kDefaultHelp = 57671;  // the class library's default help command
+// The six browser panes and the properties pane: what the maximum frame hides.
+constexpr FramePane kFramedPanes[] = {kPaneFolder, kPaneDeposit, kPaneProperties, kPaneTag,
+                                      kPaneTagItem, kPaneCategory, kPaneCategoryItem};
+
+wxString PaneName(const FramePaneSpec& pane) { return wxString::Format("pane%d", pane.id); }
+
+// Which browser view a pane holds, for the broadcast.
+bool BrowserViewOf(FramePane pane, BrowserView& which)
+{
+    switch (pane) {
+    case kPaneFolder: which = BrowserView::Folder; return true;
+    case kPaneDeposit: which = BrowserView::Deposit; return true;
+    case kPaneTag: which = BrowserView::Tag; return true;
+    case kPaneTagItem: which = BrowserView::TagItem; return true;
+    case kPaneCategory: which = BrowserView::Category; return true;
+    case kPaneCategoryItem: which = BrowserView::CategoryItem; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CPelioApp& app) : m_app(app), m_helpKit(std::make_unique<CHelpKit>()) {}
+
+CMainFrame::~CMainFrame()
+{
+    for (int i = 0; i < int(kBrowserViewCount); ++i) m_app.m_broadcast.SetView(BrowserView(i), nullptr);
+    m_docking.UnInit();
+}
+
+bool CMainFrame::LoadFrame()
+{
+    if (!wxAuiMDIParentFrame::Create(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(1400, 900),
+                                     wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU))
+        return false;
+    SetIcons(LoadResIconBundle(IDR_MAINFRAME));
+    m_docking.SetManagedWindow(this);
+    GetNotebook()->SetWindowStyleFlag(wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_CLOSE_ON_ACTIVE_TAB |
+                                      wxAUI_NB_WINDOWLIST_BUTTON);
+    EnableMdiTabs(m_app.Settings().m_nMdiTabStyle != 0);
+
+    // A missing or damaged ribbon definition gives an empty ribbon; the frame is made all the same.
+    m_ribbon = LoadResRibbon(this, this, kRibbonDefinition, kRibbonId);
+    m_docking.AddPane(m_ribbon, wxAuiPaneInfo().Name("ribbon").Top().Layer(10).CaptionVisible(false)
+                                    .PaneBorder(false).Dockable(false).Floatable(false).Movable(false)
+                                    .CloseButton(false).Resizable(true).BestSize(m_ribbon->GetBestSize())
+                                    .MinSize(-1, m_ribbon->GetBestSize().y));
+
+    m_statusBar = new CProgressStatusBar(this);
+    SetStatusBar(m_statusBar);
+    SetAcceleratorTable(LoadResAcceleratorTable(IDR_MAINFRAME));
+
+    CreatePanes();
+    m_wndOutput = new COutputWnd(m_paneHosts[kPaneOutput]);
+    SetPaneContent(kPaneOutput, m_wndOutput);
+    m_wndOutput->SetOpenDeposit([this](const std::u16string& path) {
+        // A hit opened as a picture document tells that document's views its picture is there.
+        if (m_app.OpenDeposit(path)) m_app.m_broadcast.UpdateActiveDocument(nullptr, kHintPictureLoaded);
+    }, [this] { return !m_app.Worker().IsBusy(); });
+    m_docking.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+
+    m_bMaxFrame = false;
+    OnApplicationLook(m_app.Settings().m_nAppLook);
+    BindCommands();
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        m_statusBar->UpdateIndicators();
+        event.Skip();
+    });
+    m_docking.Update();
+    return true;
+}
+
+void CMainFrame::CreatePanes()
+{
+    // Panes docked to the frame on one side stand in columns, the first one outermost; a pane docked
+    // below another shares its column.
+    int leftRows = 0;
+    std::array<wxAuiPaneInfo, kFramePaneCount> infos;
+    for (int i = 0; i < kFramePaneCount; ++i) {
+        const FramePaneSpec& pane = kFramePanes[i];
+        auto* host = new wxPanel(this, wxID_ANY);
+        host->SetSizer(new wxBoxSizer(wxVERTICAL));
+        m_paneHosts[i] = host;
+        wxIcon icon = LoadResIcon(m_app.Settings().m_bHiColorIcons ? pane.hiColorIcon : pane.icon, kSmallIcon);
+        wxAuiPaneInfo info;
+        info.Name(PaneName(pane)).Caption(LoadResString(pane.captionId)).BestSize(pane.width, pane.height)
+            .MinSize(60, 40).CloseButton(true).MaximizeButton(false).Floatable(true).Dockable(true)
+            .DestroyOnClose(false).Show();
+        if (icon.IsOk()) {
+            wxBitmap bitmap;
+            bitmap.CopyFromIcon(icon);
+            info.Icon(bitmap);
+        }
+        if (pane.below >= 0) {
+            const wxAuiPaneInfo& above = infos[pane.below];
+            info.Direction(above.dock_direction).Layer(above.dock_layer).Row(above.dock_row)
+                .Position(above.dock_pos + 1);
+        } else if (pane.side == PaneSide::Left) {
+            info.Left().Layer(1).Row(leftRows++).Position(0);
+        } else if (pane.side == PaneSide::Right) {
+            info.Right().Layer(1).Row(0).Position(0);
+        } else {
+            info.Bottom().Layer(0).Row(0).Position(0);
+        }
+        infos[i] = info;
+        m_docking.AddPane(host, info);
+    }
+    CreateBrowserPanes(m_app, *this);
+    RegisterFindDialogs(m_app, *this);
+}
+
+void CMainFrame::SetPaneContent(FramePane pane, wxWindow* content, IArchiveView* view)
+{
+    wxWindow* host = m_paneHosts[pane];
+    if (content) {
+        if (content->GetParent() != host) content->Reparent(host);
+        host->GetSizer()->Add(content, 1, wxEXPAND);
+        host->Layout();
+    }
+    BrowserView which;
+    if (BrowserViewOf(pane, which)) m_app.m_broadcast.SetView(which, view);
+}
+
+bool CMainFrame::IsPaneShown(FramePane pane) const
+{
+    return const_cast<wxAuiManager&>(m_docking).GetPane(m_paneHosts[pane]).IsShown();
+}
+
+void CMainFrame::TogglePane(FramePane pane)
+{
+    wxAuiPaneInfo& info = m_docking.GetPane(m_paneHosts[pane]);
+    bool show = !info.IsShown();
+    info.Show(show);
+    if (pane == kPaneOutput && show) {
+        // The output pane brings the category pane back to its place on the left.
+        wxAuiPaneInfo& category = m_docking.GetPane(m_paneHosts[kPaneCategory]);
+        if (category.IsFloating()) category.Dock().Left();
+    }
+    m_docking.Update();
+}
+
+void CMainFrame::OnProgress(int percent)
+{
+    m_statusBar->SetProgress(percent);
+    Refresh();
+}
+
+void CMainFrame::OnBroadcastUpdate(IArchiveView* sender, UpdateHint hint) { m_app.BroadcastUpdate(sender, hint, false); }
+
+void CMainFrame::OnWaitCursor(int delta)
+{
+    if (delta > 0) {
+        wxBeginBusyCursor();
+    } else if (delta < 0) {
+        if (wxIsBusy()) wxEndBusyCursor();
+    } else if (wxIsBusy()) {
+        wxSetCursor(*wxHOURGLASS_CURSOR);
+    }
+}
+
+void CMainFrame::OnArchiveOpened(int) {}
+
+CPromptDlg* CMainFrame::OnPromptDialog(uint32_t stringId, CPromptDlg* box)
+{
+    if (stringId == 0) {
+        if (box) box->Destroy();
+        return nullptr;
+    }
+    auto* prompt = new CPromptDlg(stringId);
+    if (!prompt->CreateModeless(nullptr)) {
+        prompt->Destroy();
+        return nullptr;
+    }
+    return prompt;
+}
+
+void CMainFrame::EnableMdiTabs(bool enabled)
+{
+    // Without tabs the documents still share the frame's centre; the window list reaches them.
+    GetNotebook()->SetTabCtrlHeight(enabled ? -1 : 0);
+}
+
+void CMainFrame::OnApplicationLook(int lookId)
+{
+    wxBusyCursor wait;
+    m_app.Settings().m_nAppLook = lookId;
+    ApplyLookStyle(GetLookStyle(lookId), m_ribbon ? m_ribbon->GetRibbonBar() : nullptr, m_docking, GetNotebook());
+    if (m_wndOutput) m_wndOutput->UpdateFonts();
+    Refresh();
+    Update();
+    m_app.WriteApplicationLook(lookId);
+}
+
+void CMainFrame::OnViewFullScreen()
+{
+    ShowFullScreen(!IsFullScreen(), wxFULLSCREEN_NOBORDER | wxFULLSCREEN_NOCAPTION);
+    m_app.m_broadcast.UpdateActiveDocument(nullptr, kHintViewChanged);
+}
+
+void CMainFrame::OnViewMaxFrame()
+{
+    bool show = m_bMaxFrame;
+    long style = GetWindowStyleFlag();
+    if (show) {
+        SetWindowStyleFlag(style | wxCAPTION | wxRESIZE_BORDER);
+        Maximize(false);
+    } else {
+        SetWindowStyleFlag(style & ~(wxCAPTION | wxRESIZE_BORDER));
+        Maximize(true);
+        if (wxAuiMDIChildFrame* child = GetActiveChild()) child->Maximize(true);
+    }
+    m_statusBar->Show(show);
+    for (FramePane pane : kFramedPanes) m_docking.GetPane(m_paneHosts[pane]).Show(show);
+    m_docking.Update();
+    SendSizeEvent();
+    m_bMaxFrame = !m_bMaxFrame;
+    m_app.m_broadcast.UpdateActiveDocument(nullptr, kHintViewChanged);
+}
+
+void CMainFrame::SetFindDialogFactory(int commandId, std::function<CResourceDialog*(wxWindow*)> factory)
+{
+    m_findFactories[commandId] = std::move(factory);
+}
+
+CResourceDialog* CMainFrame::GetFindDialog(int commandId) const
+{
+    auto found = m_findDialogs.find(commandId);
+    return found == m_findDialogs.end() ? nullptr : found->second.get();
+}
+
+void CMainFrame::OnFindCommand(int commandId)
+{
+    if (CResourceDialog* dialog = GetFindDialog(commandId)) {
+        dialog->Show();
+        dialog->Raise();
+        dialog->SetFocus();
+        return;
+    }
+    auto factory = m_findFactories.find(commandId);
+    if (factory == m_findFactories.end()) return;
+    CResourceDialog* dialog = factory->second(this);
+    if (!dialog) return;
+    if (!dialog->CreateModeless(this)) {
+        delete dialog;
+        return;
+    }
+    m_findDialogs[commandId] = dialog;
+    dialog->Show();
+}
+
+bool CMainFrame::HtmlHelp(uintptr_t data, int command)
+{
+    wxBusyCursor wait;
+    if (wxWindow* captured = wxWindow::GetCapture()) captured->ReleaseMouse();
+    wxString path = GetHelpFilePath();
+    if (m_helpKit->ShowHelp(this, path, MapHelpCommand(command), data)) return true;
+    m_app.Prompt().ResMessage(kHelpFailedMessage, mb::kIconExclamation, {WxArg(path)});
+    return false;
+}
+
+void CMainFrame::OnCloseWindow(wxCloseEvent& event)
+{
+    if (m_closeWriter) m_closeWriter();
+    if (!m_app.CloseAllDocuments() && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    m_app.WaitForWorkerBeforeExit();
+    m_app.CloseArchiveAtExit();
+    Destroy();
+}
+
+void CMainFrame::BindCommands()
+{
+    auto command = [this](int id, std::function<void()> run, std::function<void(wxUpdateUIEvent&)> update) {
+        Bind(wxEVT_MENU, [run](wxCommandEvent&) { run(); }, id);
+        Bind(wxEVT_UPDATE_UI, [update](wxUpdateUIEvent& event) { update(event); }, id);
+    };
+    auto always = [](wxUpdateUIEvent& event) { event.Enable(true); };
+
+    for (int pane = 0; pane < kFramePaneCount; ++pane)
+        command(kFramePanes[pane].id, [this, pane] { TogglePane(FramePane(pane)); },
+                [this, pane](wxUpdateUIEvent& event) { event.Check(IsPaneShown(FramePane(pane))); });
+    for (int look = kFirstLook; look <= kLastLook; ++look)
+        command(look, [this, look] { OnApplicationLook(look); },
+                [this, look](wxUpdateUIEvent& event) { event.Check(m_app.Settings().m_nAppLook == look); });
+    command(ID_VIEW_FULLSCREEN, [this] { OnViewFullScreen(); },
+            [this](wxUpdateUIEvent& event) { event.Check(IsFullScreen()); });
+    command(ID_VIEW_MAXFRAME, [this] { OnViewMaxFrame(); },
+            [this](wxUpdateUIEvent& event) { event.Check(m_bMaxFrame); });
+    for (int find : {ID_EDIT_FIND, ID_EDIT_FINDPICTURE, ID_EDIT_FINDXMP})
+        command(find, [this, find] { OnFindCommand(find); },
+                [this, find](wxUpdateUIEvent& event) {
+                    event.Enable(m_app.IsArchiveOpen() && m_findFactories.count(find));
+                });
+    for (int kind = 0; kind < 6; ++kind)
+        command(ID_SHOW_PICTURE + kind, [this, kind] { m_app.Settings().m_showKinds[kind] = m_app.Settings().m_showKinds[kind] ? 0 : 1; },
+                [this, kind](wxUpdateUIEvent& event) { event.Check(m_app.Settings().m_showKinds[kind] != 0); });
+    // The class library's help commands with its help-kit command numbers.
+    command(ID_HELP_FINDER, [this] { HtmlHelp(0, 11); }, always);
+    command(kDefaultHelp, [this] { HtmlHelp(0, 11); }, always);
+    command(ID_HELP, [this] { HtmlHelp(0, 1); }, always);
+    command(ID_HELP_INDEX, [this] { HtmlHelp(0, 3); }, always);
+    command(ID_ONLINE_HELP, [this] { m_app.OpenOnlineHelp(); },
+            [this](wxUpdateUIEvent& event) { event.Enable(!m_app.OnlineHelpAddress().empty()); });
+}

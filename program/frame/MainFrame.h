@@ -1,0 +1,93 @@
+// The program's one main window: the ribbon, the status bar with the progress of long operations, eight
+// docking panes and the picture documents as tabbed children. Worker threads reach it only through the
+// UI bridge, which calls the On... methods below on the UI thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <wx/aui/aui.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/weakref.h>
+
+#include "platform/wx/ResourceDialog.h"
+
+#include "program/frame/FramePanes.h"
+#include "app/shell/ArchiveView.h"
+
+class CPelioApp;
+class CRibbonHost;
+class CProgressStatusBar;
+class CPromptDlg;
+class CHelpKit;
+class COutputWnd;
+
+class CMainFrame : public wxAuiMDIParentFrame {
+public:
+    explicit CMainFrame(CPelioApp& app);
+    ~CMainFrame() override;
+    // Builds the window, ribbon, status bar and panes; false when the status bar or a pane cannot be made.
+    bool LoadFrame();
+
+    // What the worker's messages do.
+    void OnProgress(int percent);
+    void OnBroadcastUpdate(IArchiveView* sender, UpdateHint hint);
+    // +1 begins, -1 ends, 0 restores the wait cursor.
+    void OnWaitCursor(int delta);
+    void OnArchiveOpened(int authType);
+    // A non-zero id makes a modeless please-wait box for that string and returns it; id 0 destroys `box`.
+    CPromptDlg* OnPromptDialog(uint32_t stringId, CPromptDlg* box);
+
+    // Panes. A pane's content is a child of its host; the browser panes also name the view that receives
+    // the broadcast.
+    wxWindow* GetPaneHost(FramePane pane) const { return m_paneHosts[pane]; }
+    void SetPaneContent(FramePane pane, wxWindow* content, IArchiveView* view = nullptr);
+    bool IsPaneShown(FramePane pane) const;
+    void TogglePane(FramePane pane);
+    wxAuiManager& GetDockingManager() { return m_docking; }
+    // The Output pane with the find results; it lives as long as the frame.
+    COutputWnd* GetOutputWnd() const { return m_wndOutput; }
+
+    CRibbonHost* GetRibbon() const { return m_ribbon; }
+    CProgressStatusBar* GetProgressStatusBar() const { return m_statusBar; }
+
+    // The look with this command id, written to "ApplicationLook".
+    void OnApplicationLook(int lookId);
+    void OnViewFullScreen();
+    void OnViewMaxFrame();
+    bool IsMaxFrame() const { return m_bMaxFrame; }
+    // The document tabs are shown when `enabled` (the "EnableMdiTab" setting), hidden otherwise.
+    void EnableMdiTabs(bool enabled);
+
+    // The find dialogs (Find Deposit, Find Picture, Find XMP) come from the find issue: it registers how
+    // to make each one; the frame keeps at most one of each.
+    void SetFindDialogFactory(int commandId, std::function<CResourceDialog*(wxWindow*)> factory);
+    CResourceDialog* GetFindDialog(int commandId) const;
+    void OnFindCommand(int commandId);
+
+    // Help with a help-kit command; a missing help book gives a message that names it.
+    bool HtmlHelp(uintptr_t data, int command);
+
+    // What the picture subsystem writes when the frame closes (the text-tool values).
+    void SetCloseWriter(std::function<void()> writer) { m_closeWriter = std::move(writer); }
+
+private:
+    void CreatePanes();
+    void BindCommands();
+    void OnCloseWindow(wxCloseEvent& event);
+
+    CPelioApp& m_app;
+    wxAuiManager m_docking;
+    CRibbonHost* m_ribbon = nullptr;
+    CProgressStatusBar* m_statusBar = nullptr;
+    std::array<wxWindow*, kFramePaneCount> m_paneHosts{};
+    COutputWnd* m_wndOutput = nullptr;
+    bool m_bMaxFrame = false;
+    std::map<int, std::function<CResourceDialog*(wxWindow*)>> m_findFactories;
+    std::map<int, wxWeakRef<CResourceDialog>> m_findDialogs;  // empty once a dialog is gone
+    std::unique_ptr<CHelpKit> m_helpKit;
+    std::function<void()> m_closeWriter;
+};

@@ -1,0 +1,380 @@
+// Opening, closing and creating archives in the running program, with the user's answers scripted and the
+// engine looking at the files afterwards.
+#include "ArchiveAppFixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include <wx/stdpaths.h>
+
+#include "program/archive/ArchiveLifecycle.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/WindowTitle.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/ArchiveVolume.h"
+#include "engine/ConsistencyChecks.h"
+#include "engine/TagStore.h"
+#include "engine/VolumeJournal.h"
+#include "engine/WideString.h"
+#include "resources/resource.h"
+
+namespace {
+
+class ArchiveFixture : public ArchiveAppFixture {
+protected:
+    // New Archive from the ribbon: the save dialog gives `name`, the create-password dialog `password`.
+    void NewArchive(const char* name, const wxString& password)
+    {
+        ScriptedAnswer file;
+        file.paths = {PathOf(name)};
+        m_prompt->answers.push_back(file);
+        Answer(IDOK, password);
+        ASSERT_TRUE(Command(ID_ARCHIVE_NEW));
+    }
+    size_t Asked(const std::string& kind) const
+    {
+        size_t n = 0;
+        for (const auto& q : m_prompt->asked) n += q.kind == kind;
+        return n;
+    }
+    std::u16string ExpectedTitle(const char* name, bool encrypted) const
+    {
+        const std::u16string program = ProgramNameFromPath(FromWx(wxStandardPaths::Get().GetExecutablePath()));
+        return MakeWindowTitle(program, name ? Utf8ToUtf16(name) : u"", encrypted);
+    }
+    void ExpectOnlyMessage(uint32_t id, const std::vector<MessageArg>& args = {})
+    {
+        ASSERT_EQ(m_prompt->asked.size(), 1u);
+        EXPECT_EQ(m_prompt->asked[0].kind, "message");
+        EXPECT_EQ(m_prompt->asked[0].text, FormatResString(id, args));
+    }
+};
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST_F(ArchiveFixture, PasswordsOfAnyLengthCreateCloseAndReopen)
+{
+    const wxString forty = "0123456789abcdefghijKLMNOPQRSTuvwxyz!#%&";
+    ASSERT_EQ(forty.length(), 40u);
+    const std::vector<wxString> passwords = {"", "secret", forty, wxString::FromUTF8("Grüße aus Köln, ﬁne")};
+    int round = 0;
+    for (const wxString& password : passwords) {
+        SCOPED_TRACE(password.utf8_string());
+        const std::string name = "a" + std::to_string(round++) + ".cxa";
+        m_prompt->asked.clear();
+        NewArchive(name.c_str(), password);
+        ASSERT_TRUE(App().IsArchiveOpen());
+        const bool protectedArchive = !password.empty();
+        EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle(name.c_str(), protectedArchive));
+        ASSERT_TRUE(Archives().CloseArchive());
+        EXPECT_FALSE(App().IsArchiveOpen());
+
+        m_prompt->asked.clear();
+        if (protectedArchive) {
+            Answer(IDOK, password + "x");
+            EXPECT_FALSE(OpenArchive(PathOf(name.c_str())));
+            EXPECT_FALSE(App().IsArchiveOpen());
+            EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{LoadResString(IDS_AUTHENTICATE_FAILED)});
+            Answer(IDOK, password);
+        }
+        ASSERT_TRUE(OpenArchive(PathOf(name.c_str())));
+        EXPECT_EQ(Asked("password"), protectedArchive ? 2u : 0u);
+        EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle(name.c_str(), protectedArchive));
+        ASSERT_TRUE(Archives().CloseArchive());
+    }
+    // The key of the long password is the whole password: its first eight characters do not open it.
+    m_prompt->asked.clear();
+    Answer(IDOK, forty.Left(8));
+    EXPECT_FALSE(OpenArchive(PathOf("a2.cxa")));
+}
+
+TEST_F(ArchiveFixture, HeaderRefusalsComeBeforeAnyQuestion)
+{
+    struct Case {
+        const char* what;
+        uint8_t type, mode;
+        bool magic;
+        uint32_t message;
+    } cases[] = {
+        {"offline type, unknown header cipher", 1, 7, true, IDS_UNKNOWN_ARCHIVE_VERSION},
+        {"no type, AES header cipher", 0, 1, true, IDS_UNKNOWN_ARCHIVE_VERSION},
+        {"another file", 1, 2, false, IDS_NOT_ARCHIVE_FORMAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes(4096, 0);
+        if (c.magic) std::copy(kArchiveMagic, kArchiveMagic + sizeof kArchiveMagic - 1, bytes.begin());
+        bytes[54] = c.type;
+        bytes[55] = c.mode;
+        std::ofstream(m_folder / "odd.cxa", std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), 4096);
+        m_prompt->asked.clear();
+        EXPECT_FALSE(OpenArchive(PathOf("odd.cxa")));
+        ExpectOnlyMessage(c.message);
+        EXPECT_FALSE(App().IsArchiveOpen());
+    }
+}
+
+TEST_F(ArchiveFixture, OpeningAnotherFileClosesTheFirstEvenWhenItIsNoArchive)
+{
+    NewArchive("first.cxa", "");
+    ASSERT_TRUE(App().IsArchiveOpen());
+    std::ofstream(m_folder / "notes.txt") << "not an archive";
+    m_prompt->asked.clear();
+    EXPECT_FALSE(OpenArchive(PathOf("notes.txt")));
+    EXPECT_FALSE(App().IsArchiveOpen());
+    ExpectOnlyMessage(IDS_NOT_ARCHIVE_FORMAT);
+    EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle(nullptr, false));
+}
+
+TEST_F(ArchiveFixture, AnEmptyFileBecomesANewArchiveAfterYes)
+{
+    std::ofstream(m_folder / "empty.cxa").close();
+    m_prompt->messageResult = IDNO;
+    EXPECT_FALSE(OpenArchive(PathOf("empty.cxa")));
+    EXPECT_EQ(std::filesystem::file_size(m_folder / "empty.cxa"), 0u);
+    m_prompt->messageResult = IDYES;
+    Answer(IDOK, "pw");
+    EXPECT_TRUE(OpenArchive(PathOf("empty.cxa")));
+    EXPECT_TRUE(App().IsArchiveOpen());
+    EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle("empty.cxa", true));
+}
+
+TEST_F(ArchiveFixture, ADamagedTagDepositIsKeptThroughOpenAndClose)
+{
+    NewArchive("tags.cxa", "");
+    ASSERT_TRUE(Archives().CloseArchive());
+    const std::vector<uint8_t> damaged = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x02, 0x03};
+    {
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path16("tags.cxa"), std::string()));
+        DepositInfo info;
+        info.name = kTagDepositName;
+        info.path = u"\\" + std::u16string(kTagDepositName);
+        info.attributes = 8;
+        info.data = damaged.data();
+        info.size = damaged.size();
+        ASSERT_TRUE(fs.ReplaceDeposit(info.path, info));
+        ASSERT_TRUE(fs.Close());
+    }
+    ASSERT_TRUE(OpenArchive(PathOf("tags.cxa")));
+    EXPECT_TRUE(g_tagStore.tags.empty());
+    ASSERT_TRUE(Archives().CloseArchive());
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Path16("tags.cxa"), std::string()));
+    std::vector<uint8_t> stored;
+    fs.ReadDeposit(u"\\" + std::u16string(kTagDepositName), stored);
+    EXPECT_EQ(stored, damaged);
+    fs.Close();
+}
+
+TEST_F(ArchiveFixture, ASecondProgramIsToldTheArchiveIsInUseAndTheFirstGoesOn)
+{
+    NewArchive("shared.cxa", "");
+    ASSERT_TRUE(Archives().CloseArchive());
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const std::u16string path = Path16("shared.cxa");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The first program: the engine alone, no window.
+        ArchiveFileSystem fs;
+        char c = fs.Open(path, std::string()) ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        DepositInfo info;
+        info.name = u"later.txt";
+        const uint8_t data[] = {'s', 't', 'i', 'l', 'l'};
+        const bool ok = fs.CreateDepositEntry(u"\\later.txt", info, 1) != 0 &&
+                        fs.WriteDeposit(u"\\later.txt", data, 5, 0, false) == 5 && fs.Close();
+        _exit(ok ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    m_prompt->asked.clear();
+    EXPECT_FALSE(OpenArchive(PathOf("shared.cxa")));
+    EXPECT_FALSE(App().IsArchiveOpen());
+    ExpectOnlyMessage(IDS_ARCHIVE_IN_USE, {WxArg(PathOf("shared.cxa"))});
+    (void)!write(release[1], &c, 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+
+    ASSERT_TRUE(OpenArchive(PathOf("shared.cxa")));
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Fs().ReadDeposit(u"\\later.txt", out), 5u);
+}
+
+TEST_F(ArchiveFixture, CrossLinkedArchiveIsRepairedOrLeftUntouched)
+{
+    NewArchive("linked.cxa", "pw");
+    ASSERT_TRUE(Archives().CloseArchive());
+    {
+        // b.bin's chain is made to run into a.bin's second cluster.
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path16("linked.cxa"), "pw"));
+        std::vector<uint8_t> data(3 * kClusterSize, 0x5A);
+        for (const char16_t* name : {u"a.bin", u"b.bin"}) {
+            DepositInfo info;
+            info.name = name;
+            info.path = u"\\" + std::u16string(name);
+            info.data = data.data();
+            info.size = data.size();
+            ASSERT_TRUE(fs.AddFileAt(info.path, info));
+        }
+        ASSERT_TRUE(fs.Flush());
+        DirectoryEntrySet a, b;
+        ASSERT_TRUE(GetEntryByPath(fs.root.get(), u"\\a.bin", a));
+        ASSERT_TRUE(GetEntryByPath(fs.root.get(), u"\\b.bin", b));
+        fs.volume->fat[b.FirstCluster()] = fs.volume->fat[a.FirstCluster()];
+        fs.volume->fatDirty = true;
+        ASSERT_TRUE(fs.Flush());
+        fs.Close();
+    }
+    const std::vector<uint8_t> before = FileBytes(m_folder / "linked.cxa");
+    // The question comes from the checks on the worker, with the progress taken, before the archive shows.
+    int asked = 0;
+    m_prompt->onAsk = [&](const CScriptedUserPrompt::Question& question) {
+        if (question.text != LoadResString(IDS_CROSS_LINK_FOUND)) return;
+        ++asked;
+        EXPECT_TRUE(App().Worker().IsBusy());
+        EXPECT_TRUE(Fs().busy.load());
+        EXPECT_EQ(Frame().GetTitle().Find("linked"), wxNOT_FOUND) << Frame().GetTitle();
+    };
+    m_prompt->messageResult = IDNO;
+    Answer(IDOK, "pw");
+    EXPECT_FALSE(OpenArchive(PathOf("linked.cxa")));
+    EXPECT_FALSE(App().IsArchiveOpen());
+    EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{LoadResString(IDS_CROSS_LINK_FOUND)});
+    EXPECT_TRUE(FileBytes(m_folder / "linked.cxa") == before);
+    EXPECT_EQ(asked, 1);
+
+    // After the repair the deposits the engine alone wrote are offered their lost thumbnails.
+    m_prompt->asked.clear();
+    m_prompt->messageResult = IDYES;
+    Answer(IDOK, "pw");
+    ASSERT_TRUE(OpenArchive(PathOf("linked.cxa")));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(m_prompt->Messages(),
+              (std::vector<wxString>{LoadResString(IDS_CROSS_LINK_FOUND), LoadResString(IDS_LOST_THUMBS_FOUND),
+                                     FormatResString(IDS_DETAILS_RESTORED, {WxArg(wxString("2"))})}));
+    EXPECT_NE(Frame().GetTitle().Find("linked"), wxNOT_FOUND);
+    m_prompt->onAsk = nullptr;
+    ASSERT_TRUE(Archives().CloseArchive());
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Path16("linked.cxa"), "pw"));
+    std::vector<CrossLinkRecord> links;
+    ASSERT_TRUE(fs.CheckCrossLinks(links));
+    EXPECT_TRUE(links.empty());
+    std::vector<uint8_t> a;
+    EXPECT_EQ(fs.ReadDeposit(u"\\a.bin", a), 3u * kClusterSize);
+    EXPECT_EQ(a, std::vector<uint8_t>(3 * kClusterSize, 0x5A));
+    fs.Close();
+}
+
+TEST_F(ArchiveFixture, LostClustersAreOfferedOnlyWhenAskedForAndFreedOnYes)
+{
+    NewArchive("lost.cxa", "");
+    ASSERT_TRUE(Archives().CloseArchive());
+    const uint32_t lost = 1000;
+    {
+        // A cluster in the table that no entry owns.
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path16("lost.cxa"), std::string()));
+        fs.volume->fat[lost] = kFatEndOfChain;
+        fs.volume->fatDirty = true;
+        ASSERT_TRUE(fs.Flush());
+        fs.Close();
+    }
+    struct Case {
+        int32_t checkSetting;
+        int answer;
+        bool asked, freed;
+    } cases[] = {
+        {0, IDYES, false, false},  // the search is off
+        {1, IDNO, true, false},    // No keeps them and the archive still opens
+        {1, IDYES, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checkSetting * 10 + c.answer);
+        App().Settings().m_bCheckLostCluster = c.checkSetting;
+        m_prompt->messageResult = c.answer;
+        m_prompt->asked.clear();
+        ASSERT_TRUE(OpenArchive(PathOf("lost.cxa")));
+        EXPECT_EQ(m_prompt->Messages(),
+                  c.asked ? std::vector<wxString>{LoadResString(IDS_LOST_CLUSTERS_FOUND)} : std::vector<wxString>{});
+        ASSERT_TRUE(Archives().CloseArchive());
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path16("lost.cxa"), std::string()));
+        std::vector<uint32_t> found;
+        ASSERT_TRUE(fs.FindLostClusters(found));
+        EXPECT_EQ(found.empty(), c.freed);
+        fs.Close();
+    }
+}
+
+// An archive that cannot be written opens read only: the title says so and the commands that would change it
+// are disabled, whichever handler would enable them; browsing and extracting stay.
+TEST_F(ArchiveFixture, AReadOnlyArchiveSaysSoAndDisablesWhatWouldChangeIt)
+{
+    NewArchive("ro.cxa", "");
+    const auto enabled = [&](int id) {
+        wxUpdateUIEvent event(id);
+        event.SetEventObject(&Frame());
+        Frame().ProcessWindowEvent(event);
+        return !event.GetSetEnabled() || event.GetEnabled();
+    };
+    const int changing[] = {ID_DEFRAG, ID_CHANGE_PASSWORD, ID_ADD_FILE, ID_NEW_FOLDER, ID_EDIT_PASTE, ID_RENAME};
+    EXPECT_TRUE(enabled(ID_DEFRAG));
+    ASSERT_TRUE(Archives().CloseArchive());
+
+    struct WritableAgain {
+        bool (*probe)(const std::string&) = ArchiveVolume::canWrite;
+        ~WritableAgain() { ArchiveVolume::canWrite = probe; }
+    } restore;
+    ArchiveVolume::canWrite = [](const std::string&) { return false; };
+    m_prompt->asked.clear();
+    ASSERT_TRUE(OpenArchive(PathOf("ro.cxa")));
+    EXPECT_TRUE(Fs().volume->readOnly);
+    EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle("ro.cxa", false) + u"[read only]");
+    for (int id : changing) EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {ID_CHECK_FRAG, ID_ARCHIVE_CLOSE}) EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(m_prompt->Messages().empty());  // no offer to repair or to make thumbnails
+    ASSERT_TRUE(Archives().CloseArchive());
+    EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle(nullptr, false));
+}
+
+TEST_F(ArchiveFixture, AJournalTheOpenKeptAsideIsReported)
+{
+    NewArchive("j.cxa", "");
+    ASSERT_TRUE(Archives().CloseArchive());
+    // A journal of another version of the format: not this program's to apply, so the open keeps it aside.
+    const std::string journal = (PathOf("j.cxa") + kJournalSuffix).utf8_string();
+    {
+        std::vector<char> head(104, 0);
+        std::memcpy(head.data(), "cofrix-journal", 14);
+        head[16] = 1;  // version
+        head[20] = 1;  // a commit
+        std::ofstream(journal, std::ios::binary).write(head.data(), static_cast<std::streamsize>(head.size()));
+    }
+    m_prompt->asked.clear();
+    ASSERT_TRUE(OpenArchive(PathOf("j.cxa")));
+    ExpectOnlyMessage(IDS_JOURNAL_STALE);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_TRUE(std::filesystem::exists(journal + kStaleJournalSuffix));
+    ASSERT_TRUE(Archives().CloseArchive());
+}

@@ -1,0 +1,159 @@
+// Start-up and exit of the program: the language library, the frame it builds, and the settings.
+#include "AppTestEnvironment.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <wx/ribbon/bar.h>
+#include <wx/stdpaths.h>
+
+#include "program/frame/ProgressStatusBar.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/WindowTitle.h"
+#include "platform/wx/ResourceText.h"
+#include "platform/wx/RibbonBuilder.h"
+#include "platform/wx/RibbonCommandBar.h"
+#include "resources/resource.h"
+
+namespace {
+
+wxString ExpectedTitle()
+{
+    return ToWx(ProgramNameFromPath(FromWx(wxStandardPaths::Get().GetExecutablePath()))) + " - ";
+}
+
+struct LanguageCase {
+    const char* uiLanguage;
+    const char* firstTab;
+    std::vector<const char*> captions;  // of the eight panes, in creation order
+};
+
+TEST_F(AppFixture, FrameComesUpInTheConfiguredLanguage)
+{
+    const LanguageCase cases[] = {
+        {"English", "Home",
+         {"Folder", "Deposit", "properties", "Tag", "Tag Item", "Category", "Category Item", "Output"}},
+        {"Germany", "Start",
+         {"Ordner", "Depot", "Eigenschaften", "Tag", "Tag-Element", "Kategorie", "Kategorie-Element", "Ausgabe"}},
+    };
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(c.uiLanguage);
+        WriteConfig(std::string("[Options]\nUILanguage=") + c.uiLanguage + "\n");
+        ASSERT_TRUE(Start());
+        CMainFrame& frame = Frame();
+        EXPECT_TRUE(frame.IsShown());
+        EXPECT_EQ(frame.GetTitle(), ExpectedTitle());
+        EXPECT_TRUE(m_loadFailures.empty());
+
+        CRibbonHost* ribbon = frame.GetRibbon();
+        ASSERT_NE(ribbon, nullptr);
+        ASSERT_FALSE(ribbon->IsEmpty());
+        ASSERT_GT(ribbon->GetRibbonBar()->GetPageCount(), 1u);
+        EXPECT_EQ(ribbon->GetRibbonBar()->GetPage(0)->GetLabel(), c.firstTab);
+
+        wxAuiManager& docking = frame.GetDockingManager();
+        for (int i = 0; i < kFramePaneCount; ++i) {
+            wxAuiPaneInfo& pane = docking.GetPane(frame.GetPaneHost(FramePane(i)));
+            ASSERT_TRUE(pane.IsOk()) << i;
+            EXPECT_EQ(pane.caption, c.captions[i]) << i;
+            EXPECT_TRUE(pane.IsShown()) << i;
+            EXPECT_TRUE(pane.icon.IsOk()) << i;
+            EXPECT_EQ(pane.icon.GetDefaultSize().x, 16) << i;
+        }
+        // Docked below: the same column as the pane above, one place further down.
+        for (int i = 0; i < kFramePaneCount; ++i) {
+            if (kFramePanes[i].below < 0) continue;
+            wxAuiPaneInfo& pane = docking.GetPane(frame.GetPaneHost(FramePane(i)));
+            wxAuiPaneInfo& above = docking.GetPane(frame.GetPaneHost(FramePane(kFramePanes[i].below)));
+            EXPECT_EQ(pane.dock_direction, above.dock_direction) << i;
+            EXPECT_EQ(pane.dock_row, above.dock_row) << i;
+            EXPECT_GT(pane.rect.y, above.rect.y) << i;
+        }
+        EXPECT_EQ(docking.GetPane(frame.GetPaneHost(kPaneProperties)).dock_direction, wxAUI_DOCK_RIGHT);
+        EXPECT_EQ(docking.GetPane(frame.GetPaneHost(kPaneOutput)).dock_direction, wxAUI_DOCK_BOTTOM);
+
+        CProgressStatusBar* status = frame.GetProgressStatusBar();
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->GetFieldsCount(), 8);
+        frame.OnProgress(42);
+        EXPECT_EQ(status->GetGauge()->GetValue(), 42);
+        EXPECT_EQ(status->GetStatusText(2), "42 %");
+        wxRect field;
+        ASSERT_TRUE(status->GetFieldRect(1, field));
+        EXPECT_TRUE(field.Contains(status->GetGauge()->GetRect().GetTopLeft()));
+        Stop();
+    }
+}
+
+TEST_F(AppFixture, ValuesOutsideTheLanguageTableEndStartUpSilently)
+{
+    for (const char* value : {"German", "english", "ENGLISH", "Germany ", ""}) {
+        SCOPED_TRACE(value);
+        WriteConfig(std::string("[Options]\nUILanguage=") + value + "\n");
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(App().GetMainFrame(), nullptr);
+        EXPECT_TRUE(m_loadFailures.empty());
+        EXPECT_TRUE(m_prompt->asked.empty());
+        Stop();
+    }
+}
+
+TEST_F(AppFixture, AMissingOrDamagedLibraryShowsTheLoadFailureAndEndsStartUp)
+{
+    char pattern[] = "/tmp/cofrix-data-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::filesystem::path data(pattern);
+    std::filesystem::copy_file(std::filesystem::path(COFRIX_DATA_DIR) / "cofrixENU.dll", data / "cofrixENU.dll");
+    // The damaged library is the English one cut short; the missing one is simply absent.
+    std::string english = ReadFile(data / "cofrixENU.dll");
+    std::ofstream(data / "cofrixENU.dll", std::ios::binary | std::ios::trunc) << english.substr(0, 700);
+    struct Case {
+        const char* uiLanguage;
+        const char* message;
+    } cases[] = {{"Germany", "Load language resource fail: cofrixDEU.dll"},
+                 {"English", "Load language resource fail: cofrixENU.dll"},
+                 {"Korean", "Load language resource fail: cofrixKOR.dll"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uiLanguage);
+        m_loadFailures.clear();
+        WriteConfig(std::string("[Options]\nUILanguage=") + c.uiLanguage + "\n");
+        EXPECT_FALSE(Start(data.string()));
+        EXPECT_EQ(App().GetMainFrame(), nullptr);
+        EXPECT_EQ(m_loadFailures, std::vector<wxString>{c.message});
+        Stop();
+    }
+    std::filesystem::remove_all(data);
+}
+
+TEST_F(AppFixture, AFirstStartMakesTheConfigFolderAndExitWritesTheSettings)
+{
+    ASSERT_FALSE(std::filesystem::exists(m_configHome));
+    ASSERT_TRUE(Start());
+    // A first start stores the time of the check instead of checking.
+    EXPECT_FALSE(App().IsStartupCheckRunning());
+    std::string atStart = ReadFile(ConfigFile());
+    EXPECT_NE(atStart.find("LastCheckTime="), std::string::npos) << atStart;
+    EXPECT_EQ(atStart.find("OpenInNewWnd"), std::string::npos) << atStart;
+
+    ASSERT_TRUE(Command(ID_OPEN_IN_NEW_WINDOW));
+    EXPECT_FALSE(QueryRibbonCommandState(&Frame(), ID_OPEN_IN_NEW_WINDOW).checked);
+    ASSERT_TRUE(Command(ID_SHOW_XMP));
+    Stop();
+    std::string atExit = ReadFile(ConfigFile());
+    for (const char* line : {"OpenInNewWnd=0", "ShowXmp=1", "UILanguage=English", "HiColorIcons=1", "ShowPicture=1"})
+        EXPECT_NE(atExit.find(line), std::string::npos) << line << "\n" << atExit;
+}
+
+TEST_F(AppFixture, TheLookChosenIsAppliedAtTheNextStart)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Command(ID_VIEW_APPLOOK_WINDOWS_7));
+    EXPECT_TRUE(QueryRibbonCommandState(&Frame(), ID_VIEW_APPLOOK_WINDOWS_7).checked);
+    EXPECT_FALSE(QueryRibbonCommandState(&Frame(), ID_VIEW_APPLOOK_OFF_2007_BLACK).checked);
+    Stop();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(App().Settings().m_nAppLook, ID_VIEW_APPLOOK_WINDOWS_7);
+    EXPECT_TRUE(QueryRibbonCommandState(&Frame(), ID_VIEW_APPLOOK_WINDOWS_7).checked);
+}
+
+}  // namespace

@@ -1,0 +1,668 @@
+// Copy, cut, paste and drop of deposits in the running program: the real clipboard of the display, the worker,
+// and a second program process as the other side.
+#include "AppTestEnvironment.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <atomic>
+#include <thread>
+
+#include <crypto++/filters.h>
+#include <crypto++/hex.h>
+#include <crypto++/sha.h>
+#include <wx/clipbrd.h>
+
+#include "app/deposits/DepositRecords.h"
+#include "app/deposits/wx/ProgramDepositRecords.h"
+#include "program/deposits/DepositCommands.h"
+#include "app/editing/DepositEditing.h"
+#include "app/shell/UpdateHint.h"
+#include "program/panes/BrowserPanes.h"
+#include "browsers/views/FolderView.h"
+#include "engine/TagStore.h"
+#include "engine/CategoryTree.h"
+#include "app/helpers/CurrentPaths.h"
+#include "browsers/tags/views/CategoryView.h"
+#include "browsers/tags/views/TagView.h"
+#include "browsers/views/DepositView.h"
+#include "browsers/views/DepositDetailList.h"
+#include "browsers/views/ThumbnailList.h"
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+#include "resources/resource.h"
+#include "app/transfer/DesktopStaging.h"
+#include "app/transfer/TransferBundle.h"
+#include "app/transfer/TransferFormats.h"
+#include "app/transfer/wx/ClipboardPayload.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/DepositPath.h"
+#include "engine/WideString.h"
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed * 31 + i * 7 + (i >> 9));
+    return v;
+}
+
+std::string Sha256(const std::vector<uint8_t>& bytes)
+{
+    std::string digest;
+    CryptoPP::SHA256 hash;
+    CryptoPP::StringSource(bytes.data(), bytes.size(), true,
+                           new CryptoPP::HashFilter(hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest))));
+    return digest;
+}
+
+void Put(ArchiveFileSystem& fs, const std::u16string& path, const std::vector<uint8_t>& data)
+{
+    DepositInfo info;
+    info.name = path.substr(path.rfind(u'\\') + 1);
+    info.data = data.empty() ? nullptr : data.data();
+    info.size = data.size();
+    info.attributes = 0x20;
+    ASSERT_TRUE(WriteDeposit(fs, path, info));
+    fs.SetItemDetail(path, info);
+}
+
+std::vector<uint8_t> Read(ArchiveFileSystem& fs, const std::u16string& path)
+{
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(ReadWholeDeposit(fs, path, out)) << Utf16ToUtf8(path);
+    return out;
+}
+
+// What a clipboard manager does: asks the clipboard's owner for every format a transfer may offer.
+void ReadEveryFormat()
+{
+    wxClipboardLocker locker;
+    for (const char* format : {kFormatTransferBundle, kFormatDepositDescriptor, kFormatShellDescriptor,
+                               kFormatTransferIdentity, kFormatTransferChannel, kFormatPreferredDropEffect,
+                               kFormatPerformedDropEffect, kFormatPasteSucceeded, kFormatDepositContents,
+                               kFormatShellContents, kFormatUriList, kFormatGnomeCopiedFiles}) {
+        wxCustomDataObject data{wxDataFormat(format)};
+        wxTheClipboard->GetData(data);
+    }
+}
+
+class EditingFixture : public AppFixture {
+protected:
+    void StartWithArchive(const std::string& name)
+    {
+        ASSERT_TRUE(Start());
+        ArchiveFileSystem& fs = App().GetArchive();
+        ASSERT_TRUE(fs.Create(Utf8ToUtf16((m_configHome.parent_path() / name).string()), kDefaultArchiveSize));
+        ASSERT_TRUE(fs.SetPassword(u"pw"));
+        ASSERT_TRUE(fs.CreateFolder(u"\\Photos\\"));
+        ASSERT_TRUE(fs.CreateFolder(u"\\Other\\"));
+        Put(fs, u"\\Photos\\a.jpg", Pattern(5000, 1));
+        Put(fs, u"\\Photos\\b.txt", Pattern(70000, 2));
+    }
+    CDepositEditing& Editing() { return App().Editing(); }
+    // With COFRIX_SCREENSHOTS set, the frame as a PNG in that folder.
+    void Screenshot(const std::string& name)
+    {
+        const char* folder = std::getenv("COFRIX_SCREENSHOTS");
+        if (!folder) return;
+        Frame().Raise();
+        for (int i = 0; i < 30; ++i) {  // GTK draws only when its own events run
+            wxTheApp->Yield(true);
+            Pump();
+            wxMilliSleep(10);
+        }
+        const wxRect r = Frame().GetScreenRect();
+        const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
+                                    std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                    " +repage '" + folder + "/" + name + ".png'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    ArchiveFileSystem& Archive() { return App().GetArchive(); }
+    bool Has(const std::u16string& path) { return Archive().Exists(path, CDepositPath::kModeAbsolute); }
+};
+
+}  // namespace
+
+TEST_F(EditingFixture, CopyPastedIntoItsOwnFolderIsACopy)
+{
+    StartWithArchive("copy.cxa");
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg"}, false));
+    Editing().PasteFromClipboard(u"\\Photos");
+    WaitForWorker();
+    EXPECT_EQ(Read(Archive(), u"\\Photos\\Copy a.jpg"), Pattern(5000, 1));
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Screenshot("editing-copy");
+    Stop();
+}
+
+// A cut removes its sources only after the paste reported that every item was written.
+TEST_F(EditingFixture, CutRemovesSourcesOnlyAfterAWrittenPaste)
+{
+    StartWithArchive("cut.cxa");
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg", u"\\Photos\\b.txt"}, true));
+    ReadEveryFormat();
+    WaitForWorker();
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
+
+    // Onto its own place: nothing changes.
+    Editing().PasteFromClipboard(u"\\Photos\\");
+    WaitForWorker();
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
+    EXPECT_FALSE(Has(u"\\Photos\\Copy a.jpg"));
+
+    // A paste whose writes fail (a deposit is in the way of the target folder) keeps every source.
+    Put(Archive(), u"\\blocker", Pattern(10, 3));
+    Editing().PasteFromClipboard(u"\\blocker\\inner");
+    WaitForWorker();
+    EXPECT_GT(Editing().LastPaste().failed, 0u);
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
+    EXPECT_TRUE(Has(u"\\Photos\\b.txt"));
+
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    WaitForWorker();  // the removal runs as a worker of its own
+    EXPECT_EQ(Read(Archive(), u"\\Other\\b.txt"), Pattern(70000, 2));
+    EXPECT_FALSE(Has(u"\\Photos\\a.jpg"));
+    EXPECT_FALSE(Has(u"\\Photos\\b.txt"));
+    Stop();
+}
+
+TEST_F(EditingFixture, DropsOntoThemselvesAreRefusedAndDiskFoldersImported)
+{
+    StartWithArchive("drop.cxa");
+    ASSERT_TRUE(Archive().CreateFolder(u"\\A\\C\\"));
+    Put(Archive(), u"\\A\\b.txt", Pattern(10, 4));
+    // What a view's drop target reads from a drag of the folder: the one bundle format.
+    std::shared_ptr<TransferSource> drag = Editing().BeginDrag(kSourceFolderTree, u"", {u"\\A"});
+    ASSERT_TRUE(drag);
+    std::vector<uint8_t> bundle;
+    ASSERT_TRUE(drag->Render(kFormatTransferBundle, bundle));
+    DropPayload payload;
+    AppendReceived(kFormatTransferBundle, bundle.data(), bundle.size(), payload);
+    payload.effect = kDropEffectMove;
+    EXPECT_FALSE(Editing().Drop(u"\\A\\C\\", payload));
+    EXPECT_FALSE(Editing().Drop(u"\\A", payload));
+    // A target path far longer than any fixed buffer.
+    std::u16string deep = u"\\" + std::u16string(300, u'd');
+    ASSERT_TRUE(Archive().CreateFolder(deep + u"\\"));
+    EXPECT_TRUE(Editing().Drop(deep, payload));
+    WaitForWorker();
+    WaitForWorker();
+    EXPECT_EQ(Read(Archive(), deep + u"\\A\\b.txt"), Pattern(10, 4));
+    EXPECT_FALSE(Archive().FolderExists(u"\\A"));  // the drag's move completed after the paste
+
+    // A file manager's uri list of a disk folder.
+    const std::filesystem::path disk = m_configHome.parent_path() / "disk" / "Trip";
+    std::filesystem::create_directories(disk / "inner");
+    std::ofstream(disk / "inner" / "x.bin", std::ios::binary) << "disk bytes";
+    const std::string list = MakeUriList({disk.string()});
+    DropPayload files;
+    files.formats = {{kFormatUriList, std::vector<uint8_t>(list.begin(), list.end())}};
+    files.effect = kDropEffectCopy;
+    EXPECT_TRUE(Editing().Drop(u"\\Other", files));
+    WaitForWorker();
+    const std::vector<uint8_t> got = Read(Archive(), u"\\Other\\Trip\\inner\\x.bin");
+    EXPECT_EQ(std::string(got.begin(), got.end()), "disk bytes");
+    EXPECT_TRUE(std::filesystem::exists(disk / "inner" / "x.bin"));
+    Stop();
+}
+
+// The desktop's file list stages the deposits in a private folder; the next transfer removes them.
+TEST_F(EditingFixture, FileManagersGetPrivateStagedFiles)
+{
+    StartWithArchive("stage.cxa");
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg"}, false));
+    std::vector<std::string> files;
+    {
+        wxClipboardLocker locker;
+        wxCustomDataObject data{wxDataFormat(kFormatGnomeCopiedFiles)};
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+        bool cut = true;
+        files = ParseGnomeCopiedFiles({static_cast<const char*>(data.GetData()), data.GetSize()}, cut);
+        EXPECT_FALSE(cut);
+    }
+    ASSERT_EQ(files.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(stat(files[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(std::filesystem::path(files[0]).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(std::filesystem::file_size(files[0]), 5000u);
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\b.txt"}, false));
+    EXPECT_FALSE(std::filesystem::exists(files[0]));
+    Stop();
+}
+
+// The folder tree's commands and label edit in the running window.
+TEST_F(EditingFixture, FolderTreeRenamesChecksAndRefusesTheRoot)
+{
+    StartWithArchive("tree.cxa");
+    g_tagStore.Clear();
+    g_tagStore.tags.push_back({u"trip", {{u"\\Photos\\", u"a.jpg"}}});
+    App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+    Pump();
+    CFolderView& tree = *GetFolderView(App());
+    ASSERT_TRUE(tree.SelectPath(u"\\Photos\\"));
+
+    // The rename box: a clash in letter case only is refused with 146, then a good name goes through.
+    m_prompt->answers.push_back({IDOK, "photos"});
+    wxCommandEvent clash(wxEVT_MENU, ID_RENAME);
+    tree.ProcessWindowEvent(clash);
+    ASSERT_EQ(m_prompt->Messages().size(), 1u);
+    EXPECT_TRUE(m_prompt->Messages()[0].Contains("photos"));
+    m_prompt->answers.push_back({IDOK, "Pictures"});
+    wxCommandEvent rename(wxEVT_MENU, ID_RENAME);
+    tree.ProcessWindowEvent(rename);
+    Pump();
+    EXPECT_TRUE(Archive().FolderExists(u"\\Pictures"));
+    EXPECT_EQ(g_tagStore.tags[0].items[0].folderPath, u"\\Pictures\\");
+
+    // A label edit with the reserved name is vetoed with 575.
+    ASSERT_TRUE(tree.SelectPath(u"\\Pictures\\"));
+    wxTreeEvent edit(wxEVT_TREE_END_LABEL_EDIT, &tree, tree.GetSelection());
+    edit.SetLabel("PELIO_ITEM_DETAIL.DEPOSIT");
+    tree.ProcessWindowEvent(edit);
+    EXPECT_FALSE(edit.IsAllowed());
+    EXPECT_EQ(m_prompt->Messages().size(), 2u);
+    EXPECT_TRUE(Archive().FolderExists(u"\\Pictures"));
+
+    // Delete with the root selected asks nothing and deletes nothing.
+    ASSERT_TRUE(tree.SelectPath(u"\\"));
+    wxCommandEvent remove(wxEVT_MENU, ID_EDIT_CLEAR);
+    tree.ProcessWindowEvent(remove);
+    WaitForWorker();
+    EXPECT_EQ(m_prompt->Messages().size(), 2u);
+    EXPECT_TRUE(Archive().FolderExists(u"\\Pictures"));
+    EXPECT_TRUE(Has(u"\\Pictures\\a.jpg"));
+
+    // New Folder twice in the selected folder.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(tree.SelectPath(u"\\Other\\"));  // the rebuild after each shows the current folder again
+        wxCommandEvent create(wxEVT_MENU, ID_NEW_FOLDER);
+        tree.ProcessWindowEvent(create);
+    }
+    EXPECT_TRUE(Archive().FolderExists(u"\\Other\\New Folder"));
+    EXPECT_TRUE(Archive().FolderExists(u"\\Other\\New Folder (1)"));
+    g_tagStore.Clear();
+    Stop();
+}
+
+// The other program: started with COFRIX_CLIPBOARD_SOURCE, it copies its deposits and serves the clipboard
+// until the parent is done.
+TEST_F(EditingFixture, ClipboardSourceProcess)
+{
+    const char* dir = std::getenv("COFRIX_CLIPBOARD_SOURCE");
+    if (dir == nullptr) GTEST_SKIP() << "run by TwoProgramsCopyEqualBytes";
+    StartWithArchive("source.cxa");
+    Put(Archive(), u"\\Photos\\big.bin", Pattern(3 << 20, 5));
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos",
+                                          {u"\\Photos\\big.bin", u"\\Photos\\b.txt"}, true));
+    std::ofstream(std::string(dir) + "/ready") << Sha256(Read(Archive(), u"\\Photos\\big.bin"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The parent's requests arrive as display events: a real event loop runs them.
+    bool told = false;
+    while (!std::filesystem::exists(std::string(dir) + "/done") && std::chrono::steady_clock::now() < until) {
+        Pump();
+        wxYield();
+        wxMilliSleep(5);
+        if (!told && std::filesystem::exists(std::string(dir) + "/read")) {
+            // Whatever the reading started has run by now.
+            WaitForWorker();
+            std::ofstream(std::string(dir) + "/after-read") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed");
+            told = true;
+        }
+    }
+    WaitForWorker();
+    // The cut was reported as pasted: its sources are gone.
+    std::ofstream(std::string(dir) + "/removed") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed");
+    Stop();
+}
+
+TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("cofrix-two-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("COFRIX_CLIPBOARD_SOURCE", dir.c_str(), 1);
+        execl("/proc/self/exe", "app_frame_tests", "--gtest_filter=EditingFixture.ClipboardSourceProcess", nullptr);
+        _exit(127);
+    }
+    StartWithArchive("target.cxa");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(dir / "ready") && std::chrono::steady_clock::now() < until) {
+        Pump();
+        wxMilliSleep(20);
+    }
+    ASSERT_TRUE(std::filesystem::exists(dir / "ready"));
+    for (int i = 0; i < 20; ++i) {  // the clipboard's new owner is seen through events
+        Pump();
+        wxMilliSleep(10);
+    }
+    std::string expected;
+    std::ifstream(dir / "ready") >> expected;
+    // A clipboard manager fetches every format the cut offers, the completion's name too: nothing is removed.
+    ReadEveryFormat();
+    std::ofstream(dir / "read") << "read";
+    while (!std::filesystem::exists(dir / "after-read") && std::chrono::steady_clock::now() < until) {
+        Pump();
+        wxMilliSleep(20);
+    }
+    std::string afterRead;
+    std::ifstream(dir / "after-read") >> afterRead;
+    EXPECT_EQ(afterRead, "kept");
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    EXPECT_EQ(Sha256(Read(Archive(), u"\\Other\\big.bin")), expected);
+    EXPECT_EQ(Read(Archive(), u"\\Other\\b.txt"), Pattern(70000, 2));
+    std::ofstream(dir / "done") << "done";
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string removed;
+    std::ifstream(dir / "removed") >> removed;
+    EXPECT_EQ(removed, "removed");
+    std::filesystem::remove_all(dir);
+    Stop();
+}
+
+// Elsewhere an existing deposit is replaced only after the question; a tagged deposit is not deleted.
+TEST_F(EditingFixture, ReplaceQuestionsAndTaggedDeletes)
+{
+    StartWithArchive("replace.cxa");
+    Put(Archive(), u"\\Other\\a.jpg", Pattern(10, 9));
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg"}, true));
+    m_prompt->answers.push_back({IDNO});
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    ASSERT_EQ(m_prompt->asked.size(), 1u);
+    EXPECT_EQ(m_prompt->asked[0].kind, "deposit replace");
+    EXPECT_EQ(Read(Archive(), u"\\Other\\a.jpg"), Pattern(10, 9));
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));  // answered No: the cut keeps its source
+
+    m_prompt->answers.push_back({IDYES});
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    WaitForWorker();
+    EXPECT_EQ(Read(Archive(), u"\\Other\\a.jpg"), Pattern(5000, 1));
+    EXPECT_FALSE(Has(u"\\Photos\\a.jpg"));
+
+    g_tagStore.Clear();
+    g_tagStore.tags.push_back({u"keep", {{u"\\Photos\\", u"b.txt"}}});
+    m_prompt->messageResult = IDYES;
+    Editing().DeleteItems({u"\\Photos"});
+    WaitForWorker();
+    EXPECT_TRUE(Has(u"\\Photos\\b.txt"));
+    g_tagStore.Clear();
+    Stop();
+}
+
+// Deposits copied in the list paste into a tag and into a category as references; a folder beside them does not.
+TEST_F(EditingFixture, DepositCopiesPasteIntoTagsAndCategories)
+{
+    StartWithArchive("items.cxa");
+    g_tagStore.Clear();
+    g_tagStore.tags.push_back({u"trip", {}});
+    ClearCategories();
+    ASSERT_TRUE(AddCategory(u"\\K\\"));
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Pump();
+    CDepositView& list = *GetDepositView(App());
+    // The list's New Folder: a folder the list shows.
+    wxCommandEvent create(wxEVT_MENU, ID_NEW_FOLDER);
+    list.ProcessWindowEvent(create);
+    list.Refill();
+    list.SelectAll();
+    ASSERT_EQ(list.SelectedPaths().size(), 3u);
+    auto pasteEnabled = [&list] {
+        wxUpdateUIEvent update(ID_EDIT_PASTE);
+        list.ProcessWindowEvent(update);
+        return update.GetEnabled();
+    };
+    {
+        wxClipboardLocker locker;
+        wxTheClipboard->Clear();
+    }
+    // The clipboard is asked in the background: the answer comes within a few turns.
+    bool enabled = true;
+    for (int i = 0; i < 300 && enabled; ++i) {
+        wxTheApp->Yield(true);
+        enabled = pasteEnabled();
+        wxMilliSleep(10);
+    }
+    EXPECT_FALSE(enabled);
+    wxCommandEvent copy(wxEVT_MENU, ID_EDIT_COPY);
+    list.ProcessWindowEvent(copy);
+    EXPECT_TRUE(pasteEnabled());
+
+    auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
+    auto* categories = dynamic_cast<CCategoryView*>(App().m_broadcast.GetView(BrowserView::Category));
+    ASSERT_TRUE(tags && categories);
+    SetCurrentTagPath(u"\\trip\\");
+    tags->Paste();
+    WaitForWorker();
+    SetCurrentCategoryPath(u"\\K\\");
+    categories->Paste();
+    WaitForWorker();
+    const Tag* tag = g_tagStore.FindTag(u"\\trip");
+    ASSERT_NE(tag, nullptr);
+    ASSERT_EQ(tag->items.size(), 2u);
+    EXPECT_EQ(tag->items[0].folderPath, u"\\Photos\\");
+    EXPECT_TRUE(CategoryDepositExists(u"\\K\\a.jpg"));
+    EXPECT_TRUE(CategoryDepositExists(u"\\K\\b.txt"));
+    EXPECT_FALSE(CategoryExists(u"\\K\\New Folder"));
+    EXPECT_FALSE(CategoryDepositExists(u"\\K\\New Folder"));
+    EXPECT_TRUE(m_prompt->Messages().empty());
+
+    // A cut is no source of references.
+    list.SelectAll();
+    wxCommandEvent cut(wxEVT_MENU, ID_EDIT_CUT);
+    list.ProcessWindowEvent(cut);
+    // The cut rows are dimmed until Escape; rows asked about for deleting too, also after a No.
+    for (size_t row = 0; row < list.Model().Count(); ++row) {
+        EXPECT_TRUE(list.DetailList()->Marks().IsCut(row));
+        EXPECT_TRUE(list.ThumbnailList()->Marks().IsCut(row));
+    }
+    Screenshot("editing-cut");
+    wxKeyEvent escape(wxEVT_KEY_DOWN);
+    escape.m_keyCode = WXK_ESCAPE;
+    list.ThumbnailList()->ProcessWindowEvent(escape);
+    EXPECT_FALSE(list.DetailList()->Marks().Any());
+    EXPECT_FALSE(list.ThumbnailList()->Marks().Any());
+    m_prompt->messageResult = IDNO;
+    wxCommandEvent remove(wxEVT_MENU, ID_EDIT_CLEAR);
+    list.ProcessWindowEvent(remove);
+    EXPECT_TRUE(list.ThumbnailList()->Marks().IsCut(0));
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));
+    g_tagStore.tags.push_back({u"other", {}});
+    SetCurrentTagPath(u"\\other\\");
+    tags->Paste();
+    WaitForWorker();
+    EXPECT_TRUE(g_tagStore.FindTag(u"\\other")->items.empty());
+    g_tagStore.Clear();
+    ClearCategories();
+    Stop();
+}
+
+// New picture file in the list: empty deposits named after the picture type, numbered, listed with their details.
+TEST_F(EditingFixture, NewPictureFilesAreNumberedAndListed)
+{
+    StartWithArchive("picture.cxa");
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Pump();
+    CDepositView& list = *GetDepositView(App());
+    for (int i = 0; i < 2; ++i) {
+        wxCommandEvent create(wxEVT_MENU, ID_NEW_PICTURE_FILE);
+        list.ProcessWindowEvent(create);
+    }
+    EXPECT_TRUE(m_prompt->Messages().empty());
+    for (const char16_t* path : {u"\\Photos\\Picture files.jpg", u"\\Photos\\Picture files (1).jpg"}) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(ReadWholeDeposit(Archive(), path, bytes)) << Utf16ToUtf8(path);
+        EXPECT_TRUE(bytes.empty());
+        const std::unique_ptr<ItemDetailRecord> record = Archive().GetItemDetail(path);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->Attributes(), 0x20);
+        EXPECT_GT(record->IconLength(), 0u);
+    }
+    list.Refill();
+    EXPECT_EQ(list.Model().Count(), 4u);
+    Stop();
+}
+
+// Label edits in the list's Detail table and in its thumbnail control: the checked rename with its messages,
+// carried into tags and categories.
+TEST_F(EditingFixture, ListLabelEditsRenameCheckedAndCarryTags)
+{
+    StartWithArchive("labels.cxa");
+    g_tagStore.Clear();
+    g_tagStore.tags.push_back({u"trip", {{u"\\Photos\\", u"a.jpg"}}});
+    ClearCategories();
+    ASSERT_TRUE(AddCategory(u"\\K\\"));
+    CategoryDeposit reference;
+    reference.folderPath = u"\\Photos\\";
+    reference.name = u"a.jpg";
+    ASSERT_TRUE(AddCategoryDeposit(u"\\K\\", u"a.jpg", reference));
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Pump();
+    CDepositView& list = *GetDepositView(App());
+    list.SetMode(ListViewMode::kDetail);
+    list.Refill();
+    auto endEdit = [&](const std::u16string& from, const wxString& text) {
+        wxListEvent edit(wxEVT_LIST_END_LABEL_EDIT, list.DetailList()->GetId());
+        edit.SetEventObject(list.DetailList());
+        edit.SetIndex(list.Model().Find(from));
+        edit.m_item.SetText(text);
+        list.DetailList()->ProcessWindowEvent(edit);
+        EXPECT_FALSE(edit.IsAllowed());  // the control never takes the text itself
+        for (int i = 0; i < 5; ++i) Pump();
+    };
+    struct Case {
+        const char* name;
+        size_t messages;
+    } refused[] = {{"PELIO_ITEM_DETAIL.DEPOSIT", 1}, {"b.txt", 1}, {"A.JPG", 1}, {"x\\y", 1}, {" ", 1}, {"\\", 0}};
+    for (const Case& c : refused) {
+        const size_t before = m_prompt->Messages().size();
+        endEdit(u"a.jpg", c.name);
+        EXPECT_EQ(m_prompt->Messages().size(), before + c.messages) << c.name;
+        EXPECT_TRUE(Has(u"\\Photos\\a.jpg")) << c.name;
+    }
+    endEdit(u"a.jpg", "c.jpg");
+    EXPECT_TRUE(Has(u"\\Photos\\c.jpg"));
+    // A new extension brings the new type's name.
+    endEdit(u"b.txt", "b.png");
+    const std::unique_ptr<ItemDetailRecord> renamed = Archive().GetItemDetail(u"\\Photos\\b.png");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->TypeName(), ProgramDepositRecords().GetShellTypeName(u"b.png", kNormalFileAttribute));
+    EXPECT_NE(renamed->TypeName(), ProgramDepositRecords().GetShellTypeName(u"b.txt", kNormalFileAttribute));
+    EXPECT_EQ(g_tagStore.tags[0].items[0].depositName, u"c.jpg");
+    EXPECT_TRUE(CategoryDepositExists(u"\\K\\c.jpg"));
+
+    // The thumbnail control: F2 opens a box over the label; Escape keeps the name, Enter renames.
+    list.SetMode(ListViewMode::kLargeThumb);
+    list.Refill();
+    CThumbnailList& thumbnails = *list.ThumbnailList();
+    auto openBox = [&]() -> wxTextCtrl* {
+        thumbnails.SelectOnly(list.Model().Find(u"c.jpg"));
+        wxKeyEvent f2(wxEVT_KEY_DOWN);
+        f2.m_keyCode = WXK_F2;
+        thumbnails.ProcessWindowEvent(f2);
+        for (wxWindow* child : thumbnails.GetChildren())
+            if (auto* box = dynamic_cast<wxTextCtrl*>(child); box && box->IsShown()) return box;
+        return nullptr;
+    };
+    wxTextCtrl* box = openBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetValue(), "c.jpg");
+    box->SetValue("e.jpg");
+    wxKeyEvent escape(wxEVT_CHAR_HOOK);
+    escape.m_keyCode = WXK_ESCAPE;
+    box->ProcessWindowEvent(escape);
+    for (int i = 0; i < 5; ++i) Pump();
+    EXPECT_TRUE(Has(u"\\Photos\\c.jpg"));
+    box = openBox();
+    ASSERT_NE(box, nullptr);
+    box->SetValue("d.jpg");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, box->GetId());
+    enter.SetEventObject(box);
+    box->ProcessWindowEvent(enter);
+    for (int i = 0; i < 5; ++i) Pump();
+    EXPECT_TRUE(Has(u"\\Photos\\d.jpg"));
+    EXPECT_FALSE(Has(u"\\Photos\\c.jpg"));
+    EXPECT_EQ(g_tagStore.tags[0].items[0].depositName, u"d.jpg");
+    g_tagStore.Clear();
+    ClearCategories();
+    Stop();
+}
+
+// A real pointer drag, moved by the display's test input: from the thumbnail control onto a node of the tree.
+TEST_F(EditingFixture, PointerDragFromThumbnailsOntoTheTree)
+{
+    if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    StartWithArchive("pointer.cxa");
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Frame().Raise();
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        Pump();
+        wxMilliSleep(10);
+    }
+    CDepositView& list = *GetDepositView(App());
+    list.SetMode(ListViewMode::kLargeThumb);
+    list.Refill();
+    CThumbnailList& thumbnails = *list.ThumbnailList();
+    const long row = list.Model().Find(u"a.jpg");
+    ASSERT_GE(row, 0);
+    thumbnails.SelectAllRows();  // a press on a selected row keeps the whole selection for the drag
+    const wxPoint from = thumbnails.ClientToScreen(thumbnails.CellRect(size_t(row)).GetPosition() + wxPoint(30, 25));
+    CFolderView& tree = *GetFolderView(App());
+    wxTreeItemId other;
+    for (wxTreeItemId item = tree.GetFirstVisibleItem(); item.IsOk(); item = tree.GetNextVisible(item))
+        if (tree.GetItemText(item) == "Other") other = item;
+    ASSERT_TRUE(other.IsOk());
+    wxRect node;
+    ASSERT_TRUE(tree.GetBoundingRect(other, node, true));
+    const wxPoint to = tree.ClientToScreen(node.GetPosition() + wxPoint(node.width / 2, node.height / 2));
+
+    // The pointer is moved from another thread: the drag's own loop runs on this one.
+    std::string moves = "xdotool mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) +
+                        " sleep 0.2 mousedown 1 sleep 0.1";
+    for (int step = 1; step <= 10; ++step) {
+        const wxPoint at = from + (to - from) * step / 10;
+        moves += " mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.05";
+    }
+    const char* shots = std::getenv("COFRIX_SCREENSHOTS");
+    const std::string hover = shots ? std::string(" && import -window root '") + shots + "/editing-drag-hover.png'" : "";
+    moves += " sleep 0.3" + hover + " && xdotool mouseup 1";
+    std::atomic<bool> moved{false};
+    std::thread pointer([&] {
+        EXPECT_EQ(std::system(moves.c_str()), 0);
+        moved = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!moved && std::chrono::steady_clock::now() < until) {
+        wxTheApp->Yield(true);  // the display's events, not only the program's own
+        Pump();
+        wxMilliSleep(5);
+    }
+    pointer.join();
+    WaitForWorker();
+    EXPECT_EQ(Read(Archive(), u"\\Other\\a.jpg"), Pattern(5000, 1));
+    EXPECT_EQ(Read(Archive(), u"\\Other\\b.txt"), Pattern(70000, 2));
+    EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));  // without Shift a drag copies
+    Stop();
+}
