@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ArchiveBenchFind.h"
 #include "bench/ArchiveBenchMaintenance.h"
 #include "bench/ErrorText.h"
 #include "bench/JournalNotice.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(kMaintenanceUsage, stdout);
+      std::fputs(kFindUsage, stdout);
       return 0;
     }
     if (a == "--password" && i + 1 < argc) o.password = argv[++i];
@@ -302,11 +304,15 @@ int main(int argc, char** argv) {
       ++files;
     }
     if (!fs.Close()) return Fail("close");
+  } else if (o.command == "find") {
+    status = archive_bench::RunFindCommand(fs, o.archive, NormalizePassword(U16(o.password)), o.args, files);
+    if (status == 2) return status;
   } else if (int rc = archive_bench::RunMaintenanceCommand(fs, o.command, o.archive, o.password, o.args); rc >= 0) {
     if (rc) return rc;
   } else {
     std::fputs(kUsage, stderr);
     std::fputs(kMaintenanceUsage, stderr);
+    std::fputs(kFindUsage, stderr);
     return 2;
   }
   rusage ru{};

@@ -350,6 +350,10 @@
 #define IDS_DUBLIN_CORE                          582
 #define IDS_TITLE                                583
 #define IDS_FINDING                              584
+// The find dialogs' notes in the output pane.
+#define IDS_FIND_CANCELLED                       1020
+#define IDS_FIND_LIMIT_HITS                      1021
+#define IDS_FIND_UNREADABLE                      1022
 #define IDS_IDENTIFIER                           586
 #define IDS_LANGUAGE                             587
 #define IDS_PUBLISHER                            588

@@ -3,8 +3,6 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-#include <algorithm>
-
 #include "app/text/WildcardMatch.h"
 
 struct CTextMatcher::Regex {
@@ -58,8 +56,8 @@ CTextMatcher::CTextMatcher(std::optional<std::u16string> pattern, const MatchOpt
     m_regex = std::move(regex);
   } else if (options.dosWildcard) {
     m_wildcard = std::make_unique<CWildcardPattern>(*m_pattern, !options.caseSensitive);
-  } else if (!options.caseSensitive) {
-    m_folded = ToCodePoints(*m_pattern, true);
+  } else {
+    m_wildcard = std::make_unique<CWildcardPattern>(u"*" + *m_pattern + u"*", true);
   }
 }
 
@@ -71,15 +69,14 @@ bool CTextMatcher::Matches(std::u16string_view text) const {
     if (!m_regex) return false;
     const uint32_t flags = m_options.wholeWord ? (PCRE2_ANCHORED | PCRE2_ENDANCHORED) : 0;
     // Errors, the match limit and the depth limit included, count as no match.
-    return pcre2_match(m_regex->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, flags,
-                       m_regex->data, m_regex->context) >= 0;
+    const int rc = pcre2_match(m_regex->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, flags,
+                               m_regex->data, m_regex->context);
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT) ++m_limitHits;
+    return rc >= 0;
   }
-  if (m_wildcard) return m_wildcard->Matches(text);
-  if (m_options.caseSensitive)
-    return m_options.wholeWord ? text == *m_pattern : text.find(*m_pattern) != std::u16string_view::npos;
-  const std::u32string folded = ToCodePoints(text, true);
-  if (m_options.wholeWord) return folded == m_folded;
-  return std::search(folded.begin(), folded.end(), m_folded.begin(), m_folded.end()) != folded.end();
+  if (!m_wildcard->Matches(text)) return false;
+  if (m_options.dosWildcard || !m_options.caseSensitive) return true;
+  return m_options.wholeWord ? text == *m_pattern : text.find(*m_pattern) != std::u16string_view::npos;
 }
 
 int MatchText(std::u16string_view text, const char16_t* pattern, int useRegularExpression, int caseSensitive,

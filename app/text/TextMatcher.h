@@ -10,8 +10,9 @@
 //   instead of hanging. An expression that does not compile matches nothing and Error() says why.
 // - DOS wildcard: the pattern is a wildcard pattern (WildcardMatch.h) over the whole text, with or without
 //   case.
-// - Otherwise the pattern is plain text that the text must contain, or equal with "whole word", with or
-//   without case.
+// - Otherwise the text must match "*" + pattern + "*" as a wildcard pattern without case, so "*", "?" and ";"
+//   keep their wildcard meaning ("*.jpg" finds every JPEG) and "whole word" alone changes nothing. With case,
+//   the text must in addition contain the pattern as typed, or equal it with "whole word".
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,15 +43,17 @@ class CTextMatcher {
   // False when the regular expression did not compile; Error() then holds the reason and its offset.
   bool IsValid() const { return m_error.empty(); }
   const std::u16string& Error() const { return m_error; }
+  // Texts that a regular expression gave up on at its match, depth or heap limit (counted as no match).
+  uint64_t LimitHits() const { return m_limitHits; }
 
  private:
   struct Regex;
   std::optional<std::u16string> m_pattern;
   MatchOptions m_options;
-  std::u32string m_folded;  // plain search without case: the folded pattern
   std::unique_ptr<CWildcardPattern> m_wildcard;
   std::unique_ptr<Regex> m_regex;
   std::u16string m_error;
+  mutable uint64_t m_limitHits = 0;
 };
 
 // One-off form for a single text; a null pattern matches everything. Non-zero for a match.

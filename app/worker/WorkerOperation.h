@@ -12,7 +12,8 @@ enum WorkerOperation : int {
   kOpPasteCategories = 9,
   kOpOpenChecks = 10,
   kOpCopyOutExternal = 11,
+  kOpFind = 12,
 };
 
 // Operation numbers with a slot in the worker's table; any other number runs nothing and succeeds.
-inline constexpr int kWorkerOperationSlots = 12;
+inline constexpr int kWorkerOperationSlots = 13;

@@ -11,6 +11,7 @@
 #include "browsers/output/wx/OutputWnd.h"
 #include "app/shell/HelpCommand.h"
 #include "program/panes/BrowserPanes.h"
+#include "program/panes/FindDialogs.h"
 #include "platform/wx/AcceleratorBuilder.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/PromptDlg.h"
@@ -134,6 +135,7 @@ void CMainFrame::CreatePanes()
         m_docking.AddPane(host, info);
     }
     CreateBrowserPanes(m_app, *this);
+    RegisterFindDialogs(m_app, *this);
 }
 
 void CMainFrame::SetPaneContent(FramePane pane, wxWindow* content, IArchiveView* view)

@@ -8,9 +8,10 @@
 
 inline std::string ArchiveBenchPath() { return std::string(COFRIX_BINARY_DIR) + "/bench/archive_bench"; }
 
-// The exit status (-1 when it did not exit), with stdout and stderr together in `output` when given.
-inline int RunArchiveBench(const std::string& args, std::string* output = nullptr) {
-  const std::string command = "'" + ArchiveBenchPath() + "' " + args + " 2>&1";
+// The exit status (-1 when it did not exit), with stdout and stderr together in `output` when given (stdout
+// alone without `withStderr`).
+inline int RunArchiveBench(const std::string& args, std::string* output = nullptr, bool withStderr = true) {
+  const std::string command = "'" + ArchiveBenchPath() + "' " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return -1;
   std::string text;

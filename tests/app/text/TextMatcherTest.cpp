@@ -38,15 +38,21 @@ constexpr Case kCases[] = {
     {u"\\a\\b.jpg", u"*.jpg", o, C, W, D, true},
     {u"\u00c4RGER.TXT", u"\u00e4rger.*", o, o, o, D, true},
     {u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", u"*a*a*a*a*a*a*a*a*a*c", o, o, o, D, false},
-    // Plain text.
+    // Plain text: "*" + text + "*" as a wildcard pattern without case, whole word then changing nothing.
     {u"\\a\\b.jpg", u"JPG", o, o, o, o, true},
-    {u"\\a\\b.jpg", u"JPG", o, o, W, o, false},
+    {u"\\a\\b.jpg", u"JPG", o, o, W, o, true},
+    {u"\\a\\b.jpg", u"*.jpg", o, o, o, o, true},
+    {u"\\a\\b.jpeg", u"*.jpg", o, o, o, o, false},
+    {u"\\a\\bxjpg", u"b?jpg", o, o, o, o, true},
+    {u"\\a\\b.png", u"b.gif;*.png", o, o, o, o, true},
+    {u"\\a\\b.jpg", u"a*jpg", o, o, W, o, true},
     {u"\\a\\B.JPG", u"\\a\\b.jpg", o, o, W, o, true},
     {u"\\a\\b.jpg", u"jpg", o, C, o, o, true},
     {u"\\a\\b.jpg", u"JPG", o, C, o, o, false},
     {u"\\a\\b.jpg", u"jpg", o, C, W, o, false},
     {u"\\a\\b.jpg", u"\\a\\b.jpg", o, C, W, o, true},
-    {u"\\a\\b.jpg", u"*.jpg", o, o, o, o, false},
+    {u"\\a\\b.jpg", u"*.jpg", o, C, o, o, false},
+    {u"\\a\\*.jpg", u"*.jpg", o, C, o, o, true},
     {u"\\a\\b.jpg", u"", o, C, o, o, true},
     // Regular expressions.
     {u"\\a\\b.jpg", u"b\\.jpg$", R, o, o, o, true},
@@ -86,10 +92,12 @@ TEST(TextMatcherTest, BacktrackingExpressionStopsAtTheLimit) {
   ASSERT_TRUE(matcher.IsValid());
   std::u16string path = u"\\" + std::u16string(3000, u'a') + u"\\";
   EXPECT_FALSE(matcher.Matches(path));
+  EXPECT_EQ(matcher.LimitHits(), 1u);
   CTextMatcher nested(std::u16string(u"^(\\w+\\s?)*$"), options);
   EXPECT_FALSE(nested.Matches(std::u16string(3000, u'a') + u"!"));
   // The same matcher serves many texts.
   EXPECT_TRUE(matcher.Matches(u"\\x\\aaa"));
+  EXPECT_EQ(matcher.LimitHits(), 1u);
 }
 
 }  // namespace

@@ -147,9 +147,9 @@ TEST_F(FrameFixture, EachFindDialogExistsOnceAndComesBackToTheFront)
     Pump();
     Frame().OnFindCommand(ID_EDIT_FIND);
     EXPECT_EQ(made, 2);
-    // No factory (Find XMP has none yet): nothing.
-    Frame().OnFindCommand(ID_EDIT_FINDXMP);
-    EXPECT_EQ(Frame().GetFindDialog(ID_EDIT_FINDXMP), nullptr);
+    // A command without a factory: nothing.
+    Frame().OnFindCommand(ID_APP_ABOUT);
+    EXPECT_EQ(Frame().GetFindDialog(ID_APP_ABOUT), nullptr);
 }
 
 TEST_F(FrameFixture, PromptBoxesComeAndGoThroughTheFrame)

@@ -1,0 +1,34 @@
+#include <algorithm>
+
+#include "engine/PictureTypes.h"
+#include "engine/WideString.h"
+#include "imaging/PictureFormat.h"
+#include "pictures/find/ContentWalk.h"
+#include "pictures/find/FindCollectors.h"
+#include "pictures/find/PictureFields.h"
+#include "pictures/metadata/PictureMetadata.h"
+
+FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel) {
+  const std::string text = Utf16ToUtf8(query.text);
+  ContentTest test;
+  if (std::find(query.pictureFields.begin(), query.pictureFields.end(), true) != query.pictureFields.end()) {
+    test.contents = [&](const WalkedDeposit& deposit, CFolderDetailTimes& times, FindOutcome& outcome) {
+      // Only the engine's JPEG extensions can hold a JPEG: nothing else is read.
+      if (ImageTypeFromExtension(deposit.Name()) != kFormatJpeg) return false;
+      const std::optional<uint64_t> written = times.LastWrite(fs, deposit);
+      if (!written || !query.period.Contains(*written)) return false;
+      ExifRecord record;
+      JpegSegments segments;
+      const bool read = ReadDepositMetadata(fs, deposit.path, record, &segments);
+      outcome.largestRead = std::max(outcome.largestRead, segments.bytesRead);
+      if (!read) {
+        ++outcome.unreadable;
+        return false;
+      }
+      for (size_t i = 0; i < kFindPictureFields.size(); ++i)
+        if (query.pictureFields[i] && kFindPictureFields[i].text(record).find(text) != std::string::npos) return true;
+      return false;
+    };
+  }
+  return WalkPathsAndContents(fs, query, cancel, test);
+}

@@ -1,0 +1,60 @@
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <exempi/xmp.h>
+
+#include "engine/ArchiveFileSystem.h"
+#include "pictures/find/CollectorSupport.h"
+#include "pictures/find/ContentWalk.h"
+#include "pictures/find/FindCollectors.h"
+#include "pictures/find/XmpProperties.h"
+
+namespace {
+
+// A sidecar holds one packet of a few KiB; anything far larger is not read into memory.
+constexpr uint64_t kMaxSidecarBytes = uint64_t(16) << 20;
+
+struct XmpDeleter {
+  void operator()(XmpPtr xmp) const { xmp_free(xmp); }
+};
+using XmpObject = std::unique_ptr<std::remove_pointer_t<XmpPtr>, XmpDeleter>;
+
+}  // namespace
+
+FindOutcome CollectXmpHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel) {
+  std::vector<uint8_t> packet;
+  ContentTest test;
+  test.candidate = [](const WalkedDeposit& deposit) { return HasExtension(deposit.path, u".xmp"); };
+  // Without a checked property only the path can make a hit.
+  if (std::find(query.xmpProperties.begin(), query.xmpProperties.end(), true) != query.xmpProperties.end()) {
+    test.contents = [&](const WalkedDeposit& deposit, CFolderDetailTimes& times, FindOutcome& outcome) {
+      if (query.period.use) {
+        // A sidecar without item details is not held back by the period.
+        const std::optional<uint64_t> written = times.LastWrite(fs, deposit);
+        if (written && !query.period.Contains(*written)) return false;
+      }
+      const uint64_t size = deposit.entries.Size();
+      if (size == 0) return false;
+      if (size > kMaxSidecarBytes) {
+        ++outcome.unreadable;
+        return false;
+      }
+      packet.resize(size);
+      XmpObject xmp(xmp_new_empty());
+      if (fs.ReadDepositAt(deposit.path, packet.data(), size, 0) != size || !xmp ||
+          !xmp_parse(xmp.get(), reinterpret_cast<const char*>(packet.data()), packet.size())) {
+        ++outcome.unreadable;
+        return false;
+      }
+      for (size_t i = 0; i < kFindXmpProperties.size(); ++i) {
+        const XmpPropertyRef& property = kFindXmpProperties[i];
+        if (query.xmpProperties[i] &&
+            GetXmpPropertyText(xmp.get(), property.schema, property.name).find(query.text) != std::u16string::npos)
+          return true;
+      }
+      return false;
+    };
+  }
+  return WalkPathsAndContents(fs, query, cancel, test);
+}

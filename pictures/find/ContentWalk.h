@@ -1,0 +1,23 @@
+#pragma once
+// The walk the folder-tree searches share: the cancel flag before every deposit, the special deposits left
+// out, the find text matched against the full path, and then, for a deposit whose path missed, the search's
+// own test of its contents.
+#include <atomic>
+#include <functional>
+
+#include "pictures/find/FindOutcome.h"
+#include "pictures/find/FindQuery.h"
+#include "pictures/find/FolderDetailTimes.h"
+
+class ArchiveFileSystem;
+
+struct ContentTest {
+  // Only deposits that pass are looked at at all (Find XMP: the sidecars); none: every deposit.
+  std::function<bool(const WalkedDeposit&)> candidate;
+  // Whether the contents make the deposit a hit; none: only the path can.
+  std::function<bool(const WalkedDeposit&, CFolderDetailTimes&, FindOutcome&)> contents;
+};
+
+// Without an open archive nothing is found; a tree that cannot be had fails the search.
+FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel,
+                                 const ContentTest& test);

@@ -1,0 +1,28 @@
+#include "pictures/find/FolderDetailTimes.h"
+
+#include <algorithm>
+
+#include "engine/ArchiveFileSystem.h"
+#include "engine/WideString.h"
+
+std::optional<uint64_t> CFolderDetailTimes::LastWrite(ArchiveFileSystem& fs, const WalkedDeposit& deposit) {
+  auto found = m_folders.find(&deposit.folder);
+  if (found == m_folders.end()) {
+    Times times;
+    std::vector<ItemDetailSummary> rows;
+    if (fs.GetFolderSummaries(deposit.FolderPath(), rows)) {
+      times.reserve(rows.size());
+      for (ItemDetailSummary& row : rows) times.emplace_back(std::move(row.name), row.lastWrite);
+      // Records of cut names come back under their full names, which may sort elsewhere.
+      std::sort(times.begin(), times.end(),
+                [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });
+    }
+    found = m_folders.emplace(&deposit.folder, std::move(times)).first;
+  }
+  const Times& times = found->second;
+  const std::u16string_view name = deposit.Name();
+  auto at = std::lower_bound(times.begin(), times.end(), name,
+                             [](const auto& row, std::u16string_view key) { return CompareNoCase(row.first, key) < 0; });
+  if (at == times.end() || CompareNoCase(at->first, name) != 0) return std::nullopt;
+  return at->second;
+}

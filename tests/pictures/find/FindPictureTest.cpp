@@ -1,0 +1,103 @@
+// Find Picture on JPEGs that exiftool tags at test time: the fields, the period, a PNG never found by its
+// metadata, and only the segments before the image data read.
+#include "FindFixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace find_test {
+namespace {
+
+constexpr size_t kMake = 1, kCaption = 3, kCity = 13;
+
+class FindPictureTest : public FindFixture {
+ protected:
+  struct Made {
+    const char* name;
+    std::string bytes;
+    uint64_t written;
+  };
+  // Made once for the suite: ImageMagick and exiftool take their time.
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/cofrix-find-pictures-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const struct {
+      const char* name;
+      const char* picture;  // ImageMagick's arguments
+      const char* tags;     // exiftool's
+      uint64_t written;
+    } pictures[] = {
+        {"a.jpg", "-size 64x64 xc:gray", "-Make=Canon -IPTC:CodedCharacterSet=UTF8 '-IPTC:City=K\xc3\xb6ln'",
+         kJune10 + 3600},
+        {"b.jpg", "-size 64x64 xc:gray", "-Make=NIKON -IPTC:Caption-Abstract=Summer", kJune10 + 3600},
+        {"p.png", "-size 64x64 xc:gray", "-Make=Canon '-IPTC:City=K\xc3\xb6ln'", kJune10 + 3600},
+        {"old.jpg", "-size 64x64 xc:gray", "-Make=Canon", kJune10 - 40 * kDay},
+        // Far larger than what the search may read of it.
+        {"big.jpg", "-size 1500x1500 xc: +noise Random -quality 95", "-Make=Canon", kJune10},
+    };
+    for (const auto& p : pictures) {
+      const std::string path = dir + "/" + p.name;
+      const std::string make = std::string("convert ") + p.picture + " '" + path + "'";
+      ASSERT_EQ(std::system(make.c_str()), 0) << make;
+      const std::string tag = std::string("exiftool -q -q -overwrite_original ") + p.tags + " '" + path + "'";
+      ASSERT_EQ(std::system(tag.c_str()), 0) << tag;
+      std::ifstream in(path, std::ios::binary);
+      made_.push_back({p.name, std::string(std::istreambuf_iterator<char>(in), {}), p.written});
+    }
+    std::filesystem::remove_all(dir);
+  }
+  static void TearDownTestSuite() { made_.clear(); }
+
+  void SetUp() override {
+    FindFixture::SetUp();
+    ASSERT_EQ(made_.size(), 5u);
+    ASSERT_GT(made_.back().bytes.size(), 256u * 1024);
+    ASSERT_TRUE(fs_.CreateFolder(u"\\Cam\\"));
+    for (const Made& m : made_) Add(u"\\Cam\\", Utf8ToUtf16(m.name), m.bytes, m.written);
+  }
+
+  static inline std::vector<Made> made_;
+};
+
+TEST_F(FindPictureTest, CheckedFieldsOfJpegsWithinThePeriodOrTheirPaths) {
+  const struct {
+    const char16_t* text;
+    std::vector<size_t> fields;
+    bool period;
+    std::vector<std::u16string> lines;
+  } rows[] = {
+      {u"Canon", {kMake}, false, {u"\\Cam\\a.jpg", u"\\Cam\\big.jpg", u"\\Cam\\old.jpg"}},
+      {u"canon", {kMake}, false, {}},  // the fields are searched as typed
+      {u"Canon", {kMake}, true, {u"\\Cam\\a.jpg", u"\\Cam\\big.jpg"}},
+      {u"K\u00f6ln", {kCity}, false, {u"\\Cam\\a.jpg"}},  // never the PNG
+      {u"K\u00f6ln", {kMake}, false, {}},
+      {u"Summer", {kMake, kCaption, kCity}, false, {u"\\Cam\\b.jpg"}},
+      // A matching path is a hit whatever the deposit is, also outside the period.
+      {u"\\Cam\\", {}, true,
+       {u"\\Cam\\a.jpg", u"\\Cam\\b.jpg", u"\\Cam\\big.jpg", u"\\Cam\\old.jpg", u"\\Cam\\p.png"}},
+  };
+  for (const auto& row : rows) {
+    FindQuery query;
+    query.text = row.text;
+    for (size_t field : row.fields) query.pictureFields[field] = true;
+    if (row.period) query.period = WholeLocalDays({2021, 6, 10}, {2021, 6, 12});
+    EXPECT_EQ(ShownLines(CollectPictureHits(fs_, query, cancel_)), row.lines) << Utf16ToUtf8(row.text);
+  }
+}
+
+TEST_F(FindPictureTest, ReadsOnlyTheSegmentsBeforeTheImageData) {
+  FindQuery query;
+  query.text = u"nothing like it";
+  query.pictureFields.fill(true);
+  const FindOutcome outcome = CollectPictureHits(fs_, query, cancel_);
+  EXPECT_TRUE(outcome.hits.empty());
+  EXPECT_GT(outcome.largestRead, 0u);
+  EXPECT_LT(outcome.largestRead, 256u * 1024);
+  // The fixture's ".jpg" deposits that hold no JPEG.
+  EXPECT_EQ(outcome.unreadable, 3u);
+}
+
+}  // namespace
+}  // namespace find_test

@@ -1,0 +1,129 @@
+// The find dialogs in the real program: typed text, Find All by Enter, the hits in the output pane, and Find
+// Next stepping the deposit list, with real key events where the user would type.
+#include "BrowsePanesFixture.h"
+#include "DesktopInput.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+
+#include "app/worker/WorkerHost.h"
+#include "browsers/output/wx/OutputWnd.h"
+#include "pictures/findwx/FindDepositDlg.h"
+#include "pictures/findwx/FindXmpDlg.h"
+#include "resources/resource.h"
+
+namespace {
+
+class FindDialogsTest : public BrowsePanesFixture {
+ protected:
+  CFindDepositDlg* OpenFindDeposit() {
+    Frame().OnFindCommand(ID_EDIT_FIND);
+    return dynamic_cast<CFindDepositDlg*>(Frame().GetFindDialog(ID_EDIT_FIND));
+  }
+  COutputList& Lines(COutputWnd::Tab tab) { return *Frame().GetOutputWnd()->GetList(tab); }
+  std::vector<wxString> Texts(COutputWnd::Tab tab) {
+    std::vector<wxString> texts;
+    for (unsigned i = 0; i < Lines(tab).GetCount(); ++i) texts.push_back(Lines(tab).GetString(i));
+    return texts;
+  }
+  bool WaitForSearch(CFindDialog& dialog) {
+    return PumpUntil([&] { return !dialog.Frame().IsSearching() && !App().Worker().IsBusy(); }, 30);
+  }
+  std::vector<std::u16string> SelectedNames() {
+    std::vector<std::u16string> names;
+    for (size_t row : Deposits().SelectedRows()) names.push_back(Deposits().Model().At(row).name);
+    return names;
+  }
+};
+
+TEST_F(FindDialogsTest, TypedTextFindAllListsTheHitsAndFindNextSelectsTheSecond) {
+  if (!HaveDesktopInput()) GTEST_SKIP() << "xdotool and openbox are needed";
+  WindowManagerOnDisplay windowManager;
+  StartWithArchive();
+  CFindDepositDlg* dialog = OpenFindDeposit();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(OpenFindDeposit(), dialog);  // a second command brings the same dialog forward
+  ASSERT_TRUE(ActivateWindow(*dialog));
+  dialog->GetDlgItem(IDC_FIND_TEXT)->SetFocus();
+  Settle();
+  ASSERT_TRUE(TypeText("photo"));
+  ASSERT_TRUE(PressKeys("Return"));  // Enter runs Find All
+  ASSERT_TRUE(WaitForSearch(*dialog));
+  EXPECT_EQ(Texts(COutputWnd::kFindDepositTab),
+            (std::vector<wxString>{"\\Holiday\\photo0.png", "\\Holiday\\photo1.png", "\\Holiday\\photo2.png"}));
+  EXPECT_EQ(Frame().GetOutputWnd()->GetTabCtrl()->GetSelection(), int(COutputWnd::kFindDepositTab));
+  EXPECT_TRUE(Frame().IsPaneShown(kPaneOutput));
+  Screenshot("find-deposit-hits");
+
+  // The first hit is current; the first Find Next selects the second.
+  ASSERT_TRUE(ActivateWindow(*dialog));
+  Click(*dialog, IDC_FIND_NEXT);
+  Pump();
+  EXPECT_EQ(App().GetArchive().currentFolder, u"\\Holiday\\");
+  EXPECT_EQ(SelectedNames(), (std::vector<std::u16string>{u"photo1.png"}));
+  wxArrayInt lines;
+  EXPECT_EQ(Lines(COutputWnd::kFindDepositTab).GetSelections(lines), 1);
+  EXPECT_TRUE(Lines(COutputWnd::kFindDepositTab).IsSelected(1));  // the hit's line, alone
+  Click(*dialog, IDC_FIND_NEXT);
+  Pump();
+  EXPECT_EQ(SelectedNames(), (std::vector<std::u16string>{u"photo2.png"}));
+  Click(*dialog, IDC_FIND_NEXT);  // wraps
+  Pump();
+  EXPECT_EQ(SelectedNames(), (std::vector<std::u16string>{u"photo0.png"}));
+  Click(*dialog, IDC_FIND_PREVIOUS);  // and back
+  Pump();
+  EXPECT_EQ(SelectedNames(), (std::vector<std::u16string>{u"photo2.png"}));
+  Screenshot("find-deposit-next");
+}
+
+TEST_F(FindDialogsTest, NoHitGivesOneLineAndEmptyTextNothing) {
+  StartWithArchive("Germany");
+  CFindDepositDlg* dialog = OpenFindDeposit();
+  ASSERT_NE(dialog, nullptr);
+  Click(*dialog, IDC_FIND_ALL);  // empty text
+  ASSERT_TRUE(WaitForSearch(*dialog));
+  EXPECT_TRUE(Texts(COutputWnd::kFindDepositTab).empty());
+  dialog->SetDlgItemText(IDC_FIND_TEXT, "nirgends");
+  Click(*dialog, IDC_FIND_ALL);
+  ASSERT_TRUE(WaitForSearch(*dialog));
+  EXPECT_EQ(Texts(COutputWnd::kFindDepositTab), (std::vector<wxString>{LoadResString(IDS_DEPOSIT_NOT_FOUND)}));
+  EXPECT_EQ(LoadResString(IDS_DEPOSIT_NOT_FOUND), wxString::FromUTF8("Depot nicht gefunden!"));
+}
+
+TEST_F(FindDialogsTest, FindAllIsRefusedWhileAWorkerRuns) {
+  StartWithArchive();
+  CFindDepositDlg* dialog = OpenFindDeposit();
+  ASSERT_NE(dialog, nullptr);
+  dialog->SetDlgItemText(IDC_FIND_TEXT, "photo");
+  std::atomic<bool> release{false};
+  App().Worker().SetOperation(kOpDefrag, [&](WorkerContext&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return true;
+  });
+  ASSERT_TRUE(App().Worker().Start(kOpDefrag));
+  Click(*dialog, IDC_FIND_ALL);
+  release = true;
+  WaitForWorker();
+  EXPECT_TRUE(Texts(COutputWnd::kFindDepositTab).empty());
+  ASSERT_FALSE(m_prompt->Messages().empty());
+  EXPECT_EQ(m_prompt->Messages().back(), LoadResString(IDS_ARCHIVE_BUSY));
+}
+
+TEST_F(FindDialogsTest, FindXmpPeriodBoxSwitchesThePickers) {
+  StartWithArchive();
+  Frame().OnFindCommand(ID_EDIT_FINDXMP);
+  auto* dialog = dynamic_cast<CFindXmpDlg*>(Frame().GetFindDialog(ID_EDIT_FINDXMP));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->GetDlgItem(IDC_FIND_FROM)->IsEnabled());
+  auto* box = dynamic_cast<wxCheckBox*>(dialog->GetDlgItem(IDC_FIND_USE_PERIOD));
+  ASSERT_NE(box, nullptr);
+  box->SetValue(true);
+  wxCommandEvent click(wxEVT_CHECKBOX, IDC_FIND_USE_PERIOD);
+  click.SetEventObject(box);
+  box->ProcessWindowEvent(click);
+  EXPECT_TRUE(dialog->GetDlgItem(IDC_FIND_FROM)->IsEnabled());
+  EXPECT_TRUE(dialog->GetDlgItem(IDC_FIND_TO)->IsEnabled());
+}
+
+}  // namespace
