@@ -108,7 +108,7 @@ bool ExtractExternalCopy(ArchiveFileSystem& fs, CPrivateTempFolder& folder, cons
   out = {};
   uint64_t size = 0;
   if (!DepositSize(fs, archivePath, size)) return false;
-  const int fd = folder.CreateFile(SafeExtension(archivePath), out.tempPath);
+  const int fd = folder.CreateFile(archivePath, out.tempPath);
   if (fd < 0) return false;
   CryptoPP::SHA256 hash;
   std::vector<uint8_t> piece(static_cast<size_t>(std::min(size, kPiece)));
@@ -124,7 +124,7 @@ bool ExtractExternalCopy(ArchiveFileSystem& fs, CPrivateTempFolder& folder, cons
   }
   const bool closed = close(fd) == 0;
   if (!ok || !closed || !StatFile(out.tempPath, out.stamp) || out.stamp.size != size) {
-    unlink(out.tempPath.c_str());
+    folder.RemoveCopy(out.tempPath);
     out = {};
     return false;
   }
@@ -261,6 +261,6 @@ bool CExternalEdits::WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u1
 }
 
 void CExternalEdits::DeleteCopy(const std::string& path) {
-  if (unlink(path.c_str()) != 0 && errno != ENOENT)
+  if (!m_folder.RemoveCopy(path))
     m_prompts.ShowFailure(IDS_TEMP_FILE_NOT_DELETED, 0, Utf8ToUtf16(path));
 }

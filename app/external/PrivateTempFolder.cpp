@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/WideString.h"
+
 namespace {
 constexpr const char* kLockName = ".lock";
 
@@ -34,6 +36,12 @@ bool ClearFolderOfNoCopies(int dirFd) {
     if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(st.st_mode)) {
       holdsCopies = true;
+    } else if (S_ISDIR(st.st_mode)) {
+      // A copy's own folder: what it holds is the user's; it goes only when empty.
+      const int subFd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const bool empty = subFd >= 0 && ClearFolderOfNoCopies(subFd);
+      if (subFd >= 0) close(subFd);
+      if (!empty || unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR) != 0) holdsCopies = true;
     } else if (unlinkat(dirfd(dir), entry->d_name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
       holdsCopies = true;  // something we cannot clear away
     }
@@ -96,6 +104,18 @@ int RemoveStaleTempFolders(const std::string& base) {
   return removed;
 }
 
+std::string CopyFileName(std::u16string_view archivePath, uint32_t counter) {
+  const size_t slash = archivePath.rfind(u'\\');
+  const std::u16string_view name = slash == std::u16string_view::npos ? archivePath : archivePath.substr(slash + 1);
+  std::string leaf = Utf16ToUtf8(name);
+  bool usable = !leaf.empty() && leaf.size() <= 255 && leaf != "." && leaf != ".." && Utf8ToUtf16(leaf) == name;
+  for (const unsigned char c : leaf) usable = usable && c != '/' && c >= 0x20 && c != 0x7F;
+  if (usable) return leaf;
+  char numbered[64];
+  snprintf(numbered, sizeof numbered, "%.*s%X.tmp.", int(kTempFilePrefix.size()), kTempFilePrefix.data(), counter);
+  return numbered + SafeExtension(archivePath);
+}
+
 std::string SafeExtension(std::u16string_view archivePath) {
   const size_t dot = archivePath.rfind(u'.');
   const size_t slash = archivePath.rfind(u'\\');
@@ -141,22 +161,42 @@ bool CPrivateTempFolder::Ensure() {
   return true;
 }
 
-int CPrivateTempFolder::CreateFile(const std::string& extension, std::string& path) {
+int CPrivateTempFolder::CreateFile(std::u16string_view archivePath, std::string& path) {
   if (!Ensure()) return -1;
   for (int attempt = 0; attempt < 0x10000; ++attempt) {
     m_counter = (m_counter + 1) & 0xFFFF;
-    char name[64];
-    snprintf(name, sizeof name, "%.*s%X.tmp.", int(kTempFilePrefix.size()), kTempFilePrefix.data(), m_counter);
-    const std::string leaf = name + extension;
-    const int fd = openat(m_dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      path = m_path + "/" + leaf;
-      return fd;
+    // One folder per open: two deposits of the same name (or one opened twice) never meet.
+    const std::string folder = "open" + std::to_string(m_counter);
+    if (mkdirat(m_dirFd, folder.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return -1;
     }
-    if (errno != EEXIST) return -1;
+    const int folderFd = openat(m_dirFd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const std::string leaf = CopyFileName(archivePath, m_counter);
+    const int fd = folderFd < 0 ? -1
+                                : openat(folderFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int saved = errno;
+    if (folderFd >= 0) close(folderFd);
+    if (fd < 0) {
+      unlinkat(m_dirFd, folder.c_str(), AT_REMOVEDIR);
+      errno = saved;
+      return -1;
+    }
+    path = m_path + "/" + folder + "/" + leaf;
+    return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+bool CPrivateTempFolder::RemoveCopy(const std::string& path) {
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+  const size_t slash = path.rfind('/');
+  // Only a folder of this run's own, never the run's folder itself.
+  if (slash != std::string::npos && !m_path.empty() && path.compare(0, m_path.size() + 1, m_path + "/") == 0 &&
+      slash > m_path.size())
+    rmdir(path.substr(0, slash).c_str());
+  return true;
 }
 
 void CPrivateTempFolder::RemoveIfEmpty() {
@@ -170,7 +210,9 @@ void CPrivateTempFolder::RemoveIfEmpty() {
   bool onlyLock = true;
   while (dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != ".." && name != kLockName) onlyLock = false;
+    if (name == "." || name == ".." || name == kLockName) continue;
+    // An open's folder whose copy went is removed; one that still holds anything keeps the folder.
+    if (unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR) != 0) onlyLock = false;
   }
   closedir(dir);
   if (!onlyLock) return;

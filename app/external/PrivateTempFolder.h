@@ -23,6 +23,11 @@ void ForEachEndedRunFolder(const std::string& base,
 // about (StaleCopies.h). Returns how many folders went.
 int RemoveStaleTempFolders(const std::string& base);
 
+// The name a deposit's temporary copy takes on the disk: the deposit's own name when it is one path component
+// (UTF-8, at most 255 bytes, no "/", NUL or control character, not "." or ".."), else
+// "kotmp<counter>.tmp.<SafeExtension>".
+std::string CopyFileName(std::u16string_view archivePath, uint32_t counter);
+
 // The extension a temporary copy may carry: everything after the deposit's last "." (after its last "\"),
 // only when it is 1 to 16 of A-Z, a-z, 0-9, "_", "+" and "-"; empty otherwise.
 std::string SafeExtension(std::u16string_view archivePath);
@@ -38,11 +43,16 @@ class CPrivateTempFolder {
   bool Ensure();
   const std::string& Path() const { return m_path; }
 
-  // Creates a new file "kotmpXXXX.tmp.<extension>" in the folder, O_EXCL | O_NOFOLLOW, mode 0600, and returns
-  // its descriptor open for writing (-1 and errno on failure), with its full path in `path`.
-  int CreateFile(const std::string& extension, std::string& path);
+  // Creates a new file for the deposit `archivePath` in a folder of its own inside this one (0700), so that it
+  // keeps the deposit's name (CopyFileName); O_EXCL | O_NOFOLLOW, mode 0600. Returns its descriptor open for
+  // writing (-1 and errno on failure), with its full path in `path`.
+  int CreateFile(std::u16string_view archivePath, std::string& path);
 
-  // Removes the folder when nothing but the lock is left in it (files kept for the user stay).
+  // Removes a copy made by CreateFile and the folder it was made in; false (errno set) when the copy stays.
+  bool RemoveCopy(const std::string& path);
+
+  // Removes the folder when nothing but the lock and empty folders are left in it (files kept for the user
+  // stay).
   void RemoveIfEmpty();
 
  private:

@@ -96,25 +96,38 @@ bool MoveOne(const StaleCopy& copy, int folderFd) {
   close(from);
   return moved;
 }
+
+// The plain files of the folder open as `folderFd` (named `path`), and those of the open's folders inside it.
+void CollectCopies(int folderFd, const std::string& path, bool descend, std::vector<StaleCopy>& out) {
+  const int scanFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = scanFd >= 0 ? fdopendir(scanFd) : nullptr;
+  if (!dir) {
+    if (scanFd >= 0) close(scanFd);
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    const std::string leaf = entry->d_name;
+    if (leaf == "." || leaf == ".." || leaf == ".lock") continue;
+    struct stat st {};
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      out.push_back({path + "/" + leaf, uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec)});
+    } else if (S_ISDIR(st.st_mode) && descend) {
+      const int subFd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (subFd < 0) continue;
+      CollectCopies(subFd, path + "/" + leaf, false, out);
+      close(subFd);
+    }
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 std::vector<StaleCopy> FindStaleCopies(const std::string& base) {
   std::vector<StaleCopy> out;
   ForEachEndedRunFolder(base, [&](int, int folderFd, const std::string& name) {
-    const int scanFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = scanFd >= 0 ? fdopendir(scanFd) : nullptr;
-    if (!dir) {
-      if (scanFd >= 0) close(scanFd);
-      return;
-    }
-    while (dirent* entry = readdir(dir)) {
-      const std::string leaf = entry->d_name;
-      if (leaf == "." || leaf == ".." || leaf == ".lock") continue;
-      struct stat st {};
-      if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-      out.push_back({base + "/" + name + "/" + leaf, uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec)});
-    }
-    closedir(dir);
+    CollectCopies(folderFd, base + "/" + name, true, out);
   });
   std::sort(out.begin(), out.end(), [](const StaleCopy& a, const StaleCopy& b) { return a.path < b.path; });
   return out;

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 
 #include "app/external/ExternalEdits.h"
 #include "app/external/StaleCopies.h"
@@ -174,9 +173,11 @@ TEST_F(ExternalEditsTest, EditIsWrittenBackAtCloseAfterTheQuestionAndTheFolderGo
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     ASSERT_EQ(stat(fs::path(path).parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), std::regex("kotmp[0-9A-F]{1,4}\\.tmp\\.txt")))
-        << path;
-    EXPECT_EQ(fs::path(path).parent_path().parent_path().string(), Base());
+    // The deposit's own name, in a folder of this open's own inside the run's private folder.
+    EXPECT_EQ(fs::path(path).filename().string(), "report.txt");
+    ASSERT_EQ(stat(fs::path(path).parent_path().parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(fs::path(path).parent_path().parent_path().parent_path().string(), Base());
   };
   Open();
   ASSERT_EQ(launcher_.opened.size(), 1u);
@@ -189,6 +190,7 @@ TEST_F(ExternalEditsTest, EditIsWrittenBackAtCloseAfterTheQuestionAndTheFolderGo
   EXPECT_EQ(Deposit(u"\\report.txt"), "edited text, longer than before");
   EXPECT_TRUE(edits_.Records().empty());
   EXPECT_FALSE(fs::exists(fs::path(copy).parent_path()));
+  EXPECT_FALSE(fs::exists(fs::path(copy).parent_path().parent_path()));
   EXPECT_TRUE(prompts_.failures.empty());
   // It survives the archive's own close and open.
   ASSERT_TRUE(archive_.Close());
@@ -286,13 +288,15 @@ TEST_F(ExternalEditsTest, CloseWithoutChangeOrWithCancelKeepsTheDepositAndRemove
 TEST_F(ExternalEditsTest, PlantedSymbolicLinksAreNeverFollowed) {
   const std::string outside = dir_ + "/outside.txt";
   { std::ofstream(outside) << "keep me"; }
-  // A link where the next copy would be created: the copy takes another name.
+  // A link where the next open's folder would be made: the copy goes into another.
   ASSERT_TRUE(folder_.Ensure());
-  const std::string planted = folder_.Path() + "/kotmp1.tmp.txt";
-  ASSERT_EQ(symlink(outside.c_str(), planted.c_str()), 0);
+  const std::string planted = folder_.Path() + "/open1";
+  ASSERT_EQ(symlink(dir_.c_str(), planted.c_str()), 0);
   Open();
   ASSERT_EQ(launcher_.opened.size(), 1u);
-  EXPECT_NE(launcher_.opened[0], planted);
+  EXPECT_EQ(fs::path(launcher_.opened[0]).parent_path().parent_path().string(), folder_.Path());
+  EXPECT_NE(fs::path(launcher_.opened[0]).parent_path().string(), planted);
+  EXPECT_FALSE(fs::exists(dir_ + "/report.txt"));
   EXPECT_EQ(ReadText(outside), "keep me");
   // A copy swapped for a link is not read back into the archive.
   const std::string copy = launcher_.opened[0];
@@ -304,13 +308,33 @@ TEST_F(ExternalEditsTest, PlantedSymbolicLinksAreNeverFollowed) {
   EXPECT_EQ(ReadText(outside), "keep me");
 }
 
-TEST_F(ExternalEditsTest, HostileExtensionIsDroppedAndTheCopyIsOneArgument) {
+TEST_F(ExternalEditsTest, HostileNamesStayOneComponentAndTheCopyIsOneArgument) {
+  // A name that is one path component is kept as it is: the launcher hands over the copy's absolute path as one
+  // argument, never through a shell.
   AddDeposit(u"a.x\" --y", "text");
   Open(u"\\a.x\" --y");
   ASSERT_EQ(launcher_.opened.size(), 1u);
-  const std::string name = fs::path(launcher_.opened[0]).filename().string();
-  EXPECT_TRUE(std::regex_match(name, std::regex("kotmp[0-9A-F]{1,4}\\.tmp\\."))) << name;
+  EXPECT_EQ(fs::path(launcher_.opened[0]).filename().string(), "a.x\" --y");
+  EXPECT_EQ(launcher_.opened[0].front(), '/');
   EXPECT_EQ(ReadText(launcher_.opened[0]), "text");
+
+  // Names that are no single plain component on the disk fall back to a numbered name with a safe extension.
+  const struct {
+    std::u16string path;
+    std::string name;
+  } cases[] = {
+      {u"\\docs\\Report 2024.docx", "Report 2024.docx"},
+      {u"\\d\u00E9j\u00E0 vu.jpg", "d\xC3\xA9j\xC3\xA0 vu.jpg"},
+      {u"\\-rf", "-rf"},
+      {u"\\..", "kotmp7.tmp."},
+      {u"\\.", "kotmp7.tmp."},
+      {u"\\a\x01" u"b.txt", "kotmp7.tmp.txt"},
+      {u"\\a\x7F.png", "kotmp7.tmp.png"},
+      {u"\\bad\xD800.txt", "kotmp7.tmp.txt"},
+      {u"\\" + std::u16string(256, u'x'), "kotmp7.tmp."},
+      {u"\\" + std::u16string(251, u'x') + u".txt", std::string(251, 'x') + ".txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CopyFileName(c.path, 7), c.name) << Utf16ToUtf8(c.path);
 }
 
 TEST_F(ExternalEditsTest, ShortWriteOpensNothingAndRecordsNothing) {
@@ -463,14 +487,18 @@ TEST(StaleTempFolders, EndedRunsWithoutCopiesGoCopiesAndRunningOnesStay) {
   fs::create_directory(base + "/kotmp-ended3");
   { std::ofstream(base + "/kotmp-ended3/.lock"); }
   fs::create_directory(base + "/unrelated");
+  // Copies in the folders of single opens: a kept one, and an open's folder left empty.
+  fs::create_directories(base + "/kotmp-ended4/open3");
+  { std::ofstream(base + "/kotmp-ended4/open3/photo.jpg") << "picture"; }
+  fs::create_directories(base + "/kotmp-ended5/open1");
   {
     CPrivateTempFolder running(base);
     ASSERT_TRUE(running.Ensure());
     std::string path;
-    const int fd = running.CreateFile("txt", path);
+    const int fd = running.CreateFile(u"\\x.txt", path);
     ASSERT_GE(fd, 0);
     close(fd);
-    EXPECT_EQ(RemoveStaleTempFolders(base), 2);
+    EXPECT_EQ(RemoveStaleTempFolders(base), 3);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(ReadText(base + "/kotmp-ended1/kotmp1.tmp.txt"), "plain text left by a crash");
     EXPECT_FALSE(fs::exists(base + "/kotmp-ended2"));
@@ -480,9 +508,12 @@ TEST(StaleTempFolders, EndedRunsWithoutCopiesGoCopiesAndRunningOnesStay) {
 
     // The copies of ended runs are listed; those of the running one are not.
     const std::vector<StaleCopy> copies = FindStaleCopies(base);
-    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0].path, base + "/kotmp-ended1/kotmp1.tmp.txt");
     EXPECT_EQ(copies[0].size, 26u);
+    EXPECT_EQ(copies[1].path, base + "/kotmp-ended4/open3/photo.jpg");
+    EXPECT_TRUE(fs::exists(base + "/kotmp-ended4/open3/photo.jpg"));
+    EXPECT_FALSE(fs::exists(base + "/kotmp-ended5"));
   }
   fs::remove_all(base);
 }

@@ -281,3 +281,51 @@ TEST(LibraryKeys, MenuShortcutTextsInstallNoKeys)
 }
 
 }  // namespace
+
+namespace {
+
+// The access key of a label ("&x", "(&x)"), lower case; 0 for none.
+wxChar AccessKey(const wxString& label)
+{
+    for (size_t i = 0; i + 1 < label.size(); ++i) {
+        if (label[i] != '&') continue;
+        if (label[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return wxChar(wxTolower(label[i + 1]));
+    }
+    return 0;
+}
+
+// "menu/item" of every pair of items in one menu level that share an access key, its submenus included.
+void SharedAccessKeys(const wxMenu* menu, const std::string& where, std::vector<std::string>& out)
+{
+    std::map<wxChar, wxString> seen;
+    for (const wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator()) continue;
+        const wxString label = item->GetItemLabel().BeforeFirst('\t');
+        if (const wxChar key = AccessKey(label)) {
+            auto [at, fresh] = seen.emplace(key, label);
+            if (!fresh) out.push_back(where + ": " + std::string(at->second.utf8_str()) + " / " + std::string(label.utf8_str()));
+        }
+        if (item->IsSubMenu()) SharedAccessKeys(item->GetSubMenu(), where + "/" + std::string(label.utf8_str()), out);
+    }
+}
+
+}  // namespace
+
+// A key typed in an open menu picks one item: no two items of a menu share their access key.
+TEST(LibraryMenus, ViewMenusGiveEachItemItsOwnAccessKey)
+{
+    for (const Library& library : kLibraries) {
+        if (!UseLibrary(library)) continue;
+        for (uint16_t id : {173, 201, 514, 516}) {
+            std::unique_ptr<wxMenu> menu(LoadResPopupMenu(id));
+            ASSERT_NE(menu, nullptr) << library.code << " menu " << id;
+            std::vector<std::string> shared;
+            SharedAccessKeys(menu.get(), std::string(library.code) + " menu " + std::to_string(id), shared);
+            EXPECT_TRUE(shared.empty()) << testing::PrintToString(shared);
+        }
+    }
+}
