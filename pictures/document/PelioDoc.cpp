@@ -28,7 +28,12 @@ float SecondsSince(Clock::time_point start) {
   return std::chrono::duration<float>(Clock::now() - start).count();
 }
 
+PictureViewMode g_pictureViewMode = kViewZoomExtent;
+
 }  // namespace
+
+PictureViewMode GetPictureViewMode() { return g_pictureViewMode; }
+void SetPictureViewMode(PictureViewMode mode) { g_pictureViewMode = mode; }
 
 CPelioDoc::CPelioDoc(IPictureDocHost& host) : m_host(host) {}
 
@@ -78,8 +83,7 @@ void CPelioDoc::AttachPicture(std::unique_ptr<CPicture> picture, std::u16string_
   m_task.reset();
   m_pImage = std::move(picture);
   m_undo.Clear();
-  m_selection.clear();
-  m_bRectangleSelection = false;
+  m_selection = {};
   m_path = path;
   m_title = title;
   m_bModified = false;
@@ -227,7 +231,7 @@ void CPelioDoc::OnEditRedo() {
 
 bool CPelioDoc::CropToSelection(CPicture& image) const {
   RectangleCrop crop;
-  if (m_bRectangleSelection && m_selection.size() == 5 && RectangleCropFromPoints(m_selection, crop))
+  if (m_selection.rectangle && m_selection.points.size() == 5 && RectangleCropFromPoints(m_selection.points, crop))
     return CropRotatedRectangle(image, crop.x, crop.y, crop.width, crop.height, crop.radians);
   const PictureBox box = image.GetSelectionBox();
   if (!image.HasSelection() || box.IsEmpty()) return false;
@@ -242,8 +246,7 @@ bool CPelioDoc::OnCrop() {
   m_undo.Push(std::move(m_pImage));
   m_pImage = std::make_unique<CPicture>(std::move(cropped));
   m_bModified = true;
-  m_selection.clear();
-  m_bRectangleSelection = false;
+  m_selection = {};
   NotifyViews(kHintPictureLoaded);
   UpdateStatusBar();
   return true;
@@ -272,7 +275,7 @@ bool CPelioDoc::StartImageOperation(uint32_t operation) {
   };
   // The copy is made here, on the UI thread, so the views' drawing and the tools never meet the worker.
   m_task = std::make_unique<CImageOperationTask>(std::make_unique<CPicture>(*m_pImage), operation,
-                                                 GetImageOperationParams(), m_selection, m_progressInterval,
+                                                 GetImageOperationParams(), m_selection.points, m_progressInterval,
                                                  std::move(progress), std::move(done));
   m_startTime = Clock::now();
   return true;
@@ -295,7 +298,7 @@ void CPelioDoc::FinishImageOperation() {
     // The picture before the operation becomes the undo step; no copy is needed.
     m_undo.Push(std::move(m_pImage));
     m_pImage = std::move(outcome.picture);
-    m_selection = std::move(outcome.selection);
+    m_selection.points = std::move(outcome.selection);
     m_bModified = true;
   }
   NotifyViews(kHintPictureLoaded);
@@ -309,4 +312,25 @@ void CPelioDoc::UpdateStatusBar() {
   m_host.SetStatusText(3, texts.type);
   m_host.SetStatusText(2, texts.time);
   m_host.ShowProgress(0);
+}
+
+void CPelioDoc::SetStatusText(int pane, const std::string& text) { m_host.SetStatusText(pane, Utf8ToUtf16(text)); }
+
+void CPelioDoc::SetSelection(const PictureViewSelection& selection, SelectionMaskChange mask, const PictureBox& box) {
+  m_selection = selection;
+  if (m_selection.points.size() > PictureViewSelection::kMaxPoints)
+    m_selection.points.resize(PictureViewSelection::kMaxPoints);
+  if (!m_pImage || mask == SelectionMaskChange::kKeep) return;
+  m_pImage->SelectionDelete();
+  bool any = false;
+  if (mask == SelectionMaskChange::kFromPoints && m_pImage->SelectionCreate())
+    any = SelectionAddPolygon(*m_pImage, m_selection.points);
+  else if (mask == SelectionMaskChange::kFromBox && m_pImage->SelectionCreate())
+    any = SelectionAddRect(*m_pImage, box);
+  if (!any) m_pImage->SelectionDelete();
+}
+
+void CPelioDoc::ShowNextFrame() {
+  if (!m_pImage || IsBusy() || m_pImage->GetFrameCount() < 2) return;
+  ShowFrame(*m_pImage, NextFrameIndex(m_pImage->GetCurrentFrame(), m_pImage->GetFrameCount()));
 }

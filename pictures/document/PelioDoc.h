@@ -17,19 +17,19 @@
 #include "imaging/PictureSelection.h"
 #include "pictures/document/PictureDocHost.h"
 #include "pictures/document/UndoRing.h"
+#include "pictures/view/PictureViewHost.h"
 
 class CImageOperationTask;
 
-// The mouse tools of the document's views.
-enum PictureTool : int32_t { kToolNone = 0, kToolMove = 1, kToolSelect = 2, kToolZoom = 3, kToolTracker = 5 };
+// The view mode of every picture view of the program.
+PictureViewMode GetPictureViewMode();
+void SetPictureViewMode(PictureViewMode mode);
 
-class CPelioDoc {
+class CPelioDoc : public PictureViewHost {
  public:
-  static constexpr size_t kMaxSelectionPoints = 8000;
-
   explicit CPelioDoc(IPictureDocHost& host);
   // Stops a running operation and joins its threads before anything is freed.
-  ~CPelioDoc();
+  ~CPelioDoc() override;
   CPelioDoc(const CPelioDoc&) = delete;
   CPelioDoc& operator=(const CPelioDoc&) = delete;
 
@@ -61,7 +61,9 @@ class CPelioDoc {
 
   // Null until a load succeeded. Views draw it; while an operation runs it does not change.
   CPicture* GetPicture() { return m_pImage.get(); }
-  const CPicture* GetPicture() const { return m_pImage.get(); }
+  const CPicture* GetPicture() const override { return m_pImage.get(); }
+  // Operations change a copy, so the views may always draw the picture.
+  bool CanReadPicture() const override { return true; }
 
   // Undo and redo. SubmitUndo keeps a copy of the picture before a change made on the UI thread.
   void SubmitUndo();
@@ -72,9 +74,9 @@ class CPelioDoc {
   int GetUndoLevel() const { return m_undo.Level(); }
 
   // The selection polygon in picture coordinates (rows from the top); a 5-point rectangle with the flag set
-  // is the select tool's (possibly turned) rectangle.
-  std::vector<PicturePoint>& Selection() { return m_selection; }
-  bool m_bRectangleSelection = false;
+  // is the select tool's (possibly turned) rectangle. Setting it rebuilds the picture's selection mask.
+  const PictureViewSelection& GetSelection() const override { return m_selection; }
+  void SetSelection(const PictureViewSelection& selection, SelectionMaskChange mask, const PictureBox& box) override;
   // Crops `image` to the selection: the turned rectangle, or the box of the picture's selection mask.
   bool CropToSelection(CPicture& image) const;
   // The Crop command: keeps the selected part, with an undo step.
@@ -83,7 +85,7 @@ class CPelioDoc {
   // The image operation protocol. Start refuses (false) without a picture or while one runs; busy lasts until
   // the operation's end has been handled on the UI thread.
   bool StartImageOperation(uint32_t operation);
-  bool IsBusy() const { return m_task != nullptr; }
+  bool IsBusy() const override { return m_task != nullptr; }
   uint32_t GetOperation() const { return m_nOperation; }
   // Escape: the running operation stops early and leaves the picture as it was.
   void RequestEscape();
@@ -94,18 +96,35 @@ class CPelioDoc {
   // Handled on the UI thread: the last operation's result (for tests and the views).
   const OperationResult& GetLastOperationResult() const { return m_lastResult; }
 
-  void UpdateStatusBar();
+  void UpdateStatusBar() override;
+  void SetStatusText(int pane, const std::string& text) override;
   float GetElapsedSeconds() const { return m_fElapsedSeconds; }
 
   // The document's views: told with an UpdateHint what changed.
   void SetViewNotifier(std::function<void(int hint)> notify) { m_notifyViews = std::move(notify); }
 
   // Shared state of the document's views.
-  int32_t m_nTool = kToolNone;
-  bool m_bPlayAnimation = false;
-  bool m_bZoomWindow = false;
-  bool m_bSmooth = false;
-  float m_fZoom = 1.0f;
+  float GetZoom() const override { return m_fZoom; }
+  void SetZoom(float zoom) override { m_fZoom = zoom; }
+  PictureViewMode GetViewMode() const override { return GetPictureViewMode(); }
+  void SetViewMode(PictureViewMode mode) override { SetPictureViewMode(mode); }
+  PictureTool GetTool() const override { return m_nTool; }
+  void SetTool(PictureTool tool) { m_nTool = tool; }
+  bool IsZoomWindow() const override { return m_bZoomWindow; }
+  void SetZoomWindow(bool on) override { m_bZoomWindow = on; }
+  bool IsSmooth() const override { return m_bSmooth; }
+  void SetSmooth(bool on) { m_bSmooth = on; }
+
+  uint32_t GetFrameCount() const override { return m_pImage ? m_pImage->GetFrameCount() : 0; }
+  uint32_t GetCurrentFrame() const override { return m_pImage ? m_pImage->GetCurrentFrame() : 0; }
+  bool IsPlayingAnimation() const override { return m_bPlayAnimation; }
+  void SetPlayAnimation(bool on) { m_bPlayAnimation = on; }
+  void ShowNextFrame() override;
+
+  bool IsFrameFullScreenOrMaximised() const override { return m_host.IsFrameFullScreenOrMaximised(); }
+  void RequestPreviousDeposit() override { m_host.OpenNeighbourDeposit(false); }
+  void RequestNextDeposit() override { m_host.OpenNeighbourDeposit(true); }
+  void RequestCommand(int commandId) override { m_host.RunCommand(commandId); }
 
  private:
   void NotifyViews(int hint);
@@ -116,7 +135,12 @@ class CPelioDoc {
   IPictureDocHost& m_host;
   std::unique_ptr<CPicture> m_pImage;
   CUndoRing m_undo;
-  std::vector<PicturePoint> m_selection;
+  PictureViewSelection m_selection;
+  PictureTool m_nTool = kToolNone;
+  bool m_bPlayAnimation = false;
+  bool m_bZoomWindow = false;
+  bool m_bSmooth = false;
+  float m_fZoom = 1.0f;
   std::u16string m_path;
   std::u16string m_title;
   bool m_bModified = false;

@@ -43,6 +43,13 @@ class IPictureDocHost {
   virtual void SetStatusText(int pane, const std::u16string& text) = 0;
   virtual void ShowProgress(int percent) = 0;
 
+  // The frame's full-screen or maximised-frame mode (the views' wheel steps through the deposit list then).
+  virtual bool IsFrameFullScreenOrMaximised() const = 0;
+  // Opens the deposit after (or before) the one last opened from the deposit list.
+  virtual void OpenNeighbourDeposit(bool next) = 0;
+  // A command of the picture window, as if chosen from its menu.
+  virtual void RunCommand(int commandId) = 0;
+
   // Runs `task` on the UI thread soon; callable from any thread, never waits.
   virtual void PostToUi(std::function<void()> task) = 0;
 };

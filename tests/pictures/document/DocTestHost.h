@@ -54,6 +54,9 @@ class DocTestHost : public IPictureDocHost {
   void DepositChanged(std::u16string_view path) override { changed.emplace_back(path); }
   void SetStatusText(int pane, const std::u16string& text) override { status[pane] = text; }
   void ShowProgress(int percent) override { progress.push_back(percent); }
+  bool IsFrameFullScreenOrMaximised() const override { return false; }
+  void OpenNeighbourDeposit(bool next) override { neighbours.push_back(next); }
+  void RunCommand(int commandId) override { commands.push_back(commandId); }
   void PostToUi(std::function<void()> task) override {
     {
       const std::lock_guard<std::mutex> lock(queueMutex_);
@@ -105,6 +108,8 @@ class DocTestHost : public IPictureDocHost {
   std::vector<std::u16string> changed;
   std::map<int, std::u16string> status;
   std::vector<int> progress;
+  std::vector<bool> neighbours;
+  std::vector<int> commands;
 
  private:
   std::mutex queueMutex_;
