@@ -1,3 +1,4 @@
+#include "pictures/docwx/PelioDocument.h"
 #include "app/program/PelioApp.h"
 
 #include <filesystem>
@@ -80,6 +81,7 @@ bool CPelioApp::OnInit()
     SetVendorName("TALWICK");
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
     m_docManager = std::make_unique<wxDocManager>();
+    RegisterPictureDocTemplate(*this);
     if (!m_prompt) m_prompt = MakeDialogUserPrompt(nullptr);
 
     m_settings = std::make_unique<CAppSettings>();
