@@ -414,6 +414,12 @@
 #define IDS_XMP_SIDECAR_SHARED                   983
 #define IDS_XMP_ARCHIVE_BUSY                     984
 #define IDS_XMP_REASON_UNKNOWN                   985
+#define IDS_PICTURE_OPEN_FAILED                  880
+#define IDS_PICTURE_DEPOSIT_UNREADABLE           881
+#define IDS_PICTURE_SAVE_FAILED                  882
+#define IDS_PICTURE_ENCODE_FAILED                883
+#define IDS_PICTURE_BUSY                         884
+#define IDS_PICTURE_ASK_TO_SAVE                  885
 #define IDS_TRANSFER_SOURCE_GONE                 740
 #define IDS_ARCHIVE_NEEDS_REPLAY                 700
 #define IDS_JOURNAL_STALE                        701

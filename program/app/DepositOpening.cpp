@@ -24,7 +24,6 @@ wxDocument* CPelioApp::OpenDeposit(const std::u16string& archivePath)
         Prompt().ResMessage(IDS_ARCHIVE_BUSY, mb::kIconExclamation);
         return nullptr;
     }
-    // Until the picture document exists, pictures open in their external program like everything else.
     if (GetImageTypeFromPath(archivePath) == 0 || !m_pPictureTemplate || !m_docManager) {
         ExternalEdits().OpenDepositExternally(*m_pArchive, m_pArchive->archivePath, archivePath);
         return nullptr;
@@ -32,8 +31,9 @@ wxDocument* CPelioApp::OpenDeposit(const std::u16string& archivePath)
     const wxString name = ToWx(archivePath);
     for (wxDocument* document : m_docManager->GetDocumentsVector())
         if (document->GetFilename() == name) return nullptr;
+    // A Cancel on the question about a modified picture keeps it and opens nothing.
+    if (!m_settings->m_bOpenInNewWnd && !CloseAllDocuments()) return nullptr;
     if (m_pMainFrame) m_pMainFrame->Freeze();
-    if (!m_settings->m_bOpenInNewWnd) CloseAllDocuments();
     wxDocument* document = m_pPictureTemplate->CreateDocument(name, wxDOC_SILENT);
     if (document && !document->OnOpenDocument(name)) {
         document->DeleteAllViews();

@@ -1,4 +1,5 @@
 #include "program/app/PelioApp.h"
+#include "program/pictures/PelioDocument.h"
 
 #include <filesystem>
 #include <system_error>
@@ -81,6 +82,7 @@ bool CPelioApp::OnInit()
     SetVendorName("TALWICK");
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
     m_docManager = std::make_unique<wxDocManager>();
+    RegisterPictureDocTemplate(*this);
     if (!m_prompt) m_prompt = MakeDialogUserPrompt(nullptr);
 
     m_settings = std::make_unique<CAppSettings>();

@@ -102,6 +102,8 @@ TEST_F(BrowsePanesFixture, HeaderClicksSortAndPreviousNextStepByPath)
     Deposits().ClickColumn(ListColumn::kName);  // descending
     EXPECT_EQ(RowNames(), (std::vector<std::u16string>{u"photo2.png", u"photo1.png", u"photo0.png", u"Beach"}));
 
+    // The stepping order is what counts here: without the picture template pictures open outside too.
+    App().m_pPictureTemplate = nullptr;
     Deposits().ActivateRow(1);  // photo1.png opens outside
     Pump();
     EXPECT_EQ(Opened(), (std::vector<std::u16string>{u"\\Holiday\\photo1.png"}));

@@ -130,6 +130,8 @@ TEST_F(AppFixture, MainRoadImportBrowseReopenAndStep)
     EXPECT_EQ(RowNames(deposits), rows);
 
     // Previous and Next step through the deposits from the one opened; the folder row is stepped over.
+    // The stepping order is what counts here: without the picture template pictures open outside too.
+    App().m_pPictureTemplate = nullptr;
     deposits.ActivateRow(2);  // notes.txt
     App().OpenNextDeposit();
     App().OpenPreviousDeposit();

@@ -1,0 +1,105 @@
+// Picture deposits opened as tabs of the main frame: the open, the question about a modified picture (whose
+// Cancel stops the open), and an image operation and Save run from the frame's commands.
+#include "AppTestEnvironment.h"
+
+#include <wx/aui/tabmdi.h>
+
+#include "app/settings/AppSettings.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveLayout.h"
+#include "engine/WideString.h"
+#include "imaging/PictureCodec.h"
+#include "imaging/PictureFormat.h"
+#include "imaging/PictureGeometry.h"
+#include "program/pictures/PelioDocument.h"
+#include "resources/resource.h"
+
+namespace {
+
+class PictureTabFixture : public AppFixture {
+ protected:
+  static CPicture Gradient(uint32_t width, uint32_t height) {
+    CPicture picture;
+    EXPECT_TRUE(picture.Create(width, height, 24));
+    for (uint32_t y = 0; y < height; ++y)
+      for (uint32_t x = 0; x < width; ++x)
+        picture.SetPixelColor(x, y, RgbQuad{uint8_t(x * 9), uint8_t(y * 4), 200, 255});
+    return picture;
+  }
+  void StartWithPictures() {
+    ASSERT_TRUE(Start());
+    ArchiveFileSystem& fs = App().GetArchive();
+    ASSERT_TRUE(fs.Create(Utf8ToUtf16((m_configHome.parent_path() / "p.cxa").string()), kMinArchiveSize));
+    for (const char16_t* name : {u"\\a.png", u"\\b.png"}) {
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(EncodePicture(Gradient(24, 16), kFormatPng, bytes));
+      DepositInfo info;
+      info.data = bytes.data();
+      info.size = bytes.size();
+      info.attributes = 0x20;
+      info.name = FileNamePart(name);
+      ASSERT_TRUE(fs.ReplaceDeposit(name, info));
+    }
+    App().Settings().m_bOpenInNewWnd = 0;
+  }
+  static std::vector<wxDocument*> Documents() {
+    const wxDocVector documents = App().GetDocManager()->GetDocumentsVector();
+    return {documents.begin(), documents.end()};
+  }
+  static CPelioDocument* Open(const std::u16string& path) {
+    wxDocument* document = App().OpenDeposit(path);
+    Pump();
+    return wxDynamicCast(document, CPelioDocument);
+  }
+};
+
+TEST_F(PictureTabFixture, PictureOpensAsATabAndCancelOnTheSaveQuestionStopsTheNextOpen) {
+  StartWithPictures();
+  CPelioDocument* first = Open(u"\\a.png");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->Model().GetPicture(), nullptr);
+  EXPECT_EQ(first->Model().GetPicture()->GetWidth(), 24u);
+  wxView* view = first->GetFirstView();
+  ASSERT_NE(view, nullptr);
+  auto* tab = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->GetMDIParentFrame(), &Frame());
+
+  first->Model().SetModifiedFlag(true);
+  m_prompt->messageResult = IDCANCEL;
+  EXPECT_EQ(Open(u"\\b.png"), nullptr);
+  EXPECT_EQ(Documents(), (std::vector<wxDocument*>{first}));
+
+  m_prompt->messageResult = IDNO;
+  CPelioDocument* second = Open(u"\\b.png");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Documents(), (std::vector<wxDocument*>{second}));
+  EXPECT_EQ(m_prompt->Messages().size(), 2u);
+}
+
+TEST_F(PictureTabFixture, MirrorAndSaveRunFromTheFrameCommands) {
+  StartWithPictures();
+  CPelioDocument* document = Open(u"\\a.png");
+  ASSERT_NE(document, nullptr);
+  document->GetFirstView()->GetFrame()->SetFocus();
+  Pump();
+  ASSERT_TRUE(Command(ID_CXIMAGE_MIRROR));
+  for (int i = 0; i < 20000 && document->Model().IsBusy(); ++i) {
+    Pump();
+    wxMilliSleep(1);
+  }
+  ASSERT_FALSE(document->Model().IsBusy());
+  CPicture expected = Gradient(24, 16);
+  ASSERT_TRUE(MirrorPicture(expected));
+  EXPECT_EQ(document->Model().GetPicture()->GetPixelColor(0, 0), expected.GetPixelColor(0, 0));
+  EXPECT_TRUE(document->IsModified());
+
+  ASSERT_TRUE(Command(ID_FILE_SAVE));
+  EXPECT_FALSE(document->IsModified());
+  std::vector<uint8_t> stored, encoded;
+  App().GetArchive().ReadDeposit(u"\\a.png", stored);
+  ASSERT_TRUE(EncodePicture(*document->Model().GetPicture(), kFormatPng, encoded));
+  EXPECT_EQ(stored, encoded);
+}
+
+}  // namespace
