@@ -3,7 +3,7 @@
 #include <wx/docview.h>
 
 #include "app/deposits/DepositRecords.h"
-#include "app/deposits/wx/DepositCommands.h"
+#include "app/deposits/wx/ProgramDepositRecords.h"
 #include "program/frame/MainFrame.h"
 #include "program/frame/ProgressStatusBar.h"
 #include "program/app/PelioApp.h"
