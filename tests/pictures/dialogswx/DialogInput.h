@@ -31,9 +31,16 @@ class CResourceDialog;
 struct InputStep {
   InputStep(int control, std::string keys, std::function<void(CResourceDialog&)> look = {})
       : controlId(control), xdotool(std::move(keys)), probe(std::move(look)) {}
+  // Moves the pointer to a point of the dialog's client area first (no click), then sends `keys`.
+  static InputStep At(int x, int y, std::string keys, std::function<void(CResourceDialog&)> look = {}) {
+    InputStep step(0, std::move(keys), std::move(look));
+    step.clientX = x, step.clientY = y;
+    return step;
+  }
   int controlId = 0;
-  std::string xdotool;  // e.g. "key ctrl+a", "type 1000", "key Return"
+  std::string xdotool;  // e.g. "key ctrl+a", "type 1000", "key Return", "click --repeat 2 1"
   std::function<void(CResourceDialog&)> probe;
+  int clientX = -1, clientY = -1;
 };
 
 inline bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -97,7 +104,8 @@ inline int WithInput(const std::vector<InputStep>& steps, const std::string& sho
   watch.Start(30);
   bool mapped = false;
   std::thread input([&] {
-    // The dialog is the program's only window on screen.
+    // The dialog is the program's only window on screen. (mousemove --sync would wait for ever when the
+    // pointer is already there.)
     mapped = Run("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(getpid()) +
                  " --name . windowactivate --sync > /dev/null 2>&1");
     wxMilliSleep(300);  // the window manager has placed it
@@ -111,6 +119,11 @@ inline int WithInput(const std::vector<InputStep>& steps, const std::string& sho
           wxMilliSleep(300);
           Run(std::string("import -window root '") + folder + "/" + shot + ".png'");
         }
+      if (steps[i].clientX >= 0) {
+        wxPoint p;
+        onUiThread([&](CResourceDialog& dialog) { p = dialog.ClientToScreen(wxPoint(steps[i].clientX, steps[i].clientY)); });
+        Run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep 0.1");
+      }
       if (steps[i].controlId != 0) {
         wxPoint p(-1, -1);
         onUiThread([&](CResourceDialog& dialog) {
@@ -118,7 +131,7 @@ inline int WithInput(const std::vector<InputStep>& steps, const std::string& sho
             p = control->ClientToScreen(wxPoint(control->GetSize().x / 2, control->GetSize().y / 2));
         });
         if (std::getenv("COFRIX_INPUT_TRACE")) std::fprintf(stderr, "click %d at %d,%d\n", steps[i].controlId, p.x, p.y);
-        if (p.x >= 0) Run("xdotool mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+        if (p.x >= 0) Run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep 0.1 click 1");
       }
       if (!steps[i].xdotool.empty()) Run("xdotool " + steps[i].xdotool);
       if (std::getenv("COFRIX_INPUT_TRACE"))

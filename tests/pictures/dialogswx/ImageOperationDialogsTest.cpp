@@ -140,3 +140,121 @@ TEST_P(ImageDialogsTest, ResampleKeepsTheRatioWhileTypingAndFollowsTheFactor) {
   EXPECT_EQ(params.resampleHeight, 300);
   EXPECT_EQ(params.resampleInterpolation, 2);  // a bad index came back as the default
 }
+
+TEST_P(ImageDialogsTest, ThresholdRefusesALevelOutsideItsRangeAndShowsTheMeasuredLevels) {
+  const CPicture picture = Picture(64, 48);
+  ImageOperationParams params;
+  ThresholdValues values;
+  ASSERT_TRUE(ComputeThresholdValues(picture, values));
+  wxString mean, optimal;
+  auto look = [&](CResourceDialog& d) {
+    mean = Text(d, IDC_THRESHOLD_MEAN);
+    optimal = Text(d, IDC_THRESHOLD_OPTIMAL);
+  };
+  const int ok = WithInput({{IDC_THRESHOLD_LEVEL, "key ctrl+a", look}, {0, "type 300"}, {0, "key Return"},
+                            {IDC_THRESHOLD_LEVEL, "key ctrl+a"}, {0, "type 90"}, {0, "key Return"}},
+                           Shot("threshold"), [&] { return int(RunOperationDialog(ID_CXIMAGE_THRESHOLD, picture, params, nullptr, message_)); });
+  ASSERT_EQ(ok, 1);
+  EXPECT_EQ(params.thresholdLevel, 90);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0].id, uint32_t(IDS_PARSE_INT_RANGE));
+  EXPECT_EQ(mean, wxString::Format("%u", std::min<uint32_t>(values.meanLightness, 255)));
+  EXPECT_EQ(optimal, wxString::Format("%d", values.optimalLevel));
+}
+
+TEST_P(ImageDialogsTest, ExpandSidesSelectTheirModeAndASmallerCanvasIsRefused) {
+  const CPicture picture = Picture(400, 300);
+  ImageOperationParams params;  // new dimension 800 x 600, sides 20/20/10/10
+  bool sidesChosen = false;
+  auto look = [&](CResourceDialog& d) { sidesChosen = Radio(d, IDC_EXPAND_BY_SIDES); };
+  int ok = WithInput({{IDC_EXPAND_LEFT, "key ctrl+a"}, {0, "type 25"}, {0, "key Return", look}}, Shot("expand"),
+                     [&] { return int(RunOperationDialog(ID_CXIMAGE_CANVASSIZE, picture, params, nullptr, message_)); });
+  ASSERT_EQ(ok, 1);
+  EXPECT_TRUE(sidesChosen);
+  EXPECT_EQ(params.expandBySides, 1);
+  EXPECT_EQ(params.expandLeft, 25);
+  CanvasSides sides;
+  ASSERT_TRUE(ComputeCanvasSides(params, 400, 300, sides));
+  EXPECT_EQ(400 + sides.left + sides.right, 445);
+
+  // A width typed below the picture's: the mode goes back to new dimension and OK says the canvas is too small.
+  ok = WithInput({{IDC_EXPAND_WIDTH, "key ctrl+a"}, {0, "type 399"}, {0, "key Return"}}, "",
+                 [&] { return int(RunOperationDialog(ID_CXIMAGE_CANVASSIZE, picture, params, nullptr, message_)); });
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(params.expandBySides, 0);
+  EXPECT_EQ(params.expandWidth, 399);  // kept for the next time
+  EXPECT_EQ(ShownIds(), std::vector<uint32_t>{IDS_CANVAS_TOO_SMALL});
+}
+
+TEST_P(ImageDialogsTest, DecreaseBppClampsTheTypedColoursAndIncreaseBppFallsBackTo24) {
+  const CPicture picture = Picture(40, 30);
+  ImageOperationParams params;
+  params.decreaseBits = 8, params.decreaseLimitColors = 1, params.decreaseMaxColors = 200;
+  int ok = WithInput({{IDC_DECBPP_MAX_COLORS, "key ctrl+a"}, {0, "type 300"}, {0, "key Return"}}, Shot("decbpp"),
+                     [&] { return int(RunOperationDialog(ID_CXIMAGE_DECREASEBPP, picture, params, nullptr, message_)); });
+  ASSERT_EQ(ok, 1);
+  EXPECT_EQ(params.decreaseMaxColors, 256);
+  EXPECT_EQ(params.decreaseBits, 8);
+  EXPECT_EQ(ShownIds(), std::vector<uint32_t>{IDS_PARSE_INT_RANGE});
+
+  // 1 colour: the message twice and the dialog stays; Escape leaves the values as they were.
+  shown_.clear();
+  const ImageOperationParams before = params;
+  ok = WithInput({{IDC_DECBPP_MAX_COLORS, "key ctrl+a"}, {0, "type 1"}, {0, "key Return"}, {0, "key Escape"}}, "",
+                 [&] { return int(RunOperationDialog(ID_CXIMAGE_DECREASEBPP, picture, params, nullptr, message_)); });
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(ShownIds(), (std::vector<uint32_t>{IDS_PARSE_INT_RANGE, IDS_PARSE_INT_RANGE}));
+  EXPECT_EQ(params.decreaseMaxColors, before.decreaseMaxColors);
+
+  params.increaseBits = 16;  // no radio of its own
+  bool checked24 = false;
+  ok = WithInput({{0, "key Return", [&](CResourceDialog& d) { checked24 = Radio(d, IDC_INCBPP_24); }}}, Shot("incbpp"),
+                 [&] { return int(RunOperationDialog(ID_CXIMAGE_INCREASEBPP, picture, params, nullptr, message_)); });
+  ASSERT_EQ(ok, 1);
+  EXPECT_TRUE(checked24);
+  EXPECT_EQ(params.increaseBits, 24);
+}
+
+TEST_P(ImageDialogsTest, PaletteDialogReadsOutEditsLoadsAndSaves) {
+  char folder[] = "/tmp/palettedialog-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string jasc = std::string(folder) + "/two.pal";
+  std::ofstream(jasc) << "JASC-PAL\r\n0100\r\n2\r\n1 2 3\r\n4 5 6\r\n";
+
+  DlgPalette dialog;
+  dialog.SetMessage(message_);
+  dialog.palette.assign(32, RgbQuad{0, 0, 0, 255});
+  dialog.palette[0] = RgbQuad{0, 0, 255, 0};  // pure red, alpha 0
+  std::vector<std::string> prompts = {jasc, "/nonexistent-folder/out.pal", std::string(folder) + "/saved.pal"};
+  size_t prompt = 0;
+  dialog.SetFilePrompt([&](bool, std::string& path) { return prompt < prompts.size() ? (path = prompts[prompt++], true) : false; });
+  dialog.SetColourPrompt([](uint32_t& colour) { return colour = 0xFF0080, true; });  // RGB(128, 0, 255)
+  wxString readout;
+  auto look = [&](CResourceDialog&) { readout = dialog.ReadoutText(); };
+  // Entry 0's cell is the grid's first; Load, Save to a folder that does not exist, Save, then OK.
+  const PaletteGrid::Rect cell = dialog.grid.CellRect(0);
+  const PaletteGrid::Rect cell17 = dialog.grid.CellRect(17);
+  const int result = WithInput({InputStep::At(cell.left + 5, cell.top + 5, ""),
+                                InputStep::At(cell.left + 6, cell.top + 6, ""),
+                                {IDC_PALETTE_LOAD, "", look},
+                                {IDC_PALETTE_SAVE, ""},
+                                {IDC_PALETTE_SAVE, ""},
+                                {IDC_PALETTE_EDIT_ALPHA, ""},
+                                InputStep::At(cell17.right, cell17.bottom, "click --repeat 2 --delay 60 1"),
+                                {IDC_PALETTE_NEAREST, ""},
+                                {IDOK, ""}},
+                               Shot("palette"), [&] { return dialog.DoModal(); });
+  ASSERT_EQ(result, IDOK);
+  EXPECT_EQ(readout, " I : 0, RGBA : 255, 0, 0, 0");
+  EXPECT_EQ(dialog.palette[0], (RgbQuad{3, 2, 1, 0}));   // from the file, alpha kept
+  EXPECT_EQ(dialog.palette[1], (RgbQuad{6, 5, 4, 255}));
+  EXPECT_EQ(dialog.modified, 1);
+  EXPECT_EQ(dialog.loadOption, 2);
+  EXPECT_EQ(ShownIds(), (std::vector<uint32_t>{IDS_COLOR_COUNT_MISMATCH, IDS_PALETTE_SAVE_FAILED}));
+  EXPECT_EQ(std::filesystem::file_size(std::string(folder) + "/saved.pal"), 24u + 32 * 4 + 4);
+  // The double-click on the gap after entry 17 (row 1, column 1) in alpha mode took the colour's red as alpha.
+  EXPECT_EQ(dialog.editAlpha, 1);
+  EXPECT_EQ(dialog.palette[17], (RgbQuad{0, 0, 0, 128}));
+  EXPECT_EQ(dialog.selected, 17);
+  std::filesystem::remove_all(folder);
+}
