@@ -440,6 +440,11 @@
 #define IDS_CONFIRM_DELETE_COUNT                 841
 #define IDS_MOVE_REFERENCED_BY_TAG               842
 #define IDS_MOVE_REFERENCED_BY_CATEGORY          843
+#define IDS_PICTURE_OPEN_FAILED                  880
+#define IDS_PICTURE_DEPOSIT_UNREADABLE           881
+#define IDS_PICTURE_SAVE_FAILED                  882
+#define IDS_PICTURE_ENCODE_FAILED                883
+#define IDS_PICTURE_BUSY                         884
 #define IDS_TRANSFER_SOURCE_GONE                 740
 #define IDS_ARCHIVE_NEEDS_REPLAY                 700
 #define IDS_JOURNAL_STALE                        701
