@@ -14,8 +14,13 @@ void ShowDialogMessage(uint32_t stringId, const std::vector<MessageArg>& args, w
 void ShowFieldMessage(const DialogMessage& message, const FieldCheck& check, wxWindow* parent) {
   if (!message) return;
   std::vector<MessageArg> args;
-  if (check.messageId == IDS_PARSE_INT_RANGE) args = {check.minValue, check.maxValue};
+  if (check.messageId == IDS_PARSE_INT_RANGE) args = {NumberArg(check.minValue), NumberArg(check.maxValue)};
   message(check.messageId, args, parent);
+}
+
+MessageArg NumberArg(int64_t value) {
+  const std::string digits = std::to_string(value);
+  return MessageArg(std::u16string(digits.begin(), digits.end()));
 }
 
 CFieldValidator::CFieldValidator(Target target, const DialogMessage* message) : m_target(target), m_message(message) {

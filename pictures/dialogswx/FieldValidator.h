@@ -15,6 +15,8 @@
 using DialogMessage = std::function<void(uint32_t stringId, const std::vector<MessageArg>& args, wxWindow* parent)>;
 void ShowDialogMessage(uint32_t stringId, const std::vector<MessageArg>& args, wxWindow* parent);
 void ShowFieldMessage(const DialogMessage& message, const FieldCheck& check, wxWindow* parent);
+// A number for a "%1" insert, which takes text.
+MessageArg NumberArg(int64_t value);
 
 class CFieldValidator : public wxValidator {
  public:

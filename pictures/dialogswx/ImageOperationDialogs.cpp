@@ -326,7 +326,9 @@ void DlgIncBpp::ReadControls() { bits = IncBppBitsAt(RadioIndex(IDC_INCBPP_4)); 
 namespace {
 
 void SizeRefused(const DialogMessage& message, int64_t width, int64_t height, wxWindow* parent) {
-  message(IDS_NEW_SIZE_OUT_OF_RANGE, {width, height, int64_t(kMaxPictureSide), int64_t(CPicture::kMaxPixels)}, parent);
+  message(IDS_NEW_SIZE_OUT_OF_RANGE,
+          {NumberArg(width), NumberArg(height), NumberArg(int64_t(kMaxPictureSide)), NumberArg(int64_t(CPicture::kMaxPixels))},
+          parent);
 }
 
 }  // namespace

@@ -195,7 +195,9 @@ TEST_P(ImageDialogsTest, DecreaseBppClampsTheTypedColoursAndIncreaseBppFallsBack
   ASSERT_EQ(ok, 1);
   EXPECT_EQ(params.decreaseMaxColors, 256);
   EXPECT_EQ(params.decreaseBits, 8);
-  EXPECT_EQ(ShownIds(), std::vector<uint32_t>{IDS_PARSE_INT_RANGE});
+  ASSERT_EQ(ShownIds(), std::vector<uint32_t>{IDS_PARSE_INT_RANGE});
+  const wxString text = FormatResString(shown_[0].id, shown_[0].args);
+  EXPECT_TRUE(text.Contains(" 2 ") && text.Contains(" 256")) << text;
 
   // 1 colour: the message twice and the dialog stays; Escape leaves the values as they were.
   shown_.clear();
