@@ -220,6 +220,10 @@ TEST_P(ImageDialogsTest, DecreaseBppClampsTheTypedColoursAndIncreaseBppFallsBack
 TEST_P(ImageDialogsTest, PaletteDialogReadsOutEditsLoadsAndSaves) {
   char folder[] = "/tmp/palettedialog-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
+  struct Removed {
+    const char* path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{folder};
   const std::string jasc = std::string(folder) + "/two.pal";
   std::ofstream(jasc) << "JASC-PAL\r\n0100\r\n2\r\n1 2 3\r\n4 5 6\r\n";
 
@@ -258,5 +262,4 @@ TEST_P(ImageDialogsTest, PaletteDialogReadsOutEditsLoadsAndSaves) {
   EXPECT_EQ(dialog.editAlpha, 1);
   EXPECT_EQ(dialog.palette[17], (RgbQuad{0, 0, 0, 128}));
   EXPECT_EQ(dialog.selected, 17);
-  std::filesystem::remove_all(folder);
 }
