@@ -1,6 +1,7 @@
-// Seconds of the picture library's free rotation (bicubic), interpolating resample and reduction to 256
-// colours on one large picture, beside ImageMagick's -rotate, -resize and -colors 256 of the same picture
-// in the same run. ImageMagick's times are net of a plain read and write of the same file.
+// Seconds of the picture library's free rotation (bicubic), interpolating resample, reduction to 256 colours,
+// negative and 3x3 median on one large picture (default 24 megapixels), beside ImageMagick's -rotate 30,
+// -resize 50%, -colors 256, -negate and -median 3 of the same picture in the same run, with the ratio of the
+// two. ImageMagick's times are net of a plain read and write of the same file.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   encoded.clear();
 
   ImageOperationParams rotate;
-  rotate.rotateAngle = 12.345f, rotate.rotateInterpolation = 2, rotate.rotateKeepSize = 0;
+  rotate.rotateAngle = 30.0f, rotate.rotateInterpolation = 2, rotate.rotateKeepSize = 0;
   ImageOperationParams resample;
   resample.resampleInterpolation = 3, resample.resampleWidth = int32_t(width / 2), resample.resampleHeight = int32_t(height / 2);
   ImageOperationParams reduce;
@@ -67,21 +68,25 @@ int main(int argc, char** argv) {
     const ImageOperationParams* params;
     std::string magick;
   };
-  const Row rows[] = {{"rotate 12.345 bicubic", kOpRotate, &rotate, "-rotate 12.345"},
+  const ImageOperationParams plain;
+  const Row rows[] = {{"rotate 30 bicubic", kOpRotate, &rotate, "-rotate 30"},
                       {"resample to half, bicubic", kOpResample, &resample, "-resize 50%"},
-                      {"decrease to 8 bpp, 256 colours", kOpDecreaseBpp, &reduce, "-colors 256"}};
+                      {"decrease to 8 bpp, 256 colours", kOpDecreaseBpp, &reduce, "-colors 256"},
+                      {"negative", kOpNegative, &plain, "-negate"},
+                      {"median 3x3", kOpMedian, &plain, "-median 3"}};
   const std::string magick = "convert -limit thread 4 " + in + " ";
   const double baseline = TimeCommand(magick + out);
   std::printf("%u x %u pixels (%.1f MP); ImageMagick read+write alone %.2f s\n", width, height,
               double(width) * height / 1e6, baseline);
-  std::printf("%-32s %10s %12s\n", "operation", "cofrix s", "ImageMagick s");
+  std::printf("%-32s %10s %14s %7s\n", "operation", "cofrix s", "ImageMagick s", "ratio");
   for (const Row& row : rows) {
     CPicture copy = picture;
     const auto start = bench::Clock::now();
     const OperationResult result = RunImageOperation(copy, row.op, *row.params);
     const double ours = bench::Seconds(start);
     const double theirs = TimeCommand(magick + row.magick + " " + out) - baseline;
-    std::printf("%-32s %10.2f %12.2f%s\n", row.name, ours, theirs, result.ok ? "" : "  (failed)");
+    std::printf("%-32s %10.2f %14.2f %7.2f%s\n", row.name, ours, theirs, theirs > 0 ? ours / theirs : 0.0,
+                result.ok ? "" : "  (failed)");
   }
   std::printf("peak memory %ld MiB\n", bench::PeakMiB());
   std::remove(in.c_str());

@@ -343,9 +343,10 @@ CommandState EnableState(uint32_t command, const ImageDocumentState& s) {
     case ID_VIEW_PLAYANIMATION: return {s.hasFrames && !s.operationRunning, s.playingAnimation};
     case ID_EDIT_UNDO: return {ready && s.undoLevel > 0, false};
     case ID_EDIT_REDO: return {ready && s.undoLevel < 8 && s.redoAtLevel, false};
-    case ID_EDIT_COPY: return {s.hasPicture && s.hasSelection, false};
-    case ID_FILE_SAVE: return {s.hasPicture && s.writableType, false};
-    case ID_FILE_SAVE_AS: return {s.hasPicture, false};
+    // Copy and save read the picture that a running operation replaces.
+    case ID_EDIT_COPY: return {ready && s.hasSelection, false};
+    case ID_FILE_SAVE: return {ready && s.writableType, false};
+    case ID_FILE_SAVE_AS: return {ready, false};
     case ID_PROPERTIES: return {true, false};
     default: return {false, false};
   }
