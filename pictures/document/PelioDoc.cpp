@@ -72,8 +72,12 @@ bool CPelioDoc::OnOpenDocument(std::u16string_view path) {
     m_host.ShowMessage(IDS_PICTURE_OPEN_FAILED, DocMessageIcon::kExclamation, {name, Utf8ToUtf16(GetPictureError())});
     return false;
   }
+  // A cut file decodes as far as it goes; the user must know before saving it over the whole original.
+  const std::string warning = GetPictureError();
   ApplyPictureOptions(*picture, options);
   AttachPicture(std::move(picture), path, FileNamePart(path));
+  if (!warning.empty())
+    m_host.ShowMessage(IDS_PICTURE_INCOMPLETE, DocMessageIcon::kExclamation, {name, Utf8ToUtf16(warning)});
   m_fElapsedSeconds = SecondsSince(start);
   UpdateStatusBar();
   return true;
