@@ -32,6 +32,8 @@ public:
     virtual void BroadcastUpdate(IArchiveView* sender, UpdateHint hint, bool listsOnly = false) = 0;
     // A picture deposit as a picture document; anything else opens in its external program (null then).
     virtual wxDocument* OpenDeposit(const std::u16string& archivePath) = 0;
+    // A single click on a list row: the properties pane shows that deposit (nothing for anything else).
+    virtual void ShowInPropertiesPane(const std::u16string& archivePath) = 0;
     // A bitmap of the language library as a picture; null when the library lacks it.
     virtual std::unique_ptr<CPicture> LoadBitmapImage(uint16_t bitmapId, bool withAlpha) = 0;
     // Where the application's commands are handled (menu events, CallAfter).

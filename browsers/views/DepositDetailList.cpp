@@ -46,6 +46,7 @@ CDepositDetailList::CDepositDetailList(wxWindow* parent, wxWindowID id, const De
             m_downGeneration = m_model.Generation();
             m_downPoint = wxGetMousePosition();
             m_dragPending = row >= 0;
+            if (row >= 0 && m_onClick) m_onClick(size_t(row));
             event.Skip();
         });
         // The list itself asks for a drag after a few motion events, however short: the drag begins here

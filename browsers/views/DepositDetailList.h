@@ -45,6 +45,8 @@ public:
 
     // A row was activated (double-click on it, Enter on the focused one).
     std::function<void(size_t row)> m_onActivate;
+    // A press of the left button on a row, whatever it does to the selection.
+    std::function<void(size_t row)> m_onClick;
     // The pointer went past the drag threshold with the left button down on a row: a drag of the selection.
     std::function<void()> m_onBeginDrag;
     // A header was clicked, by logical column.

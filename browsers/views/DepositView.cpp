@@ -50,6 +50,7 @@ CDepositView::CDepositView(wxWindow* parent, ShellContext& app)
     m_detail->m_onActivate = [this](size_t row) { ActivateRow(row); };
     m_detail->m_onColumnClick = [this](ListColumn column) { ClickColumn(column); };
     m_thumbnails->m_onActivate = [this](size_t row) { ActivateRow(row); };
+    m_detail->m_onClick = m_thumbnails->m_onClick = [this](size_t row) { ShowInPropertiesPane(row); };
     for (wxWindow* control : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
         control->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
     Bind(wxEVT_CHAR_HOOK, &CDepositView::OnKey, this);
@@ -240,6 +241,13 @@ void CDepositView::ClickColumn(ListColumn column)
 {
     m_model.ClickColumn(column);
     ReloadControls();
+}
+
+void CDepositView::ShowInPropertiesPane(size_t row)
+{
+    if (row >= m_model.Count()) return;
+    // After the press has done its selecting: the pane may ask a question.
+    CallAfter([this, path = m_model.At(row).Path()] { m_app.ShowInPropertiesPane(path); });
 }
 
 void CDepositView::ShowProperties()

@@ -45,6 +45,8 @@ public:
     void SortBy(ListColumn column);
     void ClickColumn(ListColumn column);
     void ShowProperties();
+    // The single click on a row: the properties pane shows it.
+    void ShowInPropertiesPane(size_t row);
     void ShowContextMenu(const wxPoint& screenPoint);
 
     CDepositDetailList* DetailList() const { return m_detail; }

@@ -338,6 +338,7 @@ void CThumbnailList::OnMouse(wxMouseEvent& event)
         if (!event.ControlDown()) SelectOnly(-1);
         return;
     }
+    if (event.LeftDown() && m_onClick) m_onClick(size_t(row));
     if (event.ShiftDown()) {
         MoveFocus(row, true);
     } else if (event.ControlDown()) {

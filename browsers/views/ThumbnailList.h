@@ -54,6 +54,8 @@ public:
     size_t CachedBytes() const { return m_cache.Bytes(); }
 
     std::function<void(size_t row)> m_onActivate;
+    // A press of the left button on a row, whatever it does to the selection.
+    std::function<void(size_t row)> m_onClick;
     // The pointer moved far enough with the left button down on a row: a drag of the selection begins.
     std::function<void()> m_onBeginDrag;
     // A slow second click on the one selected row, or F2: the owner may edit that row's label in place.

@@ -12,6 +12,7 @@
 #include "browsers/views/DepositView.h"
 #include "engine/ArchiveFileSystem.h"
 #include "imaging/ImageTypeTable.h"
+#include "pictures/propertieswx/PropertiesPane.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
@@ -70,3 +71,13 @@ wxDocument* OpenStepped(CPelioApp& app, bool next)
 
 wxDocument* CPelioApp::OpenPreviousDeposit() { return OpenStepped(*this, false); }
 wxDocument* CPelioApp::OpenNextDeposit() { return OpenStepped(*this, true); }
+
+void CPelioApp::ShowInPropertiesPane(const std::u16string& archivePath)
+{
+    CPropertiesPane* pane = m_pMainFrame ? m_pMainFrame->GetPropertiesPane() : nullptr;
+    if (!pane || !m_pArchive->IsOpen()) return;
+    // The click reads the deposit and may write the last one's sidecar: never beside a worker, whose end
+    // refills the lists anyway.
+    CUiEngineGuard engine(Worker());
+    if (engine) pane->SelectDeposit(archivePath);
+}

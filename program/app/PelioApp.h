@@ -67,6 +67,7 @@ public:
     bool IsArchiveReadOnly() const;  // open without write access: nothing may change it
     // A picture deposit as a picture document; anything else opens in its external program (null then).
     wxDocument* OpenDeposit(const std::u16string& archivePath) override;
+    void ShowInPropertiesPane(const std::u16string& archivePath) override;
     // The deposit before or after the one last opened from the deposit list.
     wxDocument* OpenPreviousDeposit();
     wxDocument* OpenNextDeposit();

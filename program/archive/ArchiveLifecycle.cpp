@@ -35,6 +35,7 @@
 #include "engine/TagStore.h"
 #include "engine/WideString.h"
 #include "online/OnlineLockClient.h"
+#include "pictures/propertieswx/PropertiesPane.h"
 #include "platform/wx/PromptDlg.h"
 #include "platform/wx/ResourceText.h"
 #include "platform/wx/RibbonBuilder.h"
@@ -336,6 +337,7 @@ bool CArchiveLifecycle::CloseArchive()
     if (m_app.Worker().IsBusy()) return false;
     if (!m_app.CloseAllDocuments()) return false;
     ArchiveFileSystem& fs = m_app.GetArchive();
+    FlushPropertiesPane();
     if (fs.IsOpen() && !SaveAll(fs)) {
         m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED, mb::kIconExclamation, {WxArg(ToWx(fs.archivePath))});
         return false;
@@ -357,12 +359,20 @@ bool CArchiveLifecycle::CloseArchive()
 void CArchiveLifecycle::CloseAtExit()
 {
     ArchiveFileSystem& fs = m_app.GetArchive();
+    FlushPropertiesPane();
     // An open whose checks never ended has loaded no tags or categories: nothing of it is written.
     if (fs.IsOpen() && !m_checks && !SaveAll(fs))
         m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED_AT_EXIT, mb::kIconExclamation,
                                   {WxArg(ToWx(fs.archivePath))});
     fs.Abandon();
     m_recent.Save(m_app.Settings().Store());
+}
+
+void CArchiveLifecycle::FlushPropertiesPane()
+{
+    // Pending XMP edits belong to this archive: written before it is saved, and never into the next one.
+    if (CMainFrame* frame = m_app.GetMainFrame())
+        if (CPropertiesPane* pane = frame->GetPropertiesPane()) pane->ArchiveClosing();
 }
 
 void CArchiveLifecycle::ClearAllViews() { m_app.m_broadcast.ClearAll(); }

@@ -43,6 +43,8 @@ public:
     // closed whatever it gave.
     void CloseAtExit();
     void ClearAllViews();
+    // The properties pane writes its pending edits and forgets its deposit.
+    void FlushPropertiesPane();
     // Write the tag store / category tree into their deposits when modified; false when the write failed
     // (the modified flag then stays set).
     bool SaveTagDeposit();

@@ -12,6 +12,7 @@
 #include "app/shell/HelpCommand.h"
 #include "program/panes/BrowserPanes.h"
 #include "program/panes/FindDialogs.h"
+#include "program/panes/PropertiesPaneHost.h"
 #include "platform/wx/AcceleratorBuilder.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/PromptDlg.h"
@@ -85,6 +86,7 @@ bool CMainFrame::LoadFrame()
         // A hit opened as a picture document tells that document's views its picture is there.
         if (m_app.OpenDeposit(path)) m_app.m_broadcast.UpdateActiveDocument(nullptr, kHintPictureLoaded);
     }, [this] { return !m_app.Worker().IsBusy(); });
+    m_wndProperties = CreatePropertiesPane(m_app, *this);
     m_docking.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
 
     m_bMaxFrame = false;

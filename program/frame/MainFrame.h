@@ -24,6 +24,7 @@ class CProgressStatusBar;
 class CPromptDlg;
 class CHelpKit;
 class COutputWnd;
+class CPropertiesPane;
 
 class CMainFrame : public wxAuiMDIParentFrame {
 public:
@@ -50,6 +51,8 @@ public:
     wxAuiManager& GetDockingManager() { return m_docking; }
     // The Output pane with the find results; it lives as long as the frame.
     COutputWnd* GetOutputWnd() const { return m_wndOutput; }
+    // The properties pane of the clicked deposit; it lives as long as the frame.
+    CPropertiesPane* GetPropertiesPane() const { return m_wndProperties; }
 
     CRibbonHost* GetRibbon() const { return m_ribbon; }
     CProgressStatusBar* GetProgressStatusBar() const { return m_statusBar; }
@@ -85,6 +88,7 @@ private:
     CProgressStatusBar* m_statusBar = nullptr;
     std::array<wxWindow*, kFramePaneCount> m_paneHosts{};
     COutputWnd* m_wndOutput = nullptr;
+    CPropertiesPane* m_wndProperties = nullptr;
     bool m_bMaxFrame = false;
     std::map<int, std::function<CResourceDialog*(wxWindow*)>> m_findFactories;
     std::map<int, wxWeakRef<CResourceDialog>> m_findDialogs;  // empty once a dialog is gone

@@ -68,6 +68,11 @@ CReferenceListView::CReferenceListView(wxWindow* parent, ShellContext& app, uint
         m_thumbnails->Reload();
     };
     m_thumbnails->m_onActivate = [this](size_t row) { ActivateRow(row); };
+    m_detail->m_onClick = m_thumbnails->m_onClick = [this](size_t row) {
+        // After the press has done its selecting: the pane may ask a question. A sub-category shows nothing.
+        if (row < m_model.Count() && !(m_model.At(row).attributes & kSubCategoryRow))
+            CallAfter([this, path = m_model.At(row).Path()] { m_app.ShowInPropertiesPane(path); });
+    };
     for (wxWindow* control : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)}) {
         control->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
         BindDeleteKey(*control, *this);

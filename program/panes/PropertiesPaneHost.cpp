@@ -1,0 +1,44 @@
+#include "program/panes/PropertiesPaneHost.h"
+
+#include <wx/aui/auibook.h>
+
+#include "app/dialogs/UserPrompt.h"
+#include "app/worker/WorkerHost.h"
+#include "browsers/output/wx/OutputWnd.h"
+#include "pictures/propertieswx/PropertiesPane.h"
+#include "platform/wx/ResourceText.h"
+#include "program/app/PelioApp.h"
+#include "program/frame/MainFrame.h"
+
+ArchiveFileSystem* CPropertiesPaneHost::Archive() { return m_app.IsArchiveOpen() ? &m_app.GetArchive() : nullptr; }
+
+bool CPropertiesPaneHost::CanWriteArchive()
+{
+    return m_app.IsArchiveOpen() && !m_app.IsArchiveReadOnly() && !m_app.Worker().IsBusy();
+}
+
+void CPropertiesPaneHost::OutputLine(const std::u16string& text)
+{
+    CMainFrame* frame = m_app.GetMainFrame();
+    COutputWnd* output = frame ? frame->GetOutputWnd() : nullptr;
+    if (!output) return;
+    // A line without a deposit: nothing to open behind it.
+    const int tab = output->GetTabCtrl()->GetSelection();
+    output->GetList(tab >= 0 && tab < COutputWnd::kTabCount ? COutputWnd::Tab(tab) : COutputWnd::kFindDepositTab)
+        ->AddResult({}, {}, text);
+}
+
+void CPropertiesPaneHost::ShowMessage(const std::u16string& text)
+{
+    m_app.Prompt().Message(ToWx(text), mb::kIconExclamation);
+}
+
+CPropertiesPane* CreatePropertiesPane(CPelioApp& app, CMainFrame& frame)
+{
+    auto* host = new CPropertiesPaneHost(app);
+    auto* pane = new CPropertiesPane(frame.GetPaneHost(kPaneProperties), *host);
+    // Deleted with the window's base, after the pane's own write-back.
+    pane->SetClientObject(host);
+    frame.SetPaneContent(kPaneProperties, pane);
+    return pane;
+}
