@@ -6,16 +6,17 @@
 
 #include "program/frame/MainFrame.h"
 #include "program/app/PelioApp.h"
+#include "app/settings/AppSettings.h"
 #include "app/shell/UpdateHint.h"
 #include "imaging/ImageTypeTable.h"
-#include "program/pictures/PictureWindow.h"
 #include "program/pictures/ProgramPictureDocHost.h"
 #include "pictures/view/PictureZoom.h"
+#include "pictures/viewwx/PelioView.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPelioDocument, wxDocument);
-wxIMPLEMENT_DYNAMIC_CLASS(CPelioView, wxView);
+wxIMPLEMENT_DYNAMIC_CLASS(CPelioDocView, wxView);
 
 namespace {
 
@@ -52,10 +53,12 @@ CPelioDocument::CPelioDocument() {
   CPelioApp& app = TheApp();
   m_host = std::make_unique<CProgramPictureDocHost>(app, app.m_pPictureTemplate);
   m_doc = std::make_unique<CPelioDoc>(*m_host);
-  m_doc->SetViewNotifier([this](int hint) {
-    for (wxView* view : GetViewsVector())
-      if (auto* picture = wxDynamicCast(view, CPelioView)) picture->OnHint(hint);
-  });
+  m_doc->SetViewNotifier([this](int hint) { NotifyViews(hint); });
+}
+
+void CPelioDocument::NotifyViews(int hint) {
+  for (wxView* view : GetViewsVector())
+    if (auto* picture = wxDynamicCast(view, CPelioDocView)) picture->OnHint(hint);
 }
 
 // The model goes first: its threads are joined before the host they post to.
@@ -99,31 +102,35 @@ bool CPelioDocument::OnSaveModified() {
   }
 }
 
-bool CPelioView::OnCreate(wxDocument* doc, long flags) {
+CPelioDocView::CPelioDocView() = default;
+CPelioDocView::~CPelioDocView() = default;
+
+bool CPelioDocView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   CMainFrame* main = TheApp().GetMainFrame();
   if (!main) return false;
   auto* frame = new PictureChildFrame(doc, this, main, wxID_ANY, doc->GetUserReadableName());
-  m_window = new CPictureWindow(frame, Doc());
+  m_window = new CPelioView(frame, Doc(), TheApp().Settings().m_pictureOptions);
+  m_window->PlayAnimation(Doc().IsPlayingAnimation());
   SetFrame(frame);
   BindCommands();
   frame->Show();
   return true;
 }
 
-CPelioDoc& CPelioView::Doc() { return static_cast<CPelioDocument*>(GetDocument())->Model(); }
+CPelioDoc& CPelioDocView::Doc() { return static_cast<CPelioDocument*>(GetDocument())->Model(); }
 
-void CPelioView::OnUpdate(wxView*, wxObject* hint) {
+void CPelioDocView::OnUpdate(wxView*, wxObject* hint) {
   auto* object = wxDynamicCast(hint, HintObject);
   OnHint(object ? object->value : kHintPictureLoaded);
 }
 
-void CPelioView::OnHint(int hint) {
-  if (m_window) m_window->OnDocumentUpdate(hint);
+void CPelioDocView::OnHint(int hint) {
+  if (m_window) m_window->OnUpdate(hint);
   if (wxWindow* frame = GetFrame()) frame->SetLabel(GetDocument()->GetUserReadableName());
 }
 
-bool CPelioView::OnClose(bool deleteWindow) {
+bool CPelioDocView::OnClose(bool deleteWindow) {
   if (!wxView::OnClose(deleteWindow)) return false;
   // The tab goes with the view (wxView's destructor destroys its child frame).
   Activate(false);
@@ -131,7 +138,7 @@ bool CPelioView::OnClose(bool deleteWindow) {
 }
 
 
-void CPelioView::BindCommands() {
+void CPelioDocView::BindCommands() {
   wxWindow* frame = GetFrame();
   auto command = [this, frame](int id, std::function<void()> run, std::function<bool()> enabled) {
     frame->Bind(wxEVT_MENU, [run](wxCommandEvent&) { run(); }, id);
@@ -144,6 +151,9 @@ void CPelioView::BindCommands() {
   command(ID_FILE_SAVE_COPY_AS, [this] { Doc().OnFileSaveCopy(); }, idle);
   command(ID_EDIT_UNDO, [this] { Doc().OnEditUndo(); }, [this] { return Doc().CanUndo(); });
   command(ID_EDIT_REDO, [this] { Doc().OnEditRedo(); }, [this] { return Doc().CanRedo(); });
+  command(ID_FILE_PRINT, [this] { m_window->Print(true); }, idle);
+  command(ID_FILE_PRINT_DIRECT, [this] { m_window->Print(false); }, idle);
+  command(ID_FILE_PRINT_PREVIEW, [this] { m_window->PrintPreview(); }, idle);
   command(ID_CXIMAGE_CROP, [this] { Doc().OnCrop(); }, selected);
   for (int op : {ID_CXIMAGE_MIRROR, ID_CXIMAGE_ROTATEL})
     command(op, [this, op] { Doc().StartImageOperation(uint32_t(op)); }, idle);
@@ -196,6 +206,6 @@ void RegisterPictureDocTemplate(CPelioApp& app) {
     filter += ToWx(std::u16string(row.extensions));
   }
   app.m_pPictureTemplate = new wxDocTemplate(manager, LoadResString(IDS_PICTURE_FILES), filter, wxEmptyString, "png",
-                                             "CPelioDocument", "CPelioView", CLASSINFO(CPelioDocument),
-                                             CLASSINFO(CPelioView));
+                                             "CPelioDocument", "CPelioDocView", CLASSINFO(CPelioDocument),
+                                             CLASSINFO(CPelioDocView));
 }
