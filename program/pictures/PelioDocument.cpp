@@ -10,7 +10,7 @@
 #include "app/shell/UpdateHint.h"
 #include "imaging/ImageTypeTable.h"
 #include "program/pictures/ProgramPictureDocHost.h"
-#include "pictures/view/PictureZoom.h"
+#include "pictures/dialogswx/PictureDocCommands.h"
 #include "pictures/viewwx/PelioView.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
@@ -140,46 +140,62 @@ bool CPelioDocView::OnClose(bool deleteWindow) {
 
 void CPelioDocView::BindCommands() {
   wxWindow* frame = GetFrame();
-  auto command = [this, frame](int id, std::function<void()> run, std::function<bool()> enabled) {
-    frame->Bind(wxEVT_MENU, [run](wxCommandEvent&) { run(); }, id);
-    frame->Bind(wxEVT_UPDATE_UI, [enabled](wxUpdateUIEvent& event) { event.Enable(enabled()); }, id);
+  auto* document = static_cast<CPelioDocument*>(GetDocument());
+  m_commands = std::make_unique<CPictureDocCommands>(
+      Doc(), frame, [document](uint32_t hint) { document->NotifyViews(int(hint)); },
+      [](uint32_t id, const std::vector<MessageArg>& args, wxWindow*) {
+        TheApp().Prompt().ResMessage(id, mb::kIconExclamation, args);
+      });
+  auto update = [this](wxUpdateUIEvent& event) {
+    const ::CommandState state = m_commands->State(uint32_t(event.GetId()));
+    event.Enable(state.enabled);
+    if (event.IsCheckable()) event.Check(state.checked);
   };
-  auto idle = [this] { return Doc().GetPicture() && !Doc().IsBusy(); };
-  auto selected = [this, idle] { return idle() && Doc().GetPicture()->HasSelection(); };
-  command(ID_FILE_SAVE, [this] { GetDocument()->Save(); }, idle);
-  command(ID_FILE_SAVE_AS, [this] { GetDocument()->SaveAs(); }, idle);
-  command(ID_FILE_SAVE_COPY_AS, [this] { Doc().OnFileSaveCopy(); }, idle);
-  command(ID_EDIT_UNDO, [this] { Doc().OnEditUndo(); }, [this] { return Doc().CanUndo(); });
-  command(ID_EDIT_REDO, [this] { Doc().OnEditRedo(); }, [this] { return Doc().CanRedo(); });
-  command(ID_FILE_PRINT, [this] { m_window->Print(true); }, idle);
-  command(ID_FILE_PRINT_DIRECT, [this] { m_window->Print(false); }, idle);
-  command(ID_FILE_PRINT_PREVIEW, [this] { m_window->PrintPreview(); }, idle);
-  command(ID_CXIMAGE_CROP, [this] { Doc().OnCrop(); }, selected);
-  for (int op : {ID_CXIMAGE_MIRROR, ID_CXIMAGE_ROTATEL})
-    command(op, [this, op] { Doc().StartImageOperation(uint32_t(op)); }, idle);
-  command(ID_VIEW_ZOOMIN, [this] {
-    Doc().SetViewMode(kViewNormal);
-    Doc().SetZoom(ZoomedIn(Doc().GetZoom()));
-    OnHint(kHintViewChanged);
-  }, [this] { return Doc().GetPicture() && CanZoomIn(Doc().GetZoom()); });
-  command(ID_VIEW_ZOOMOUT, [this] {
-    Doc().SetViewMode(kViewNormal);
-    Doc().SetZoom(ZoomedOut(Doc().GetZoom()));
-    OnHint(kHintViewChanged);
-  }, [this] { return Doc().GetPicture() && CanZoomOut(Doc().GetZoom()); });
+  auto enabled = [this](int id) { return m_commands->State(uint32_t(id)).enabled; };
   // Copy belongs to the picture only while its tab has the focus; elsewhere the panes copy deposits.
-  frame->Bind(wxEVT_MENU, [this, frame](wxCommandEvent& event) {
+  auto focused = [frame] {
     wxWindow* focus = wxWindow::FindFocus();
-    if (!focus || (focus != frame && !frame->IsDescendant(focus)) || !Doc().GetPicture()) {
-      event.Skip();
-      return;
+    return focus && (focus == frame || frame->IsDescendant(focus));
+  };
+  for (const PictureCommand& command : PictureCommands()) {
+    const int id = int(command.id);
+    switch (id) {
+      case ID_PROPERTIES: continue;  // the frame's properties sheet
+      case ID_FILE_SAVE:             // through the wx document, whose name follows a Save As
+      case ID_FILE_SAVE_AS:
+        frame->Bind(wxEVT_MENU, [this, id, enabled](wxCommandEvent&) {
+          if (!enabled(id)) return;
+          if (id == ID_FILE_SAVE) GetDocument()->Save(); else GetDocument()->SaveAs();
+        }, id);
+        break;
+      case ID_EDIT_COPY:
+        frame->Bind(wxEVT_MENU, [this, focused, enabled](wxCommandEvent& event) {
+          if (!focused()) return event.Skip();
+          if (!enabled(ID_EDIT_COPY) || !wxTheClipboard->Open()) return;
+          if (!wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(SelectionImage(Doc())))))
+            TheApp().Prompt().ResMessage(IDS_CANNOT_SET_DIB_CLIPBOARD, mb::kIconExclamation);
+          wxTheClipboard->Close();
+        }, id);
+        frame->Bind(wxEVT_UPDATE_UI, [focused, update](wxUpdateUIEvent& event) {
+          if (focused()) update(event); else event.Skip();
+        }, id);
+        continue;
+      default:
+        frame->Bind(wxEVT_MENU, [this, id](wxCommandEvent&) {
+          m_commands->Run(uint32_t(id));
+          if (id == ID_VIEW_PLAYANIMATION) m_window->PlayAnimation(Doc().IsPlayingAnimation());
+        }, id);
+        break;
     }
-    if (wxTheClipboard->Open()) {
-      if (!wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(SelectionImage(Doc())))))
-        TheApp().Prompt().ResMessage(IDS_CANNOT_SET_DIB_CLIPBOARD, mb::kIconExclamation);
-      wxTheClipboard->Close();
-    }
-  }, ID_EDIT_COPY);
+    frame->Bind(wxEVT_UPDATE_UI, update, id);
+  }
+  auto printable = [this](wxUpdateUIEvent& event) { event.Enable(Doc().GetPicture() && !Doc().IsBusy()); };
+  for (int id : {ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
+    frame->Bind(wxEVT_MENU, [this, id](wxCommandEvent&) {
+      if (id == ID_FILE_PRINT_PREVIEW) m_window->PrintPreview(); else m_window->Print(id == ID_FILE_PRINT);
+    }, id);
+    frame->Bind(wxEVT_UPDATE_UI, printable, id);
+  }
   // Escape stops a running operation.
   frame->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_ESCAPE && Doc().IsBusy()) {

@@ -10,6 +10,7 @@
 
 class CPelioApp;
 class CPelioView;
+class CPictureDocCommands;
 class CProgramPictureDocHost;
 
 class CPelioDocument : public wxDocument {
@@ -59,6 +60,7 @@ class CPelioDocView : public wxView {
   CPelioDoc& Doc();
 
   CPelioView* m_window = nullptr;
+  std::unique_ptr<CPictureDocCommands> m_commands;
   wxDECLARE_DYNAMIC_CLASS(CPelioDocView);
 };
 
