@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "app/shell/UpdateHint.h"
 #include "imaging/ImageOperation.h"
 
 enum class CommandRoute {
@@ -36,9 +37,6 @@ struct ViewChange {
   uint32_t hint = 0;        // 0 none, else kHintViewChanged or kHintContentChanged
   std::string statusZoom;   // text for status pane 2, empty to leave it
 };
-inline constexpr uint32_t kHintPictureLoaded = 1025;
-inline constexpr uint32_t kHintContentChanged = 1029;
-inline constexpr uint32_t kHintViewChanged = 1030;
 // The view route's effect on `current`; false for an id that is not a view command.
 bool ApplyViewCommand(uint32_t id, const ViewChange& current, ViewChange& next);
 

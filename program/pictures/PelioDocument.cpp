@@ -6,16 +6,17 @@
 
 #include "program/frame/MainFrame.h"
 #include "program/app/PelioApp.h"
+#include "app/settings/AppSettings.h"
 #include "app/shell/UpdateHint.h"
 #include "imaging/ImageTypeTable.h"
-#include "program/pictures/PictureWindow.h"
 #include "program/pictures/ProgramPictureDocHost.h"
-#include "pictures/view/PictureZoom.h"
+#include "pictures/dialogswx/PictureDocCommands.h"
+#include "pictures/viewwx/PelioView.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPelioDocument, wxDocument);
-wxIMPLEMENT_DYNAMIC_CLASS(CPelioView, wxView);
+wxIMPLEMENT_DYNAMIC_CLASS(CPelioDocView, wxView);
 
 namespace {
 
@@ -52,10 +53,12 @@ CPelioDocument::CPelioDocument() {
   CPelioApp& app = TheApp();
   m_host = std::make_unique<CProgramPictureDocHost>(app, app.m_pPictureTemplate);
   m_doc = std::make_unique<CPelioDoc>(*m_host);
-  m_doc->SetViewNotifier([this](int hint) {
-    for (wxView* view : GetViewsVector())
-      if (auto* picture = wxDynamicCast(view, CPelioView)) picture->OnHint(hint);
-  });
+  m_doc->SetViewNotifier([this](int hint) { NotifyViews(hint); });
+}
+
+void CPelioDocument::NotifyViews(int hint) {
+  for (wxView* view : GetViewsVector())
+    if (auto* picture = wxDynamicCast(view, CPelioDocView)) picture->OnHint(hint);
 }
 
 // The model goes first: its threads are joined before the host they post to.
@@ -99,31 +102,35 @@ bool CPelioDocument::OnSaveModified() {
   }
 }
 
-bool CPelioView::OnCreate(wxDocument* doc, long flags) {
+CPelioDocView::CPelioDocView() = default;
+CPelioDocView::~CPelioDocView() = default;
+
+bool CPelioDocView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   CMainFrame* main = TheApp().GetMainFrame();
   if (!main) return false;
   auto* frame = new PictureChildFrame(doc, this, main, wxID_ANY, doc->GetUserReadableName());
-  m_window = new CPictureWindow(frame, Doc());
+  m_window = new CPelioView(frame, Doc(), TheApp().Settings().m_pictureOptions);
+  m_window->PlayAnimation(Doc().IsPlayingAnimation());
   SetFrame(frame);
   BindCommands();
   frame->Show();
   return true;
 }
 
-CPelioDoc& CPelioView::Doc() { return static_cast<CPelioDocument*>(GetDocument())->Model(); }
+CPelioDoc& CPelioDocView::Doc() { return static_cast<CPelioDocument*>(GetDocument())->Model(); }
 
-void CPelioView::OnUpdate(wxView*, wxObject* hint) {
+void CPelioDocView::OnUpdate(wxView*, wxObject* hint) {
   auto* object = wxDynamicCast(hint, HintObject);
   OnHint(object ? object->value : kHintPictureLoaded);
 }
 
-void CPelioView::OnHint(int hint) {
-  if (m_window) m_window->OnDocumentUpdate(hint);
+void CPelioDocView::OnHint(int hint) {
+  if (m_window) m_window->OnUpdate(hint);
   if (wxWindow* frame = GetFrame()) frame->SetLabel(GetDocument()->GetUserReadableName());
 }
 
-bool CPelioView::OnClose(bool deleteWindow) {
+bool CPelioDocView::OnClose(bool deleteWindow) {
   if (!wxView::OnClose(deleteWindow)) return false;
   // The tab goes with the view (wxView's destructor destroys its child frame).
   Activate(false);
@@ -131,45 +138,64 @@ bool CPelioView::OnClose(bool deleteWindow) {
 }
 
 
-void CPelioView::BindCommands() {
+void CPelioDocView::BindCommands() {
   wxWindow* frame = GetFrame();
-  auto command = [this, frame](int id, std::function<void()> run, std::function<bool()> enabled) {
-    frame->Bind(wxEVT_MENU, [run](wxCommandEvent&) { run(); }, id);
-    frame->Bind(wxEVT_UPDATE_UI, [enabled](wxUpdateUIEvent& event) { event.Enable(enabled()); }, id);
+  auto* document = static_cast<CPelioDocument*>(GetDocument());
+  m_commands = std::make_unique<CPictureDocCommands>(
+      Doc(), frame, [document](uint32_t hint) { document->NotifyViews(int(hint)); },
+      [](uint32_t id, const std::vector<MessageArg>& args, wxWindow*) {
+        TheApp().Prompt().ResMessage(id, mb::kIconExclamation, args);
+      });
+  auto update = [this](wxUpdateUIEvent& event) {
+    const ::CommandState state = m_commands->State(uint32_t(event.GetId()));
+    event.Enable(state.enabled);
+    if (event.IsCheckable()) event.Check(state.checked);
   };
-  auto idle = [this] { return Doc().GetPicture() && !Doc().IsBusy(); };
-  auto selected = [this, idle] { return idle() && Doc().GetPicture()->HasSelection(); };
-  command(ID_FILE_SAVE, [this] { GetDocument()->Save(); }, idle);
-  command(ID_FILE_SAVE_AS, [this] { GetDocument()->SaveAs(); }, idle);
-  command(ID_FILE_SAVE_COPY_AS, [this] { Doc().OnFileSaveCopy(); }, idle);
-  command(ID_EDIT_UNDO, [this] { Doc().OnEditUndo(); }, [this] { return Doc().CanUndo(); });
-  command(ID_EDIT_REDO, [this] { Doc().OnEditRedo(); }, [this] { return Doc().CanRedo(); });
-  command(ID_CXIMAGE_CROP, [this] { Doc().OnCrop(); }, selected);
-  for (int op : {ID_CXIMAGE_MIRROR, ID_CXIMAGE_ROTATEL})
-    command(op, [this, op] { Doc().StartImageOperation(uint32_t(op)); }, idle);
-  command(ID_VIEW_ZOOMIN, [this] {
-    Doc().SetViewMode(kViewNormal);
-    Doc().SetZoom(ZoomedIn(Doc().GetZoom()));
-    OnHint(kHintViewChanged);
-  }, [this] { return Doc().GetPicture() && CanZoomIn(Doc().GetZoom()); });
-  command(ID_VIEW_ZOOMOUT, [this] {
-    Doc().SetViewMode(kViewNormal);
-    Doc().SetZoom(ZoomedOut(Doc().GetZoom()));
-    OnHint(kHintViewChanged);
-  }, [this] { return Doc().GetPicture() && CanZoomOut(Doc().GetZoom()); });
+  auto enabled = [this](int id) { return m_commands->State(uint32_t(id)).enabled; };
   // Copy belongs to the picture only while its tab has the focus; elsewhere the panes copy deposits.
-  frame->Bind(wxEVT_MENU, [this, frame](wxCommandEvent& event) {
+  auto focused = [frame] {
     wxWindow* focus = wxWindow::FindFocus();
-    if (!focus || (focus != frame && !frame->IsDescendant(focus)) || !Doc().GetPicture()) {
-      event.Skip();
-      return;
+    return focus && (focus == frame || frame->IsDescendant(focus));
+  };
+  for (const PictureCommand& command : PictureCommands()) {
+    const int id = int(command.id);
+    switch (id) {
+      case ID_PROPERTIES: continue;  // the frame's properties sheet
+      case ID_FILE_SAVE:             // through the wx document, whose name follows a Save As
+      case ID_FILE_SAVE_AS:
+        frame->Bind(wxEVT_MENU, [this, id, enabled](wxCommandEvent&) {
+          if (!enabled(id)) return;
+          if (id == ID_FILE_SAVE) GetDocument()->Save(); else GetDocument()->SaveAs();
+        }, id);
+        break;
+      case ID_EDIT_COPY:
+        frame->Bind(wxEVT_MENU, [this, focused, enabled](wxCommandEvent& event) {
+          if (!focused()) return event.Skip();
+          if (!enabled(ID_EDIT_COPY) || !wxTheClipboard->Open()) return;
+          if (!wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(SelectionImage(Doc())))))
+            TheApp().Prompt().ResMessage(IDS_CANNOT_SET_DIB_CLIPBOARD, mb::kIconExclamation);
+          wxTheClipboard->Close();
+        }, id);
+        frame->Bind(wxEVT_UPDATE_UI, [focused, update](wxUpdateUIEvent& event) {
+          if (focused()) update(event); else event.Skip();
+        }, id);
+        continue;
+      default:
+        frame->Bind(wxEVT_MENU, [this, id](wxCommandEvent&) {
+          m_commands->Run(uint32_t(id));
+          if (id == ID_VIEW_PLAYANIMATION) m_window->PlayAnimation(Doc().IsPlayingAnimation());
+        }, id);
+        break;
     }
-    if (wxTheClipboard->Open()) {
-      if (!wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(SelectionImage(Doc())))))
-        TheApp().Prompt().ResMessage(IDS_CANNOT_SET_DIB_CLIPBOARD, mb::kIconExclamation);
-      wxTheClipboard->Close();
-    }
-  }, ID_EDIT_COPY);
+    frame->Bind(wxEVT_UPDATE_UI, update, id);
+  }
+  auto printable = [this](wxUpdateUIEvent& event) { event.Enable(Doc().GetPicture() && !Doc().IsBusy()); };
+  for (int id : {ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
+    frame->Bind(wxEVT_MENU, [this, id](wxCommandEvent&) {
+      if (id == ID_FILE_PRINT_PREVIEW) m_window->PrintPreview(); else m_window->Print(id == ID_FILE_PRINT);
+    }, id);
+    frame->Bind(wxEVT_UPDATE_UI, printable, id);
+  }
   // Escape stops a running operation.
   frame->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     if (event.GetKeyCode() == WXK_ESCAPE && Doc().IsBusy()) {
@@ -196,6 +222,6 @@ void RegisterPictureDocTemplate(CPelioApp& app) {
     filter += ToWx(std::u16string(row.extensions));
   }
   app.m_pPictureTemplate = new wxDocTemplate(manager, LoadResString(IDS_PICTURE_FILES), filter, wxEmptyString, "png",
-                                             "CPelioDocument", "CPelioView", CLASSINFO(CPelioDocument),
-                                             CLASSINFO(CPelioView));
+                                             "CPelioDocument", "CPelioDocView", CLASSINFO(CPelioDocument),
+                                             CLASSINFO(CPelioDocView));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The picture document in the program's document manager: the wx document around the wx-free model, its
-// view with the tab in the main frame's document area, the commands of a picture tab, and the template
-// that the application registers at start-up.
+// view with the tab in the main frame's document area (the picture view's window inside), the commands of a
+// picture tab, and the template that the application registers at start-up.
 #include <memory>
 
 #include <wx/docview.h>
@@ -9,7 +9,8 @@
 #include "pictures/document/PelioDoc.h"
 
 class CPelioApp;
-class CPictureWindow;
+class CPelioView;
+class CPictureDocCommands;
 class CProgramPictureDocHost;
 
 class CPelioDocument : public wxDocument {
@@ -28,6 +29,8 @@ class CPelioDocument : public wxDocument {
   bool OnSaveModified() override;
 
   CPelioDoc& Model() { return *m_doc; }
+  // Passes a hint to every view of this document.
+  void NotifyViews(int hint);
 
  private:
   // After a save the model may have a new deposit path: the document's name follows it.
@@ -38,8 +41,10 @@ class CPelioDocument : public wxDocument {
   wxDECLARE_DYNAMIC_CLASS(CPelioDocument);
 };
 
-class CPelioView : public wxView {
+class CPelioDocView : public wxView {
  public:
+  CPelioDocView();
+  ~CPelioDocView() override;
   bool OnCreate(wxDocument* doc, long flags) override;
   void OnDraw(wxDC*) override {}
   void OnUpdate(wxView* sender, wxObject* hint) override;
@@ -47,13 +52,16 @@ class CPelioView : public wxView {
 
   // The document's hints (UpdateHint values).
   void OnHint(int hint);
+  // The picture view's window in the tab.
+  CPelioView* Window() const { return m_window; }
 
  private:
   void BindCommands();
   CPelioDoc& Doc();
 
-  CPictureWindow* m_window = nullptr;
-  wxDECLARE_DYNAMIC_CLASS(CPelioView);
+  CPelioView* m_window = nullptr;
+  std::unique_ptr<CPictureDocCommands> m_commands;
+  wxDECLARE_DYNAMIC_CLASS(CPelioDocView);
 };
 
 // Registers the picture template with the application's document manager (at each start-up).

@@ -11,6 +11,7 @@
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureGeometry.h"
+#include "program/frame/ProgressStatusBar.h"
 #include "program/pictures/PelioDocument.h"
 #include "resources/resource.h"
 
@@ -100,6 +101,38 @@ TEST_F(PictureTabFixture, MirrorAndSaveRunFromTheFrameCommands) {
   App().GetArchive().ReadDeposit(u"\\a.png", stored);
   ASSERT_TRUE(EncodePicture(*document->Model().GetPicture(), kFormatPng, encoded));
   EXPECT_EQ(stored, encoded);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PictureTabFixture, RibbonOperationsUndoAndTheStatusBarSize) {
+  StartWithPictures();
+  CPelioDocument* document = Open(u"\\a.png");
+  ASSERT_NE(document, nullptr);
+  CPelioDoc& model = document->Model();
+  auto run = [&](int id) {
+    EXPECT_TRUE(Command(id)) << id;
+    for (int i = 0; i < 20000 && model.IsBusy(); ++i) {
+      Pump();
+      wxMilliSleep(1);
+    }
+    Pump();
+  };
+  auto size = [&] { return Frame().GetProgressStatusBar()->GetStatusText(4); };
+  run(ID_CXIMAGE_ROTATER);
+  run(ID_CXIMAGE_NEGATIVE);
+  CPicture expected = Gradient(24, 16);
+  ASSERT_TRUE(RotateRight(expected));
+  const RgbQuad corner = expected.GetPixelColor(0, 0);
+  EXPECT_EQ(model.GetPicture()->GetWidth(), 16u);
+  EXPECT_EQ(model.GetPicture()->GetPixelColor(0, 0).red, uint8_t(255 - corner.red));
+  EXPECT_EQ(size(), "(16x24x24)");
+  run(ID_EDIT_UNDO);
+  EXPECT_EQ(model.GetPicture()->GetPixelColor(0, 0).red, corner.red);
+  EXPECT_EQ(size(), "(16x24x24)");
+  document->Modify(false);
 }
 
 }  // namespace
