@@ -16,7 +16,19 @@ if [ -z "$display" ]; then
   echo "xvfb-test: the X server did not start" >&2
   exit 2
 fi
-cleanup() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; }
+# Xvfb can miss a SIGTERM that lands just before it sleeps, and then waits forever: give it five seconds, then
+# kill it outright.
+cleanup() {
+  kill "$server" 2>/dev/null
+  local state
+  for _ in $(seq 50); do
+    state=$(ps -o stat= -p "$server" 2>/dev/null)
+    [[ -z $state || $state == Z* ]] && break
+    sleep 0.1
+  done
+  kill -KILL "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+}
 trap cleanup EXIT
 export DISPLAY=":$display"
 "$@"
