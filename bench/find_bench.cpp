@@ -3,7 +3,7 @@
 //
 // Usage: find_bench [--sizes 1000,10000,100000] [--rounds N] [--csv FILE] [--dir DIR] [--keep]
 //                   [--exiftool-jpegs M]
-//   Each size is an archive of that many deposits in folders at depth 3 to 5 (about nine deposits a folder):
+//   Each size is an archive (with a password) of that many deposits in folders at depth 3 to 5 (about nine deposits a folder):
 //   20 % small JPEGs with EXIF and IPTC fields (a few made with ImageMagick and exiftool, their bytes reused),
 //   5 % PNG and TIFF, 10 % ".xmp" sidecars, the rest small texts; tags and categories hold some of them. The
 //   same files are written below DIR (default TMPDIR) as a folder tree. Needs convert, exiftool, find, grep.
@@ -11,12 +11,12 @@
 //   For each size, dialog (deposit in its three scopes, picture, xmp) and query (a plain text, a wildcard of
 //   three alternatives, a simple regular expression and the backtracking "(a+)+$") the CSV holds the search's
 //   own time (the archive is opened once before, its time is the "open" row): the first run and the median of
-//   N runs (default 3), the hits, and the peak memory of the process during the search. Beside them, the tools
-//   over the files on disk: find | grep (paths), exiftool -fast2 -if (the picture dialog's EXIF and IPTC
-//   fields; one run, and only up to M JPEGs, default 10000: it takes about 8 ms a file), grep -rl (the sidecars);
-//   their peak memory is the largest of the pipeline's processes. The last
-//   row per run is the Cancel of a picture Find All over the largest archive: the time from raising the flag
-//   to the collector's return.
+//   N runs (default 3), the hits, the peak memory of the process during the search (the open archive included)
+//   and how far that peak rose above what was resident before. Beside them, the tools over the files on disk:
+//   find | grep (paths), exiftool -fast2 -if (the picture dialog's EXIF and IPTC fields; one run, and only up
+//   to M JPEGs, default 10000: it takes about 5 ms a file), grep -rl (the sidecars); their peak memory is the
+//   largest of the pipeline's processes. The last row is the Cancel of a picture Find All over the largest
+//   archive: the time from raising the flag to the collector's return.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +45,7 @@
 #include "engine/ArchiveLayout.h"
 #include "engine/ArchiveTagsAndCategories.h"
 #include "engine/CategoryTree.h"
+#include "engine/PasswordNormalize.h"
 #include "engine/TagStore.h"
 #include "engine/WideString.h"
 #include "pictures/find/FindCollectors.h"
@@ -57,6 +59,8 @@ namespace fsys = std::filesystem;
 const char* const kWords[] = {"beach", "summer", "report", "invoice", "garden", "family",
                               "alpha", "city",   "river",  "winter",  "notes",  "budget"};
 constexpr size_t kWordCount = std::size(kWords);
+// The archives are enciphered, as a user's are.
+constexpr char16_t kPassword[] = u"bench";
 
 struct Options {
   std::vector<size_t> sizes{1000, 10000, 100000};
@@ -128,6 +132,14 @@ std::string Sidecar(size_t i) {
          "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>\n";
 }
 
+enum Kind { kJpeg, kOtherPicture, kSidecar, kText };
+
+// 20 % JPEGs, 5 % PNG and TIFF, 10 % sidecars.
+Kind KindOf(size_t i) {
+  const size_t k = i % 20;
+  return k < 4 ? kJpeg : k == 4 ? kOtherPicture : k < 7 ? kSidecar : kText;
+}
+
 struct Generated {
   std::string archive;
   std::string tree;  // the same files on disk
@@ -147,7 +159,7 @@ bool Generate(const std::string& dir, size_t count, const Templates& t, Generate
   g.archive = dir + "/a.cxa";
   g.tree = dir + "/tree";
   ArchiveFileSystem fs;
-  if (!fs.Create(Utf8ToUtf16(g.archive), kDefaultArchiveSize)) return false;
+  if (!fs.Create(Utf8ToUtf16(g.archive), kDefaultArchiveSize) || !fs.SetPassword(kPassword)) return false;
   g_tagStore.Clear();
   ClearCategories();
   for (const char* tag : {"Family", "Work", "Holidays"}) g_tagStore.tags.push_back({Utf8ToUtf16(tag), {}});
@@ -174,26 +186,24 @@ bool Generate(const std::string& dir, size_t count, const Templates& t, Generate
       std::string name, sidecar;
       const uint8_t* thumbnail = nullptr;
       uint32_t thumbnailLength = 0;
-      switch (i % 20) {
-        case 0: case 1: case 2: case 3:
+      switch (KindOf(i)) {
+        case kJpeg:
           name = stem + (i % 40 == 1 ? ".JPG" : ".jpg");
           bytes = &t.jpegs[(i / 20) % t.jpegs.size()];
-          ++g.jpegs;
           break;
-        case 4:
+        case kOtherPicture:
           name = stem + (i % 40 == 4 ? ".png" : ".tif");
           bytes = &t.others[(i / 20) % t.others.size()];
           break;
-        case 5: case 6:
+        case kSidecar:
           name = stem + ".xmp";
           sidecar = Sidecar(i);
           bytes = &sidecar;
-          ++g.sidecars;
           break;
-        default:
+        case kText:
           name = stem + ".txt";
       }
-      if (i % 20 < 5) {
+      if (KindOf(i) == kJpeg || KindOf(i) == kOtherPicture) {
         thumbnail = reinterpret_cast<const uint8_t*>(t.thumbnails[0].data());
         thumbnailLength = uint32_t(t.thumbnails[0].size());
       }
@@ -232,18 +242,20 @@ void ResetPeak() {
   }
 }
 
-long PeakSinceResetMiB() {
+// A line of /proc/self/status in KiB ("VmHWM:" the peak since the reset, "VmRSS:" now).
+long StatusKiB(const char* key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
-  return bench::PeakMiB();
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  return 0;
 }
 
 struct Timing {
   double first = 0, median = 0;
   size_t hits = 0;
   long peakMiB = 0;
+  long growMiB = 0;  // the peak above what was resident at the start
 };
 
 double Median(std::vector<double> v) {
@@ -256,10 +268,13 @@ Timing TimeSearch(int rounds, const std::function<FindOutcome()>& search) {
   std::vector<double> runs;
   for (int r = 0; r < rounds; ++r) {
     ResetPeak();
+    const long before = StatusKiB("VmRSS:");
     const auto start = bench::Clock::now();
     const FindOutcome outcome = search();
     runs.push_back(bench::Seconds(start));
-    t.peakMiB = std::max(t.peakMiB, PeakSinceResetMiB());
+    const long peak = StatusKiB("VmHWM:");
+    t.peakMiB = std::max(t.peakMiB, peak / 1024);
+    t.growMiB = std::max(t.growMiB, (peak - before) / 1024);
     t.hits = outcome.hits.size();
   }
   t.first = runs.front();
@@ -352,8 +367,8 @@ std::string ExiftoolCondition(const std::string& text) {
 
 void Row(FILE* csv, size_t size, const std::string& dialog, const std::string& query, const std::string& side,
          const Timing& t) {
-  std::fprintf(csv, "%zu,%s,%s,%s,%zu,%.4f,%.4f,%ld\n", size, dialog.c_str(), query.c_str(), side.c_str(), t.hits,
-               t.first, t.median, t.peakMiB);
+  std::fprintf(csv, "%zu,%s,%s,%s,%zu,%.4f,%.4f,%ld,%ld\n", size, dialog.c_str(), query.c_str(), side.c_str(),
+               t.hits, t.first, t.median, t.peakMiB, t.growMiB);
   std::fflush(csv);
 }
 
@@ -362,7 +377,18 @@ bool BenchSize(const Options& o, const std::string& dir, size_t size, const Temp
   Generated g;
   std::fprintf(stderr, "find_bench: generating %zu deposits\n", size);
   const auto made = bench::Clock::now();
-  if (!Generate(dir, size, templates, g)) return std::fputs("find_bench: the archive could not be made\n", stderr), false;
+  // Made in a child, so what the making leaves on this process's heap does not count in the searches' memory.
+  const pid_t maker = fork();
+  if (maker == 0) _exit(Generate(dir, size, templates, g) ? 0 : 1);
+  int status = 0;
+  if (maker < 0 || waitpid(maker, &status, 0) != maker || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::fputs("find_bench: the archive could not be made\n", stderr), false;
+  g.archive = dir + "/a.cxa";
+  g.tree = dir + "/tree";
+  for (size_t i = 0; i < size; ++i) {
+    g.jpegs += KindOf(i) == kJpeg;
+    g.sidecars += KindOf(i) == kSidecar;
+  }
   std::fprintf(stderr, "find_bench: %zu deposits (%zu JPEGs, %zu sidecars) made in %.1f s\n", size, g.jpegs,
                g.sidecars, bench::Seconds(made));
   Run("sync");
@@ -370,11 +396,13 @@ bool BenchSize(const Options& o, const std::string& dir, size_t size, const Temp
   ArchiveFileSystem fs;
   Timing open;
   ResetPeak();
+  const long resident = StatusKiB("VmRSS:");
   const auto opening = bench::Clock::now();
-  if (!fs.Open(Utf8ToUtf16(g.archive)) || !LoadTagDeposit(fs) || !LoadCategoryDeposit(fs))
+  if (!fs.Open(Utf8ToUtf16(g.archive), NormalizePassword(kPassword)) || !LoadTagDeposit(fs) || !LoadCategoryDeposit(fs))
     return std::fputs("find_bench: the archive could not be opened\n", stderr), false;
   open.first = open.median = bench::Seconds(opening);
-  open.peakMiB = PeakSinceResetMiB();
+  open.peakMiB = StatusKiB("VmHWM:") / 1024;
+  open.growMiB = open.peakMiB - resident / 1024;
   Row(csv, size, "open", "-", "cofrix", open);
 
   const std::atomic<bool> never{false};
@@ -485,7 +513,7 @@ int main(int argc, char** argv) {
   const std::string dir = pattern;
   FILE* csv = o.csv.empty() ? stdout : std::fopen(o.csv.c_str(), "w");
   if (!csv) return std::perror("find_bench: csv"), 2;
-  std::fputs("deposits,dialog,query,side,hits,first_s,median_s,peak_mib\n", csv);
+  std::fputs("deposits,dialog,query,side,hits,first_s,median_s,peak_mib,grow_mib\n", csv);
   Templates templates;
   int status = 0;
   if (!xmp_init()) {
