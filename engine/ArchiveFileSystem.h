@@ -71,6 +71,9 @@ class ArchiveFileSystem {
   uint64_t ReadDeposit(std::u16string_view path, std::vector<uint8_t>& out);
   // Bytes read at `offset`, never past the deposit's size.
   uint64_t ReadDepositAt(std::u16string_view path, uint8_t* buffer, uint64_t count, uint64_t offset);
+  // The same for a scan that reads many deposits once (a search): what is not cached is read past the cache,
+  // which it neither fills nor stirs.
+  uint64_t ReadDepositOnce(std::u16string_view path, uint8_t* buffer, uint64_t count, uint64_t offset);
   bool ResizeDeposit(std::u16string_view path, uint64_t newSize);
   bool ReplaceDeposit(std::u16string_view path, const DepositInfo& info);
   // Fills `length` bytes of the deposit being written, from `offset` on; false ends the write.
@@ -243,6 +246,8 @@ class ArchiveFileSystem {
   bool OpenArchiveFile(std::u16string_view path, bool create);
   // Rebuilds a tree marked stale before it is used.
   void RefreshTree();
+  uint64_t ReadDepositRange(std::u16string_view path, uint8_t* buffer, uint64_t count, uint64_t offset,
+                            bool passCache);
   bool OpenCommon(std::u16string_view path, const std::string* keyBytes);
   bool DataKeyFitsRootListing();
   void CloseFailed(uint32_t errorId);

@@ -154,6 +154,16 @@ uint64_t ArchiveFileSystem::ReadDeposit(std::u16string_view path, std::vector<ui
 
 uint64_t ArchiveFileSystem::ReadDepositAt(std::u16string_view path, uint8_t* buffer, uint64_t count,
                                           uint64_t offset) {
+  return ReadDepositRange(path, buffer, count, offset, false);
+}
+
+uint64_t ArchiveFileSystem::ReadDepositOnce(std::u16string_view path, uint8_t* buffer, uint64_t count,
+                                            uint64_t offset) {
+  return ReadDepositRange(path, buffer, count, offset, true);
+}
+
+uint64_t ArchiveFileSystem::ReadDepositRange(std::u16string_view path, uint8_t* buffer, uint64_t count,
+                                             uint64_t offset, bool passCache) {
   RefreshTree();
   if (!buffer) return 0;
   const FolderItemNode* node = FindNode(root.get(), ResolveEntryPath(path));
@@ -166,7 +176,8 @@ uint64_t ArchiveFileSystem::ReadDepositAt(std::u16string_view path, uint8_t* buf
   volume->ChainToRuns(node->entries.FirstCluster(), runs, &damaged);
   if (damaged) return 0;
   // Large reads pass the cache by, so reading a big deposit neither fills it nor pushes out what it holds.
-  if (count >= kStreamedReadThreshold) return volume->StreamRunsIn(runs, offset, buffer, count) ? count : 0;
+  if (passCache || count >= kStreamedReadThreshold)
+    return volume->StreamRunsIn(runs, offset, buffer, count) ? count : 0;
   bool ok = true;
   const uint64_t got = volume->ReadRuns(runs, buffer, count, offset, &ok);
   return ok ? got : 0;

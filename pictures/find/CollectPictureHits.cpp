@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/ArchiveFileSystem.h"
 #include "engine/PictureTypes.h"
 #include "engine/WideString.h"
 #include "imaging/PictureFormat.h"
@@ -19,7 +20,11 @@ FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, co
       if (!written || !query.period.Contains(*written)) return false;
       ExifRecord record;
       JpegSegments segments;
-      const bool read = ReadDepositMetadata(fs, deposit.path, record, &segments);
+      // Read once each, the pictures pass the cache by instead of pushing out what it holds.
+      const ByteReader reader = [&](uint8_t* buffer, uint64_t count, uint64_t offset) {
+        return fs.ReadDepositOnce(deposit.path, buffer, count, offset);
+      };
+      const bool read = ReadJpegMetadata(reader, record, &segments);
       outcome.largestRead = std::max(outcome.largestRead, segments.bytesRead);
       if (!read) {
         ++outcome.unreadable;

@@ -42,7 +42,7 @@ FindOutcome CollectXmpHits(ArchiveFileSystem& fs, const FindQuery& query, const 
       }
       packet.resize(size);
       XmpObject xmp(xmp_new_empty());
-      if (fs.ReadDepositAt(deposit.path, packet.data(), size, 0) != size || !xmp ||
+      if (fs.ReadDepositOnce(deposit.path, packet.data(), size, 0) != size || !xmp ||
           !xmp_parse(xmp.get(), reinterpret_cast<const char*>(packet.data()), packet.size())) {
         ++outcome.unreadable;
         return false;

@@ -170,6 +170,44 @@ TEST_F(ArchiveFileSystemTest, LargeDepositsStreamPastTheCache) {
   EXPECT_EQ(out, big);
 }
 
+// A search reads many small deposits once: past the cache, with the bytes a cached read gives, those of a
+// write not yet flushed included.
+TEST_F(ArchiveFileSystemTest, ReadsOnceLeaveTheCacheAlone) {
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
+  ASSERT_TRUE(fs.SetPassword(u"pw"));
+  const auto small = Bytes(3000, 5), twoClusters = Bytes(kClusterSize + 500, 6);
+  ASSERT_TRUE(fs.AddFile(Info(u"small.xmp", small), std::u16string_view(u"\\")));
+  ASSERT_TRUE(fs.AddFile(Info(u"two.jpg", twoClusters), std::u16string_view(u"\\")));
+  ASSERT_TRUE(fs.Close());
+  ASSERT_TRUE(fs.Open(Path(), NormalizePassword(u"pw")));
+  const size_t cached = fs.volume->CachedClusterCount();
+  const struct {
+    const char16_t* path;
+    const std::vector<uint8_t>& bytes;
+    uint64_t offset, count;
+  } reads[] = {{u"\\small.xmp", small, 0, 65536},
+               {u"\\small.xmp", small, 100, 10},
+               {u"\\two.jpg", twoClusters, 0, 65536},
+               {u"\\two.jpg", twoClusters, kClusterSize - 7, 20}};
+  for (const auto& r : reads) {
+    std::vector<uint8_t> out(r.count, 0xEE);
+    const uint64_t want = std::min<uint64_t>(r.count, r.bytes.size() - r.offset);
+    ASSERT_EQ(fs.ReadDepositOnce(r.path, out.data(), r.count, r.offset), want) << r.offset;
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + ptrdiff_t(want), r.bytes.begin() + ptrdiff_t(r.offset)));
+  }
+  EXPECT_EQ(fs.volume->CachedClusterCount(), cached);
+  EXPECT_EQ(fs.ReadDepositOnce(u"\\small.xmp", nullptr, 10, 0), 0u);
+  EXPECT_EQ(fs.ReadDepositOnce(u"\\small.xmp", std::vector<uint8_t>(10).data(), 10, small.size()), 0u);
+  EXPECT_EQ(fs.ReadDepositOnce(u"\\absent.xmp", std::vector<uint8_t>(10).data(), 10, 0), 0u);
+  // Bytes written but not flushed live only in the cache.
+  const auto changed = Bytes(3000, 7);
+  ASSERT_EQ(fs.WriteDeposit(u"\\small.xmp", changed.data(), changed.size(), 0, false), changed.size());
+  std::vector<uint8_t> out(changed.size());
+  ASSERT_EQ(fs.ReadDepositOnce(u"\\small.xmp", out.data(), out.size(), 0), changed.size());
+  EXPECT_EQ(out, changed);
+}
+
 TEST_F(ArchiveFileSystemTest, NewFoldersWaitForTheFlush) {
   ArchiveFileSystem fs;
   ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
