@@ -9,6 +9,7 @@
 #include "pictures/find/ContentWalk.h"
 #include "pictures/find/FindCollectors.h"
 #include "pictures/find/XmpProperties.h"
+#include "pictures/properties/XmpProperties.h"
 
 namespace {
 

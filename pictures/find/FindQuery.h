@@ -11,7 +11,7 @@
 enum FindScope : int { kFindScopeDeposits = 0, kFindScopeTags = 1, kFindScopeCategories = 2 };
 
 inline constexpr size_t kPictureFieldCount = 17;
-inline constexpr size_t kXmpPropertyCount = 26;
+inline constexpr size_t kFindXmpPropertyCount = 26;
 
 struct FindQuery {
   std::u16string text;
@@ -19,6 +19,6 @@ struct FindQuery {
   int scope = kFindScopeDeposits;
   // In the order of the dialogs' check boxes (PictureFields.h, XmpProperties.h).
   std::array<bool, kPictureFieldCount> pictureFields{};
-  std::array<bool, kXmpPropertyCount> xmpProperties{};
+  std::array<bool, kFindXmpPropertyCount> xmpProperties{};
   FindPeriod period;
 };

@@ -1,10 +1,5 @@
 #include "pictures/find/XmpProperties.h"
 
-#include <cstring>
-#include <memory>
-
-#include "engine/WideString.h"
-
 namespace {
 
 constexpr char kDublinCore[] = "http://purl.org/dc/elements/1.1/";
@@ -13,14 +8,9 @@ constexpr char kPhotoshop[] = "http://ns.adobe.com/photoshop/1.0/";
 constexpr char kRights[] = "http://ns.adobe.com/xap/1.0/rights/";
 constexpr char kMediaManagement[] = "http://ns.adobe.com/xap/1.0/mm/";
 
-struct XmpStringDeleter {
-  void operator()(XmpStringPtr s) const { xmp_string_free(s); }
-};
-using XmpString = std::unique_ptr<std::remove_pointer_t<XmpStringPtr>, XmpStringDeleter>;
-
 }  // namespace
 
-const std::array<XmpPropertyRef, kXmpPropertyCount> kFindXmpProperties = {{
+const std::array<XmpPropertyRef, kFindXmpPropertyCount> kFindXmpProperties = {{
     {1110, kDublinCore, "title"},
     {1111, kDublinCore, "description"},
     {1112, kDublinCore, "source"},
@@ -48,18 +38,3 @@ const std::array<XmpPropertyRef, kXmpPropertyCount> kFindXmpProperties = {{
     {1130, kMediaManagement, "VersionID"},
     {1131, kMediaManagement, "DerivedFrom"},
 }};
-
-std::u16string GetXmpPropertyText(XmpPtr xmp, const char* schema, const char* name) {
-  if (!xmp) return {};
-  XmpString value(xmp_string_new());
-  if (!value) return {};
-  const bool localized = std::strcmp(schema, kDublinCore) == 0 &&
-                         (std::strcmp(name, "title") == 0 || std::strcmp(name, "description") == 0);
-  uint32_t options = 0;
-  const bool found = localized ? xmp_get_localized_text(xmp, schema, name, "", "x-default", nullptr, value.get(),
-                                                        &options)
-                               : xmp_get_property(xmp, schema, name, value.get(), &options);
-  // Exempi reports toolkit errors (a title that is no language alternative) as "not found".
-  if (!found || (options & (XMP_PROP_VALUE_IS_ARRAY | XMP_PROP_VALUE_IS_STRUCT))) return {};
-  return Utf8ToUtf16(xmp_string_cstr(value.get()));
-}

@@ -1,10 +1,8 @@
 #pragma once
-// The find XMP dialog's properties, in the order of its check boxes, and how one is read from a packet.
+// The find XMP dialog's properties, in the order of its check boxes. Their texts are read as the properties
+// pane shows them (pictures/properties/XmpProperties.h).
 #include <array>
 #include <cstdint>
-#include <string>
-
-#include <exempi/xmp.h>
 
 #include "pictures/find/FindQuery.h"
 
@@ -14,9 +12,5 @@ struct XmpPropertyRef {
   const char* name;
 };
 
-extern const std::array<XmpPropertyRef, kXmpPropertyCount> kFindXmpProperties;
+extern const std::array<XmpPropertyRef, kFindXmpPropertyCount> kFindXmpProperties;
 
-// The property's text: dc:title and dc:description as their "x-default" alternative (the first one when
-// there is none), anything else as its simple value; empty when the property is absent, an array or a
-// structure, or the toolkit reports an error.
-std::u16string GetXmpPropertyText(XmpPtr xmp, const char* schema, const char* name);

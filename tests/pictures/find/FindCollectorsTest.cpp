@@ -116,6 +116,33 @@ TEST_F(FindFixture, MalformedSidecarIsNoHitAndTheSearchGoesOn) {
   EXPECT_EQ(outcome.unreadable, 1u);
 }
 
+// A property is tested by the text the properties pane shows for it: an array's items, a title stored as a
+// simple value.
+TEST_F(FindFixture, ArraysAndPlainTitlesAreSearchedAsThePaneShowsThem) {
+  Add(u"\\Docs\\", u"bag.xmp",
+      Packet("<dc:publisher><rdf:Bag><rdf:li>Acme Press</rdf:li><rdf:li>Beta Books</rdf:li></rdf:Bag></dc:publisher>"
+             "<dc:language><rdf:Bag><rdf:li>rm</rdf:li></rdf:Bag></dc:language>"));
+  Add(u"\\Docs\\", u"plain.xmp", Packet("<dc:title>Plain harbour</dc:title>"));
+  constexpr size_t kLanguage = 4, kPublisher = 5;
+  const struct {
+    const char16_t* text;
+    size_t property;
+    Lines lines;
+  } rows[] = {
+      {u"Acme", kPublisher, {u"\\Docs\\bag.xmp"}},
+      {u"Beta Books", kPublisher, {u"\\Docs\\bag.xmp"}},
+      {u"rm", kLanguage, {u"\\Docs\\bag.xmp"}},
+      {u"Acme", kTitle, {}},
+      {u"harbour", kTitle, {u"\\Docs\\plain.xmp"}},
+  };
+  for (const auto& row : rows) {
+    FindQuery query;
+    query.text = row.text;
+    query.xmpProperties[row.property] = true;
+    EXPECT_EQ(ShownLines(CollectXmpHits(fs_, query, cancel_)), row.lines) << Utf16ToUtf8(row.text);
+  }
+}
+
 TEST_F(FindFixture, PeriodHoldsWholeLocalDaysBothEndsIncluded) {
   const struct {
     const char16_t* name;
