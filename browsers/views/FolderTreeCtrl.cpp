@@ -1,6 +1,7 @@
 #include "browsers/views/FolderTreeCtrl.h"
 
 #include "engine/ArchiveFileSystem.h"
+#include "engine/WideString.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
@@ -17,15 +18,39 @@ public:
 
 }  // namespace
 
-CFolderTreeCtrl::CFolderTreeCtrl(wxWindow* parent, wxWindowID id, bool hiColorIcons)
-    : wxTreeCtrl(parent, id, wxDefaultPosition, wxDefaultSize,
-                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE | wxBORDER_NONE)
+CFolderTreeCtrl::CFolderTreeCtrl(wxWindow* parent, wxWindowID id, bool hiColorIcons, long style,
+                                 const wxPoint& position, const wxSize& size)
+    : wxTreeCtrl(parent, id, position, size, style)
 {
     LoadImages(hiColorIcons);
     Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
         int node = NodeOf(event.GetItem());
         if (node >= 0 && m_onActivate) m_onActivate(m_model.Node(node).path);
     });
+    // Without a rename callback the events go on to whoever else edits this tree's labels.
+    Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [this](wxTreeEvent& event) {
+        if (!m_onRename) {
+            event.Skip();
+            return;
+        }
+        const std::u16string path = PathOf(event.GetItem());
+        if (path.empty() || ArchiveFileSystem::IsRootPath(path)) event.Veto();
+    });
+    Bind(wxEVT_TREE_END_LABEL_EDIT, &CFolderTreeCtrl::OnEndLabelEdit, this);
+}
+
+void CFolderTreeCtrl::OnEndLabelEdit(wxTreeEvent& event)
+{
+    if (!m_onRename) {
+        event.Skip();
+        return;
+    }
+    if (event.IsEditCancelled()) return;
+    const std::u16string name = FromWx(event.GetLabel());
+    const std::u16string path = PathOf(event.GetItem());
+    if (name.empty() || path.empty() || ArchiveFileSystem::IsRootPath(path) ||
+        name == FileNamePart(StripTrailingSeparators(path)) || !m_onRename(path, name))
+        event.Veto();
 }
 
 void CFolderTreeCtrl::LoadImages(bool hiColorIcons)
@@ -46,6 +71,11 @@ int CFolderTreeCtrl::NodeOf(const wxTreeItemId& item) const
 
 void CFolderTreeCtrl::Fill(ArchiveFileSystem* fs)
 {
+    Fill(fs, fs ? std::u16string_view(fs->currentFolder) : std::u16string_view());
+}
+
+void CFolderTreeCtrl::Fill(ArchiveFileSystem* fs, std::u16string_view current)
+{
     Freeze();
     DeleteAllItems();
     m_items.clear();
@@ -65,7 +95,7 @@ void CFolderTreeCtrl::Fill(ArchiveFileSystem* fs)
                 pending.push_back(child);
             }
         }
-        if (m_model.Current() >= 0) SelectPath(m_model.Node(m_model.Current()).path);
+        if (m_model.Find(current) >= 0) SelectPath(current);
     }
     Thaw();
 }
@@ -96,8 +126,19 @@ bool CFolderTreeCtrl::SelectPath(std::u16string_view path)
 
 std::u16string CFolderTreeCtrl::SelectedPath() const
 {
-    int node = NodeOf(GetSelection());
+    return PathOf(GetSelection());
+}
+
+std::u16string CFolderTreeCtrl::PathOf(const wxTreeItemId& item) const
+{
+    int node = NodeOf(item);
     return node < 0 ? std::u16string() : m_model.Node(node).path;
+}
+
+wxTreeItemId CFolderTreeCtrl::ItemOf(std::u16string_view path) const
+{
+    int node = m_model.Find(path);
+    return node < 0 ? wxTreeItemId() : m_items[size_t(node)];
 }
 
 std::u16string CFolderTreeCtrl::PathAt(const wxPoint& point) const

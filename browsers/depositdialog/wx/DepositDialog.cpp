@@ -11,6 +11,7 @@
 #include <wx/tooltip.h>
 
 #include "browsers/depositdialog/DepositNameText.h"
+#include "browsers/views/FolderTreeCtrl.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/LastError.h"
 #include "engine/WideString.h"
@@ -114,19 +115,7 @@ bool CDepositDialog::OnInitDialog() {
 
   MakeViewButtons();
 
-  m_tree.Attach(tree, m_services.hiColorIcons);
-  m_tree.m_onActivate = [this](const std::u16string& path) { EnterFolder(path); };
-  m_tree.m_rename = m_services.renameFolder;
-  m_tree.m_onProperties = [this](const std::u16string& path) {
-    if (m_services.showProperties) m_services.showProperties(path, m_model->DialogFolder(), this);
-  };
-  m_tree.m_onRenamed = [this](const std::u16string& oldPath, const std::u16string& newPath) {
-    // A dialog folder at or below the renamed folder follows it.
-    const std::u16string& folder = m_model->DialogFolder();
-    if (folder.size() >= oldPath.size() && CompareNoCase(std::u16string_view(folder).substr(0, oldPath.size()), oldPath) == 0)
-      m_model->SetDialogFolder(newPath + folder.substr(oldPath.size()));
-    EnterFolder(m_model->DialogFolder());
-  };
+  MakeTree(*tree);
   m_list.Attach(list, m_model->AllowsMultiSelect());
   m_list.SetColumns(m_services.columns);
   list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelection(); });
@@ -147,6 +136,45 @@ bool CDepositDialog::OnInitDialog() {
   return true;
 }
 
+void CDepositDialog::MakeTree(wxTreeCtrl& placeholder) {
+  // In the template's place, with its look: lines, border and label editing.
+  m_tree = new CFolderTreeCtrl(placeholder.GetParent(), placeholder.GetId(), m_services.hiColorIcons,
+                               placeholder.GetWindowStyleFlag(), placeholder.GetPosition(), placeholder.GetSize());
+  m_tree->MoveAfterInTabOrder(&placeholder);
+  placeholder.Destroy();
+  m_tree->m_onActivate = [this](const std::u16string& path) { EnterFolder(path); };
+  if (m_services.renameFolder) {
+    m_tree->m_onRename = [this](const std::u16string& path, const std::u16string& newName) {
+      return RenameFolder(path, newName);
+    };
+  } else {
+    m_tree->Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [](wxTreeEvent& event) { event.Veto(); });
+  }
+  m_tree->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    // The generic tree keeps its current node after the selection was cleared.
+    const wxTreeItemId item = m_tree->GetSelection();
+    const std::u16string path = item.IsOk() && m_tree->IsSelected(item) ? m_tree->PathOf(item) : std::u16string();
+    if (!path.empty() && m_services.showProperties) m_services.showProperties(path, m_model->DialogFolder(), this);
+  }, ID_PROPERTIES);
+  // The dialog is modal, so the ribbon's Properties never reaches this tree; the desktop's key for it does.
+  wxAcceleratorEntry properties(wxACCEL_ALT, WXK_RETURN, ID_PROPERTIES);
+  m_tree->SetAcceleratorTable(wxAcceleratorTable(1, &properties));
+}
+
+bool CDepositDialog::RenameFolder(const std::u16string& path, const std::u16string& newName) {
+  if (!m_services.renameFolder(path, newName)) return false;
+  const std::u16string renamed = DirectoryPart(StripTrailingSeparators(path)) + newName + u"\\";
+  // Rebuilding inside the edit's own event would delete the node the control is still finishing with.
+  CallAfter([this, path, renamed] {
+    // A dialog folder at or below the renamed folder follows it.
+    const std::u16string& folder = m_model->DialogFolder();
+    if (folder.size() >= path.size() && CompareNoCase(std::u16string_view(folder).substr(0, path.size()), path) == 0)
+      m_model->SetDialogFolder(renamed + folder.substr(path.size()));
+    EnterFolder(m_model->DialogFolder());
+  });
+  return true;
+}
+
 void CDepositDialog::SetRecentChoices() {
   wxArrayString lines;
   for (const std::u16string& line : DepositDialogModel::RecentLines(m_services.recentNames)) lines.Add(ToWx(line));
@@ -163,9 +191,13 @@ void CDepositDialog::FillList() {
               m_services.archive->thumbnailFormat);
 }
 
-void CDepositDialog::FillTree() {
-  m_tree.Fill(*m_services.archive);
-  m_tree.SelectPath(m_model->DialogFolder());
+void CDepositDialog::FillTree() { ShowTree(m_model->DialogFolder()); }
+
+void CDepositDialog::ShowTree(const std::u16string& current) {
+  m_tree->Fill(m_services.archive, current);
+  if (m_tree->Highlighted().IsOk()) return;
+  if (const wxTreeItemId root = m_tree->GetRootItem(); root.IsOk()) m_tree->Expand(root);
+  m_tree->UnselectAll();
 }
 
 void CDepositDialog::EnterFolder(const std::u16string& folder) {
@@ -241,8 +273,7 @@ void CDepositDialog::NewFolder() {
   } else if (m_services.folderCreated) {
     m_services.folderCreated(path);
   }
-  m_tree.Fill(fs);
-  m_tree.SelectPath(fs.FolderExists(path) ? path : folder);
+  ShowTree(fs.FolderExists(path) ? path : folder);
   FillList();
 }
 

@@ -12,9 +12,10 @@
 #include "browsers/depositdialog/DepositDialogModel.h"
 #include "browsers/depositdialog/DepositLookup.h"
 #include "browsers/depositdialog/wx/DepositList.h"
-#include "browsers/depositdialog/wx/FolderTree.h"
 #include "platform/wx/ResourceDialog.h"
 
+class CFolderTreeCtrl;
+class wxTreeCtrl;
 class wxBitmapToggleButton;
 class wxChoice;
 class wxComboBox;
@@ -61,7 +62,8 @@ class CDepositDialog : public CResourceDialog {
   const DepositDialogResult& Result() const { return m_result; }
 
   const DepositDialogModel& Model() const { return *m_model; }
-  CFolderTree& Tree() { return m_tree; }
+  // The folder tree, after the dialog was initialised.
+  CFolderTreeCtrl& Tree() { return *m_tree; }
   CDepositList& List() { return m_list; }
   wxComboBox* NameBox() const { return m_nameBox; }
   wxChoice* TypeBox() const { return m_typeBox; }
@@ -83,6 +85,10 @@ class CDepositDialog : public CResourceDialog {
  private:
   void FillList();
   void FillTree();
+  // Rebuilds the tree with `current` highlighted.
+  void ShowTree(const std::u16string& current);
+  void MakeTree(wxTreeCtrl& placeholder);
+  bool RenameFolder(const std::u16string& path, const std::u16string& newName);
   void EnterFolder(const std::u16string& folder);
   void NewFolder();
   void SetView(DepositListView view);
@@ -97,7 +103,7 @@ class CDepositDialog : public CResourceDialog {
   std::unique_ptr<ArchiveDepositLookup> m_lookup;
   std::unique_ptr<DepositDialogModel> m_model;
   DepositDialogServices m_services;
-  CFolderTree m_tree;
+  CFolderTreeCtrl* m_tree = nullptr;
   CDepositList m_list;
   wxComboBox* m_nameBox = nullptr;
   wxChoice* m_typeBox = nullptr;

@@ -21,6 +21,7 @@
 #include "app/worker/WorkerHost.h"
 #include "browsers/depositdialog/wx/DepositDialog.h"
 #include "browsers/views/DepositPropGenDlg.h"
+#include "browsers/views/FolderTreeCtrl.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/TagStore.h"
@@ -258,7 +259,7 @@ TEST_F(DepositDialogFixture, OpenWalksFoldersAndChoosesByDoubleClick)
         EXPECT_EQ(dialog.Model().DialogFolder(), u"\\Empty\\");
         EXPECT_TRUE(ListNames(dialog).empty());
         EXPECT_EQ(TreeHighlight(dialog), u"\\Empty\\");
-        auto* tree = dialog.Tree().Control();
+        auto* tree = &dialog.Tree();
         wxTreeEvent activate(wxEVT_TREE_ITEM_ACTIVATED, tree, dialog.Tree().ItemOf(u"\\"));
         tree->ProcessWindowEvent(activate);
         EXPECT_EQ(dialog.Model().DialogFolder(), u"\\");
@@ -519,7 +520,7 @@ TEST_F(DepositDialogFixture, TreeLabelEditRenamesTheFolder)
     g_tagStore.tags.push_back({u"trip", {{u"\\Photos\\Trip\\", u"x.png"}}});
     std::u16string name = u"\\Photos\\Trip\\x.png";
     Prompt(name, kSaveTitle, kPathMustExist, false, [&](CDepositDialog& dialog) {
-        wxTreeCtrl* tree = dialog.Tree().Control();
+        wxTreeCtrl* tree = &dialog.Tree();
         auto edit = [&](wxEventType type, std::u16string_view path, const wxString& label) {
             wxTreeEvent event(type, tree, dialog.Tree().ItemOf(path));
             event.SetLabel(label);
@@ -566,7 +567,7 @@ TEST_F(DepositDialogFixture, TreePropertiesAndHelp)
     StartWithArchive("English");
     std::u16string name;
     Prompt(name, kOpenTitle, kFileMustExist, true, [&](CDepositDialog& dialog) {
-        wxTreeCtrl* tree = dialog.Tree().Control();
+        wxTreeCtrl* tree = &dialog.Tree();
         // Runs Properties on the tree; what a sheet shows is read and the sheet closed.
         int sheets = 0;
         wxString shownTitle, shownLocation;
