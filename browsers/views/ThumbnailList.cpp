@@ -241,9 +241,7 @@ bool CThumbnailList::TakeDecoded()
         m_decoding.erase(result.key);
         wxBitmap bitmap = ListPictureBitmap(result.picture);
         if (!bitmap.IsOk() && m_rowPlaceholder) {
-            const long row = result.row < m_model.Count() && m_model.At(result.row).name == result.key
-                                 ? long(result.row)
-                                 : m_model.Find(result.key);
+            const long row = m_model.FindNear(result.row, result.key);
             if (row >= 0) bitmap = m_rowPlaceholder(m_model.At(size_t(row)), m_picture);
         }
         const size_t cost = bitmap.IsOk() ? size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()) * 4 + 64 : 64;
@@ -264,8 +262,7 @@ bool CThumbnailList::DecodePending(int budgetMs)
     bool refused = false;
     for (; done < m_wanted.size() && clock.Time() < budgetMs; ++done) {
         const auto& [wantedRow, name] = m_wanted[done];
-        long row = wantedRow < m_model.Count() && m_model.At(wantedRow).name == name ? long(wantedRow)
-                                                                                   : m_model.Find(name);
+        const long row = m_model.FindNear(wantedRow, name);
         if (row < 0 || m_cache.Get(name) || m_decoding.count(name)) continue;
         const DepositRow& item = m_model.At(size_t(row));
         CListPictureWorker::Job job{m_pictureToken, name, size_t(row), {}, m_thumbnailFormat, m_picture.x, m_picture.y};
