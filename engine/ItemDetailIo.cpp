@@ -196,19 +196,22 @@ bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheE
   };
   ClusterRuns runs;
   const uint64_t capacity = volume->IsCluster(cluster) ? volume->ChainToRuns(cluster, runs) : 0;
-  std::vector<uint8_t> image;
-  auto readMore = [&](uint64_t count) {
+  auto readAt = [&](uint64_t offset, uint8_t* into, uint64_t count) {
     if (count == 0) return true;  // a count of 0 would mean the whole chain
-    const uint64_t offset = image.size();
-    image.resize(offset + count);
     if (!direct) {
       // Past the cluster cache: a folder's details are kept parsed in the detail cache, and a large folder's
       // pictures would otherwise sit in memory a second time, deciphered, pushing out every other cluster.
-      return volume->StreamRunsIn(runs, offset, image.data() + offset, count);
+      return volume->StreamRunsIn(runs, offset, into, count);
     }
     bool ok = true;
-    const uint64_t got = volume->ReadRunsDirect(runs, image.data() + offset, count, offset, &ok);
+    const uint64_t got = volume->ReadRunsDirect(runs, into, count, offset, &ok);
     return ok && got == count;
+  };
+  std::vector<uint8_t> image;
+  auto readMore = [&](uint64_t count) {
+    const uint64_t offset = image.size();
+    image.resize(offset + count);
+    return readAt(offset, image.data() + offset, count);
   };
   if (capacity < kFolderDetailHeaderSize) return invalid();
   if (!readMore(kFolderDetailHeaderSize)) return false;
@@ -220,13 +223,31 @@ bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheE
   detailVersion = header.Version();
   const uint64_t records = uint64_t{header.Count()} * kItemDetailRecordSize;
   if (records > capacity - image.size()) return invalid();
+  if (!withPictures) {
+    // The record table a piece at a time, straight into the records: a large folder's table is never held
+    // whole beside them.
+    constexpr uint64_t kPieceRecords = 1024;
+    FolderDetailRecordParser parser(out);
+    if (!parser.Begin(header.bytes.data())) return false;
+    std::vector<uint8_t> piece;
+    for (uint64_t done = 0; done < header.Count();) {
+      const uint64_t count = std::min<uint64_t>(kPieceRecords, header.Count() - done);
+      piece.resize(count * kItemDetailRecordSize);
+      if (!readAt(kFolderDetailHeaderSize + done * kItemDetailRecordSize, piece.data(), piece.size())) {
+        out.records.clear();
+        return false;
+      }
+      if (!parser.Add(piece.data(), count)) return false;
+      done += count;
+    }
+    return parser.Finish(capacity - kFolderDetailHeaderSize - records);
+  }
   if (!readMore(records)) return false;
   uint64_t extra = 0;
   for (uint64_t at = kFolderDetailHeaderSize; at < image.size(); at += kItemDetailRecordSize) {
     extra += ClaimedBlobBytes(&image[at]);
   }
   if (extra > capacity - image.size()) return invalid();
-  if (!withPictures) return ParseFolderDetailRecords(image.data(), image.size(), extra, out) || invalid();
   if (!readMore(extra)) return false;
   if (!ParseFolderDetails(image.data(), image.size(), out)) return invalid();
   return true;

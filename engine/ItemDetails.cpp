@@ -198,10 +198,8 @@ void NoteDetailChange(ItemDetailCacheEntry& entry, const std::u16string& key, co
 
 namespace {
 
-// Header and records from `data`; the pictures follow the records, `pictureBytes` of them, and are copied
-// from `data` when `withPictures`, else only located.
-bool ParseDetails(const uint8_t* data, size_t size, uint64_t pictureBytes, bool withPictures,
-                  ItemDetailCacheEntry& out) {
+// Header, records and the pictures that follow them, all copied from `data`.
+bool ParseDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& out) {
   SetLastErrorId(0);
   out.records.clear();
   out.picturesOnDisk = false;
@@ -218,7 +216,7 @@ bool ParseDetails(const uint8_t* data, size_t size, uint64_t pictureBytes, bool 
   if (count > (size - pos) / kItemDetailRecordSize) return fail();
   const uint8_t* records = data + pos;
   pos += count * kItemDetailRecordSize;
-  if (withPictures) pictureBytes = size - pos;
+  const uint64_t pictureBytes = size - pos;
 
   // Every length is checked against what is left before anything is copied.
   uint64_t extra = 0;
@@ -237,29 +235,73 @@ bool ParseDetails(const uint8_t* data, size_t size, uint64_t pictureBytes, bool 
     std::memcpy(record.image.data(), records + i * kItemDetailRecordSize, kItemDetailRecordSize);
     const uint32_t thumbnailLength = record.ThumbnailLength();
     const uint32_t iconLength = record.IconLength();
-    if (withPictures) {
-      record.thumbnail.assign(data + thumbnailAt, data + thumbnailAt + thumbnailLength);
-      record.icon.assign(data + iconAt, data + iconAt + iconLength);
-    } else {
-      record.thumbnailAt = thumbnailAt;
-      record.iconAt = iconAt;
-    }
+    record.thumbnail.assign(data + thumbnailAt, data + thumbnailAt + thumbnailLength);
+    record.icon.assign(data + iconAt, data + iconAt + iconLength);
     thumbnailAt += thumbnailLength;
     iconAt += iconLength;
     // A later record of the same name replaces an earlier one.
     PutListedChild(out.records, ItemDetailKey(record.Name()), std::move(record));
   }
   out.header.SetCount(static_cast<uint32_t>(out.records.size()));
-  out.picturesOnDisk = !withPictures;
   return true;
 }
 
 }  // namespace
 
 bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& out) {
-  return ParseDetails(data, size, 0, true, out);
+  return ParseDetails(data, size, out);
 }
 
 bool ParseFolderDetailRecords(const uint8_t* data, size_t size, uint64_t pictureBytes, ItemDetailCacheEntry& out) {
-  return ParseDetails(data, size, pictureBytes, false, out);
+  FolderDetailRecordParser parser(out);
+  if (size < kFolderDetailHeaderSize) return parser.Fail();
+  if (!parser.Begin(data)) return false;
+  const uint64_t count = out.header.Count();
+  if (count > (size - kFolderDetailHeaderSize) / kItemDetailRecordSize) return parser.Fail();
+  return parser.Add(data + kFolderDetailHeaderSize, count) && parser.Finish(pictureBytes);
+}
+
+bool FolderDetailRecordParser::Fail() {
+  out_.records.clear();
+  out_.header.SetCount(0);
+  out_.picturesOnDisk = false;
+  SetLastErrorId(kIdsInvalidThumb);
+  return false;
+}
+
+bool FolderDetailRecordParser::Begin(const uint8_t* header) {
+  SetLastErrorId(0);
+  out_.records.clear();
+  out_.picturesOnDisk = false;
+  if (ReadLe16(header + kHeaderMarkerOffset) != kFolderDetailMarker) return Fail();
+  std::memcpy(out_.header.bytes.data(), header, kFolderDetailHeaderSize);
+  thumbnailAt_ = kFolderDetailHeaderSize + uint64_t{out_.header.Count()} * kItemDetailRecordSize;
+  iconOffset_ = claimed_ = 0;
+  return true;
+}
+
+bool FolderDetailRecordParser::Add(const uint8_t* records, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* image = records + i * kItemDetailRecordSize;
+    if (ReadLe16(image + kRecordMarkerOffset) != kItemDetailMarker) return Fail();
+    claimed_ += ClaimedBlobBytes(image);
+    ItemDetailRecord record;
+    std::memcpy(record.image.data(), image, kItemDetailRecordSize);
+    // The icons follow all the thumbnails: Finish moves them there once the thumbnails' total is known.
+    record.thumbnailAt = thumbnailAt_;
+    record.iconAt = iconOffset_;
+    thumbnailAt_ += record.ThumbnailLength();
+    iconOffset_ += record.IconLength();
+    // A later record of the same name replaces an earlier one.
+    PutListedChild(out_.records, ItemDetailKey(record.Name()), std::move(record));
+  }
+  return true;
+}
+
+bool FolderDetailRecordParser::Finish(uint64_t pictureBytes) {
+  if (claimed_ > pictureBytes) return Fail();
+  for (auto& [key, record] : out_.records) record.iconAt += thumbnailAt_;
+  out_.header.SetCount(static_cast<uint32_t>(out_.records.size()));
+  out_.picturesOnDisk = true;
+  return true;
 }

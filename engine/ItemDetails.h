@@ -149,3 +149,21 @@ bool ParseFolderDetails(const uint8_t* data, size_t size, ItemDetailCacheEntry& 
 // The same from the header and records alone (`size` bytes), the deposit holding `pictureBytes` more after them:
 // the records keep their lengths and where their pictures lie, not the pictures; sets picturesOnDisk.
 bool ParseFolderDetailRecords(const uint8_t* data, size_t size, uint64_t pictureBytes, ItemDetailCacheEntry& out);
+
+// That records-only parse a piece at a time, so that a large folder's record table is never held whole: Begin
+// with the 32-byte header, Add the records in their order in pieces of whole records, Finish with the bytes
+// that follow the records. Each step is false, with last error 551 and no records, where the parse is.
+class FolderDetailRecordParser {
+ public:
+  explicit FolderDetailRecordParser(ItemDetailCacheEntry& out) : out_(out) {}
+  bool Begin(const uint8_t* header);
+  bool Add(const uint8_t* records, uint64_t count);
+  bool Finish(uint64_t pictureBytes);
+  bool Fail();
+
+ private:
+  ItemDetailCacheEntry& out_;
+  uint64_t thumbnailAt_ = 0;  // where the next record's thumbnail lies
+  uint64_t iconOffset_ = 0;   // the next record's icon, from the start of the icons
+  uint64_t claimed_ = 0;      // picture bytes the records claim
+};

@@ -1,21 +1,25 @@
-// The deposit list on one folder of many deposits with thumbnails: the time to the first painted list in Large
-// Thumb and in Detail mode, the time of a sort by size, and memory (the engine's cache of the folder apart from
-// what the list adds). Runs under a display (xvfb-run).
+// The deposit list's controls on one folder of many deposits with thumbnails: the time from opening the archive
+// to the first painted list in Large Thumb and in Detail mode, the time of a sort by size, paging down in Large
+// Thumb (each page's paint, and the page until its pictures are shown), and memory (the engine's cache of the
+// folder apart from what the list adds). Runs under a display (xvfb-run).
 //
-//   browse_bench ARCHIVE [COUNT]   makes ARCHIVE with COUNT deposits (default 100000) when it does not exist,
-//                                  then opens it and measures
+//   browse_bench ARCHIVE [COUNT] [PAGES]   makes ARCHIVE with COUNT deposits (default 100000) when it does not
+//                                          exist, then opens it and measures, paging down PAGES times (default 60)
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include "bench/BenchClock.h"
 #include "browsers/models/DepositListModel.h"
@@ -78,8 +82,30 @@ bool MakeArchive(const std::string& path, long count)
 }
 
 struct Timing {
-    double fill = 0, largeThumb = 0, detail = 0, sortBySize = 0;
+    double fill = 0, firstRow = 0, largeThumb = 0, detail = 0, sortBySize = 0;
 };
+
+struct Spread {
+    double mean = 0, worst = 0;
+};
+
+Spread SpreadOf(const std::vector<double>& samples)
+{
+    Spread spread;
+    for (double s : samples) {
+        spread.mean += s / double(samples.size());
+        spread.worst = std::max(spread.worst, s);
+    }
+    return spread;
+}
+
+// Every picture of the rows on screen decoded and painted.
+void ShowVisiblePictures(CThumbnailList& list)
+{
+    list.QueueVisible();
+    while (list.DecodePending(1000)) wxMilliSleep(1);
+    list.Update();
+}
 
 void Settle(wxWindow& window)
 {
@@ -98,6 +124,7 @@ int main(int argc, char** argv)
     }
     const std::string path = argv[1];
     const long count = argc > 2 ? std::atol(argv[2]) : 100000;
+    const long pages = argc > 3 ? std::atol(argv[3]) : 60;
     if (!std::filesystem::exists(path)) {
         auto start = bench::Clock::now();
         if (!MakeArchive(path, count)) {
@@ -115,16 +142,7 @@ int main(int argc, char** argv)
         return 1;
     }
     wxInitAllImageHandlers();
-    const long baseMiB = ResidentMiB();
     ArchiveFileSystem fs;
-    auto start = bench::Clock::now();
-    if (!fs.Open(Utf8ToUtf16(path)) || !fs.SetCurrentFolder(kFolder)) {
-        std::fprintf(stderr, "could not open %s\n", path.c_str());
-        return 1;
-    }
-    const double openSeconds = bench::Seconds(start);
-    const long openedMiB = ResidentMiB();
-
     auto* frame = new wxFrame(nullptr, wxID_ANY, "browse_bench", wxDefaultPosition, wxSize(1000, 800));
     DepositListModel model;
     auto* thumbnails = new CThumbnailList(frame, wxID_ANY, model, [&fs](const DepositRow& row, bool icon,
@@ -142,22 +160,47 @@ int main(int argc, char** argv)
     frame->Show();
     Settle(*frame);
 
+    const long baseMiB = ResidentMiB();
+    const auto opened = bench::Clock::now();
+    auto start = opened;
+    if (!fs.Open(Utf8ToUtf16(path)) || !fs.SetCurrentFolder(kFolder)) {
+        std::fprintf(stderr, "could not open %s\n", path.c_str());
+        return 1;
+    }
+    const double openSeconds = bench::Seconds(start);
+    const long openedMiB = ResidentMiB();
+
     Timing timing;
     ShowKinds show = kDefaultShowKinds;
     start = bench::Clock::now();
     if (!model.Fill(fs, kFolder, show)) return 1;
     timing.fill = bench::Seconds(start);
 
-    // Large Thumb at the largest zoom: laid out, painted, and every visible thumbnail decoded and painted.
+    // Large Thumb at the largest zoom: laid out and painted (the rows first, with placeholders), then every
+    // visible thumbnail decoded and painted.
     start = bench::Clock::now();
     thumbnails->SetThumbnailFormat(fs.thumbnailFormat);
     thumbnails->SetMode(ListViewMode::kLargeThumb, 10);
     thumbnails->Reload();
-    thumbnails->QueueVisible();
-    while (thumbnails->DecodePending(1000)) {}
+    thumbnails->Update();
+    timing.firstRow = bench::Seconds(opened);
+    ShowVisiblePictures(*thumbnails);
     Settle(*thumbnails);
     timing.largeThumb = timing.fill + bench::Seconds(start);
     const size_t decoded = thumbnails->CachedPictures();
+
+    // Page down as the Page Down key scrolls: the time of each page's paint, and of the page until every
+    // picture on it is shown.
+    std::vector<double> paints, shown;
+    for (long page = 0; page < pages; ++page) {
+        const auto pageStart = bench::Clock::now();
+        thumbnails->ScrollPages(1);
+        thumbnails->Update();
+        paints.push_back(bench::Seconds(pageStart) * 1000);
+        ShowVisiblePictures(*thumbnails);
+        shown.push_back(bench::Seconds(pageStart) * 1000);
+    }
+    const Spread paint = SpreadOf(paints), complete = SpreadOf(shown);
 
     start = bench::Clock::now();
     sizer->Show(thumbnails, false);
@@ -176,9 +219,13 @@ int main(int argc, char** argv)
 
     std::printf("rows %zu; open %.3f s (engine reads the folder's details: %ld MiB resident, %ld before)\n",
                 model.Count(), openSeconds, openedMiB, baseMiB);
+    std::printf("open to the first painted rows (Large Thumb) %.3f s\n", timing.firstRow);
     std::printf("fill %.3f s; first Large Thumb list %.3f s (%zu thumbnails decoded); first Detail list %.3f s;"
                 " sort by size %.3f s\n",
                 timing.fill, timing.largeThumb, decoded, timing.detail, timing.sortBySize);
+    std::printf("page down in Large Thumb, %ld pages: paint mean %.1f ms, worst %.1f ms; with its pictures mean"
+                " %.1f ms, worst %.1f ms\n",
+                pages, paint.mean, paint.worst, complete.mean, complete.worst);
     std::printf("resident after the lists %ld MiB (+%ld MiB for the rows and pictures); peak %ld MiB\n", listMiB,
                 listMiB - openedMiB, bench::PeakMiB());
     frame->Destroy();

@@ -101,6 +101,10 @@ long DepositListModel::Find(std::u16string_view name) const {
   return -1;
 }
 
+long DepositListModel::FindNear(size_t hint, std::u16string_view name) const {
+  return hint < m_order.size() && At(hint).name == name ? long(hint) : Find(name);
+}
+
 long DepositListModel::LastOpenedIndex() const {
   if (m_lastOpened.empty()) return -1;
   const std::u16string folder = WithTrailingSeparator(DirectoryPart(m_lastOpened));

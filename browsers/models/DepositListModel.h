@@ -35,6 +35,8 @@ class DepositListModel {
   const DepositRow& At(size_t index) const { return m_rows[m_order[index]]; }
   // Display position of the row of that name (compared exactly), or -1.
   long Find(std::u16string_view name) const;
+  // The same, looked for first at `hint`, where the row was when it was asked for.
+  long FindNear(size_t hint, std::u16string_view name) const;
   const std::u16string& Folder() const { return m_folder; }
   // Changes whenever the rows change, so views can drop what they made of the old ones.
   uint64_t Generation() const { return m_generation; }

@@ -136,7 +136,7 @@ int CDepositDetailList::OnGetItemImage(long item) const
     const DepositRow& row = m_model.At(size_t(item));
     auto found = m_iconIndex.find(row.name);
     if (found != m_iconIndex.end()) return found->second;
-    if (m_iconReader && row.iconLength != 0 && m_wantedIcons.size() < 256) m_wantedIcons.push_back(row.name);
+    if (m_iconReader && row.iconLength != 0 && m_wantedIcons.size() < 256) m_wantedIcons.emplace_back(item, row.name);
     return row.IsFolder() ? kFolderIcon : kFileIcon;
 }
 
@@ -146,8 +146,8 @@ bool CDepositDetailList::DecodeIcons(size_t most)
     std::vector<uint8_t> bytes;
     size_t done = 0;
     for (; done < m_wantedIcons.size() && done < most; ++done) {
-        const std::u16string& name = m_wantedIcons[done];
-        const long row = m_model.Find(name);
+        const auto& [wantedRow, name] = m_wantedIcons[done];
+        const long row = m_model.FindNear(wantedRow, name);
         if (row < 0 || m_iconIndex.count(name)) continue;
         const DepositRow& item = m_model.At(size_t(row));
         bytes.clear();

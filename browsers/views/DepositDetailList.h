@@ -70,7 +70,7 @@ private:
     bool m_iconsMade = false;
     uint64_t m_iconGeneration = ~uint64_t(0);
     std::unordered_map<std::u16string, int> m_iconIndex;  // by row name
-    mutable std::vector<std::u16string> m_wantedIcons;
+    mutable std::vector<std::pair<size_t, std::u16string>> m_wantedIcons;  // rows (and names) the paint asked for
     CutMarks m_marks;
     mutable wxItemAttr m_cutAttr;
     // The rows and the row the last left press saw (see the double-click rule in the constructor).

@@ -25,7 +25,7 @@ int SniffFormat(const std::vector<uint8_t>& b, int32_t thumbnailFormat)
 
 }  // namespace
 
-wxBitmap DecodeListPicture(const std::vector<uint8_t>& bytes, int32_t thumbnailFormat, int cellWidth, int cellHeight)
+ListPicture DecodeListPixels(const std::vector<uint8_t>& bytes, int32_t thumbnailFormat, int cellWidth, int cellHeight)
 {
     if (bytes.empty() || cellWidth <= 0 || cellHeight <= 0) return {};
     CPicture picture;
@@ -42,20 +42,37 @@ wxBitmap DecodeListPicture(const std::vector<uint8_t>& bytes, int32_t thumbnailF
         !ResampleNearest(picture, fitWidth, fitHeight))
         return {};
     const uint32_t w = picture.GetWidth(), h = picture.GetHeight();
-    wxImage image(int(w), int(h), false);
-    const bool alpha = picture.HasAlpha();
-    if (alpha) image.InitAlpha();
-    unsigned char* rgb = image.GetData();
-    unsigned char* a = alpha ? image.GetAlpha() : nullptr;
+    ListPicture out;
+    out.width = int(w);
+    out.height = int(h);
+    out.rgb.resize(size_t(w) * h * 3);
+    if (picture.HasAlpha()) out.alpha.resize(size_t(w) * h);
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
             RgbQuad c = picture.GetPixelColor(x, y);
             size_t at = size_t(y) * w + x;
-            rgb[at * 3] = c.red;
-            rgb[at * 3 + 1] = c.green;
-            rgb[at * 3 + 2] = c.blue;
-            if (a) a[at] = c.alpha;
+            out.rgb[at * 3] = c.red;
+            out.rgb[at * 3 + 1] = c.green;
+            out.rgb[at * 3 + 2] = c.blue;
+            if (!out.alpha.empty()) out.alpha[at] = c.alpha;
         }
     }
+    return out;
+}
+
+wxBitmap ListPictureBitmap(const ListPicture& picture)
+{
+    if (!picture.IsOk()) return {};
+    wxImage image(picture.width, picture.height, false);
+    std::copy(picture.rgb.begin(), picture.rgb.end(), image.GetData());
+    if (!picture.alpha.empty()) {
+        image.InitAlpha();
+        std::copy(picture.alpha.begin(), picture.alpha.end(), image.GetAlpha());
+    }
     return wxBitmap(image);
+}
+
+wxBitmap DecodeListPicture(const std::vector<uint8_t>& bytes, int32_t thumbnailFormat, int cellWidth, int cellHeight)
+{
+    return ListPictureBitmap(DecodeListPixels(bytes, thumbnailFormat, cellWidth, cellHeight));
 }

@@ -7,5 +7,18 @@
 
 #include <wx/bitmap.h>
 
-// An invalid bitmap when the bytes are not a picture.
+// A fitted picture as plain pixels: made on any thread, turned into a bitmap on the UI thread.
+struct ListPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;    // width x height x 3
+    std::vector<uint8_t> alpha;  // width x height, or empty
+
+    bool IsOk() const { return width > 0 && height > 0; }
+};
+
+// An empty picture when the bytes are not a picture. Safe off the UI thread.
+ListPicture DecodeListPixels(const std::vector<uint8_t>& bytes, int32_t thumbnailFormat, int cellWidth, int cellHeight);
+// An invalid bitmap for an empty picture. UI thread only.
+wxBitmap ListPictureBitmap(const ListPicture& picture);
+// Both steps at once; an invalid bitmap when the bytes are not a picture.
 wxBitmap DecodeListPicture(const std::vector<uint8_t>& bytes, int32_t thumbnailFormat, int cellWidth, int cellHeight);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <wx/app.h>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 #include <wx/stopwatch.h>
 
 #include "browsers/models/ThumbnailZoom.h"
 #include "browsers/views/ListPictureDecoder.h"
+#include "browsers/views/ListPictureWorker.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
@@ -24,7 +26,8 @@ constexpr int kIconLabelWidth = 180;
 CThumbnailList::CThumbnailList(wxWindow* parent, wxWindowID id, const DepositListModel& model, PictureReader reader,
                                size_t cacheBytes)
     : wxVScrolledWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE),
-      m_model(model), m_reader(std::move(reader)), m_cache(cacheBytes)
+      m_model(model), m_reader(std::move(reader)), m_cache(cacheBytes),
+      m_decoder(std::make_unique<CListPictureWorker>([] { wxWakeUpIdle(); }))
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
@@ -46,6 +49,16 @@ CThumbnailList::CThumbnailList(wxWindow* parent, wxWindowID id, const DepositLis
     SetMode(ListViewMode::kLargeThumb, 2);
 }
 
+CThumbnailList::~CThumbnailList() = default;
+
+void CThumbnailList::DropPictures()
+{
+    m_cache.Clear();
+    m_decoder->CancelWaiting(nullptr);
+    m_decoding.clear();
+    ++m_pictureToken;
+}
+
 void CThumbnailList::SetMode(ListViewMode mode, int zoom)
 {
     zoom = ClampZoom(zoom);
@@ -62,7 +75,7 @@ void CThumbnailList::SetMode(ListViewMode mode, int zoom)
         m_cell = wxSize(kIconSize + kIconLabelWidth + 2 * kPad, std::max(kIconSize, text) + kPad);
     }
     if (pictureChanged) {
-        m_cache.Clear();
+        DropPictures();
         m_placeholderScaled = wxBitmap();
     }
     Relayout();
@@ -72,7 +85,7 @@ void CThumbnailList::Reload()
 {
     if (m_model.Generation() != m_generation) {
         // New rows may carry new pictures under old names.
-        m_cache.Clear();
+        DropPictures();
         m_generation = m_model.Generation();
     }
     m_selected.assign(m_model.Count(), 0);
@@ -201,52 +214,71 @@ void CThumbnailList::OnPaint(wxPaintEvent&)
 void CThumbnailList::QueueVisible()
 {
     m_wanted.clear();
+    std::unordered_set<std::u16string> visible;
     const size_t end = std::min(m_model.Count(), GetVisibleRowsEnd() * size_t(m_columns));
+    for (size_t row = GetVisibleRowsBegin() * size_t(m_columns); row < end; ++row) visible.insert(m_model.At(row).name);
+    // What scrolled away is not decoded any more; a picture already being decoded still comes back.
+    for (const std::u16string& name : m_decoder->CancelWaiting([&](const std::u16string& key) { return visible.count(key) != 0; }))
+        m_decoding.erase(name);
     for (size_t row = GetVisibleRowsBegin() * size_t(m_columns); row < end; ++row) {
         const std::u16string& name = m_model.At(row).name;
-        if (!m_cache.Get(name)) m_wanted.emplace_back(row, name);
+        if (!m_cache.Get(name) && !m_decoding.count(name)) m_wanted.emplace_back(row, name);
     }
 }
 
 void CThumbnailList::OnIdle(wxIdleEvent& event)
 {
-    if (!m_wanted.empty() && DecodePending(15)) event.RequestMore();
+    // Only reading asks for more idle time; the decoder wakes the loop when a picture is done.
+    if ((!m_wanted.empty() || !m_decoding.empty()) && DecodePending(15) && !m_wanted.empty()) event.RequestMore();
     event.Skip();
+}
+
+bool CThumbnailList::TakeDecoded()
+{
+    bool shown = false;
+    for (CListPictureWorker::Result& result : m_decoder->TakeResults()) {
+        if (result.token != m_pictureToken) continue;
+        m_decoding.erase(result.key);
+        wxBitmap bitmap = ListPictureBitmap(result.picture);
+        if (!bitmap.IsOk() && m_rowPlaceholder) {
+            const long row = m_model.FindNear(result.row, result.key);
+            if (row >= 0) bitmap = m_rowPlaceholder(m_model.At(size_t(row)), m_picture);
+        }
+        const size_t cost = bitmap.IsOk() ? size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()) * 4 + 64 : 64;
+        m_cache.Put(result.key, bitmap, cost);
+        shown = true;
+    }
+    if (shown) Refresh();
+    return shown;
 }
 
 bool CThumbnailList::DecodePending(int budgetMs)
 {
-    if (m_wanted.empty()) return false;
+    TakeDecoded();
+    if (m_wanted.empty()) return !m_decoding.empty();
     wxStopWatch clock;
-    std::vector<uint8_t> bytes;
     const bool icons = m_mode != ListViewMode::kLargeThumb;
     size_t done = 0;
     bool refused = false;
     for (; done < m_wanted.size() && clock.Time() < budgetMs; ++done) {
         const auto& [wantedRow, name] = m_wanted[done];
-        long row = wantedRow < m_model.Count() && m_model.At(wantedRow).name == name ? long(wantedRow)
-                                                                                   : m_model.Find(name);
-        if (row < 0 || m_cache.Get(name)) continue;
+        const long row = m_model.FindNear(wantedRow, name);
+        if (row < 0 || m_cache.Get(name) || m_decoding.count(name)) continue;
         const DepositRow& item = m_model.At(size_t(row));
-        bytes.clear();
-        const bool read = m_reader && m_reader(item, icons, bytes);
+        CListPictureWorker::Job job{m_pictureToken, name, size_t(row), {}, m_thumbnailFormat, m_picture.x, m_picture.y};
+        const bool read = m_reader && m_reader(item, icons, job.bytes);
         if (!read && (icons ? item.iconLength : item.thumbnailLength) != 0) {
             // Not readable now (the worker holds the archive): the refill after its end asks again.
             refused = true;
             break;
         }
-        wxBitmap bitmap = DecodeListPicture(bytes, m_thumbnailFormat, m_picture.x, m_picture.y);
-        if (!bitmap.IsOk() && m_rowPlaceholder) bitmap = m_rowPlaceholder(item, m_picture);
-        const size_t cost = bitmap.IsOk() ? size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()) * 4 + 64 : 64;
-        m_cache.Put(name, bitmap, cost);
+        m_decoding.insert(name);
+        m_decoder->Submit(std::move(job));
     }
-    if (refused) {
-        m_wanted.clear();
-        return false;
-    }
-    m_wanted.erase(m_wanted.begin(), m_wanted.begin() + long(done));
-    Refresh();
-    return !m_wanted.empty();
+    if (refused) m_wanted.clear();
+    else m_wanted.erase(m_wanted.begin(), m_wanted.begin() + long(done));
+    TakeDecoded();
+    return !m_wanted.empty() || !m_decoding.empty();
 }
 
 std::vector<size_t> CThumbnailList::SelectedRows() const

@@ -1,12 +1,15 @@
 // The Large Thumb, Small Icon and List modes of a deposit list: a control of our own that lays the model's rows
-// out in cells and draws only the rows on screen. Pictures are read and decoded lazily, a few at a time while
-// the program is idle, into a cache bounded in bytes; a row shows the placeholder until its picture is ready.
+// out in cells and draws only the rows on screen. Pictures of the rows on screen are read while the program is
+// idle and decoded on a thread of their own, into a cache bounded in bytes; a row shows the placeholder until its
+// picture is ready.
 // Not bound to the frame: the deposit pane and the archive's own dialog both use it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -18,6 +21,8 @@
 #include "browsers/models/DepositListModel.h"
 #include "browsers/models/ListViewMode.h"
 
+class CListPictureWorker;
+
 class CThumbnailList : public wxVScrolledWindow {
 public:
     // Reads a row's stored thumbnail (`icon` false) or icon; false when it has none or cannot be read now.
@@ -25,6 +30,7 @@ public:
 
     CThumbnailList(wxWindow* parent, wxWindowID id, const DepositListModel& model, PictureReader reader,
                    size_t cacheBytes = 64u << 20);
+    ~CThumbnailList() override;
 
     // Large Thumb cells are (32 x zoom) x (24 x zoom) pixels; the other modes show the 16 x 16 icons.
     void SetMode(ListViewMode mode, int zoom);
@@ -48,7 +54,8 @@ public:
 
     // Asks for the pictures of the rows on screen that are not decoded yet (each paint does).
     void QueueVisible();
-    // Decodes what was asked for, for at most `budgetMs`; true when more remains.
+    // Reads what was asked for, for at most `budgetMs`, hands it to the decoding thread and shows the pictures
+    // that thread finished; true while any remain to read or to decode.
     bool DecodePending(int budgetMs);
     size_t CachedPictures() const { return m_cache.Count(); }
     size_t CachedBytes() const { return m_cache.Bytes(); }
@@ -80,6 +87,8 @@ private:
     int Columns() const { return m_columns; }
     void MoveFocus(long row, bool extend);
     const wxBitmap& Placeholder();
+    void DropPictures();
+    bool TakeDecoded();
 
     const DepositListModel& m_model;
     PictureReader m_reader;
@@ -94,6 +103,9 @@ private:
     long m_focus = -1, m_anchor = -1;
     ByteBoundedCache<std::u16string, wxBitmap> m_cache;  // by row name; invalid bitmaps mark failed decodes
     std::vector<std::pair<size_t, std::u16string>> m_wanted;  // rows (and names) still without pictures
+    std::unique_ptr<CListPictureWorker> m_decoder;
+    uint64_t m_pictureToken = 0;                  // changes whenever the cached pictures go
+    std::unordered_set<std::u16string> m_decoding;  // names handed to the decoder, not back yet
     wxBitmap m_placeholder, m_placeholderScaled;
     // A press on a row: the selection it keeps for a drag, and whether it was a second click on the only one.
     long m_pressRow = -1;

@@ -177,7 +177,25 @@ void ExpectOutlineAgrees(const std::vector<uint8_t>& image, const std::string& w
     recordsEnd = std::min<uint64_t>(image.size(), kFolderDetailHeaderSize + count * kItemDetailRecordSize);
   }
   EXPECT_EQ(ParseFolderDetailRecords(image.data(), recordsEnd, image.size() - recordsEnd, outline), ok) << what;
+  // Fed one record at a time, as a large folder's table is read, the parse ends the same.
+  ItemDetailCacheEntry pieces;
+  FolderDetailRecordParser parser(pieces);
+  bool piecesOk = image.size() >= kFolderDetailHeaderSize && parser.Begin(image.data());
+  for (uint64_t at = kFolderDetailHeaderSize; piecesOk && at + kItemDetailRecordSize <= recordsEnd;
+       at += kItemDetailRecordSize)
+    piecesOk = parser.Add(image.data() + at, 1);
+  // A table cut short is the reader's to refuse: it reads what the header counts.
+  piecesOk = piecesOk && recordsEnd == kFolderDetailHeaderSize + uint64_t{ReadLe32(image.data())} * kItemDetailRecordSize &&
+             parser.Finish(image.size() - recordsEnd);
+  EXPECT_EQ(piecesOk, ok) << what;
   if (!ok) return;
+  ASSERT_EQ(pieces.records.size(), outline.records.size()) << what;
+  for (const auto& [key, record] : outline.records) {
+    const ItemDetailRecord& piece = pieces.records.at(key);
+    EXPECT_EQ(piece.image, record.image) << what;
+    EXPECT_EQ(piece.thumbnailAt, record.thumbnailAt) << what;
+    EXPECT_EQ(piece.iconAt, record.iconAt) << what;
+  }
   EXPECT_TRUE(outline.picturesOnDisk) << what;
   ASSERT_EQ(outline.records.size(), full.records.size()) << what;
   for (const auto& [key, record] : full.records) {
