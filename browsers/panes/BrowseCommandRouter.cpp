@@ -24,8 +24,19 @@ bool CBrowseCommandRouter::FromAView(const wxEvent& event) const
     return false;
 }
 
+wxWindow* CBrowseCommandRouter::FocusedView() const
+{
+    for (wxWindow* window = wxWindow::FindFocus(); window; window = window->GetParent())
+        for (const wxWeakRef<wxWindow>& view : m_views)
+            if (view.get() == window) return window;
+    return nullptr;
+}
+
 void CBrowseCommandRouter::Route(wxEvent& event)
 {
+    // GTK does not tell every focus change inside a view to its parents: the focus itself decides while it is
+    // in a view; on the ribbon or elsewhere the view worked in last stays active.
+    if (wxWindow* focused = FocusedView()) m_active = focused;
     wxWindow* view = m_active.get();
     if (!view || FromAView(event) || !view->GetEventHandler()->ProcessEventLocally(event)) event.Skip();
 }

@@ -24,6 +24,7 @@ public:
 
 private:
     bool FromAView(const wxEvent& event) const;
+    wxWindow* FocusedView() const;
     void OnMenu(wxCommandEvent& event) { Route(event); }
     void OnUpdateUi(wxUpdateUIEvent& event) { Route(event); }
     void Route(wxEvent& event);

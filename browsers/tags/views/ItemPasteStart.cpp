@@ -97,13 +97,20 @@ DropPayload ReadClipboardItems(int op) {
 }
 
 void StartItemPaste(ShellContext& app, int op, std::u16string target, DropPayload payload, UpdateHint after) {
-    if (app.Worker().IsBusy()) return;
+    // A paste that does not run says why: the user asked for it and would otherwise see nothing happen.
+    if (app.Worker().IsBusy()) {
+        app.Prompt().ResMessage(IDS_ARCHIVE_BUSY, mb::kIconExclamation);
+        return;
+    }
     if (target.empty()) {
         app.Prompt().ResMessage(op == kOpPasteTags ? IDS_NO_CURRENT_TAG : IDS_NO_CURRENT_CATEGORY,
                                 mb::kIconExclamation);
         return;
     }
-    if (payload.formats.empty()) return;
+    if (payload.formats.empty()) {
+        app.Prompt().ResMessage(IDS_NOTHING_TO_PASTE_HERE, mb::kIconExclamation);
+        return;
+    }
     // Only the transfer live now is accepted: it is read here, on the UI thread, and handed to the worker.
     const std::shared_ptr<TransferSource>& live = app.Editing().Host().Live();
     std::shared_ptr<Transfer> transfer = live ? live->GetTransfer() : nullptr;

@@ -20,8 +20,9 @@ const std::vector<const char*>& ItemPasteFormats(int op);
 bool ClipboardOffersItems(int op);
 // The clipboard's bytes of the operation's formats; empty when it offers none.
 DropPayload ReadClipboardItems(int op);
-// Starts the worker on `payload` into `target` (a tag or category path); message 107 or 110 and nothing else
-// when the target is empty. `after` is broadcast when the paste has ended.
+// Starts the worker on `payload` into `target` (a tag or category path). A paste that cannot start says why
+// and does nothing else: the worker is busy, the target is empty (107 or 110), or the payload holds nothing
+// the operation takes. `after` is broadcast when the paste has ended.
 void StartItemPaste(ShellContext& app, int op, std::u16string target, DropPayload payload, UpdateHint after);
 // Drops onto `window` paste into the target `targetAt` names for the point ("" for none: the current tag or
 // category), as operation `op`.

@@ -64,12 +64,18 @@ void CItemTreeView::BroadcastLater(UpdateHint hint)
 
 void CItemTreeView::ShowContextMenu(const wxPoint& screenPoint)
 {
+    wxTreeItemId item = GetSelection();
     if (screenPoint != wxDefaultPosition) {
         int flags = 0;
-        const wxTreeItemId item = HitTest(ScreenToClient(screenPoint), flags);
+        item = HitTest(ScreenToClient(screenPoint), flags);
         if (item.IsOk()) SelectItem(item);
     }
     SetFocus();
     std::unique_ptr<wxMenu> menu(LoadResPopupMenu(m_popupMenuId));
-    if (menu) PopupMenu(menu.get(), screenPoint == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(screenPoint));
+    if (!menu) return;
+    // The path, not the item: a rebuild while the menu is open replaces every item. The menu's command runs
+    // before PopupMenu returns.
+    m_menuNode = PathOf(item);
+    PopupMenu(menu.get(), screenPoint == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(screenPoint));
+    m_menuNode.clear();
 }

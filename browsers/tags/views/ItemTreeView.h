@@ -32,8 +32,14 @@ protected:
     // Broadcasts after the event that asked has returned (a label edit must not lose its item under it).
     void BroadcastLater(UpdateHint hint);
     void ShowContextMenu(const wxPoint& screenPoint);
+    // While the context menu runs its command: the path of the node it was opened on; "" otherwise, and for
+    // the root or no node.
+    const std::u16string& ContextMenuNode() const { return m_menuNode; }
 
     ShellContext& m_app;
     uint16_t m_popupMenuId;
     UpdateHint m_changedHint;
+
+private:
+    std::u16string m_menuNode;
 };

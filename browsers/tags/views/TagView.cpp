@@ -98,9 +98,10 @@ void CTagView::ShowProperties()
     ShowDepositProperties(m_app, paths, u"\\" + tag->name + u"\\", this);
 }
 
-void CTagView::Paste()
+void CTagView::Paste(const std::u16string& node)
 {
-    StartItemPaste(m_app, kOpPasteTags, g_currentTagPath, ReadClipboardItems(kOpPasteTags), kHintTagsChanged);
+    StartItemPaste(m_app, kOpPasteTags, node.empty() ? g_currentTagPath : node, ReadClipboardItems(kOpPasteTags),
+                   kHintTagsChanged);
 }
 
 void CTagView::BindCommands()
@@ -122,6 +123,7 @@ void CTagView::BindCommands()
     enable(ID_PROPERTIES, nodeSelected);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnUpdate(nullptr, kHintTagsChanged); }, ID_TAG_REFRESH);
     enable(ID_TAG_REFRESH, [] { return true; });
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(); }, ID_EDIT_PASTE);
+    // A paste chosen on a node's menu means that node, as a drop onto it does; elsewhere the current tag.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(ContextMenuNode()); }, ID_EDIT_PASTE);
     enable(ID_EDIT_PASTE, [this] { return m_app.IsArchiveOpen() && ClipboardOffersItems(kOpPasteTags); });
 }

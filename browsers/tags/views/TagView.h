@@ -16,7 +16,8 @@ public:
     void NewTag();
     void DeleteSelected();
     void ShowProperties();
-    void Paste();
+    // Pastes the clipboard's items into the tag of `node`, or into the current tag when `node` is "".
+    void Paste(const std::u16string& node = {});
 
 protected:
     void MakeCurrent(const std::u16string& path) override;

@@ -5,6 +5,8 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/regex.h>
 #include <wx/treectrl.h>
 
@@ -13,6 +15,8 @@
 #include "app/editing/DepositEditing.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/panes/BrowserPane.h"
+#include "browsers/tags/views/ItemPasteStart.h"
+#include "browsers/tags/views/TagItemView.h"
 #include "browsers/tags/views/TagView.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/ThumbnailList.h"
@@ -456,5 +460,136 @@ TEST_F(UserInputFixture, ZoomAndRefillsKeepTheSelection)
     Settle();
     EXPECT_EQ(Deposits().SelectedPaths(), std::vector<std::u16string>{u"\\Holiday\\photo1.png"});
     EXPECT_EQ(thumbnails.FocusedRow(), Deposits().Model().Find(u"photo1.png"));
+    Stop();
+}
+
+namespace {
+
+wxTreeItemId NodeLabelled(wxTreeCtrl& tree, const wxString& label)
+{
+    for (wxTreeItemId item = tree.GetFirstVisibleItem(); item.IsOk(); item = tree.GetNextVisible(item))
+        if (tree.GetItemText(item) == label) return item;
+    return {};
+}
+
+// The screen point in the middle of a tree node's label.
+wxPoint NodePoint(wxTreeCtrl& tree, const wxTreeItemId& item)
+{
+    wxRect box;
+    EXPECT_TRUE(tree.GetBoundingRect(item, box, true));
+    return tree.ClientToScreen(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
+}
+
+std::string MoveTo(const wxPoint& at) { return "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y); }
+
+}  // namespace
+
+// Deposits copied in the list become references of a tag: Paste from a tag node's context menu adds them to the
+// node right-clicked, current or not, also after the tag tree was the last view worked in; the tag item list
+// then shows them.
+TEST_F(UserInputFixture, CopiedDepositsPasteOntoATagNode)
+{
+    StartInHoliday(ListViewMode::kDetail);
+    g_tagStore.tags.push_back({u"Trip", {}});
+    g_tagStore.tags.push_back({u"Album", {}});
+    App().BroadcastUpdate(nullptr, kHintTagsChanged);
+    Pump();
+    auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
+    ASSERT_NE(tags, nullptr);
+    const wxTreeItemId trip = NodeLabelled(*tags, "Trip");
+    ASSERT_TRUE(trip.IsOk());
+    ASSERT_TRUE(Xdotool(MoveTo(NodePoint(*tags, trip)) + " sleep 0.2 click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE(PumpUntil([] { return g_currentTagPath == u"\\Trip\\"; }, 5));
+
+    // The user clicks photo0.png and Ctrl-clicks photo2.png, then copies.
+    wxListCtrl& list = *Deposits().DetailList();
+    std::string clicks;
+    for (const char16_t* name : {u"photo0.png", u"photo2.png"}) {
+        wxRect cell;
+        ASSERT_TRUE(list.GetItemRect(Deposits().Model().Find(name), cell));
+        clicks += MoveTo(list.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 4, cell.height / 2))) +
+                  " sleep 0.2 " + (clicks.empty() ? "click 1 " : "keydown ctrl click 1 keyup ctrl ");
+    }
+    ASSERT_TRUE(Xdotool(clicks));
+    ASSERT_TRUE(PressKeys("ctrl+c"));
+    ASSERT_EQ(Deposits().SelectedPaths(),
+              (std::vector<std::u16string>{u"\\Holiday\\photo0.png", u"\\Holiday\\photo2.png"}));
+    // The clipboard's answer comes in the background; the menu's Paste waits for it as a user would.
+    ASSERT_TRUE(PumpUntil([] { return ClipboardOffersItems(kOpPasteTags); }, 5));
+
+    const std::vector<std::u16string> copied{u"\\Holiday\\photo0.png", u"\\Holiday\\photo2.png"};
+    const auto referenced = [](const char16_t* tag) {
+        std::vector<std::u16string> paths;
+        if (const Tag* found = g_tagStore.FindTag(tag))
+            for (const TagItem& item : found->items) paths.push_back(item.folderPath + item.depositName);
+        return paths;
+    };
+    auto* items = dynamic_cast<CTagItemView*>(App().m_broadcast.GetView(BrowserView::TagItem));
+    ASSERT_NE(items, nullptr);
+    const struct {
+        const char* node;
+        std::vector<std::u16string> trip, album;
+    } cases[] = {
+        {"Trip", copied, {}},       // the current tag
+        {"Album", copied, copied},  // another one: the node right-clicked, not the current tag
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        // Looked for again as the user's eye would: the tree may have been rebuilt since.
+        const wxTreeItemId node = NodeLabelled(*tags, c.node);
+        ASSERT_TRUE(node.IsOk());
+        ASSERT_TRUE(Xdotool(MoveTo(NodePoint(*tags, node)) + " sleep 0.2 click 3 sleep 0.5 key p"));
+        WaitForWorker();
+        EXPECT_TRUE(PumpUntil([&] { return referenced(u"\\Trip") == c.trip && referenced(u"\\Album") == c.album; }, 5));
+        EXPECT_EQ(referenced(u"\\Trip"), c.trip);
+        EXPECT_EQ(referenced(u"\\Album"), c.album);
+        EXPECT_EQ(g_currentTagPath, u"\\Trip\\");
+        EXPECT_TRUE(PumpUntil([&] {
+            std::vector<std::u16string> shown;
+            for (size_t i = 0; i < items->Model().Count(); ++i) shown.push_back(items->Model().At(i).Path());
+            return shown == copied;
+        }, 5));
+        EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
+    }
+    Screenshot("input-tag-paste");
+    g_tagStore.Clear();
+    g_currentTagPath.clear();
+    Stop();
+}
+
+// A tag paste that cannot run says why and adds nothing: the clipboard holds no deposits, or the worker is busy.
+TEST_F(UserInputFixture, ASkippedTagPasteSaysWhy)
+{
+    StartOnDesktop();
+    g_tagStore.tags.push_back({u"Trip", {}});
+    SetCurrentTagPath(u"\\Trip\\");
+    App().BroadcastUpdate(nullptr, kHintTagsChanged);
+    Pump();
+    auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
+    ASSERT_NE(tags, nullptr);
+    {
+        wxClipboardLocker lock;
+        ASSERT_FALSE(!lock);
+        ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject("plain text")));
+    }
+    tags->Paste();
+    WaitForWorker();
+    ASSERT_EQ(m_prompt->Messages().size(), 1u);
+    EXPECT_EQ(m_prompt->Messages().back(), LoadResString(IDS_NOTHING_TO_PASTE_HERE));
+
+    std::atomic<bool> release{false};
+    App().Worker().SetOperation(kOpPasteTags, [&](WorkerContext&) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    });
+    ASSERT_TRUE(App().Worker().Start(kOpPasteTags));
+    tags->Paste();
+    release = true;
+    WaitForWorker();
+    ASSERT_EQ(m_prompt->Messages().size(), 2u);
+    EXPECT_EQ(m_prompt->Messages().back(), LoadResString(IDS_ARCHIVE_BUSY));
+    EXPECT_TRUE(g_tagStore.FindTag(u"\\Trip")->items.empty());
+    g_tagStore.Clear();
+    g_currentTagPath.clear();
     Stop();
 }
