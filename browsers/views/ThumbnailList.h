@@ -18,6 +18,11 @@
 #include "browsers/models/DepositListModel.h"
 #include "browsers/models/ListViewMode.h"
 
+class wxDC;
+
+// `text` in at most `maxLines` lines of `width` pixels; the last line that does not fit ends in an ellipsis.
+std::vector<wxString> WrapListLabel(const wxString& text, const wxDC& dc, int width, int maxLines);
+
 class CThumbnailList : public wxVScrolledWindow {
 public:
     // Reads a row's stored thumbnail (`icon` false) or icon; false when it has none or cannot be read now.
@@ -62,6 +67,8 @@ public:
     std::function<void(size_t row)> m_onEditLabel;
     // Where a row's label is drawn, in client coordinates.
     wxRect LabelRect(size_t row) const;
+    // The lines a row's label is drawn in: two in Large Thumb, one in the other modes.
+    std::vector<wxString> LabelLines(size_t row);
     // The picture of a row that brings none of its own (a sub-category), fitted into `box`; an invalid bitmap
     // gives the library's placeholder.
     std::function<wxBitmap(const DepositRow& row, const wxSize& box)> m_rowPlaceholder;
@@ -80,6 +87,8 @@ private:
     int Columns() const { return m_columns; }
     void MoveFocus(long row, bool extend);
     const wxBitmap& Placeholder();
+    // The library's folder picture, for folder rows without a picture of their own.
+    const wxBitmap& FolderPicture();
 
     const DepositListModel& m_model;
     PictureReader m_reader;
@@ -94,7 +103,7 @@ private:
     long m_focus = -1, m_anchor = -1;
     ByteBoundedCache<std::u16string, wxBitmap> m_cache;  // by row name; invalid bitmaps mark failed decodes
     std::vector<std::pair<size_t, std::u16string>> m_wanted;  // rows (and names) still without pictures
-    wxBitmap m_placeholder, m_placeholderScaled;
+    wxBitmap m_placeholder, m_placeholderScaled, m_folderPicture;
     // A press on a row: the selection it keeps for a drag, and whether it was a second click on the only one.
     long m_pressRow = -1;
     wxPoint m_pressPoint;
