@@ -8,6 +8,15 @@ constexpr std::u16string_view kShowNames[kMediaKindCount] = {u"ShowPicture", u"S
                                                              u"ShowXmp",     u"ShowPsd",   u"ShowOther"};
 constexpr std::u16string_view kLastCheckTime = u"LastCheckTime";
 
+struct LayoutValue {
+  std::u16string_view name;
+  int32_t BrowserLayout::*member;
+};
+constexpr LayoutValue kLayoutValues[] = {{u"DepositViewMode", &BrowserLayout::depositViewMode},
+                                         {u"DepositSortColumn", &BrowserLayout::depositSortColumn},
+                                         {u"DepositSortAscending", &BrowserLayout::depositSortAscending}};
+constexpr std::u16string_view kDockingLayout = u"DockingLayout";
+
 struct ColumnValue {
   std::u16string_view name;
   ListColumnArray ListColumns::*member;
@@ -59,6 +68,10 @@ bool CAppSettings::LoadSettings() {
   m_strUILanguage = m_store.GetString(kOptionsSection, u"UILanguage", u"English");
   for (size_t kind = 0; kind < kMediaKindCount; ++kind)
     m_showKinds[kind] = get(kShowNames[kind], kDefaultShowKinds[kind]);
+  m_browserLayout = BrowserLayout{};
+  m_browserLayout.docking = m_store.GetString(kWorkspaceSection, kDockingLayout, u"");
+  for (const LayoutValue& value : kLayoutValues)
+    m_browserLayout.*value.member = m_store.GetInt(kWorkspaceSection, value.name, m_browserLayout.*value.member);
   LoadImageSettings(m_store, m_pictureOptions, m_textTool);
   m_openDepositMru.Load(m_store);
   m_saveDepositMru.Load(m_store);
@@ -94,6 +107,13 @@ bool CAppSettings::WriteViewZoomFactor(int32_t factor) {
 bool CAppSettings::WriteApplicationLook(int32_t look) {
   m_nAppLook = look;
   return m_store.WriteInt(kWorkspaceSection, u"ApplicationLook", look) && m_store.Flush();
+}
+
+bool CAppSettings::SaveBrowserLayout() {
+  bool ok = m_store.WriteString(kWorkspaceSection, kDockingLayout, m_browserLayout.docking);
+  for (const LayoutValue& value : kLayoutValues)
+    ok = m_store.WriteInt(kWorkspaceSection, value.name, m_browserLayout.*value.member) && ok;
+  return m_store.Flush() && ok;
 }
 
 bool CAppSettings::SaveTextToolSettings() {

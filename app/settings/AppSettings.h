@@ -29,6 +29,15 @@ struct ListColumns {
   ListColumnArray width = {120, 80, 80, 80, 80, 80};
 };
 
+// How the browsers were left when the main frame closed: its docking layout and the deposit list's view mode and
+// sort. Read at start, written when the frame closes.
+struct BrowserLayout {
+  std::u16string docking;  // the docking manager's layout text; empty for the built-in layout
+  int32_t depositViewMode = 0;
+  int32_t depositSortColumn = 0;
+  int32_t depositSortAscending = 1;
+};
+
 class CAppSettings {
  public:
   explicit CAppSettings(const std::string& configPath = DefaultSettingsPath());
@@ -46,6 +55,8 @@ class CAppSettings {
   // The values their owners write at other moments, each stored at once.
   bool WriteViewZoomFactor(int32_t factor);
   bool WriteApplicationLook(int32_t look);
+  // `m_browserLayout`, written by the main frame when it closes.
+  bool SaveBrowserLayout();
   // The text tool and four picture options, written by the main frame when it closes.
   bool SaveTextToolSettings();
   // "LastCheckTime": the stored time; on a first run `now` is stored and returned.
@@ -64,6 +75,7 @@ class CAppSettings {
   int32_t m_bCheckLostCluster = 0;
   std::u16string m_strUILanguage = u"English";
   ShowKinds m_showKinds = kDefaultShowKinds;
+  BrowserLayout m_browserLayout;
   PictureOptions m_pictureOptions;
   TextToolSettings m_textTool;
   CRecentDepositList m_openDepositMru{std::u16string(kRecentOpenDepositSection)};

@@ -54,7 +54,14 @@ CDepositView::CDepositView(wxWindow* parent, ShellContext& app)
     for (wxWindow* control : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
         control->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
     Bind(wxEVT_CHAR_HOOK, &CDepositView::OnKey, this);
-    SetMode(ListViewMode::kLargeThumb);
+    // The mode and the sort the list was left in.
+    const BrowserLayout& left = app.Settings().m_browserLayout;
+    SetMode(left.depositViewMode >= 0 && left.depositViewMode <= 3 ? ListViewMode(left.depositViewMode)
+                                                                   : ListViewMode::kLargeThumb);
+    if (left.depositSortColumn >= 0 && left.depositSortColumn < kListColumnKinds) {
+        m_model.SortBy(ListColumn(left.depositSortColumn));
+        if (!left.depositSortAscending) m_model.ClickColumn(ListColumn(left.depositSortColumn));
+    }
     BindCommands();
     AttachDepositEditing(*this, app);
 }

@@ -4,10 +4,12 @@
 #include <cstdlib>
 
 #include <wx/app.h>
+#include <wx/artprov.h>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 #include <wx/stopwatch.h>
 
+#include "app/deposits/DepositRecords.h"
 #include "browsers/models/ThumbnailZoom.h"
 #include "browsers/views/ListPictureDecoder.h"
 #include "browsers/views/ListPictureWorker.h"
@@ -20,8 +22,33 @@ namespace {
 constexpr int kPad = 6;
 constexpr int kIconSize = 16;
 constexpr int kIconLabelWidth = 180;
+constexpr int kThumbLabelLines = 2;
 
 }  // namespace
+
+std::vector<wxString> WrapListLabel(const wxString& text, const wxDC& dc, int width, int maxLines)
+{
+    std::vector<wxString> lines;
+    wxString rest = text;
+    while (int(lines.size()) + 1 < maxLines && dc.GetTextExtent(rest).x > width) {
+        wxArrayInt ends;
+        dc.GetPartialTextExtents(rest, ends);
+        size_t fit = 0;
+        while (fit < ends.size() && ends[fit] <= width) ++fit;
+        fit = std::max<size_t>(fit, 1);
+        // A break after a separator reads better, when one lies in the second half of what fits.
+        size_t cut = fit;
+        for (size_t i = fit; i > fit / 2 + 1; --i)
+            if (wxString(" _-.").find(rest[i - 1]) != wxString::npos) {
+                cut = i;
+                break;
+            }
+        lines.push_back(rest.Left(cut));
+        rest = rest.Mid(cut);
+    }
+    if (!rest.empty() || lines.empty()) lines.push_back(wxControl::Ellipsize(rest, dc, wxELLIPSIZE_END, width));
+    return lines;
+}
 
 CThumbnailList::CThumbnailList(wxWindow* parent, wxWindowID id, const DepositListModel& model, PictureReader reader,
                                size_t cacheBytes)
@@ -69,14 +96,14 @@ void CThumbnailList::SetMode(ListViewMode mode, int zoom)
     const int text = GetCharHeight();
     if (mode == ListViewMode::kLargeThumb) {
         m_picture = wxSize(kZoomCellWidth * zoom, kZoomCellHeight * zoom);
-        m_cell = wxSize(m_picture.x + 2 * kPad, m_picture.y + text + 3 * kPad);
+        m_cell = wxSize(m_picture.x + 2 * kPad, m_picture.y + kThumbLabelLines * text + 3 * kPad);
     } else {
         m_picture = wxSize(kIconSize, kIconSize);
         m_cell = wxSize(kIconSize + kIconLabelWidth + 2 * kPad, std::max(kIconSize, text) + kPad);
     }
     if (pictureChanged) {
         DropPictures();
-        m_placeholderScaled = wxBitmap();
+        m_placeholderScaled = m_folderPicture = wxBitmap();
     }
     Relayout();
 }
@@ -142,7 +169,7 @@ void CThumbnailList::CellBoxes(const wxRect& cell, wxRect& box, wxRect& label) c
 {
     if (m_mode == ListViewMode::kLargeThumb) {
         box = wxRect(cell.x + kPad, cell.y + kPad, m_picture.x, m_picture.y);
-        label = wxRect(cell.x + 2, box.GetBottom() + kPad / 2, cell.width - 4, GetCharHeight() + 2);
+        label = wxRect(cell.x + 2, box.GetBottom() + kPad / 2, cell.width - 4, kThumbLabelLines * GetCharHeight() + 2);
     } else {
         box = wxRect(cell.x + kPad / 2, cell.y + (cell.height - kIconSize) / 2, kIconSize, kIconSize);
         label = wxRect(box.GetRight() + 4, cell.y, cell.width - kIconSize - kPad - 4, cell.height);
@@ -167,6 +194,30 @@ const wxBitmap& CThumbnailList::Placeholder()
     return m_placeholderScaled;
 }
 
+const wxBitmap& CThumbnailList::FolderPicture()
+{
+    if (!m_folderPicture.IsOk()) {
+        wxImage image = m_mode == ListViewMode::kLargeThumb
+                            ? LoadResImage(kFolderThumbBitmap)
+                            : wxArtProvider::GetBitmap(wxART_FOLDER, wxART_LIST, m_picture).ConvertToImage();
+        if (!image.IsOk()) return Placeholder();
+        const double scale = std::min(double(m_picture.x) / image.GetWidth(), double(m_picture.y) / image.GetHeight());
+        image.Rescale(std::max(1, int(image.GetWidth() * scale)), std::max(1, int(image.GetHeight() * scale)),
+                      wxIMAGE_QUALITY_HIGH);
+        m_folderPicture = wxBitmap(image);
+    }
+    return m_folderPicture;
+}
+
+std::vector<wxString> CThumbnailList::LabelLines(size_t row)
+{
+    if (row >= m_model.Count()) return {};
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    return WrapListLabel(ToWx(m_model.At(row).name), dc, LabelRect(row).width - 4,
+                         m_mode == ListViewMode::kLargeThumb ? kThumbLabelLines : 1);
+}
+
 void CThumbnailList::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
@@ -187,7 +238,9 @@ void CThumbnailList::OnPaint(wxPaintEvent&)
             const wxRect cell = CellRect(row);
             const bool selected = row < m_selected.size() && m_selected[row];
             const wxBitmap* picture = m_cache.Get(item.name);
-            const wxBitmap& shown = picture && picture->IsOk() ? *picture : Placeholder();
+            const wxBitmap& shown = picture && picture->IsOk() ? *picture
+                                    : item.IsFolder()              ? FolderPicture()
+                                                                   : Placeholder();
             wxRect box;
             wxRect label;
             CellBoxes(cell, box, label);
@@ -200,7 +253,11 @@ void CThumbnailList::OnPaint(wxPaintEvent&)
                 dc.DrawRectangle(label);
             }
             dc.SetTextForeground(cut ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT) : selected ? selectedText : text);
-            wxString name = wxControl::Ellipsize(ToWx(item.name), dc, wxELLIPSIZE_END, label.width - 4);
+            const std::vector<wxString> lines =
+                WrapListLabel(ToWx(item.name), dc, label.width - 4,
+                              m_mode == ListViewMode::kLargeThumb ? kThumbLabelLines : 1);
+            wxString name;
+            for (const wxString& line : lines) name += (name.empty() ? "" : "\n") + line;
             dc.DrawLabel(name, label, m_mode == ListViewMode::kLargeThumb ? wxALIGN_CENTRE : wxALIGN_CENTRE_VERTICAL);
             if (long(row) == m_focus && HasFocus()) {
                 dc.SetBrush(*wxTRANSPARENT_BRUSH);

@@ -22,6 +22,10 @@
 #include "browsers/models/ListViewMode.h"
 
 class CListPictureWorker;
+class wxDC;
+
+// `text` in at most `maxLines` lines of `width` pixels; the last line that does not fit ends in an ellipsis.
+std::vector<wxString> WrapListLabel(const wxString& text, const wxDC& dc, int width, int maxLines);
 
 class CThumbnailList : public wxVScrolledWindow {
 public:
@@ -69,6 +73,8 @@ public:
     std::function<void(size_t row)> m_onEditLabel;
     // Where a row's label is drawn, in client coordinates.
     wxRect LabelRect(size_t row) const;
+    // The lines a row's label is drawn in: two in Large Thumb, one in the other modes.
+    std::vector<wxString> LabelLines(size_t row);
     // The picture of a row that brings none of its own (a sub-category), fitted into `box`; an invalid bitmap
     // gives the library's placeholder.
     std::function<wxBitmap(const DepositRow& row, const wxSize& box)> m_rowPlaceholder;
@@ -89,6 +95,8 @@ private:
     const wxBitmap& Placeholder();
     void DropPictures();
     bool TakeDecoded();
+    // The library's folder picture, for folder rows without a picture of their own.
+    const wxBitmap& FolderPicture();
 
     const DepositListModel& m_model;
     PictureReader m_reader;
@@ -106,7 +114,7 @@ private:
     std::unique_ptr<CListPictureWorker> m_decoder;
     uint64_t m_pictureToken = 0;                  // changes whenever the cached pictures go
     std::unordered_set<std::u16string> m_decoding;  // names handed to the decoder, not back yet
-    wxBitmap m_placeholder, m_placeholderScaled;
+    wxBitmap m_placeholder, m_placeholderScaled, m_folderPicture;
     // A press on a row: the selection it keeps for a drag, and whether it was a second click on the only one.
     long m_pressRow = -1;
     wxPoint m_pressPoint;

@@ -9,6 +9,7 @@
 #include "app/worker/WorkerHost.h"
 #include "app/settings/AppSettings.h"
 #include "browsers/output/wx/OutputWnd.h"
+#include "browsers/views/DepositView.h"
 #include "app/shell/HelpCommand.h"
 #include "program/panes/BrowserPanes.h"
 #include "program/panes/FindDialogs.h"
@@ -27,6 +28,8 @@ constexpr uint16_t kRibbonDefinition = 544;
 constexpr uint32_t kHelpFailedMessage = AFX_IDP_FAILED_TO_LAUNCH_HELP;
 constexpr int kSmallIcon = 16;
 constexpr int kDefaultHelp = 57671;  // the class library's default help command
+// Maximised with no document, the empty document area keeps this share of what it and the deposit dock hold.
+constexpr int kEmptyDocumentsPercent = 30;
 // The six browser panes and the properties pane: what the maximum frame hides.
 constexpr FramePane kFramedPanes[] = {kPaneFolder, kPaneDeposit, kPaneProperties, kPaneTag,
                                       kPaneTagItem, kPaneCategory, kPaneCategoryItem};
@@ -98,7 +101,48 @@ bool CMainFrame::LoadFrame()
         event.Skip();
     });
     m_docking.Update();
+    // The layout the user left; panes it does not name keep their places.
+    const std::u16string& layout = m_app.Settings().m_browserLayout.docking;
+    if (!layout.empty() && m_docking.LoadPerspective(ToWx(layout), false)) {
+        // The stored layout names the captions of its day's language: the library's own stay.
+        for (int i = 0; i < kFramePaneCount; ++i)
+            m_docking.GetPane(m_paneHosts[i]).Caption(LoadResString(kFramePanes[i].captionId));
+        m_docking.Update();
+    }
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        const bool maximized = IsMaximized();
+        if (maximized && !m_wasMaximized) CallAfter([this] { GiveDepositPaneTheRoom(); });
+        m_wasMaximized = maximized;
+    });
     return true;
+}
+
+void CMainFrame::GiveDepositPaneTheRoom()
+{
+    wxWindow* deposit = m_paneHosts[kPaneDeposit];
+    int size = 0;
+    bool isWidth = true;
+    if (GetActiveChild() || !IsMaximized() || !m_docking.GetDockSize(deposit, size, isWidth)) return;
+    const wxSize documents = GetClientWindow()->GetSize();
+    const int shared = size + (isWidth ? documents.x : documents.y);
+    const int wanted = shared * (100 - kEmptyDocumentsPercent) / 100;
+    if (wanted <= size) return;
+    m_docking.SetDockSize(deposit, wanted);
+    m_docking.Update();
+}
+
+void CMainFrame::SaveBrowserLayout()
+{
+    BrowserLayout& layout = m_app.Settings().m_browserLayout;
+    // The maximum frame hides the panes only for a while: the layout before it is the one to keep.
+    if (!m_bMaxFrame && !IsFullScreen()) layout.docking = FromWx(m_docking.SavePerspective());
+    if (CDepositView* view = GetDepositView(m_app)) {
+        layout.depositViewMode = int(view->Mode());
+        layout.depositSortColumn = int(view->Model().Sorting().column);
+        layout.depositSortAscending = view->Model().Sorting().ascending ? 1 : 0;
+    }
+    m_app.Settings().SaveBrowserLayout();
 }
 
 void CMainFrame::CreatePanes()
@@ -154,7 +198,7 @@ void CMainFrame::SetPaneContent(FramePane pane, wxWindow* content, IArchiveView*
 
 bool CMainFrame::IsPaneShown(FramePane pane) const
 {
-    return const_cast<wxAuiManager&>(m_docking).GetPane(m_paneHosts[pane]).IsShown();
+    return const_cast<CFrameDocking&>(m_docking).GetPane(m_paneHosts[pane]).IsShown();
 }
 
 void CMainFrame::TogglePane(FramePane pane)
@@ -198,7 +242,8 @@ CPromptDlg* CMainFrame::OnPromptDialog(uint32_t stringId, CPromptDlg* box)
         return nullptr;
     }
     auto* prompt = new CPromptDlg(stringId);
-    if (!prompt->CreateModeless(nullptr)) {
+    // Over the frame, not wherever the desktop puts a window without owner.
+    if (!prompt->CreateModeless(this)) {
         prompt->Destroy();
         return nullptr;
     }
@@ -296,6 +341,7 @@ void CMainFrame::OnCloseWindow(wxCloseEvent& event)
         event.Veto();
         return;
     }
+    SaveBrowserLayout();
     m_app.WaitForWorkerBeforeExit();
     m_app.CloseArchiveAtExit();
     Destroy();
@@ -315,6 +361,10 @@ void CMainFrame::BindCommands()
     for (int look = kFirstLook; look <= kLastLook; ++look)
         command(look, [this, look] { OnApplicationLook(look); },
                 [this, look](wxUpdateUIEvent& event) { event.Check(m_app.Settings().m_nAppLook == look); });
+    command(ID_VIEW_STATUS_BAR, [this] {
+        m_statusBar->Show(!m_statusBar->IsShown());
+        SendSizeEvent();
+    }, [this](wxUpdateUIEvent& event) { event.Check(m_statusBar->IsShown()); });
     command(ID_VIEW_FULLSCREEN, [this] { OnViewFullScreen(); },
             [this](wxUpdateUIEvent& event) { event.Check(IsFullScreen()); });
     command(ID_VIEW_MAXFRAME, [this] { OnViewMaxFrame(); },

@@ -15,6 +15,7 @@
 
 #include "platform/wx/ResourceDialog.h"
 
+#include "program/frame/FrameDocking.h"
 #include "program/frame/FramePanes.h"
 #include "app/shell/ArchiveView.h"
 
@@ -48,7 +49,7 @@ public:
     void SetPaneContent(FramePane pane, wxWindow* content, IArchiveView* view = nullptr);
     bool IsPaneShown(FramePane pane) const;
     void TogglePane(FramePane pane);
-    wxAuiManager& GetDockingManager() { return m_docking; }
+    CFrameDocking& GetDockingManager() { return m_docking; }
     // The Output pane with the find results; it lives as long as the frame.
     COutputWnd* GetOutputWnd() const { return m_wndOutput; }
     // The properties pane of the clicked deposit; it lives as long as the frame.
@@ -81,15 +82,21 @@ private:
     void CreatePanes();
     void BindCommands();
     void OnCloseWindow(wxCloseEvent& event);
+    // Maximised with no document open, the deposit pane's dock takes most of the room the empty document
+    // area would get.
+    void GiveDepositPaneTheRoom();
+    // The docking layout and the deposit list's mode and sort into the settings.
+    void SaveBrowserLayout();
 
     CPelioApp& m_app;
-    wxAuiManager m_docking;
+    CFrameDocking m_docking;
     CRibbonHost* m_ribbon = nullptr;
     CProgressStatusBar* m_statusBar = nullptr;
     std::array<wxWindow*, kFramePaneCount> m_paneHosts{};
     COutputWnd* m_wndOutput = nullptr;
     CPropertiesPane* m_wndProperties = nullptr;
     bool m_bMaxFrame = false;
+    bool m_wasMaximized = false;
     std::map<int, std::function<CResourceDialog*(wxWindow*)>> m_findFactories;
     std::map<int, wxWeakRef<CResourceDialog>> m_findDialogs;  // empty once a dialog is gone
     std::unique_ptr<CHelpKit> m_helpKit;

@@ -1,0 +1,203 @@
+// The frame's own items driven by real input under a window manager: the ribbon's Status Bar button, the
+// rename dialog of a tag, the roots' context menus and where the frame's message boxes appear.
+#include "DesktopPanesFixture.h"
+
+#include <cstdio>
+
+#include <wx/ribbon/page.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+
+#include "app/tags/CategoryEdits.h"
+#include "app/tags/TagEdits.h"
+#include "browsers/tags/views/CategoryView.h"
+#include "browsers/tags/views/TagView.h"
+#include "engine/CategoryTree.h"
+#include "engine/TagStore.h"
+#include "platform/wx/InputDlg.h"
+#include "platform/wx/RibbonBuilder.h"
+#include "platform/wx/RibbonCommandBar.h"
+#include "program/frame/ProgressStatusBar.h"
+#include "resources/resource.h"
+
+namespace {
+
+class FrameInputFixture : public DesktopPanesFixture {
+protected:
+    // The program with the fixture's archive in `place`, holding the display's focus.
+    void StartOnDesktop(const wxRect& place = wxRect(0, 0, 1200, 900))
+    {
+        StartWithArchive();
+        Frame().SetSize(place);
+        ASSERT_TRUE(ActivateWindow(Frame()));
+    }
+    static bool ClickAt(wxWindow& window, const wxPoint& client, const std::string& button = "1",
+                        const std::string& then = "")
+    {
+        const wxPoint at = window.ClientToScreen(client);
+        return Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 click " +
+                       button + (then.empty() ? "" : " sleep 0.4 " + then));
+    }
+    static wxPoint Middle(const wxRect& box) { return wxPoint(box.x + box.width / 2, box.y + box.height / 2); }
+    // The node labelled `label` of a tree (the first one in view).
+    static wxTreeItemId NodeOf(wxTreeCtrl& tree, const wxString& label)
+    {
+        for (wxTreeItemId item = tree.GetFirstVisibleItem(); item.IsOk(); item = tree.GetNextVisible(item))
+            if (tree.GetItemText(item) == label) return item;
+        return {};
+    }
+    static wxPoint NodePoint(wxTreeCtrl& tree, const wxTreeItemId& item)
+    {
+        wxRect box;
+        EXPECT_TRUE(tree.GetBoundingRect(item, box, true));
+        return Middle(box);
+    }
+};
+
+// What a command line prints.
+std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+// One value of xdotool's `--shell` output ("X=12").
+int ShellValue(const std::string& text, const std::string& name)
+{
+    const size_t at = text.find("\n" + name + "=");
+    const size_t start = at == std::string::npos ? (text.rfind(name + "=", 0) == 0 ? 0 : std::string::npos) : at + 1;
+    return start == std::string::npos ? -1 : std::atoi(text.c_str() + start + name.size() + 1);
+}
+
+}  // namespace
+
+// The Status Bar button on the View tab hides and shows the status bar, its check mark following it.
+TEST_F(FrameInputFixture, StatusBarButtonOnTheViewTabTogglesTheStatusBar)
+{
+    // Wide enough that no panel of the tab folds into a drop-down.
+    StartOnDesktop(wxRect(0, 0, 1600, 1000));
+    CRibbonHost& ribbon = *Frame().GetRibbon();
+    CRibbonCommandBar* bar = nullptr;
+    for (CRibbonCommandBar* each : ribbon.GetCommandBars())
+        if (each->FindCommand(ID_VIEW_STATUS_BAR)) bar = each;
+    ASSERT_NE(bar, nullptr);
+    wxWindow* page = bar;
+    while (page && !dynamic_cast<wxRibbonPage*>(page)) page = page->GetParent();
+    ASSERT_NE(page, nullptr);
+    CRibbonBar& tabs = *ribbon.GetRibbonBar();
+    size_t index = 0;
+    while (index < tabs.GetPageCount() && tabs.GetPage(int(index)) != page) ++index;
+    ASSERT_LT(index, tabs.GetPageCount());
+    tabs.SetActivePage(index);
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }, 5));
+
+    wxStatusBar& status = *Frame().GetProgressStatusBar();
+    const int buttonId = bar->FindCommand(ID_VIEW_STATUS_BAR)->buttonId;
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        ASSERT_TRUE(ClickAt(*bar, Middle(bar->GetItemRect(buttonId))));
+        EXPECT_TRUE(PumpUntil([&] { return status.IsShown() == shown; }, 5));
+        ribbon.UpdateRibbonCommandUI();
+        EXPECT_EQ(bar->FindCommand(ID_VIEW_STATUS_BAR)->checked, shown);
+    }
+    Stop();
+}
+
+// The tag's Rename dialog, opened from the context menu, starts with the tag's name; neither root offers
+// Delete or Rename in its context menu.
+TEST_F(FrameInputFixture, TagRenameStartsWithTheOldNameAndRootsOfferNeitherDeleteNorRename)
+{
+    m_dialogPrompts = true;
+    StartOnDesktop();
+    const std::u16string tag = AddNewTag(g_tagStore, u"Summer trip");
+    const std::u16string category = AddNewCategory(u"\\", u"Family");
+    App().BroadcastUpdate(nullptr, kHintTagsChanged);
+    App().BroadcastUpdate(nullptr, kHintCategoriesChanged);
+    Settle();
+    auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
+    auto* categories = dynamic_cast<CCategoryView*>(App().m_broadcast.GetView(BrowserView::Category));
+    ASSERT_NE(tags, nullptr);
+    ASSERT_NE(categories, nullptr);
+
+    wxString shownText;
+    bool sawDialog = false;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* dialog = FindModalDialog<CInputDlg>();
+        if (!dialog) return;
+        look.Stop();
+        sawDialog = true;
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* edit = dynamic_cast<wxTextCtrl*>(child)) shownText = edit->GetValue();
+        for (int i = 0; i < 20; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        if (const char* folder = std::getenv("COFRIX_SCREENSHOTS"))
+            std::system(("import -window root '" + std::string(folder) + "/frame-tag-rename.png'").c_str());
+        dialog->EndModal(IDCANCEL);
+    });
+    look.Start(50);
+    const wxTreeItemId node = NodeOf(*tags, ToWx(tag));
+    ASSERT_TRUE(node.IsOk());
+    ASSERT_TRUE(ClickAt(*tags, NodePoint(*tags, node), "3", "key m"));
+    EXPECT_TRUE(PumpUntil([&] { return sawDialog; }, 5));
+    look.Stop();
+    EXPECT_EQ(shownText, ToWx(tag));
+    EXPECT_NE(g_tagStore.FindTag(u"\\" + tag + u"\\"), nullptr);
+
+    // Delete ("d") and Rename ("m") on either root: the menu stays without effect until Escape.
+    for (CItemTreeView* tree : {static_cast<CItemTreeView*>(tags), static_cast<CItemTreeView*>(categories)}) {
+        const wxTreeItemId root = tree->GetRootItem();
+        ASSERT_TRUE(root.IsOk());
+        ASSERT_TRUE(ClickAt(*tree, NodePoint(*tree, root), "3", "key d sleep 0.2 key m sleep 0.2 key Escape"));
+        Settle(300);
+        EXPECT_EQ(FindModalDialog<wxDialog>(), nullptr);
+        if (auto* open = FindModalDialog<wxDialog>()) open->EndModal(IDCANCEL);
+    }
+    EXPECT_NE(g_tagStore.FindTag(u"\\" + tag + u"\\"), nullptr);
+    EXPECT_NE(FindCategory(u"\\" + category + u"\\"), nullptr);
+    Stop();
+}
+
+// A question the frame asks (Delete on a folder) stands over the frame, wherever the frame is, not at the
+// screen's corner.
+TEST_F(FrameInputFixture, MessageBoxesStandOverTheFrame)
+{
+    m_dialogPrompts = true;
+    StartOnDesktop(wxRect(500, 350, 1000, 750));
+    const wxRect frame = Frame().GetScreenRect();
+    std::string geometry;
+    wxTimer look;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const std::string active = Output("xdotool getactivewindow getwindowname 2>/dev/null");
+        const std::string title = LoadResString(57344).utf8_string();
+        if (active.empty() || active.rfind(title, 0) != 0 || active.size() > title.size() + 1) return;
+        look.Stop();
+        geometry = Output("xdotool getactivewindow getwindowgeometry --shell");
+        if (const char* folder = std::getenv("COFRIX_SCREENSHOTS"))
+            std::system(("import -window root '" + std::string(folder) + "/frame-message-box.png'").c_str());
+        std::system("xdotool key Escape");
+    });
+    const wxTreeItemId work = NodeOf(Folders(), "Work");
+    ASSERT_TRUE(work.IsOk());
+    ASSERT_TRUE(ClickAt(Folders(), NodePoint(Folders(), work)));
+    look.Start(100);
+    ASSERT_TRUE(PressKeys("Delete"));
+    EXPECT_TRUE(PumpUntil([&] { return !geometry.empty(); }, 5));
+    look.Stop();
+    const wxRect box(ShellValue(geometry, "X"), ShellValue(geometry, "Y"), ShellValue(geometry, "WIDTH"),
+                     ShellValue(geometry, "HEIGHT"));
+    ASSERT_GT(box.width, 0) << geometry;
+    EXPECT_TRUE(frame.Contains(box)) << geometry << " frame " << frame.x << "," << frame.y;
+    const wxPoint middle = Middle(box), frameMiddle = Middle(frame);
+    EXPECT_LT(std::abs(middle.x - frameMiddle.x), frame.width / 4) << geometry;
+    EXPECT_LT(std::abs(middle.y - frameMiddle.y), frame.height / 4) << geometry;
+    Stop();
+}
