@@ -7,7 +7,7 @@
 #   bash properties_real_run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-for tool in exiftool xdotool openbox import convert; do
+for tool in exiftool xdotool xprop openbox import convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 work=$(mktemp -d /tmp/cofrix-props-run-XXXXXX)
