@@ -101,14 +101,24 @@ find_colour() {
   echo "$w $h $((x + left)) $((y + top))"
 }
 click_at() { xdotool mousemove --sync "$1" "$2" sleep 0.1 click 1; }
-# A real click on the thumbnail of this colour in the deposit list.
+# A real click on the thumbnail of this colour in the deposit list, once it stays where it is, until its name
+# below it shows selected in the theme's blue.
 click_thumbnail() {
-  local box="" w h x y
-  for _ in $(seq 100); do screen; box=$(find_colour "$1" 1600x1200+0+0) && break; sleep 0.2; done
-  [ -n "$box" ] || fail "no thumbnail of colour $1 on the screen"
-  read -r w h x y <<<"$box"
-  click_at $((x + w / 2)) $((y + h / 2))
-  sleep 0.7  # the next click must not make a double click
+  local box="" last="" w h x y
+  for _ in $(seq 100); do
+    screen
+    box=$(find_colour "$1" 1600x1200+0+0) || box=""
+    if [ -n "$box" ] && [ "$box" = "$last" ]; then
+      read -r w h x y <<<"$box"
+      click_at $((x + w / 2)) $((y + h / 2))
+      sleep 0.7  # the next click must not make a double click
+      screen
+      find_colour '#3584e4' "$((w + 20))x30+$((x - 10))+$((y + h))" >/dev/null && return 0
+    fi
+    last=$box
+    sleep 0.2
+  done
+  fail "the thumbnail of colour $1 could not be selected"
 }
 # The properties pane's tabs are at the bottom right; the active one is underlined in the theme's blue.
 tab_x=0 tab_y=0
@@ -137,8 +147,8 @@ first_row_y() {
 }
 # Clicks the first row's value, lets the given keys run in its editor, and ends the edit with Return.
 edit_first_row() {
-  local y
-  y=$(first_row_y)
+  local y=""
+  for _ in $(seq 100); do y=$(first_row_y) && [ -n "$y" ] && break; sleep 0.2; done
   [ -n "$y" ] || fail "no group caption in the grid"
   click_at "$tab_x" "$y"
   sleep 0.6
