@@ -12,6 +12,15 @@
 
 namespace bench {
 
+// The 4:3 picture of about this many megapixels.
+struct PhotoSize {
+  uint32_t width, height;
+};
+inline PhotoSize PhotoSizeOf(double megapixels) {
+  const auto width = uint32_t(std::sqrt(megapixels * 1e6 * 4 / 3));
+  return {width, width * 3 / 4};
+}
+
 inline std::vector<uint8_t> MakePhoto(uint32_t width, uint32_t height, unsigned seed) {
   CPicture picture;
   if (!picture.Create(width, height, 24)) return {};

@@ -38,8 +38,7 @@ void Report(const char* what, bool ok, int count, double seconds) {
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
   const double megapixels = argc > 2 ? std::atof(argv[2]) : 12.0;
-  const uint32_t width = uint32_t(std::sqrt(megapixels * 1e6 * 4 / 3));
-  const uint32_t height = width * 3 / 4;
+  const auto [width, height] = bench::PhotoSizeOf(megapixels);
 
   char folderTemplate[] = "/tmp/thumbnail_bench_XXXXXX";
   if (mkdtemp(folderTemplate) == nullptr) return 1;

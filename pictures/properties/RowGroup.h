@@ -3,14 +3,31 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <memory>
 #include <utility>
 
 #include "engine/WideString.h"
 #include "pictures/properties/PropertyRows.h"
 #include "platform/LanguageLibrary.h"
+#include "platform/PeResourceReader.h"
 
 namespace rows {
-inline std::u16string T(uint32_t id) { return LoadResourceText(id); }
+// Every click builds its rows' labels anew, and the library finds a text by a linear search: keep what the
+// loaded library gave (another library, another language, starts afresh).
+inline std::u16string T(uint32_t id) {
+  thread_local std::weak_ptr<const CPeResourceReader> cachedLibrary;
+  thread_local std::unordered_map<uint32_t, std::u16string> texts;
+  const std::shared_ptr<const CPeResourceReader> library = GetResourceLibrary();
+  if (!library) return {};
+  if (cachedLibrary.lock() != library) {
+    cachedLibrary = library;
+    texts.clear();
+  }
+  auto [it, added] = texts.try_emplace(id);
+  if (added) it->second = library->LoadString(id);
+  return it->second;
+}
 inline std::u16string U(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 
 // A text that does not fit the row's buffer gives an empty value.

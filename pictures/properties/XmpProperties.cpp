@@ -7,6 +7,7 @@
 
 #include "engine/WideString.h"
 #include "pictures/properties/PropertyRows.h"
+#include "pictures/properties/RowGroup.h"
 #include "platform/LanguageLibrary.h"
 #include "resources/resource.h"
 
@@ -129,8 +130,8 @@ void AddXmpRows(std::vector<PropertyRow>& rows, XmpPtr xmp, bool editable) {
     const XmpProperty& p = kXmpProperties[k];
     PropertyRow row;
     row.tab = PropertyTab::kXmp;
-    row.group = p.groupId ? LoadResourceText(p.groupId) : std::u16string(p.groupText);
-    row.label = LoadResourceText(p.labelId);
+    row.group = p.groupId ? rows::T(p.groupId) : std::u16string(p.groupText);
+    row.label = rows::T(p.labelId);
     row.value = GetXmpPropertyText(xmp, p.ns, p.name);
     row.description = row.label;
     row.editable = editable;

@@ -1,9 +1,11 @@
 #include "pictures/propertieswx/PropertiesPane.h"
 
+#include <gtk/gtk.h>
 #include <wx/artprov.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/manager.h>
 #include <wx/propgrid/props.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
@@ -34,13 +36,20 @@ CPropertiesPane::CPropertiesPane(wxWindow* parent, IPropertiesHost& host) : wxPa
   Bind(wxEVT_TOOL, &CPropertiesPane::OnExpandAll, this, kIdExpandAll);
   Bind(wxEVT_TOOL, &CPropertiesPane::OnSort, this, kIdSort);
   Bind(wxEVT_PG_CHANGED, &CPropertiesPane::OnChanged, this);
+  Bind(wxEVT_SYS_COLOUR_CHANGED, &CPropertiesPane::OnSettingChange, this);
+  // The toolkit tells its windows of a new theme but not of a new font setting.
+  fontHandler_ = g_signal_connect(gtk_settings_get_default(), "notify::gtk-font-name", G_CALLBACK(OnFontSetting), this);
+  SetGridFont(SettingsFont());
   tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
     toolbar_->ToggleTool(kIdSort, ActiveGrid() && ActiveGrid()->GetGrid()->HasFlag(wxPG_AUTO_SORT));
     event.Skip();
   });
 }
 
-CPropertiesPane::~CPropertiesPane() { model_.WriteBack(); }
+CPropertiesPane::~CPropertiesPane() {
+  if (fontHandler_) g_signal_handler_disconnect(gtk_settings_get_default(), fontHandler_);
+  model_.WriteBack();
+}
 
 wxPropertyGridManager* CPropertiesPane::ActiveGrid() {
   const int page = tabs_->GetSelection();
@@ -49,6 +58,33 @@ wxPropertyGridManager* CPropertiesPane::ActiveGrid() {
 
 void CPropertiesPane::SetGridFont(const wxFont& font) {
   for (wxPropertyGridManager* grid : grids_) grid->SetFont(font), grid->GetGrid()->SetFont(font);
+}
+
+wxFont CPropertiesPane::SettingsFont() {
+  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  // GTK's menus have no font of their own but the desktop's font setting; read it fresh, as the toolkit keeps
+  // the system font it read first.
+  gchar* name = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
+  wxFont menu;
+  if (name && menu.SetNativeFontInfo(wxString::FromUTF8(name)) && menu.IsOk()) {
+    font.SetFractionalPointSize(menu.GetFractionalPointSize());
+    font.SetNumericWeight(menu.GetNumericWeight());
+    font.SetStyle(menu.GetStyle());
+  }
+  g_free(name);
+  return font;
+}
+
+void CPropertiesPane::OnSettingChange(wxSysColourChangedEvent& event) {
+  event.Skip();
+  SetGridFont(SettingsFont());
+}
+
+void CPropertiesPane::OnFontSetting(void*, void*, void* pane) {
+  auto* self = static_cast<CPropertiesPane*>(pane);
+  self->SetGridFont(SettingsFont());
+  self->Refresh();
 }
 
 void CPropertiesPane::SelectDeposit(const std::u16string& path) {

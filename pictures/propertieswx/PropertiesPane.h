@@ -11,6 +11,7 @@ class wxNotebook;
 class wxPropertyGridManager;
 class wxPropertyGridEvent;
 class wxToolBar;
+class wxSysColourChangedEvent;
 
 class CPropertiesPane : public wxPanel {
  public:
@@ -22,6 +23,8 @@ class CPropertiesPane : public wxPanel {
   // Before the archive closes: pending XMP edits are written, the deposit forgotten.
   void ArchiveClosing() { model_.ArchiveClosing(); }
   void SetGridFont(const wxFont& font);
+  // The grids' font as the desktop's settings make it: the GUI font with the menu font's size, weight and style.
+  static wxFont SettingsFont();
   CPropertiesModel& Model() { return model_; }
   wxPropertyGridManager* Grid(PropertyTab tab) { return grids_[static_cast<int>(tab)]; }
 
@@ -33,9 +36,12 @@ class CPropertiesPane : public wxPanel {
   void OnExpandAll(wxCommandEvent&);
   void OnSort(wxCommandEvent&);
   void OnChanged(wxPropertyGridEvent& event);
+  void OnSettingChange(wxSysColourChangedEvent& event);
+  static void OnFontSetting(void* settings, void* spec, void* pane);
 
   CPropertiesModel model_;
   wxToolBar* toolbar_ = nullptr;
   wxNotebook* tabs_ = nullptr;
   wxPropertyGridManager* grids_[kPropertyTabCount] = {};
+  unsigned long fontHandler_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include <exempi/xmp.h>
+#include <gtk/gtk.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/manager.h>
@@ -106,4 +107,36 @@ TEST(PropertiesPaneTest, APhotoFillsTheGridsAndAGridEditReachesTheSidecar) {
   fs.Close();
   std::filesystem::remove_all(dir);
   xmp_terminate();
+}
+
+TEST(PropertiesPaneTest, TheGridsFollowTheDesktopFontWhenItChanges) {
+  Host host;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "properties", wxDefaultPosition, wxSize(520, 760));
+  auto* pane = new CPropertiesPane(frame, host);
+  frame->Show();
+  Pump();
+  GtkSettings* settings = gtk_settings_get_default();
+  gchar* before = nullptr;
+  g_object_get(settings, "gtk-font-name", &before, nullptr);
+  const struct {
+    const char* setting;
+    int points;
+    wxFontWeight weight;
+    wxFontStyle style;
+  } kCases[] = {{"Sans Bold Italic 15", 15, wxFONTWEIGHT_BOLD, wxFONTSTYLE_ITALIC},
+                {"Serif 8", 8, wxFONTWEIGHT_NORMAL, wxFONTSTYLE_NORMAL}};
+  for (const auto& c : kCases) {
+    g_object_set(settings, "gtk-font-name", c.setting, nullptr);
+    for (int i = 0; i < 4; ++i) wxTheApp->Yield(true), Pump();
+    for (int t = 0; t < kPropertyTabCount; ++t) {
+      const wxFont font = pane->Grid(PropertyTab(t))->GetGrid()->GetFont();
+      EXPECT_EQ(font.GetPointSize(), c.points) << c.setting << " tab " << t;
+      EXPECT_EQ(font.GetWeight(), c.weight) << c.setting << " tab " << t;
+      EXPECT_EQ(font.GetStyle(), c.style) << c.setting << " tab " << t;
+    }
+  }
+  g_object_set(settings, "gtk-font-name", before, nullptr);
+  g_free(before);
+  frame->Destroy();
+  Pump();
 }

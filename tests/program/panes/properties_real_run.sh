@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# The properties pane in the program as a user runs it: a password archive opened through the real password
+# dialog, a real click on a photo's thumbnail in the deposit list, the five tabs, the XMP title typed into the
+# grid with real keys, another deposit clicked, the archive closed and reopened through the File menu, and the
+# title typed on in the reopened pane (which only gives the expected text when the pane showed the title).
+# Needs a display (run under tools/xvfb-test.sh); COFRIX_SHOT_DIR keeps the screenshots of the five tabs.
+#   bash properties_real_run.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+for tool in exiftool xdotool xprop openbox import convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d /tmp/cofrix-props-run-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "${COFRIX_SHOT_DIR:-$work}/properties-real-run-failed.png" 2>/dev/null || true
+  exit 1
+}
+shot() { [ -z "${COFRIX_SHOT_DIR:-}" ] || import -window root "$COFRIX_SHOT_DIR/$1.png"; }
+# Polls until the command succeeds; the limit is generous so a busy machine only waits longer.
+until_ok() {
+  local what=$1
+  shift
+  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "$what"
+}
+
+openbox >/dev/null 2>&1 &
+pids+=($!)
+until_ok "the window manager did not start" xprop -root _NET_SUPPORTING_WM_CHECK
+
+# Two photos of colours the screen shows nowhere else, so their thumbnails can be found on a screenshot.
+mkdir "$work/in"
+convert -size 640x480 xc:'#ff00ff' "$work/in/photo.jpg"
+convert -size 640x480 xc:'#00ffff' "$work/in/other.jpg"
+exiftool -q -q -overwrite_original -Make=NIKON -Model=D850 -ExposureTime=1/250 -FNumber=2.8 -ISO=200 \
+  -FocalLength=35 '-GPSLatitude=51 30 26.46' -GPSLatitudeRef=N '-GPSLongitude=0 7 39.93' -GPSLongitudeRef=W \
+  -GPSAltitude=35.5 "$work/in/photo.jpg"
+archive="$work/photos.cxa"
+"$build/bench/archive_bench" create "$archive" --password 'pass word' >/dev/null 2>&1
+"$build/bench/archive_bench" add "$archive" "$work/in/photo.jpg" "$work/in/other.jpg" --password 'pass word' >/dev/null 2>&1
+
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/TALWICK"
+printf '[Options]\nUILanguage=English\n' >"$XDG_CONFIG_HOME/TALWICK/cofrix.conf"
+(cd "$work" && exec "$build/program/cofrix" "$archive") &
+program=$!
+pids+=($program)
+
+# The password dialog comes first; the open then asks to restore the thumbnails and details the bench's add
+# did not make (Return takes the default answer); the frame's title names the open archive at the end.
+windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | sort || true; }
+first_window() { windows "$1" | sed -n 1p; }
+# The program's message boxes (which carry no process id): the windows named "cofrix" other than the frame, which
+# matches that name too. The X server is the test's own.
+questions() { comm -23 <(windows '^cofrix$') <(windows '^cofrix - '); }
+open_with_password() {
+  local dialog
+  dialog=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" --name '^Password$') ||
+    fail "no password dialog"
+  dialog=${dialog%%$'\n'*}
+  xdotool windowactivate --sync "$dialog"
+  sleep 0.3
+  xdotool type --delay 30 'pass word'
+  xdotool key Return
+  for _ in $(seq 300); do
+    for question in $(questions); do
+      xdotool windowactivate --sync "$question" 2>/dev/null && sleep 0.3 && xdotool key Return
+    done
+    frame=$(first_window '^cofrix - photos\.cxa')
+    if [ -n "$frame" ] && [ -z "$(questions)" ]; then
+      xdotool windowactivate --sync "$frame"
+      sleep 1
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "the archive did not open"
+}
+open_with_password
+xdotool windowmove --sync "$frame" 0 0
+xdotool windowsize --sync "$frame" 1600 1180
+
+screen() { import -window root "$work/screen.png"; }
+# The bounding box "W H X Y" of the screen's pixels near this colour, within the area "W H X Y".
+find_colour() {
+  local geometry
+  geometry=$(convert "$work/screen.png" -crop "$2" +repage -fuzz 12% -fill black +opaque "$1" -fill white \
+    -opaque "$1" -trim -format '%w %h %X %Y' info: 2>/dev/null) || return 1
+  read -r w h x y <<<"$geometry"
+  [ "$w" -gt 3 ] && [ "$x" -ge 0 ] || return 1
+  local left top
+  left=$(cut -d+ -f2 <<<"$2") top=$(cut -d+ -f3 <<<"$2")
+  echo "$w $h $((x + left)) $((y + top))"
+}
+click_at() { xdotool mousemove --sync "$1" "$2" sleep 0.1 click 1; }
+# A real click on the thumbnail of this colour in the deposit list, once it stays where it is, until its name
+# below it shows selected in the theme's blue.
+click_thumbnail() {
+  local box="" last="" w h x y
+  for _ in $(seq 100); do
+    screen
+    box=$(find_colour "$1" 1600x1200+0+0) || box=""
+    if [ -n "$box" ] && [ "$box" = "$last" ]; then
+      read -r w h x y <<<"$box"
+      click_at $((x + w / 2)) $((y + h / 2))
+      sleep 0.7  # the next click must not make a double click
+      screen
+      find_colour '#3584e4' "$((w + 20))x30+$((x - 10))+$((y + h))" >/dev/null && return 0
+    fi
+    last=$box
+    sleep 0.2
+  done
+  fail "the thumbnail of colour $1 could not be selected"
+}
+# The properties pane's tabs are at the bottom right; the active one is underlined in the theme's blue.
+tab_x=0 tab_y=0
+find_active_tab() {
+  local box w h x y
+  screen
+  box=$(find_colour '#3584e4' 800x160+800+1040) || fail "no active tab in the properties pane"
+  read -r w h x y <<<"$box"
+  tab_x=$((x + w / 2)) tab_y=$((y + 16))
+}
+# Keyboard focus on the tabs (a click on the active one), then Right once per tab.
+next_tab() {
+  click_at "$tab_x" "$tab_y"
+  sleep 0.3
+  xdotool key Right
+  sleep 0.8
+  find_active_tab
+}
+# The centre height of the first row under the first group caption of the active grid, in the column of
+# the active tab (the value column).
+first_row_y() {
+  screen
+  convert "$work/screen.png" -crop "1x1200+$tab_x+0" txt:"$work/column.txt"
+  awk 'NR > 1 { split($1, a, "[,:]"); print a[2], $3 }' "$work/column.txt" |
+    awk '$2 == "#E8E7E5" { if (!n) s = $1; n++; next } { if (n >= 10 && $2 == "#FFFFFF") { print s + n + n / 2; exit } n = 0 }'
+}
+# Clicks the first row's value, lets the given keys run in its editor, and ends the edit with Return.
+edit_first_row() {
+  local y=""
+  for _ in $(seq 100); do y=$(first_row_y) && [ -n "$y" ] && break; sleep 0.2; done
+  [ -n "$y" ] || fail "no group caption in the grid"
+  click_at "$tab_x" "$y"
+  sleep 0.6
+  "$@"
+  xdotool key Return
+  sleep 0.5
+}
+# The File menu of the application button: Alt, F, then the item's key.
+file_menu() {
+  xdotool windowactivate --sync "$frame"
+  sleep 0.3
+  xdotool key alt
+  sleep 0.4
+  xdotool key f
+  sleep 0.6
+  xdotool key "$1"
+}
+
+click_thumbnail '#ff00ff'
+find_active_tab
+shot properties-real-run-file
+for tab in exif gps iptc xmp; do
+  next_tab
+  shot "properties-real-run-$tab"
+done
+edit_first_row xdotool type --delay 30 'Tower Bridge'
+click_thumbnail '#00ffff'
+file_menu c
+sleep 1
+file_menu 1
+open_with_password
+click_thumbnail '#ff00ff'
+find_active_tab
+shot properties-real-run-reopened
+# Typed on at the end of what the reopened pane shows: only the kept title gives the expected text.
+edit_first_row bash -c 'xdotool key End && xdotool type --delay 30 " again"'
+click_thumbnail '#00ffff'
+file_menu x
+for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "Exit did not end the program"
+wait "$program" || fail "the program ended with status $?"
+
+"$build/bench/archive_bench" extract "$archive" "$work/out" --password 'pass word' >/dev/null 2>&1 ||
+  fail "the archive cannot be extracted"
+title=$("$build/bench/picture_properties" "$work/out/photo.jpg" "$work/out/photo.xmp" | awk -F'\t' '$1 == "XMP" && $3 == "Title" { print $4 }')
+[ "$title" = "Tower Bridge again" ] || fail "the sidecar's title is '$title'"
+camera=$("$build/bench/picture_properties" "$work/out/photo.jpg" | awk -F'\t' '$1 == "EXIF" && $3 == "make" { print $4 }')
+[ "$camera" = NIKON ] || fail "the photo's make reads '$camera'"
+echo "properties real run passed"
