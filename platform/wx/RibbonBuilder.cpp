@@ -6,11 +6,11 @@
 #include <wx/ribbon/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/statline.h>
 
 #include "platform/wx/QuickAccessToolbar.h"
 #include "platform/wx/RibbonApplicationButton.h"
 #include "platform/wx/RibbonKeyTips.h"
+#include "platform/wx/RibbonPanel.h"
 
 namespace {
 
@@ -63,21 +63,15 @@ void BuildRibbonCategories(wxRibbonBar* bar, const RibbonDefinition& definition,
             // The art provider sizes the label row by its text, so an unnamed panel gets a blank one and
             // its buttons line up with its neighbours'.
             const wxString label = definitionPanel.name.empty() ? wxString(" ") : RibbonLabel(definitionPanel.name);
-            auto* panel = new wxRibbonPanel(page, wxID_ANY, label, PanelIcon(definitionPanel, images));
+            auto* panel = new CRibbonPanel(page, label, PanelIcon(definitionPanel, images));
             std::vector<bool> lineAfter;
             auto columns = Columns(definitionPanel.elements, lineAfter);
-            wxBoxSizer* sizer = columns.size() > 1 ? new wxBoxSizer(wxHORIZONTAL) : nullptr;
             for (size_t i = 0; i < columns.size(); ++i) {
                 auto* buttons = new CRibbonCommandBar(panel, target, tooltips);
                 for (const RibbonElement* element : columns[i]) buttons->AddElement(*element, images);
                 made.push_back(buttons);
-                if (!sizer) continue;
-                sizer->Add(buttons, 0, wxALIGN_TOP);
-                if (lineAfter[i])
-                    sizer->Add(new wxStaticLine(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0,
-                               wxEXPAND | wxLEFT | wxRIGHT, 3);
+                panel->AddColumn(buttons, lineAfter[i]);
             }
-            if (sizer) panel->SetSizer(sizer);
         }
     }
     bar->Realize();

@@ -254,6 +254,53 @@ CRibbonCommandBar::CRibbonCommandBar(wxWindow* parent, wxWindow* target, RibbonT
     });
 }
 
+void CRibbonCommandBar::AllowCompact()
+{
+    m_home = GetParent();
+    m_compactAllowed = true;
+}
+
+void CRibbonCommandBar::ApplyLabels(bool compact)
+{
+    // A drawn check box says nothing without its label, so it keeps it.
+    for (const Button& button : m_buttons)
+        if (!button.large && !button.glyph && !button.label.empty())
+            SetButtonText(button.buttonId, compact ? wxString() : button.label);
+}
+
+void CRibbonCommandBar::SetCompact(bool compact)
+{
+    if (!m_compactAllowed || compact == m_compact) return;
+    m_compact = compact;
+    ApplyLabels(compact);
+    wxRibbonButtonBar::Realize();
+    InvalidateBestSize();
+    Refresh();
+}
+
+bool CRibbonCommandBar::Realize()
+{
+    if (!m_compactAllowed) return wxRibbonButtonBar::Realize();
+    // In a folded panel's pop-up every label shows.
+    if (GetParent() != m_home) m_compact = false;
+    ApplyLabels(true);
+    wxRibbonButtonBar::Realize();
+    m_compactSize = wxRibbonButtonBar::DoGetBestSize();
+    ApplyLabels(false);
+    wxRibbonButtonBar::Realize();
+    m_wholeSize = wxRibbonButtonBar::DoGetBestSize();
+    if (m_compact) ApplyLabels(true);
+    const bool done = wxRibbonButtonBar::Realize();
+    InvalidateBestSize();
+    return done;
+}
+
+wxSize CRibbonCommandBar::GetMinSize() const
+{
+    if (m_compactAllowed && GetParent() == m_home) return m_compactSize;
+    return wxRibbonButtonBar::GetMinSize();
+}
+
 CRibbonCommandBar::~CRibbonCommandBar()
 {
     for (int id : m_reservedIds) wxWindowBase::UnreserveControlId(id);

@@ -99,6 +99,17 @@ public:
     void EnableButton(int buttonId, bool enable = true) override;
     void ToggleButton(int buttonId, bool checked) override;
 
+    // Lets the bar drop its small buttons' labels when its panel asks (see CRibbonPanel); its minimum size
+    // is then the size without them, except while it stands in a folded panel's pop-up.
+    void AllowCompact();
+    bool CanCompact() const { return m_compactAllowed && m_compactSize.x < m_wholeSize.x; }
+    void SetCompact(bool compact);
+    bool IsCompact() const { return m_compact; }
+    wxSize CompactSize() const { return m_compactSize; }
+    wxSize WholeSize() const { return m_wholeSize; }
+    bool Realize() override;
+    wxSize GetMinSize() const override;
+
     // What a mouse click on the button of `command` does (the main part of a split button).
     bool ClickCommand(int command);
     bool ClickButton(int buttonId);
@@ -116,4 +127,9 @@ private:
     std::vector<Button> m_buttons;
     std::vector<int> m_reservedIds;
     CRibbonPromptTracker m_prompt;
+    void ApplyLabels(bool compact);
+    wxWindow* m_home = nullptr;  // the panel it was made in
+    bool m_compactAllowed = false;
+    bool m_compact = false;
+    wxSize m_compactSize, m_wholeSize;
 };

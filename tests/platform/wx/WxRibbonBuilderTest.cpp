@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -11,7 +12,10 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/page.h>
@@ -189,6 +193,57 @@ TEST_F(RibbonFixture, PanelsOfAPageLineUp)
             if (top != INT_MAX) tops.insert(top);
         }
         EXPECT_EQ(tops.size(), 1u) << "page " << i;
+    }
+}
+
+// From 1400 pixels, a common laptop width, the Home page folds none of its panels into a single button, in
+// German as in English: short of room, columns show their small buttons' pictures without labels first. With
+// COFRIX_RIBBON_SHOTS set to a folder, the pages are saved there.
+TEST_F(RibbonFixture, HomePageShowsEveryPanelWholeFrom1400PixelsInBothLanguages)
+{
+    const char* shots = std::getenv("COFRIX_RIBBON_SHOTS");
+    if (shots && !wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    for (const char* library : {"cofrixENU.dll", "cofrixDEU.dll"}) {
+        SCOPED_TRACE(library);
+        if (m_frame) m_frame->Destroy();
+        Load(library);
+        wxRibbonBar* bar = m_ribbon->GetRibbonBar();
+        for (const int width : {1400, 1500, 1600, 2400}) {
+            m_frame->SetClientSize(width, 400);
+            // The toolkit hands the new size over asynchronously.
+            for (int i = 0; i < 200 && m_ribbon->GetSize().GetWidth() != width; ++i) {
+                wxMilliSleep(10);
+                wxYield();
+            }
+            ASSERT_EQ(m_ribbon->GetSize().GetWidth(), width);
+            m_frame->Layout();
+            bar->Realize();
+            wxYield();
+            int whole = 0;
+            wxString folded;
+            for (wxWindow* child : bar->GetPage(0)->GetChildren()) {
+                auto* panel = dynamic_cast<wxRibbonPanel*>(child);
+                if (!panel) continue;
+                whole += panel->GetSize().GetWidth();
+                if (panel->IsMinimised()) folded += " " + panel->GetLabel();
+            }
+            EXPECT_TRUE(folded.empty()) << width << " folded:" << folded << "; panels take " << whole;
+            if (!shots) continue;
+            for (int i = 0; i < 10; ++i) {
+                m_frame->Refresh();
+                m_frame->Update();
+                wxMilliSleep(30);
+                wxYield();
+            }
+            wxClientDC screen(m_ribbon);
+            const wxSize size = m_ribbon->GetClientSize();
+            wxBitmap shot(size);
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+            memory.SelectObject(wxNullBitmap);
+            shot.SaveFile(wxString::Format("%s/home-%s-%d.png", shots, wxString(library).Mid(6, 3), width),
+                          wxBITMAP_TYPE_PNG);
+        }
     }
 }
 

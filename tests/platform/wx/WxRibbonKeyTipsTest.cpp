@@ -10,6 +10,8 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
@@ -212,25 +214,53 @@ TEST_F(KeyTipFrame, EveryTabAndButtonHasItsOwnTipInBothLanguages)
             }
             Tips()->Hide();
         }
-        // The definition's own tips where it has them. The German Home page is too wide for the frame and
-        // folds its Clipboard panel: the panel's tip opens it, Escape closes it, its buttons' tips click.
+        // The definition's own tips where it has them, on the whole Home page in both languages. Narrowed,
+        // the German ribbon folds panels: a folded panel's tip opens it, Escape closes it, its buttons' tips
+        // click.
         Tips()->ShowTop();
         Type(KeysOfLabel(bar->GetPage(0)->GetLabel()));
         ASSERT_EQ(Tips()->GetLevel(), Level::Page);
+        EXPECT_EQ(KeysOf(57637), "V");
         if (std::string(code) == "ENU") {
-            EXPECT_EQ(KeysOf(57637), "V");
             EXPECT_EQ(KeysOf(57634), "C");
         } else {
-            EXPECT_EQ(KeysOf(57637), "");
-            EXPECT_EQ(KeysOfLabel("Zwischenablage"), "D");
-            for (guint key : {GDK_KEY_d, GDK_KEY_Escape}) libtest::SendKey(m_frame, key);
+            Tips()->Hide();
+            m_frame->SetSize(400, 400);
+            m_frame->Layout();
+            wxRibbonPanel* folded = nullptr;
+            size_t foldedPage = 0;
+            for (size_t page = 0; page < bar->GetPageCount() && !folded; ++page) {
+                bar->SetActivePage(page);
+                bar->Realize();
+                wxYield();
+                for (wxWindow* child : bar->GetPage(int(page))->GetChildren())
+                    if (auto* panel = dynamic_cast<wxRibbonPanel*>(child); panel && panel->IsMinimised() && !folded)
+                        folded = panel, foldedPage = page;
+            }
+            ASSERT_NE(folded, nullptr);
+            int command = 0;
+            for (wxWindow* inner : folded->GetChildren())
+                if (auto* buttons = dynamic_cast<CRibbonCommandBar*>(inner))
+                    for (const auto& button : buttons->GetButtons())
+                        if (!command && button.command && button.command != 57635) command = button.command;
+            ASSERT_NE(command, 0) << folded->GetLabel();
+            Tips()->ShowTop();
+            Type(KeysOfLabel(bar->GetPage(int(foldedPage))->GetLabel()));
+            ASSERT_EQ(Tips()->GetLevel(), Level::Page);
+            EXPECT_EQ(KeysOf(command), "");
+            const wxString panelKeys = KeysOfLabel(folded->GetLabel());
+            ASSERT_FALSE(panelKeys.empty()) << folded->GetLabel();
+            Type(panelKeys);
+            EXPECT_EQ(Tips()->GetLevel(), Level::Panel);
+            libtest::SendKey(m_frame, GDK_KEY_Escape);
             EXPECT_EQ(Tips()->GetLevel(), Level::Page);
-            Type("D");
+            Type(panelKeys);
             ASSERT_EQ(Tips()->GetLevel(), Level::Panel);
-            EXPECT_EQ(KeysOf(57637), "V");
+            const wxString keys = KeysOf(command);
+            ASSERT_FALSE(keys.empty()) << command;
             m_received.clear();
-            Type("V");
-            EXPECT_EQ(m_received, std::vector<int>{57637});
+            Type(keys);
+            EXPECT_EQ(m_received, std::vector<int>{command});
             EXPECT_EQ(Tips()->GetLevel(), Level::Hidden);
         }
         Tips()->Hide();
