@@ -187,31 +187,45 @@ Interpolation ResampleFilterFor(int32_t index) {
   return i >= 3 ? kResampleFilters[i - 3] : Interpolation::kBilinear;
 }
 
-OperationResult RunImageOperation(CPicture& picture, uint32_t op, const ImageOperationParams& params,
-                                  std::vector<PicturePoint>* selectionPoints) {
+OperationResult RunImageOperationInPlace(CPicture& picture, uint32_t op, const ImageOperationParams& params,
+                                         std::vector<PicturePoint>* selectionPoints) {
   OperationResult result;
   if (!picture.IsValid()) {
     result.message = "There is no picture.";
     return result;
   }
   try {
+    result.ok = Run(picture, op, params, selectionPoints, result.message);
+  } catch (const std::bad_alloc&) {
+    result.ok = false;
+    result.message = "Not enough memory for the operation.";
+    return result;
+  }
+  if (ControlOf(picture).GetEscape()) {
+    result.ok = false;
+    result.stopped = true;
+    result.message.clear();
+  } else if (!result.ok && result.message.empty()) {
+    result.message = "The operation failed.";
+  }
+  return result;
+}
+
+OperationResult RunImageOperation(CPicture& picture, uint32_t op, const ImageOperationParams& params,
+                                  std::vector<PicturePoint>* selectionPoints) {
+  OperationResult result;
+  if (!picture.IsValid()) return RunImageOperationInPlace(picture, op, params, selectionPoints);
+  try {
     CPicture work = picture;
     std::vector<PicturePoint> points = selectionPoints != nullptr ? *selectionPoints : std::vector<PicturePoint>{};
     {
       // The copy reports progress and watches the escape flag through the original, which the caller sees.
       const OperationControl control(picture);
-      result.ok = Run(work, op, params, selectionPoints != nullptr ? &points : nullptr, result.message);
-    }
-    if (picture.GetEscape()) {
-      result.ok = false;
-      result.stopped = true;
-      result.message.clear();
+      result = RunImageOperationInPlace(work, op, params, selectionPoints != nullptr ? &points : nullptr);
     }
     if (result.ok) {
       picture = std::move(work);
       if (selectionPoints != nullptr) *selectionPoints = std::move(points);
-    } else if (result.message.empty() && !result.stopped) {
-      result.message = "The operation failed.";
     }
   } catch (const std::bad_alloc&) {
     result.ok = false;

@@ -98,6 +98,10 @@ struct OperationResult {
 // the picture as it was. Rotations turn `selectionPoints` along when given. Unknown codes succeed.
 OperationResult RunImageOperation(CPicture& picture, uint32_t op, const ImageOperationParams& params,
                                   std::vector<PicturePoint>* selectionPoints = nullptr);
+// The same on `picture` itself, for a caller that already works on a copy of its own: a failed or stopped
+// operation leaves it half-changed. Progress and escape go through the operation control (RowLoop.h).
+OperationResult RunImageOperationInPlace(CPicture& picture, uint32_t op, const ImageOperationParams& params,
+                                         std::vector<PicturePoint>* selectionPoints = nullptr);
 
 // Width and height of resampling by the factor's absolute value, each cut toward zero.
 void ResampleSizeFromFactor(float factor, uint32_t width, uint32_t height, int32_t& newWidth, int32_t& newHeight);

@@ -1,11 +1,53 @@
 #include "pictures/document/ImageOperationTask.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "imaging/RowLoop.h"
+
+namespace {
+
+constexpr size_t kCopyPiece = size_t(1) << 20;
+
+// Everything of a picture but its size, pixels, palette, selection mask and frames.
+void CopyPictureSettings(const CPicture& from, CPicture& to) {
+  to.SetType(from.GetType());
+  to.SetResolution(from.GetXDpi(), from.GetYDpi());
+  to.SetTransparentIndex(from.GetTransparentIndex());
+  to.SetBackgroundColor(from.GetBackgroundColor());
+  to.SetJpegQuality(from.GetJpegQuality());
+  for (int format = 0; format < 32; ++format) to.SetCodecOption(format, from.GetCodecOption(format));
+  to.SetSelectionBox(from.GetSelectionBox());
+  to.SetCurrentFrame(from.GetCurrentFrame());
+  to.SetFrameDelay(from.GetFrameDelay());
+}
+
+}  // namespace
+
 CImageOperationTask::CImageOperationTask(std::unique_ptr<CPicture> work, uint32_t operation,
                                          const ImageOperationParams& params, std::vector<PicturePoint> selection,
                                          std::chrono::milliseconds interval, ProgressFn progress, DoneFn done)
-    : work_(std::move(work)), picture_(work_.get()), selection_(std::move(selection)), progress_(std::move(progress)), done_(std::move(done)) {
-  work_->SetProgress(0);
-  work_->SetEscape(false);
+    : work_(std::move(work)), selection_(std::move(selection)), progress_(std::move(progress)), done_(std::move(done)) {
+  Start(operation, params, interval);
+}
+
+CImageOperationTask::CImageOperationTask(const CPicture& source, uint32_t operation, const ImageOperationParams& params,
+                                         std::vector<PicturePoint> selection, std::chrono::milliseconds interval,
+                                         ProgressFn progress, DoneFn done)
+    : source_(&source), selection_(std::move(selection)), progress_(std::move(progress)), done_(std::move(done)) {
+  // The views' tools may change the source's selection and settings meanwhile: those are taken now.
+  CopyPictureSettings(source, shell_);
+  shell_.Palette() = source.Palette();
+  if (source.HasSelection())
+    selectionMask_.assign(source.SelectionMask(), source.SelectionMask() + size_t(source.GetWidth()) * source.GetHeight());
+  shell_.Frames() = source.Frames();
+  shell_.RawSegments() = source.RawSegments();
+  Start(operation, params, interval);
+}
+
+void CImageOperationTask::Start(uint32_t operation, const ImageOperationParams& params,
+                                std::chrono::milliseconds interval) {
   worker_ = std::thread([this, operation, params] { RunWorker(operation, params); });
   progressThread_ = std::thread([this, interval] { RunProgress(interval); });
 }
@@ -15,9 +57,7 @@ CImageOperationTask::~CImageOperationTask() {
   Join();
 }
 
-void CImageOperationTask::Stop() {
-  if (picture_) picture_->SetEscape(true);
-}
+void CImageOperationTask::Stop() { control_.SetEscape(true); }
 
 void CImageOperationTask::Join() {
   if (worker_.joinable()) worker_.join();
@@ -29,14 +69,46 @@ CImageOperationTask::Outcome CImageOperationTask::TakeOutcome() {
     outcome_.picture = std::move(work_);
     outcome_.selection = std::move(selection_);
   }
-  picture_ = nullptr;
   return std::move(outcome_);
 }
 
+bool CImageOperationTask::CopySource() {
+  auto copy = std::make_unique<CPicture>();
+  const CPicture& source = *source_;
+  if (!copy->Create(source.GetWidth(), source.GetHeight(), source.GetBpp()) ||
+      copy->GetBitsSize() != source.GetBitsSize()) {
+    outcome_.result.message = "There is no picture.";
+    return false;
+  }
+  for (size_t at = 0; at < source.GetBitsSize(); at += kCopyPiece) {
+    if (control_.GetEscape()) {
+      outcome_.result.stopped = true;
+      return false;
+    }
+    std::memcpy(copy->GetBits() + at, source.GetBits() + at, std::min(kCopyPiece, source.GetBitsSize() - at));
+  }
+  if (!selectionMask_.empty() && copy->SelectionCreate())
+    std::memcpy(copy->SelectionMask(), selectionMask_.data(), selectionMask_.size());
+  CopyPictureSettings(shell_, *copy);
+  copy->Palette() = std::move(shell_.Palette());
+  copy->Frames() = std::move(shell_.Frames());
+  copy->RawSegments() = std::move(shell_.RawSegments());
+  work_ = std::move(copy);
+  return true;
+}
+
 void CImageOperationTask::RunWorker(uint32_t operation, ImageOperationParams params) {
-  outcome_.result = RunImageOperation(*work_, operation, params, &selection_);
-  outcome_.progressAtEnd = work_->GetProgress();
-  work_->SetProgress(100);
+  try {
+    if (source_ == nullptr || CopySource()) {
+      const OperationControl control(control_);
+      outcome_.result = RunImageOperationInPlace(*work_, operation, params, &selection_);
+    }
+  } catch (const std::bad_alloc&) {
+    outcome_.result = OperationResult{false, false, "Not enough memory for the operation."};
+  }
+  if (control_.GetEscape() && outcome_.result.ok) outcome_.result = OperationResult{false, true, {}};
+  outcome_.progressAtEnd = control_.GetProgress();
+  control_.SetProgress(100);
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     workerDone_ = true;
@@ -47,7 +119,7 @@ void CImageOperationTask::RunWorker(uint32_t operation, ImageOperationParams par
 void CImageOperationTask::RunProgress(std::chrono::milliseconds interval) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!workerEnded_.wait_for(lock, interval, [this] { return workerDone_; })) {
-    const int percent = int(work_->GetProgress());
+    const int percent = int(control_.GetProgress());
     lock.unlock();
     if (progress_) progress_(percent);
     lock.lock();

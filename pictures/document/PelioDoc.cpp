@@ -277,8 +277,9 @@ bool CPelioDoc::StartImageOperation(uint32_t operation) {
       if (alive.lock()) FinishImageOperation();
     });
   };
-  // The copy is made here, on the UI thread, so the views' drawing and the tools never meet the worker.
-  m_task = std::make_unique<CImageOperationTask>(std::make_unique<CPicture>(*m_pImage), operation,
+  // The worker copies the pixels, which nothing changes while busy; the selection, which the tools may
+  // change meanwhile, is taken here.
+  m_task = std::make_unique<CImageOperationTask>(*m_pImage, operation,
                                                  GetImageOperationParams(), m_selection.points, m_progressInterval,
                                                  std::move(progress), std::move(done));
   m_startTime = Clock::now();

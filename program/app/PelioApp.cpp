@@ -281,6 +281,13 @@ bool CPelioApp::CloseAllDocuments()
     return closed;
 }
 
+void CPelioApp::DiscardAllDocuments()
+{
+    if (!m_docManager) return;
+    for (wxDocument* document : m_docManager->GetDocumentsVector()) document->Modify(false);
+    m_docManager->CloseDocuments(true);
+}
+
 void CPelioApp::OnFileSaveAll()
 {
     if (!m_docManager) return;

@@ -57,6 +57,8 @@ public:
     // Asks about every modified document, then closes them all; false when the user cancelled, and then
     // nothing was closed.
     bool CloseAllDocuments();
+    // Closes every document without a question, their changes lost: for a close that cannot be refused.
+    void DiscardAllDocuments();
     // The message of an exception a command caught; rethrows kinds it does not report.
     // Call with the exception a catch block holds.
     void ReportException(std::exception_ptr exception);

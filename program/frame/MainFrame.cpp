@@ -337,9 +337,13 @@ bool CMainFrame::HtmlHelp(uintptr_t data, int command)
 void CMainFrame::OnCloseWindow(wxCloseEvent& event)
 {
     if (m_closeWriter) m_closeWriter();
-    if (!m_app.CloseAllDocuments() && event.CanVeto()) {
-        event.Veto();
-        return;
+    if (!m_app.CloseAllDocuments()) {
+        if (event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        // The documents' tabs are this frame's children: they must not outlive it.
+        m_app.DiscardAllDocuments();
     }
     SaveBrowserLayout();
     m_app.WaitForWorkerBeforeExit();

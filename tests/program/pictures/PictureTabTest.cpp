@@ -136,3 +136,67 @@ TEST_F(PictureTabFixture, RibbonOperationsUndoAndTheStatusBarSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A modified picture tab meets each way a user closes the program or the archive, and each answer to the
+// save question: No closes the tab with the rest, Cancel keeps the program, the archive and the picture. The
+// frame's forced close (a session's end) still comes after the Cancel.
+enum class CloseWay { kWindowManager, kFileExit, kCloseArchive };
+
+class PictureTabCloseTest : public PictureTabFixture,
+                            public ::testing::WithParamInterface<std::tuple<CloseWay, int>> {};
+
+TEST_P(PictureTabCloseTest, ModifiedPictureTabClosesOrStays) {
+  const auto [way, answer] = GetParam();
+  StartWithPictures();
+  CPelioDocument* document = Open(u"\\a.png");
+  ASSERT_NE(document, nullptr);
+  CPelioDoc& model = document->Model();
+  ASSERT_TRUE(Command(ID_CXIMAGE_MIRROR));
+  for (int i = 0; i < 20000 && model.IsBusy(); ++i) {
+    Pump();
+    wxMilliSleep(1);
+  }
+  Pump();
+  ASSERT_TRUE(document->IsModified());
+  wxWindow* tab = document->GetFirstView()->GetFrame();
+
+  m_prompt->messageResult = answer;
+  const size_t asked = m_prompt->Messages().size();
+  switch (way) {
+    case CloseWay::kWindowManager: Frame().Close(); break;
+    case CloseWay::kFileExit: Command(ID_APP_EXIT); break;
+    case CloseWay::kCloseArchive: Command(ID_ARCHIVE_CLOSE); break;
+  }
+  Pump();
+  EXPECT_EQ(m_prompt->Messages().size(), asked + 1);
+  if (answer == IDCANCEL) {
+    ASSERT_NE(App().GetMainFrame(), nullptr);
+    EXPECT_TRUE(App().GetArchive().IsOpen());
+    ASSERT_EQ(Documents(), (std::vector<wxDocument*>{document}));
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(document->GetFirstView()->GetFrame(), tab);
+    EXPECT_TRUE(tab->IsShown());
+    // A close that cannot be refused asks again (Yes would still save) and takes the picture with it even
+    // when cancelled.
+    Frame().Close(true);
+    Pump();
+    EXPECT_EQ(App().GetMainFrame(), nullptr);
+    EXPECT_EQ(m_prompt->Messages().size(), asked + 2);
+    EXPECT_TRUE(Documents().empty());
+  } else {
+    EXPECT_TRUE(Documents().empty());
+    EXPECT_EQ(App().GetMainFrame() != nullptr, way == CloseWay::kCloseArchive);
+    if (App().GetMainFrame()) {
+      EXPECT_FALSE(App().GetArchive().IsOpen());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PictureTabCloseTest,
+                         ::testing::Combine(::testing::Values(CloseWay::kWindowManager, CloseWay::kFileExit,
+                                                              CloseWay::kCloseArchive),
+                                            ::testing::Values(IDNO, IDCANCEL)));
+
+}  // namespace
