@@ -106,8 +106,16 @@ void CDepositDetailList::SetColumns(const std::vector<ShownColumn>& columns)
         wxListColumnFormat format = shown.format == 1 ? wxLIST_FORMAT_RIGHT
                                     : shown.format == 2 ? wxLIST_FORMAT_CENTRE
                                                         : wxLIST_FORMAT_LEFT;
-        InsertColumn(long(i), LoadResString(kListColumnTitles[size_t(shown.column)]), format, shown.width);
+        int width = shown.width;
+        // Names like "IMG_20260716_093000.jpg" must be readable without a drag of the header.
+        if (shown.column == ListColumn::kName) width = std::max(width, NameColumnWidth());
+        InsertColumn(long(i), LoadResString(kListColumnTitles[size_t(shown.column)]), format, width);
     }
+}
+
+int CDepositDetailList::NameColumnWidth() const
+{
+    return GetTextExtent(wxString(32, '0')).x + kIconSize + 12;
 }
 
 void CDepositDetailList::ResetIcons()

@@ -22,6 +22,8 @@ public:
 
     // Replaces the columns; the titles come from the library.
     void SetColumns(const std::vector<ShownColumn>& columns);
+    // The least width of the name column: 32 characters beside the icon.
+    int NameColumnWidth() const;
     const std::vector<ShownColumn>& Columns() const { return m_columns; }
     // The model's rows changed (count, order or texts).
     void Reload();

@@ -66,6 +66,12 @@ TEST_F(ListLayoutFixture, LongNamesWrapToTwoLinesUnderTheThumbnails)
     Deposits().SetMode(ListViewMode::kSmallIcon);
     Settle();
     EXPECT_EQ(list.LabelLines(size_t(row)).size(), 1u);
+
+    // The Detail view's name column starts wide enough for 32 characters.
+    Deposits().SetMode(ListViewMode::kDetail);
+    Settle();
+    wxListCtrl& detail = *Deposits().DetailList();
+    EXPECT_GE(detail.GetColumnWidth(0), detail.GetTextExtent(wxString(32, '0')).x);
     Stop();
 }
 

@@ -328,7 +328,9 @@ TEST_F(UserInputFixture, DoubleClickOnAFolderLaunchesNothing)
             wxRect cell;
             if (mode == ListViewMode::kDetail) Deposits().DetailList()->GetItemRect(row, cell);
             else cell = Deposits().ThumbnailList()->CellRect(size_t(row));
-            const wxPoint at = list.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2));
+            // Inside the part of the row the list shows: a Detail row can be wider than the pane.
+            const int visibleWidth = std::min(cell.width, list.GetClientSize().x - cell.x);
+            const wxPoint at = list.ClientToScreen(cell.GetPosition() + wxPoint(visibleWidth / 2, cell.height / 2));
             const std::string move = "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 ";
             if (!refillBetween) {
                 ASSERT_TRUE(Xdotool(move + "click --repeat 2 --delay 80 1"));
