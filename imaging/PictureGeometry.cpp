@@ -189,6 +189,8 @@ bool RotatePicture(CPicture& picture, float degrees, Interpolation method, Overf
   }
   CPicture source;
   if (!TrueColour(picture, overflow == Overflow::kTransparent, source)) return false;
+  // Each full-picture copy of a large picture takes long enough that Escape is looked at between them.
+  if (ControlOf(picture).GetEscape()) return false;
   const int32_t w = int32_t(source.GetWidth()), h = int32_t(source.GetHeight());
   const double radians = turns * M_PI / 180.0;
   const double c = std::cos(radians), s = std::sin(radians);
@@ -202,6 +204,7 @@ bool RotatePicture(CPicture& picture, float degrees, Interpolation method, Overf
   const size_t channels = bpp / 8;
   CPicture result;
   if (!CreateLike(source, uint32_t(newW), uint32_t(newH), bpp, result)) return false;
+  if (ControlOf(picture).GetEscape()) return false;
 
   RgbQuad fill = replacement != nullptr ? *replacement : picture.GetBackgroundColor();
   if (overflow == Overflow::kTransparent) fill = RgbQuad{0, 0, 0, 0};
