@@ -124,6 +124,8 @@ bool CPropertiesModel::WriteBack() {
     SetLastErrorId(0);
     if (WriteXmpSidecar(*fs, deposit_, xmp_)) {
       xmpModified_ = false;
+      // The sidecar itself is stored; missing pictures only bring the restore question at the next open.
+      host_.RecordWrittenDeposit(MakeSidecarName(deposit_));
       return true;
     }
     reason = EngineReason();

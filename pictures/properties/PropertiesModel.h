@@ -26,6 +26,12 @@ class IPropertiesHost {
   virtual void OutputLine(const std::u16string& text) = 0;
   // A message the user must see (a failed write, the shared-sidecar warning).
   virtual void ShowMessage(const std::u16string& text) = 0;
+  // Gives a sidecar the pane wrote the type, icon and thumbnail an added deposit gets, so the archive's next
+  // open does not count it among the deposits that lost theirs.
+  virtual bool RecordWrittenDeposit(std::u16string_view path) {
+    (void)path;
+    return true;
+  }
 };
 
 class CPropertiesModel {

@@ -2,6 +2,8 @@
 
 #include <wx/aui/auibook.h>
 
+#include "app/deposits/DepositRecords.h"
+#include "app/deposits/wx/ProgramDepositRecords.h"
 #include "app/dialogs/UserPrompt.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/output/wx/OutputWnd.h"
@@ -11,6 +13,12 @@
 #include "program/frame/MainFrame.h"
 
 ArchiveFileSystem* CPropertiesPaneHost::Archive() { return m_app.IsArchiveOpen() ? &m_app.GetArchive() : nullptr; }
+
+bool CPropertiesPaneHost::RecordWrittenDeposit(std::u16string_view path)
+{
+    ArchiveFileSystem* fs = Archive();
+    return fs != nullptr && ProgramDepositRecords().RebuildItemDetails(*fs, path);
+}
 
 bool CPropertiesPaneHost::CanWriteArchive()
 {

@@ -20,6 +20,7 @@ public:
     bool CanWriteArchive() override;
     void OutputLine(const std::u16string& text) override;
     void ShowMessage(const std::u16string& text) override;
+    bool RecordWrittenDeposit(std::u16string_view path) override;
 
 private:
     CPelioApp& m_app;

@@ -2,11 +2,13 @@
 // an XMP title edited there survives showing another deposit and closing the archive, also without that click.
 #include "ArchiveAppFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iterator>
 
 #include <wx/propgrid/manager.h>
 
+#include "app/helpers/SidecarName.h"
 #include "app/shell/UpdateHint.h"
 #include "browsers/views/DepositView.h"
 #include "browsers/views/ThumbnailList.h"
@@ -121,6 +123,10 @@ TEST_F(PropertiesPaneClick, ClickedPhotoShowsItsFactsAndKeepsAnEditedTitle)
     EditTitle(title);
     ASSERT_TRUE(ClickDeposit(u"notes.txt"));
     EXPECT_EQ(RowText(Pane().Grid(PropertyTab::kXmp), "Title"), "");
+    // The sidecar written carries its pictures as an added deposit does, so no open asks to restore them.
+    std::vector<std::u16string> lost, lostFolders;
+    Fs().FindDepositsWithoutDetails(lost, lostFolders);
+    EXPECT_EQ(std::count(lost.begin(), lost.end(), MakeSidecarName(u"\\photo.jpg")), 0);
     Reopen();
     ASSERT_TRUE(ClickDeposit(u"photo.jpg"));
     EXPECT_EQ(RowText(Pane().Grid(PropertyTab::kXmp), "Title"), title);
