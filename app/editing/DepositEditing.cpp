@@ -205,7 +205,7 @@ bool CDepositEditing::CopyToClipboard(ClipboardSourceKind kind, const std::u16st
   if (!locker) return false;
   host_.Begin(source);
   if (!wxTheClipboard->SetData(new TransferDataObject(source))) return false;
-  clipboard_.Offered();
+  CClipboardWatch::ThisProgramOffers(source->Formats());
   return true;
 }
 

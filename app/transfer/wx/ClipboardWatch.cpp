@@ -2,12 +2,20 @@
 
 #include "app/transfer/TransferFormats.h"
 
+#include <algorithm>
+
 #include <wx/clipbrd.h>
 #include <wx/time.h>
 
 namespace {
 
 constexpr long kIntervalMs = 300;
+
+// Every live watch, on the UI thread only.
+std::vector<CClipboardWatch*>& Watches() {
+  static std::vector<CClipboardWatch*> watches;
+  return watches;
+}
 
 }  // namespace
 
@@ -16,6 +24,7 @@ CClipboardWatch::CClipboardWatch()
     : CClipboardWatch({kFormatDepositDescriptor, kFormatShellDescriptor, kFormatGnomeCopiedFiles, kFormatUriList}) {}
 
 CClipboardWatch::CClipboardWatch(std::vector<const char*> formats) : formats_(std::move(formats)) {
+  Watches().push_back(this);
   Bind(wxEVT_CLIPBOARD_CHANGED, [this](wxClipboardEvent& event) {
     asking_ = false;
     offers_ = false;
@@ -36,7 +45,15 @@ bool CClipboardWatch::Offers() {
   return offers_;
 }
 
-void CClipboardWatch::Offered() {
-  offers_ = true;
-  askedAt_ = wxGetLocalTimeMillis();
+CClipboardWatch::~CClipboardWatch() { std::erase(Watches(), this); }
+
+void CClipboardWatch::ThisProgramOffers(const std::vector<std::string>& formats) {
+  // A background question still on its way would answer for the clipboard before this copy.
+  for (CClipboardWatch* watch : Watches()) {
+    watch->asking_ = false;
+    watch->offers_ = false;
+    for (const char* format : watch->formats_)
+      if (std::find(formats.begin(), formats.end(), format) != formats.end()) watch->offers_ = true;
+    watch->askedAt_ = wxGetLocalTimeMillis();
+  }
 }

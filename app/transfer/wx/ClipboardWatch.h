@@ -5,17 +5,19 @@
 #include <wx/event.h>
 #include <wx/longlong.h>
 
+#include <string>
 #include <vector>
 
 class CClipboardWatch : public wxEvtHandler {
  public:
   CClipboardWatch();
   explicit CClipboardWatch(std::vector<const char*> formats);
+  ~CClipboardWatch() override;
 
   // The last answer; asks again when it is older than the interval.
   bool Offers();
-  // This program has just put deposits there.
-  void Offered();
+  // This program has just put these formats there: every watch knows at once, without asking the clipboard.
+  static void ThisProgramOffers(const std::vector<std::string>& formats);
 
  private:
   std::vector<const char*> formats_;

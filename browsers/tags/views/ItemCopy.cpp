@@ -54,7 +54,9 @@ bool CopyItemsToClipboard(ShellContext& app, const ItemCopyRequest& request, boo
     if (!source) return false;
     wxClipboardLocker locker;
     if (!locker) return false;
-    return wxTheClipboard->SetData(new TransferDataObject(source));
+    if (!wxTheClipboard->SetData(new TransferDataObject(source))) return false;
+    CClipboardWatch::ThisProgramOffers(source->Formats());
+    return true;
 }
 
 void DragItems(ShellContext& app, wxWindow* from, const ItemCopyRequest& request)

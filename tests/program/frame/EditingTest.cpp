@@ -25,7 +25,9 @@
 #include "engine/TagStore.h"
 #include "engine/CategoryTree.h"
 #include "app/helpers/CurrentPaths.h"
+#include "app/worker/WorkerOperation.h"
 #include "browsers/tags/views/CategoryView.h"
+#include "browsers/tags/views/ItemPasteStart.h"
 #include "browsers/tags/views/TagView.h"
 #include "browsers/views/DepositView.h"
 #include "browsers/views/DepositDetailList.h"
@@ -140,6 +142,31 @@ TEST_F(EditingFixture, CopyPastedIntoItsOwnFolderIsACopy)
     Archive().SetCurrentFolder(u"\\Photos\\");
     App().BroadcastUpdate(nullptr, kHintFolderChanged);
     Screenshot("editing-copy");
+    Stop();
+}
+
+// A copy made here enables every Paste that takes it at once: the tag and category panes' Paste does not wait
+// for the clipboard's answer in the background (their menu showed Paste disabled for a while after Ctrl+C).
+TEST_F(EditingFixture, CopiedDepositsEnableTheTagAndCategoryPasteAtOnce)
+{
+    StartWithArchive("offer.cxa");
+    {
+        wxClipboardLocker locker;
+        ASSERT_FALSE(!locker);
+        ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject("plain text")));
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((ClipboardOffersItems(kOpPasteTags) || ClipboardOffersItems(kOpPasteCategories)) &&
+           std::chrono::steady_clock::now() < until)
+        Pump();
+    ASSERT_FALSE(ClipboardOffersItems(kOpPasteTags));
+    // No event is handled between the copy and the questions.
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg"}, false));
+    EXPECT_TRUE(ClipboardOffersItems(kOpPasteTags));
+    EXPECT_TRUE(ClipboardOffersItems(kOpPasteCategories));
+    // A cut cannot become tag items.
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg"}, true));
+    EXPECT_FALSE(ClipboardOffersItems(kOpPasteTags));
     Stop();
 }
 
