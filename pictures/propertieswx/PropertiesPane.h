@@ -37,7 +37,7 @@ class CPropertiesPane : public wxPanel {
   void OnSort(wxCommandEvent&);
   void OnChanged(wxPropertyGridEvent& event);
   void OnSettingChange(wxSysColourChangedEvent& event);
-  static void OnFontSetting(void* settings, void* spec, void* pane);
+  static void OnFontSetting(void* settings, void* property, void* pane);
 
   CPropertiesModel model_;
   wxToolBar* toolbar_ = nullptr;

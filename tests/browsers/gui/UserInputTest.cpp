@@ -1,7 +1,6 @@
 // The browsers driven as a user drives them: keys and pointer events sent through the X server (xdotool) into
 // the real program's windows, under a window manager.
-#include "BrowsePanesFixture.h"
-#include "DesktopInput.h"
+#include "DesktopPanesFixture.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
@@ -25,21 +24,8 @@
 
 namespace {
 
-class UserInputFixture : public BrowsePanesFixture {
+class UserInputFixture : public DesktopPanesFixture {
 protected:
-    static void SetUpTestSuite() { s_windowManager = new WindowManagerOnDisplay; }
-    static void TearDownTestSuite()
-    {
-        delete s_windowManager;
-        s_windowManager = nullptr;
-    }
-
-    void SetUp() override
-    {
-        BrowsePanesFixture::SetUp();
-        if (!HaveDesktopInput()) GTEST_SKIP() << "xdotool or openbox is not installed";
-    }
-
     // The program with the fixture's archive, its frame holding the display's focus.
     void StartOnDesktop()
     {
@@ -73,11 +59,7 @@ protected:
         Deposits().SelectRow(row);
     }
     void WaitForWorker() { PumpUntil([] { return !App().Worker().IsBusy(); }, 30); }
-
-    static WindowManagerOnDisplay* s_windowManager;
 };
-
-WindowManagerOnDisplay* UserInputFixture::s_windowManager = nullptr;
 
 }  // namespace
 
