@@ -62,6 +62,12 @@ bool ItemDetailCache::ReadPictures(uint32_t cluster, ItemDetailMap& records, boo
   return pictureReader_ && pictureReader_(cluster, records, one);
 }
 
+void ItemDetailCache::Unpack(ItemDetailCacheEntry& entry) {
+  if (entry.table.Empty()) return;
+  entry.records = UnpackedRecords(entry.table);
+  entry.table.Clear();
+}
+
 bool ItemDetailCache::WithPictures(ItemDetailCacheEntry& entry) {
   if (!entry.picturesOnDisk) return true;
   if (!ReadPictures(entry.cluster, entry.records)) return false;
@@ -73,7 +79,7 @@ bool ItemDetailCache::Copy(uint32_t cluster, ItemDetailCacheEntry& out) {
   ItemDetailCacheEntry* entry = Present(cluster);
   if (!entry) return false;
   // The copy gets the pictures; the cached entry stays without them.
-  ItemDetailMap records = entry->records;
+  ItemDetailMap records = entry->table.Empty() ? entry->records : UnpackedRecords(entry->table);
   if (entry->picturesOnDisk && !ReadPictures(cluster, records)) return false;
   out.header = entry->header;
   out.records = std::move(records);
@@ -87,6 +93,7 @@ bool ItemDetailCache::Replace(uint32_t cluster, const ItemDetailCacheEntry& repl
   if (!entry) return false;
   // Records are stored under their cut names, whatever keys the caller used.
   entry->records.clear();
+  entry->table.Clear();
   entry->picturesOnDisk = false;
   entry->changes.known = false;
   for (const auto& [name, record] : replacement.records) entry->records.insert_or_assign(ItemDetailKey(name), record);
@@ -99,18 +106,27 @@ bool ItemDetailCache::Replace(uint32_t cluster, const ItemDetailCacheEntry& repl
 std::unique_ptr<ItemDetailRecord> ItemDetailCache::Find(std::u16string_view name, uint32_t cluster) {
   ItemDetailCacheEntry* entry = Present(cluster);
   if (!entry) return nullptr;
-  auto it = entry->records.find(ItemDetailKey(name));
-  if (it == entry->records.end()) return nullptr;
-  if (!entry->picturesOnDisk) return std::make_unique<ItemDetailRecord>(it->second);
+  const std::u16string key = ItemDetailKey(name);
   ItemDetailMap one;
-  one.emplace(it->first, it->second);
+  if (!entry->table.Empty()) {
+    const size_t position = entry->table.Find(key);
+    if (position == PackedDetailTable::npos) return nullptr;
+    entry->table.Unpack(position, one[key]);
+  } else {
+    auto it = entry->records.find(key);
+    if (it == entry->records.end()) return nullptr;
+    if (!entry->picturesOnDisk) return std::make_unique<ItemDetailRecord>(it->second);
+    one.emplace(it->first, it->second);
+  }
   if (!ReadPictures(cluster, one, true)) return nullptr;
   return std::make_unique<ItemDetailRecord>(std::move(one.begin()->second));
 }
 
 bool ItemDetailCache::Put(std::u16string_view name, uint32_t cluster, ItemDetailRecord record) {
   ItemDetailCacheEntry* entry = Present(cluster);
-  if (!entry || !WithPictures(*entry)) return false;
+  if (!entry) return false;
+  Unpack(*entry);
+  if (!WithPictures(*entry)) return false;
   std::u16string key = ItemDetailKey(name);
   auto it = entry->records.find(key);
   NoteDetailChange(*entry, it == entry->records.end() ? key : it->first,
@@ -128,6 +144,7 @@ bool ItemDetailCache::Put(std::u16string_view name, uint32_t cluster, ItemDetail
 bool ItemDetailCache::Remove(std::u16string_view name, uint32_t cluster) {
   ItemDetailCacheEntry* entry = Present(cluster);
   if (!entry) return false;
+  Unpack(*entry);
   auto it = entry->records.find(ItemDetailKey(name));
   if (it == entry->records.end()) return false;
   if (!WithPictures(*entry)) return false;

@@ -56,6 +56,7 @@ class ItemDetailCache {
   void Touch(uint32_t cluster);
   void Forget(uint32_t cluster);
   void EvictOne();
+  static void Unpack(ItemDetailCacheEntry& entry);  // before a change: it works on the map
   bool WithPictures(ItemDetailCacheEntry& entry);  // before a change: the write-back needs every picture
   bool ReadPictures(uint32_t cluster, ItemDetailMap& records, bool one = false);
 

@@ -187,9 +187,11 @@ bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheE
                                               bool withPictures) {
   SetLastErrorId(0);
   out.records.clear();
+  out.table.Clear();
   if (!IsOpen()) return false;
   auto invalid = [&out] {
     out.records.clear();
+    out.table.Clear();
     out.header.SetCount(0);
     SetLastErrorId(kIdsInvalidThumb);
     return false;
@@ -227,14 +229,15 @@ bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheE
     // The record table a piece at a time, straight into the records: a large folder's table is never held
     // whole beside them.
     constexpr uint64_t kPieceRecords = 1024;
-    FolderDetailRecordParser parser(out);
+    FolderDetailRecordParser parser(out, true);
     if (!parser.Begin(header.bytes.data())) return false;
+    out.table.Reserve(header.Count());  // the count is within the chain
     std::vector<uint8_t> piece;
     for (uint64_t done = 0; done < header.Count();) {
       const uint64_t count = std::min<uint64_t>(kPieceRecords, header.Count() - done);
       piece.resize(count * kItemDetailRecordSize);
       if (!readAt(kFolderDetailHeaderSize + done * kItemDetailRecordSize, piece.data(), piece.size())) {
-        out.records.clear();
+        out.table.Clear();
         return false;
       }
       if (!parser.Add(piece.data(), count)) return false;
@@ -388,8 +391,8 @@ bool ArchiveFileSystem::GetFolderSummaries(OptionalFolder folderPath, std::vecto
     if (name.size() >= kDetailNameUnits) fullNames.emplace(ItemDetailKey(name), &name);
   }
   std::vector<ItemDetailSummary> rows;
-  rows.reserve(entry->records.size());
-  for (const auto& [key, record] : entry->records) {
+  rows.reserve(entry->table.Empty() ? entry->records.size() : entry->table.Size());
+  auto addRow = [&](const std::u16string& key, const ItemDetailRecord& record) {
     ItemDetailSummary& row = rows.emplace_back();
     auto full = fullNames.find(key);
     row.name = full != fullNames.end() && full->second->size() > key.size() ? *full->second : key;
@@ -401,7 +404,13 @@ bool ArchiveFileSystem::GetFolderSummaries(OptionalFolder folderPath, std::vecto
     row.attributes = record.Attributes();
     row.thumbnailLength = record.ThumbnailLength();
     row.iconLength = record.IconLength();
+  };
+  ItemDetailRecord unpacked;
+  for (size_t i = 0; i < entry->table.Size(); ++i) {
+    entry->table.Unpack(i, unpacked);
+    addRow(entry->table.Key(i), unpacked);
   }
+  for (const auto& [key, record] : entry->records) addRow(key, record);
   out = std::move(rows);
   return true;
 }
@@ -417,9 +426,20 @@ bool ArchiveFileSystem::GetItemPicture(std::u16string_view path, bool icon, std:
   if (cluster < kFirstCluster || cluster == kRootCluster || !LoadFolderDetails(cluster)) return false;
   const ItemDetailCacheEntry* entry = detailCache.Peek(cluster);
   if (!entry) return false;
-  auto found = entry->records.find(ItemDetailKey(name));
-  if (found == entry->records.end()) return false;
-  const ItemDetailRecord& record = found->second;
+  const std::u16string key = ItemDetailKey(name);
+  ItemDetailRecord unpacked;
+  const ItemDetailRecord* found = nullptr;
+  if (!entry->table.Empty()) {
+    const size_t position = entry->table.Find(key);
+    if (position != PackedDetailTable::npos) {
+      entry->table.Unpack(position, unpacked);
+      found = &unpacked;
+    }
+  } else if (auto it = entry->records.find(key); it != entry->records.end()) {
+    found = &it->second;
+  }
+  if (!found) return false;
+  const ItemDetailRecord& record = *found;
   if (!entry->picturesOnDisk) {
     out = icon ? record.icon : record.thumbnail;
     return true;

@@ -16,7 +16,6 @@ constexpr size_t kLastWriteOffset = 537;
 constexpr size_t kLastAccessOffset = 545;
 constexpr size_t kThumbnailLengthOffset = 553;
 constexpr size_t kIconLengthOffset = 557;
-constexpr size_t kTypeNameOffset = 561;
 constexpr size_t kRecordMarkerOffset = 766;
 constexpr size_t kHeaderMarkerOffset = 30;
 
@@ -63,9 +62,9 @@ uint16_t FolderDetailHeader::Marker() const { return ReadLe16(&bytes[kHeaderMark
 ItemDetailRecord::ItemDetailRecord() { WriteLe16(&image[kRecordMarkerOffset], kItemDetailMarker); }
 std::u16string ItemDetailRecord::Name() const { return ReadUnits(&image[kNameOffset], kDetailNameUnits); }
 void ItemDetailRecord::SetName(std::u16string_view name) { WriteUnits(&image[kNameOffset], kDetailNameUnits, name); }
-std::u16string ItemDetailRecord::TypeName() const { return ReadUnits(&image[kTypeNameOffset], kDetailTypeNameUnits); }
+std::u16string ItemDetailRecord::TypeName() const { return ReadUnits(&image[kDetailTypeNameOffset], kDetailTypeNameUnits); }
 void ItemDetailRecord::SetTypeName(std::u16string_view typeName) {
-  WriteUnits(&image[kTypeNameOffset], kDetailTypeNameUnits, typeName);
+  WriteUnits(&image[kDetailTypeNameOffset], kDetailTypeNameUnits, typeName);
 }
 uint64_t ItemDetailRecord::Size() const { return ReadLe64(&image[kSizeOffset]); }
 void ItemDetailRecord::SetSize(uint64_t size) { WriteLe64(&image[kSizeOffset], size); }
@@ -107,6 +106,16 @@ ItemDetailRecord ItemDetailRecordOf(std::u16string_view name, const DepositInfo&
 
 std::u16string ItemDetailKey(std::u16string_view name) {
   return std::u16string(CutAtCodePoint(name, kDetailNameUnits - 1));
+}
+
+ItemDetailMap UnpackedRecords(const PackedDetailTable& table) {
+  ItemDetailMap records;
+  for (size_t i = 0; i < table.Size(); ++i) {
+    ItemDetailRecord record;
+    table.Unpack(i, record);
+    records.emplace_hint(records.end(), table.Key(i), std::move(record));
+  }
+  return records;
 }
 
 void FreeItemDetails(ItemDetailMap& map, const std::u16string* keep) {
@@ -263,6 +272,7 @@ bool ParseFolderDetailRecords(const uint8_t* data, size_t size, uint64_t picture
 
 bool FolderDetailRecordParser::Fail() {
   out_.records.clear();
+  out_.table.Clear();
   out_.header.SetCount(0);
   out_.picturesOnDisk = false;
   SetLastErrorId(kIdsInvalidThumb);
@@ -272,6 +282,7 @@ bool FolderDetailRecordParser::Fail() {
 bool FolderDetailRecordParser::Begin(const uint8_t* header) {
   SetLastErrorId(0);
   out_.records.clear();
+  out_.table.Clear();
   out_.picturesOnDisk = false;
   if (ReadLe16(header + kHeaderMarkerOffset) != kFolderDetailMarker) return Fail();
   std::memcpy(out_.header.bytes.data(), header, kFolderDetailHeaderSize);
@@ -285,6 +296,12 @@ bool FolderDetailRecordParser::Add(const uint8_t* records, uint64_t count) {
     const uint8_t* image = records + i * kItemDetailRecordSize;
     if (ReadLe16(image + kRecordMarkerOffset) != kItemDetailMarker) return Fail();
     claimed_ += ClaimedBlobBytes(image);
+    if (packed_) {
+      out_.table.Add(image, thumbnailAt_, iconOffset_);
+      thumbnailAt_ += ReadLe32(image + kThumbnailLengthOffset);
+      iconOffset_ += ReadLe32(image + kIconLengthOffset);
+      continue;
+    }
     ItemDetailRecord record;
     std::memcpy(record.image.data(), image, kItemDetailRecordSize);
     // The icons follow all the thumbnails: Finish moves them there once the thumbnails' total is known.
@@ -301,7 +318,8 @@ bool FolderDetailRecordParser::Add(const uint8_t* records, uint64_t count) {
 bool FolderDetailRecordParser::Finish(uint64_t pictureBytes) {
   if (claimed_ > pictureBytes) return Fail();
   for (auto& [key, record] : out_.records) record.iconAt += thumbnailAt_;
-  out_.header.SetCount(static_cast<uint32_t>(out_.records.size()));
+  if (packed_) out_.table.Finish(thumbnailAt_);
+  out_.header.SetCount(static_cast<uint32_t>(packed_ ? out_.table.Size() : out_.records.size()));
   out_.picturesOnDisk = true;
   return true;
 }

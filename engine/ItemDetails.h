@@ -2,6 +2,7 @@
 // The item details of a folder's children, kept in the folder's hidden deposit "pelio_item_detail.deposit":
 // a 32-byte header, one 768-byte record per child in name order, then all thumbnails, then all icons.
 #include "engine/ArchiveLayout.h"
+#include "engine/PackedDetailTable.h"
 #include "engine/WideString.h"
 
 #include <array>
@@ -17,6 +18,7 @@ inline constexpr size_t kItemDetailRecordSize = 768;
 inline constexpr uint16_t kDetailVersion = 0x0100;
 inline constexpr size_t kDetailNameUnits = 260;      // terminator included
 inline constexpr size_t kDetailTypeNameUnits = 80;   // terminator included
+inline constexpr size_t kDetailTypeNameOffset = 561;
 inline constexpr uint8_t kDetailDepositAttributes = 0x22;
 
 enum ThumbnailFormat : int32_t { kThumbnailJpeg = 1, kThumbnailPng = 2 };
@@ -115,7 +117,10 @@ struct FolderDetailChanges {
 // One folder's details in the engine's cache, keyed by the first cluster of its item-detail deposit.
 struct ItemDetailCacheEntry {
   FolderDetailHeader header;
-  ItemDetailMap records;  // header.Count() == records.size()
+  ItemDetailMap records;  // header.Count() == records.size(), unless the records are in `table`
+  // The records as read, packed, while nothing has changed them (then `records` is empty); only with
+  // picturesOnDisk.
+  PackedDetailTable table;
   uint32_t cluster = 0;
   bool modified = false;
   bool pinned = false;
@@ -124,6 +129,9 @@ struct ItemDetailCacheEntry {
   bool picturesOnDisk = false;
   FolderDetailChanges changes;
 };
+
+// The records of a packed table as a map (their pictures left on disk).
+ItemDetailMap UnpackedRecords(const PackedDetailTable& table);
 
 // Releases every record but the one named `keep` (compared without case), which stays in the map.
 void FreeItemDetails(ItemDetailMap& map, const std::u16string* keep = nullptr);
@@ -153,9 +161,10 @@ bool ParseFolderDetailRecords(const uint8_t* data, size_t size, uint64_t picture
 // That records-only parse a piece at a time, so that a large folder's record table is never held whole: Begin
 // with the 32-byte header, Add the records in their order in pieces of whole records, Finish with the bytes
 // that follow the records. Each step is false, with last error 551 and no records, where the parse is.
+// `packed`: the records go to out.table instead of out.records.
 class FolderDetailRecordParser {
  public:
-  explicit FolderDetailRecordParser(ItemDetailCacheEntry& out) : out_(out) {}
+  explicit FolderDetailRecordParser(ItemDetailCacheEntry& out, bool packed = false) : out_(out), packed_(packed) {}
   bool Begin(const uint8_t* header);
   bool Add(const uint8_t* records, uint64_t count);
   bool Finish(uint64_t pictureBytes);
@@ -163,6 +172,7 @@ class FolderDetailRecordParser {
 
  private:
   ItemDetailCacheEntry& out_;
+  bool packed_;
   uint64_t thumbnailAt_ = 0;  // where the next record's thumbnail lies
   uint64_t iconOffset_ = 0;   // the next record's icon, from the start of the icons
   uint64_t claimed_ = 0;      // picture bytes the records claim

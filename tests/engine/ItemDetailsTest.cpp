@@ -166,6 +166,30 @@ TEST(ItemDetails, TruncationsAndMutationsNeverOverRead) {
 
 namespace {
 
+// The packed table holds the records of `records`, in their order, and finds each by its name in any case.
+void ExpectPackedMatches(const ItemDetailCacheEntry& packed, const ItemDetailMap& records, const std::string& what) {
+  EXPECT_EQ(packed.header.Count(), records.size()) << what;
+  const ItemDetailMap unpacked = UnpackedRecords(packed.table);
+  ASSERT_EQ(unpacked.size(), records.size()) << what;
+  auto expected = records.begin();
+  for (const auto& [key, record] : unpacked) {
+    EXPECT_EQ(key, expected->first) << what;
+    EXPECT_EQ(record.image, expected->second.image) << what;
+    EXPECT_EQ(record.thumbnailAt, expected->second.thumbnailAt) << what;
+    EXPECT_EQ(record.iconAt, expected->second.iconAt) << what;
+    ++expected;
+  }
+  size_t position = 0;
+  for (const auto& [key, record] : records) {
+    EXPECT_EQ(packed.table.Find(key), position) << what;
+    std::u16string other = key;
+    for (char16_t& c : other) c = c >= u'a' && c <= u'z' ? c - 32 : c >= u'A' && c <= u'Z' ? c + 32 : c;
+    EXPECT_EQ(packed.table.Find(other), position) << what;
+    ++position;
+  }
+  EXPECT_EQ(packed.table.Find(u"\u00ff absent"), PackedDetailTable::npos) << what;
+}
+
 // Parses `image` both ways, the records-only parse told how many bytes follow the records, and checks that they
 // agree: the same verdict, the same records, and every located picture equal to the one copied.
 void ExpectOutlineAgrees(const std::vector<uint8_t>& image, const std::string& what) {
@@ -178,17 +202,28 @@ void ExpectOutlineAgrees(const std::vector<uint8_t>& image, const std::string& w
   }
   EXPECT_EQ(ParseFolderDetailRecords(image.data(), recordsEnd, image.size() - recordsEnd, outline), ok) << what;
   // Fed one record at a time, as a large folder's table is read, the parse ends the same.
-  ItemDetailCacheEntry pieces;
-  FolderDetailRecordParser parser(pieces);
+  // So is the packed table the cache keeps.
+  ItemDetailCacheEntry pieces, packed;
+  FolderDetailRecordParser parser(pieces), packedParser(packed, true);
   bool piecesOk = image.size() >= kFolderDetailHeaderSize && parser.Begin(image.data());
-  for (uint64_t at = kFolderDetailHeaderSize; piecesOk && at + kItemDetailRecordSize <= recordsEnd;
-       at += kItemDetailRecordSize)
-    piecesOk = parser.Add(image.data() + at, 1);
+  bool packedOk = image.size() >= kFolderDetailHeaderSize && packedParser.Begin(image.data());
+  for (uint64_t at = kFolderDetailHeaderSize; at + kItemDetailRecordSize <= recordsEnd; at += kItemDetailRecordSize) {
+    piecesOk = piecesOk && parser.Add(image.data() + at, 1);
+    packedOk = packedOk && packedParser.Add(image.data() + at, 1);
+  }
   // A table cut short is the reader's to refuse: it reads what the header counts.
-  piecesOk = piecesOk && recordsEnd == kFolderDetailHeaderSize + uint64_t{ReadLe32(image.data())} * kItemDetailRecordSize &&
-             parser.Finish(image.size() - recordsEnd);
+  const bool whole =
+      recordsEnd == kFolderDetailHeaderSize + uint64_t{ReadLe32(image.data())} * kItemDetailRecordSize;
+  piecesOk = piecesOk && whole && parser.Finish(image.size() - recordsEnd);
+  packedOk = packedOk && whole && packedParser.Finish(image.size() - recordsEnd);
   EXPECT_EQ(piecesOk, ok) << what;
-  if (!ok) return;
+  EXPECT_EQ(packedOk, ok) << what;
+  EXPECT_TRUE(packed.records.empty()) << what;
+  if (!ok) {
+    EXPECT_TRUE(packed.table.Empty()) << what;
+    return;
+  }
+  ExpectPackedMatches(packed, pieces.records, what);
   ASSERT_EQ(pieces.records.size(), outline.records.size()) << what;
   for (const auto& [key, record] : outline.records) {
     const ItemDetailRecord& piece = pieces.records.at(key);
@@ -233,4 +268,49 @@ TEST(ItemDetails, RecordsAloneLocateEveryPicture) {
     if (round % 5 == 0) mutated.resize(random() % mutated.size());
     ExpectOutlineAgrees(mutated, "round " + std::to_string(round));
   }
+}
+
+namespace {
+
+// A deposit image of `records` in the order given (not the map's), each with its pictures.
+std::vector<uint8_t> ImageInOrder(const std::vector<ItemDetailRecord>& records) {
+  FolderDetailHeader header;
+  header.SetFormat(kThumbnailPng);
+  header.SetCount(static_cast<uint32_t>(records.size()));
+  std::vector<uint8_t> image(header.bytes.begin(), header.bytes.end());
+  for (const ItemDetailRecord& r : records) image.insert(image.end(), r.image.begin(), r.image.end());
+  for (const ItemDetailRecord& r : records) image.insert(image.end(), r.thumbnail.begin(), r.thumbnail.end());
+  for (const ItemDetailRecord& r : records) image.insert(image.end(), r.icon.begin(), r.icon.end());
+  return image;
+}
+
+ItemDetailRecord WithByte(ItemDetailRecord record, size_t at, uint8_t value) {
+  record.image[at] = value;
+  return record;
+}
+
+}  // namespace
+
+// Tables no deposit written here holds, read as they are: every record given back byte for byte and found by
+// name, the last of a name standing.
+TEST(ItemDetails, PackedTableKeepsWhatTheDepositHolds) {
+  ItemDetailRecord fullType = Record(u"t", 3, 0);
+  fullType.SetTypeName(std::u16string(79, u'T'));
+  ItemDetailRecord fullName = Record(u"", 0, 2);
+  for (size_t i = 0; i < kDetailNameUnits; ++i) fullName.image[2 * i] = 'n';
+  struct Case {
+    const char* what;
+    std::vector<ItemDetailRecord> records;
+  };
+  const Case cases[] = {
+      {"out of order", {Record(u"c", 5, 1), Record(u"a", 0, 2), Record(u"b", 7, 0)}},
+      {"a later record of a name in another case",
+       {Record(u"Photo", 4, 1), Record(u"b", 2, 0), Record(u"PHOTO", 6, 3), Record(u"photo", 1, 0)}},
+      {"bytes past the name's terminator", {WithByte(Record(u"a", 2, 2), 8, 'x'), Record(u"b", 1, 1)}},
+      {"bytes past the type name's terminator and in the tail",
+       {WithByte(WithByte(Record(u"a", 1, 0), 561 + 150, 9), 740, 0x5A)}},
+      {"a name unit with its high byte set", {WithByte(Record(u"ab", 1, 1), 5, 0x01), Record(u"ac", 0, 0)}},
+      {"a name and a type name filling their fields", {fullName, fullType}},
+  };
+  for (const Case& c : cases) ExpectOutlineAgrees(ImageInOrder(c.records), c.what);
 }
