@@ -463,6 +463,34 @@ TEST_F(DepositDialogFixture, TypeFilterReadOnlyColumnsAndSeveralNames)
     EXPECT_EQ(dialog.Result().paths, (std::vector<std::u16string>{u"\\Photos\\b.png", u"\\Photos\\c.png"}));
 }
 
+// A new order moves the chosen entries, not the choice: each view's control still shows them chosen.
+TEST_F(DepositDialogFixture, SortingKeepsTheChosenEntries)
+{
+    StartWithArchive("English");
+    std::u16string name = u"\\Photos\\";
+    Prompt(name, kOpenTitle, kAllowMultiSelect, true, [&](CDepositDialog& dialog) {
+        ASSERT_EQ(ListNames(dialog), (std::vector<std::u16string>{u"b.png", u"c.png"}));
+        auto chosen = [&] {
+            std::vector<size_t> rows = InDetails(dialog) ? dialog.DetailList().SelectedRows()
+                                                         : dialog.ThumbnailList().SelectedRows();
+            std::vector<std::u16string> names;
+            for (size_t row : rows) names.push_back(dialog.ListRows().At(row).name);
+            return names;
+        };
+        for (int view : {CDepositDialog::kViewLarge, CDepositDialog::kViewDetails}) {
+            SCOPED_TRACE(view);
+            Click(dialog, view);
+            Select(dialog, u"b.png");
+            Click(dialog, CDepositDialog::kReverseSort);
+            EXPECT_EQ(ListNames(dialog).front(), u"c.png");
+            EXPECT_EQ(chosen(), std::vector<std::u16string>{u"b.png"});
+            Click(dialog, CDepositDialog::kReverseSort);
+            EXPECT_EQ(chosen(), std::vector<std::u16string>{u"b.png"});
+            EXPECT_EQ(dialog.NameBox()->GetValue(), "b.png");
+        }
+    });
+}
+
 TEST_F(DepositDialogFixture, StoredThumbnailsArriveWhileIdle)
 {
     StartWithArchive("English");
