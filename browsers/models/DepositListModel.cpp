@@ -30,6 +30,11 @@ std::u16string ListTimeText(uint64_t secondsSince1970) {
 }
 
 bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, const ShowKinds& show) {
+  return Fill(fs, folder, show, nullptr);
+}
+
+bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, const ShowKinds& show,
+                            const RowFilter& keep) {
   std::vector<ItemDetailSummary> details;
   if (!fs.GetFolderSummaries(folder, details)) return false;
   const std::u16string base = WithTrailingSeparator(folder);
@@ -40,7 +45,8 @@ bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, c
     const std::u16string path = base + detail.name;
     if (IsSpecialDeposit(path)) continue;
     if (!(detail.attributes & kRowFolderAttribute) && !IsShownKind(detail.name, show)) continue;
-    rows.push_back(RowFromSummary(base, std::move(detail)));
+    DepositRow row = RowFromSummary(base, std::move(detail));
+    if (!keep || keep(row)) rows.push_back(std::move(row));
   }
   SetRows(std::move(rows));
   m_folder = base;

@@ -3,6 +3,7 @@
 // read without pictures; shared by the deposit list's Detail table and its thumbnail control, and by the
 // archive's own open and save dialog.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ class DepositListModel {
   // Rows of `folder` (one trailing "\"), without hidden entries (attribute 0x08, the special deposits and the
   // kinds `show` hides), in the current sort order. False, with the rows kept, when the folder cannot be read.
   bool Fill(ArchiveFileSystem& fs, std::u16string_view folder, const ShowKinds& show);
+  // The same, of those rows only the ones `keep` takes (a type pattern, say).
+  using RowFilter = std::function<bool(const DepositRow& row)>;
+  bool Fill(ArchiveFileSystem& fs, std::u16string_view folder, const ShowKinds& show, const RowFilter& keep);
   // Rows made by the caller (lists of items from several folders); sorted as usual.
   void SetRows(std::vector<DepositRow> rows);
   // No rows, as when no archive is open.

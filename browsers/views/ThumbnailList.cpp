@@ -361,6 +361,7 @@ void CThumbnailList::SelectOnly(long row)
         if (line < GetVisibleRowsBegin() || line + 1 >= GetVisibleRowsEnd()) ScrollToRow(line);
     }
     Refresh();
+    SelectionChanged();
 }
 
 void CThumbnailList::SelectRows(const std::vector<size_t>& rows, long focus)
@@ -368,31 +369,46 @@ void CThumbnailList::SelectRows(const std::vector<size_t>& rows, long focus)
     m_selected.assign(m_model.Count(), 0);
     for (size_t row : rows)
         if (row < m_selected.size()) m_selected[row] = 1;
+    if (m_single && rows.size() > 1) {
+        // The focused row when it is one of them, else the first.
+        const bool focusChosen = focus >= 0 && size_t(focus) < m_selected.size() && m_selected[size_t(focus)];
+        const size_t kept = focusChosen ? size_t(focus) : rows.front();
+        m_selected.assign(m_model.Count(), 0);
+        if (kept < m_selected.size()) m_selected[kept] = 1;
+    }
     if (focus >= 0 && size_t(focus) < m_model.Count()) {
         m_focus = m_anchor = focus;
         const size_t line = size_t(focus) / size_t(m_columns);
         if (line < GetVisibleRowsBegin() || line + 1 >= GetVisibleRowsEnd()) ScrollToRow(line);
     }
     Refresh();
+    SelectionChanged();
 }
 
 void CThumbnailList::SelectAllRows()
 {
-    m_selected.assign(m_model.Count(), 1);
+    if (!m_single) m_selected.assign(m_model.Count(), 1);
     Refresh();
+    SelectionChanged();
+}
+
+void CThumbnailList::SelectionChanged()
+{
+    if (m_onSelectionChange) m_onSelectionChange();
 }
 
 void CThumbnailList::MoveFocus(long row, bool extend)
 {
     if (m_model.Count() == 0) return;
     row = std::clamp<long>(row, 0, long(m_model.Count()) - 1);
-    if (extend && m_anchor >= 0) {
+    if (extend && !m_single && m_anchor >= 0) {
         m_selected.assign(m_model.Count(), 0);
         for (long i = std::min(m_anchor, row); i <= std::max(m_anchor, row); ++i) m_selected[size_t(i)] = 1;
         m_focus = row;
         const size_t line = size_t(row) / size_t(m_columns);
         if (line < GetVisibleRowsBegin() || line + 1 >= GetVisibleRowsEnd()) ScrollToRow(line);
         Refresh();
+        SelectionChanged();
     } else {
         SelectOnly(row);
     }
@@ -430,11 +446,12 @@ void CThumbnailList::OnMouse(wxMouseEvent& event)
     if (event.LeftDown() && m_onClick) m_onClick(size_t(row));
     if (event.ShiftDown()) {
         MoveFocus(row, true);
-    } else if (event.ControlDown()) {
+    } else if (event.ControlDown() && !m_single) {
         m_selected.resize(m_model.Count(), 0);
         m_selected[size_t(row)] = !m_selected[size_t(row)];
         m_focus = m_anchor = row;
         Refresh();
+        SelectionChanged();
     } else {
         m_pressRow = row;
         m_pressPoint = event.GetPosition();

@@ -64,7 +64,14 @@ public:
     size_t CachedPictures() const { return m_cache.Count(); }
     size_t CachedBytes() const { return m_cache.Bytes(); }
 
+    // At most one row selected: Shift and Ctrl select only the row they reach, Select All changes nothing.
+    void SetSingleSelection(bool single) { m_single = single; }
+    // The decoded picture shown for a row name; null while none is (an invalid bitmap: it could not be decoded).
+    const wxBitmap* CachedPicture(const std::u16string& name) { return m_cache.Get(name); }
+
     std::function<void(size_t row)> m_onActivate;
+    // After a click, a key or a Select call set the selection (a reload clears it without telling).
+    std::function<void()> m_onSelectionChange;
     // A press of the left button on a row, whatever it does to the selection.
     std::function<void(size_t row)> m_onClick;
     // The pointer moved far enough with the left button down on a row: a drag of the selection begins.
@@ -92,6 +99,7 @@ private:
     void Relayout();
     int Columns() const { return m_columns; }
     void MoveFocus(long row, bool extend);
+    void SelectionChanged();
     const wxBitmap& Placeholder();
     void DropPictures();
     bool TakeDecoded();
@@ -109,6 +117,7 @@ private:
     uint64_t m_generation = 0;
     std::vector<char> m_selected;
     long m_focus = -1, m_anchor = -1;
+    bool m_single = false;
     ByteBoundedCache<std::u16string, wxBitmap> m_cache;  // by row name; invalid bitmaps mark failed decodes
     std::vector<std::pair<size_t, std::u16string>> m_wanted;  // rows (and names) still without pictures
     std::unique_ptr<CListPictureWorker> m_decoder;

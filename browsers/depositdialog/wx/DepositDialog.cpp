@@ -6,12 +6,18 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/textcompleter.h>
 #include <wx/tglbtn.h>
 #include <wx/tooltip.h>
 
+#include "browsers/depositdialog/DepositFilterEntries.h"
 #include "browsers/depositdialog/DepositNameText.h"
+#include "browsers/models/ListColumnLayout.h"
+#include "browsers/views/DepositDetailList.h"
 #include "browsers/views/FolderTreeCtrl.h"
+#include "browsers/views/ThumbnailList.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/LastError.h"
 #include "engine/WideString.h"
@@ -27,12 +33,23 @@ constexpr int kStartZoom = 3;
 
 int g_zoomFactor = kStartZoom;
 
-constexpr std::array<std::pair<int, DepositListView>, 4> kViewControls = {{
-    {CDepositDialog::kViewLarge, DepositListView::kLargeThumbnails},
-    {CDepositDialog::kViewSmall, DepositListView::kSmallIcons},
-    {CDepositDialog::kViewList, DepositListView::kList},
-    {CDepositDialog::kViewDetails, DepositListView::kDetails},
+constexpr std::array<std::pair<int, ListViewMode>, 4> kViewControls = {{
+    {CDepositDialog::kViewLarge, ListViewMode::kLargeThumb},
+    {CDepositDialog::kViewSmall, ListViewMode::kSmallIcon},
+    {CDepositDialog::kViewList, ListViewMode::kList},
+    {CDepositDialog::kViewDetails, ListViewMode::kDetail},
 }};
+
+// The details view's columns as the settings give them.
+std::vector<ShownColumn> DetailColumns(const std::array<DepositListColumn, kDepositListColumns>& columns) {
+  std::array<int32_t, kListColumnKinds> enable{}, format{}, width{};
+  for (size_t c = 0; c < kDepositListColumns; ++c) {
+    enable[c] = columns[c].shown;
+    format[c] = columns[c].format;
+    width[c] = columns[c].width;
+  }
+  return ShownListColumns(enable, format, width);
+}
 
 // A toggle button in place of the template's picture button: same picture, place, tip and tab position,
 // never smaller than GTK needs to draw the whole picture.
@@ -84,7 +101,14 @@ int CDepositDialog::ZoomFactor() { return g_zoomFactor; }
 void CDepositDialog::SetZoomFactor(int zoom) { g_zoomFactor = std::clamp(zoom, kMinZoom, kMaxZoom); }
 
 std::vector<std::u16string> CDepositDialog::CompletionsFor(const std::u16string& typed) const {
-  return DepositDialogModel::CompletionChoices(typed, m_list.NamesInOrder(), m_services.recentNames);
+  return DepositDialogModel::CompletionChoices(typed, ListNames(), m_services.recentNames);
+}
+
+std::vector<std::u16string> CDepositDialog::ListNames() const {
+  std::vector<std::u16string> names;
+  names.reserve(m_rows.Count());
+  for (size_t i = 0; i < m_rows.Count(); ++i) names.push_back(m_rows.At(i).name);
+  return names;
 }
 
 bool CDepositDialog::OnInitDialog() {
@@ -94,7 +118,7 @@ bool CDepositDialog::OnInitDialog() {
   m_nameBox = dynamic_cast<wxComboBox*>(GetDlgItem(kName));
   m_typeBox = dynamic_cast<wxChoice*>(GetDlgItem(kType));
   auto* tree = dynamic_cast<wxTreeCtrl*>(GetDlgItem(kTree));
-  auto* list = dynamic_cast<wxListCtrl*>(GetDlgItem(kList));
+  wxWindow* list = GetDlgItem(kList);
   if (!m_nameBox || !m_typeBox || !tree || !list) return false;
 
   for (const DepositFilterEntry& entry : m_model->FilterEntries()) m_typeBox->Append(ToWx(entry.text));
@@ -116,11 +140,7 @@ bool CDepositDialog::OnInitDialog() {
   MakeViewButtons();
 
   MakeTree(*tree);
-  m_list.Attach(list, m_model->AllowsMultiSelect());
-  m_list.SetColumns(m_services.columns);
-  list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelection(); });
-  list->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListSelection(); });
-  list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) { OnListActivated(event.GetIndex()); });
+  MakeList(*list);
 
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     if (m_services.showHelp) m_services.showHelp(m_model->IsOpenDialog() ? kOpenHelpContext : kSaveHelpContext);
@@ -161,6 +181,70 @@ void CDepositDialog::MakeTree(wxTreeCtrl& placeholder) {
   m_tree->SetAcceleratorTable(wxAcceleratorTable(1, &properties));
 }
 
+void CDepositDialog::MakeList(wxWindow& placeholder) {
+  // Both views in the template's place, inside its border and at its tab position.
+  m_listHost = new wxPanel(placeholder.GetParent(), placeholder.GetId(), placeholder.GetPosition(),
+                           placeholder.GetSize(), (placeholder.GetWindowStyleFlag() & wxBORDER_MASK) | wxTAB_TRAVERSAL);
+  m_listHost->MoveAfterInTabOrder(&placeholder);
+  placeholder.Destroy();
+  ArchiveFileSystem* archive = m_services.archive;
+  m_detail = new CDepositDetailList(m_listHost, wxID_ANY, m_rows);
+  auto read = [archive](const DepositRow& row, bool icon, std::vector<uint8_t>& bytes) {
+    return archive->IsOpen() && archive->GetItemPicture(row.Path(), icon, bytes);
+  };
+  m_thumbnails = new CThumbnailList(m_listHost, wxID_ANY, m_rows, read);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_detail, 1, wxEXPAND);
+  sizer->Add(m_thumbnails, 1, wxEXPAND);
+  m_listHost->SetSizer(sizer);
+
+  // The style change empties the table, so it comes before the columns.
+  const bool single = !m_model->AllowsMultiSelect();
+  m_detail->SetSingleStyle(wxLC_SINGLE_SEL, single);
+  m_thumbnails->SetSingleSelection(single);
+  m_detail->SetColumns(DetailColumns(m_services.columns));
+  m_detail->SetIconReader([read](const DepositRow& row, std::vector<uint8_t>& bytes) { return read(row, true, bytes); },
+                          archive->thumbnailFormat);
+  m_thumbnails->SetThumbnailFormat(archive->thumbnailFormat);
+
+  m_detail->m_onActivate = m_thumbnails->m_onActivate = [this](size_t row) { OnListActivated(row); };
+  m_detail->m_onColumnClick = [this](ListColumn column) { ClickColumn(column); };
+  m_detail->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { OnListSelection(); });
+  m_detail->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { OnListSelection(); });
+  m_thumbnails->m_onSelectionChange = [this] { OnListSelection(); };
+  ShowList();
+}
+
+void CDepositDialog::ReloadList() {
+  m_detail->Reload();
+  m_thumbnails->Reload();
+}
+
+void CDepositDialog::ShowList() {
+  const bool detail = m_mode == ListViewMode::kDetail;
+  if (!detail) m_thumbnails->SetMode(m_mode, g_zoomFactor);
+  m_listHost->GetSizer()->Show(m_detail, detail);
+  m_listHost->GetSizer()->Show(m_thumbnails, !detail);
+  m_listHost->Layout();
+}
+
+void CDepositDialog::ClickColumn(ListColumn column) {
+  // The chosen entries stay chosen wherever the new order puts them.
+  std::vector<std::u16string> names;
+  for (size_t row : SelectedRows()) names.push_back(m_rows.At(row).name);
+  m_rows.ClickColumn(column);
+  ReloadList();
+  std::vector<size_t> rows;
+  for (const std::u16string& name : names)
+    if (const long row = m_rows.Find(name); row >= 0) rows.push_back(size_t(row));
+  m_detail->SelectRows(rows, -1);
+  m_thumbnails->SelectRows(rows, -1);
+}
+
+std::vector<size_t> CDepositDialog::SelectedRows() const {
+  return m_mode == ListViewMode::kDetail ? m_detail->SelectedRows() : m_thumbnails->SelectedRows();
+}
+
 bool CDepositDialog::RenameFolder(const std::u16string& path, const std::u16string& newName) {
   if (!m_services.renameFolder(path, newName)) return false;
   const std::u16string renamed = DirectoryPart(StripTrailingSeparators(path)) + newName + u"\\";
@@ -184,11 +268,16 @@ void CDepositDialog::SetRecentChoices() {
 }
 
 void CDepositDialog::FillList() {
-  ItemDetailMap details;
+  ShowKinds everyKind;
+  everyKind.fill(1);
+  const std::u16string pattern = m_model->TypePattern();
+  const bool hideReadOnly = m_model->HidesReadOnly();
   // A folder that cannot be read shows as empty rather than with another folder's entries.
-  if (!m_services.archive->GetFolderDetails(std::u16string_view(m_model->DialogFolder()), details)) details.clear();
-  m_list.Fill(details, m_model->TypePattern(), m_model->HidesReadOnly(), g_zoomFactor,
-              m_services.archive->thumbnailFormat);
+  if (!m_rows.Fill(*m_services.archive, m_model->DialogFolder(), everyKind, [&](const DepositRow& row) {
+        return PassesDepositFilter(row.name, row.attributes, pattern, hideReadOnly);
+      }))
+    m_rows.Clear();
+  ReloadList();
 }
 
 void CDepositDialog::FillTree() { ShowTree(m_model->DialogFolder()); }
@@ -213,15 +302,14 @@ void CDepositDialog::OnCommand(int controlId) {
       EnterFolder(m_model->DialogFolder());
       break;
     case kNewFolder: NewFolder(); break;
-    case kViewLarge: SetView(DepositListView::kLargeThumbnails); break;
-    case kViewSmall: SetView(DepositListView::kSmallIcons); break;
-    case kViewList: SetView(DepositListView::kList); break;
-    case kViewDetails: SetView(DepositListView::kDetails); break;
+    case kViewLarge: SetView(ListViewMode::kLargeThumb); break;
+    case kViewSmall: SetView(ListViewMode::kSmallIcon); break;
+    case kViewList: SetView(ListViewMode::kList); break;
+    case kViewDetails: SetView(ListViewMode::kDetail); break;
     case kZoomIn: Zoom(1); break;
     case kZoomOut: Zoom(-1); break;
     case kReverseSort:
-      m_list.ReverseSort();
-      FillList();
+      ClickColumn(m_rows.Sorting().column);
       break;
     default: CResourceDialog::OnCommand(controlId); break;
   }
@@ -240,23 +328,25 @@ void CDepositDialog::MakeViewButtons() {
 
 void CDepositDialog::ShowChosenView() {
   for (size_t i = 0; i < kViewControls.size(); ++i)
-    if (m_viewButtons[i]) m_viewButtons[i]->SetValue(kViewControls[i].second == m_list.View());
+    if (m_viewButtons[i]) m_viewButtons[i]->SetValue(kViewControls[i].second == m_mode);
 }
 
-void CDepositDialog::SetView(DepositListView view) {
+void CDepositDialog::SetView(ListViewMode mode) {
   // Also after a click on the chosen view's own button, which released it.
-  const bool changed = m_list.View() != view;
-  if (changed) m_list.SetView(view);
+  const bool changed = m_mode != mode;
+  m_mode = mode;
   ShowChosenView();
-  if (changed) FillList();
+  if (!changed) return;
+  ShowList();
+  FillList();
 }
 
 void CDepositDialog::Zoom(int step) {
-  if (m_list.View() != DepositListView::kLargeThumbnails) return;
+  if (m_mode != ListViewMode::kLargeThumb) return;
   const int zoom = std::clamp(g_zoomFactor + step, kMinZoom, kMaxZoom);
   if (zoom == g_zoomFactor) return;
   g_zoomFactor = zoom;
-  FillList();
+  m_thumbnails->SetMode(m_mode, g_zoomFactor);
 }
 
 void CDepositDialog::NewFolder() {
@@ -279,16 +369,15 @@ void CDepositDialog::NewFolder() {
 
 void CDepositDialog::OnListSelection() {
   std::vector<std::u16string> names;
-  for (long item : m_list.SelectedItems())
-    if (!m_list.RowAt(item).IsFolder()) names.push_back(m_list.RowAt(item).name);
+  for (size_t row : SelectedRows())
+    if (!m_rows.At(row).IsFolder()) names.push_back(m_rows.At(row).name);
   if (!names.empty()) m_nameBox->ChangeValue(ToWx(JoinDepositNames(names)));
 }
 
-void CDepositDialog::OnListActivated(long item) {
-  if (item < 0 || item >= m_list.Count()) return;
-  const CDepositList::Row& row = m_list.RowAt(item);
-  if (row.IsFolder()) {
-    EnterFolder(m_model->DialogFolder() + row.name + u"\\");
+void CDepositDialog::OnListActivated(size_t row) {
+  if (row >= m_rows.Count()) return;
+  if (m_rows.At(row).IsFolder()) {
+    EnterFolder(m_model->DialogFolder() + m_rows.At(row).name + u"\\");
     return;
   }
   OnListSelection();

@@ -11,14 +11,27 @@
 
 #include "browsers/depositdialog/DepositDialogModel.h"
 #include "browsers/depositdialog/DepositLookup.h"
-#include "browsers/depositdialog/wx/DepositList.h"
+#include "browsers/models/DepositListModel.h"
+#include "browsers/models/ListViewMode.h"
 #include "platform/wx/ResourceDialog.h"
 
+class CDepositDetailList;
 class CFolderTreeCtrl;
+class CThumbnailList;
+class wxPanel;
 class wxTreeCtrl;
 class wxBitmapToggleButton;
 class wxChoice;
 class wxComboBox;
+
+// One of the six columns of the details view (name, size, type, write time, creation time, attributes) as the
+// settings give it: shown, alignment (0 left, 1 right, 2 centre) and width in pixels.
+struct DepositListColumn {
+  bool shown = false;
+  int format = 0;
+  int width = 80;
+};
+inline constexpr size_t kDepositListColumns = 6;
 
 // What the dialog needs of the program.
 struct DepositDialogServices {
@@ -64,7 +77,13 @@ class CDepositDialog : public CResourceDialog {
   const DepositDialogModel& Model() const { return *m_model; }
   // The folder tree, after the dialog was initialised.
   CFolderTreeCtrl& Tree() { return *m_tree; }
-  CDepositList& List() { return m_list; }
+  // The entries of the dialog folder the list shows, in its order, and the two controls showing them: the
+  // details table in the details view, the thumbnail control in the others.
+  const DepositListModel& ListRows() const { return m_rows; }
+  std::vector<std::u16string> ListNames() const;
+  ListViewMode ListMode() const { return m_mode; }
+  CDepositDetailList& DetailList() { return *m_detail; }
+  CThumbnailList& ThumbnailList() { return *m_thumbnails; }
   wxComboBox* NameBox() const { return m_nameBox; }
   wxChoice* TypeBox() const { return m_typeBox; }
   // The view buttons in the order large thumbnails, small icons, list, details; the chosen view's is pressed.
@@ -88,15 +107,23 @@ class CDepositDialog : public CResourceDialog {
   // Rebuilds the tree with `current` highlighted.
   void ShowTree(const std::u16string& current);
   void MakeTree(wxTreeCtrl& placeholder);
+  void MakeList(wxWindow& placeholder);
+  // The controls show the rows as they are now; their selection goes.
+  void ReloadList();
+  // The control of the chosen view shown, the other hidden.
+  void ShowList();
+  std::vector<size_t> SelectedRows() const;
+  // A header click, or reverse sort with the sort column: the order changes, the selection stays.
+  void ClickColumn(ListColumn column);
   bool RenameFolder(const std::u16string& path, const std::u16string& newName);
   void EnterFolder(const std::u16string& folder);
   void NewFolder();
-  void SetView(DepositListView view);
+  void SetView(ListViewMode mode);
   void MakeViewButtons();
   void ShowChosenView();
   void Zoom(int step);
   void OnListSelection();
-  void OnListActivated(long item);
+  void OnListActivated(size_t row);
   void OnNameEdited();
   void SetRecentChoices();
 
@@ -104,7 +131,11 @@ class CDepositDialog : public CResourceDialog {
   std::unique_ptr<DepositDialogModel> m_model;
   DepositDialogServices m_services;
   CFolderTreeCtrl* m_tree = nullptr;
-  CDepositList m_list;
+  DepositListModel m_rows;
+  wxPanel* m_listHost = nullptr;
+  CDepositDetailList* m_detail = nullptr;
+  CThumbnailList* m_thumbnails = nullptr;
+  ListViewMode m_mode = ListViewMode::kLargeThumb;
   wxComboBox* m_nameBox = nullptr;
   wxChoice* m_typeBox = nullptr;
   std::array<wxBitmapToggleButton*, 4> m_viewButtons{};

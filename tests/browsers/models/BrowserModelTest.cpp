@@ -2,6 +2,7 @@
 // by the engine.
 #include <unicode/uloc.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "BrowseFixture.h"
@@ -90,6 +91,24 @@ TEST_F(DepositListModelTest, FolderShowsItsFoldersAndDepositsWithoutSpecialOnes)
   EXPECT_EQ(list.Count(), 4u);
   list.Clear();
   EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST_F(DepositListModelTest, RowFilterChoosesAmongTheRowsShown) {
+  DepositListModel list;
+  // The filter sees each row the hiding rules let through, folders too, and keeps what it takes.
+  std::vector<std::u16string> asked;
+  ASSERT_TRUE(list.Fill(fs, u"\\A\\", kDefaultShowKinds, [&](const DepositRow& row) {
+    asked.push_back(row.name);
+    return row.name != u"p.jpg";
+  }));
+  EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"C", u"x.jpg"}));
+  EXPECT_EQ(list.At(1).Path(), u"\\A\\x.jpg");
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::u16string>{u"C", u"p.jpg", u"x.jpg"}));
+
+  // Taking everything, the root's item-detail deposit still never shows.
+  ASSERT_TRUE(list.Fill(fs, u"\\", kDefaultShowKinds, [](const DepositRow&) { return true; }));
+  EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"A", u"\u00e4", u"b", u"y.txt"}));
 }
 
 TEST_F(DepositListModelTest, HeaderClicksAndSortCommands) {

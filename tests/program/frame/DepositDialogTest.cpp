@@ -20,8 +20,10 @@
 #include "program/frame/HelpKit.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/depositdialog/wx/DepositDialog.h"
+#include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositPropGenDlg.h"
 #include "browsers/views/FolderTreeCtrl.h"
+#include "browsers/views/ThumbnailList.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/TagStore.h"
@@ -106,7 +108,16 @@ void Type(CDepositDialog& dialog, const wxString& text)
     dialog.NameBox()->SetValue(text);
 }
 
-std::vector<std::u16string> ListNames(CDepositDialog& dialog) { return dialog.List().NamesInOrder(); }
+std::vector<std::u16string> ListNames(CDepositDialog& dialog) { return dialog.ListNames(); }
+
+bool InDetails(CDepositDialog& dialog) { return dialog.ListMode() == ListViewMode::kDetail; }
+
+// The list control the chosen view shows.
+wxWindow* ShownList(CDepositDialog& dialog)
+{
+    if (InDetails(dialog)) return &dialog.DetailList();
+    return &dialog.ThumbnailList();
+}
 
 long ItemNamed(CDepositDialog& dialog, std::u16string_view name)
 {
@@ -120,14 +131,21 @@ void Select(CDepositDialog& dialog, std::u16string_view name)
 {
     const long item = ItemNamed(dialog, name);
     ASSERT_GE(item, 0) << Utf16ToUtf8(name);
-    dialog.List().Control()->SetItemState(item, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                          wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    if (InDetails(dialog)) {
+        dialog.DetailList().SetItemState(item, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                         wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        return;
+    }
+    // Added to the selection, as a Ctrl-click adds it.
+    std::vector<size_t> rows = dialog.ThumbnailList().SelectedRows();
+    rows.push_back(size_t(item));
+    dialog.ThumbnailList().SelectRows(rows, item);
 }
 
 // A double-click as the list control's item window receives it, after the list has laid out its items.
 void DoubleClickAt(CDepositDialog& dialog, const wxPoint& point)
 {
-    wxListCtrl* list = dialog.List().Control();
+    wxWindow* list = ShownList(dialog);
     for (int i = 0; i < 5; ++i) wxYield();
     // The items live in the control's inner window, the largest child beside its header.
     wxWindow* area = list;
@@ -149,7 +167,10 @@ void DoubleClickItem(CDepositDialog& dialog, std::u16string_view name)
     const long item = ItemNamed(dialog, name);
     ASSERT_GE(item, 0) << Utf16ToUtf8(name);
     wxRect rect;
-    ASSERT_TRUE(dialog.List().Control()->GetItemRect(item, rect, wxLIST_RECT_LABEL));
+    if (InDetails(dialog))
+        ASSERT_TRUE(dialog.DetailList().GetItemRect(item, rect, wxLIST_RECT_LABEL));
+    else
+        rect = dialog.ThumbnailList().CellRect(size_t(item));
     DoubleClickAt(dialog, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
 }
 
@@ -244,8 +265,8 @@ TEST_F(DepositDialogFixture, OpenWalksFoldersAndChoosesByDoubleClick)
         // A double-click beside the items does not end the dialog, though a chosen name stands in the box.
         Select(dialog, u"b.png");
         ASSERT_EQ(dialog.NameBox()->GetValue(), "b.png");
-        DoubleClickAt(dialog, wxPoint(dialog.List().Control()->GetClientSize().x - 5,
-                                      dialog.List().Control()->GetClientSize().y - 5));
+        DoubleClickAt(dialog, wxPoint(ShownList(dialog)->GetClientSize().x - 5,
+                                      ShownList(dialog)->GetClientSize().y - 5));
         EXPECT_TRUE(dialog.IsModal());
 
         Click(dialog, CDepositDialog::kUp);
@@ -343,7 +364,9 @@ TEST_F(DepositDialogFixture, NewFolderZoomAndCompletion)
             EXPECT_GE(button->GetSize().y, least.y);
         }
         ToggleView(dialog, 2);
-        EXPECT_TRUE(dialog.List().Control()->HasFlag(wxLC_LIST));
+        EXPECT_EQ(dialog.ListMode(), ListViewMode::kList);
+        EXPECT_TRUE(dialog.ThumbnailList().IsShown());
+        EXPECT_FALSE(dialog.DetailList().IsShown());
         EXPECT_EQ(PressedViews(dialog), (std::vector<bool>{false, false, true, false}));
         ToggleView(dialog, 2);
         EXPECT_EQ(PressedViews(dialog), (std::vector<bool>{false, false, true, false}));
@@ -353,7 +376,8 @@ TEST_F(DepositDialogFixture, NewFolderZoomAndCompletion)
         for (int i = 0; i < 12; ++i) Click(dialog, CDepositDialog::kZoomIn);
         EXPECT_EQ(CDepositDialog::ZoomFactor(), 10);
         ToggleView(dialog, 3);
-        EXPECT_TRUE(dialog.List().Control()->InReportView());
+        EXPECT_TRUE(dialog.DetailList().IsShown());
+        EXPECT_FALSE(dialog.ThumbnailList().IsShown());
         EXPECT_EQ(PressedViews(dialog), (std::vector<bool>{false, false, false, true}));
         Click(dialog, CDepositDialog::kZoomOut);
         EXPECT_EQ(CDepositDialog::ZoomFactor(), 10);
@@ -411,7 +435,7 @@ TEST_F(DepositDialogFixture, TypeFilterReadOnlyColumnsAndSeveralNames)
 
         // A header click sorts by that column; the same header again turns the order round.
         Click(dialog, CDepositDialog::kViewDetails);
-        wxListCtrl* list = dialog.List().Control();
+        wxListCtrl* list = &dialog.DetailList();
         // The columns the settings show, in their order, with their widths.
         ASSERT_EQ(list->GetColumnCount(), 4);
         wxListItem column;
@@ -439,6 +463,34 @@ TEST_F(DepositDialogFixture, TypeFilterReadOnlyColumnsAndSeveralNames)
     EXPECT_EQ(dialog.Result().paths, (std::vector<std::u16string>{u"\\Photos\\b.png", u"\\Photos\\c.png"}));
 }
 
+// A new order moves the chosen entries, not the choice: each view's control still shows them chosen.
+TEST_F(DepositDialogFixture, SortingKeepsTheChosenEntries)
+{
+    StartWithArchive("English");
+    std::u16string name = u"\\Photos\\";
+    Prompt(name, kOpenTitle, kAllowMultiSelect, true, [&](CDepositDialog& dialog) {
+        ASSERT_EQ(ListNames(dialog), (std::vector<std::u16string>{u"b.png", u"c.png"}));
+        auto chosen = [&] {
+            std::vector<size_t> rows = InDetails(dialog) ? dialog.DetailList().SelectedRows()
+                                                         : dialog.ThumbnailList().SelectedRows();
+            std::vector<std::u16string> names;
+            for (size_t row : rows) names.push_back(dialog.ListRows().At(row).name);
+            return names;
+        };
+        for (int view : {CDepositDialog::kViewLarge, CDepositDialog::kViewDetails}) {
+            SCOPED_TRACE(view);
+            Click(dialog, view);
+            Select(dialog, u"b.png");
+            Click(dialog, CDepositDialog::kReverseSort);
+            EXPECT_EQ(ListNames(dialog).front(), u"c.png");
+            EXPECT_EQ(chosen(), std::vector<std::u16string>{u"b.png"});
+            Click(dialog, CDepositDialog::kReverseSort);
+            EXPECT_EQ(chosen(), std::vector<std::u16string>{u"b.png"});
+            EXPECT_EQ(dialog.NameBox()->GetValue(), "b.png");
+        }
+    });
+}
+
 TEST_F(DepositDialogFixture, StoredThumbnailsArriveWhileIdle)
 {
     StartWithArchive("English");
@@ -455,16 +507,19 @@ TEST_F(DepositDialogFixture, StoredThumbnailsArriveWhileIdle)
     AddDeposit(u"\\broken.png", 0x20, std::vector<uint8_t>{0x89, 0x50, 1, 2, 3});
     std::u16string name;
     Prompt(name, kOpenTitle, 0, true, [&](CDepositDialog& dialog) {
-        CDepositList& list = dialog.List();
-        for (int i = 0; i < 100 && list.PendingPictures() > 0; ++i) Pump();
-        EXPECT_EQ(list.PendingPictures(), 0u);
-        wxImageList* images = list.Control()->GetImageList(wxIMAGE_LIST_NORMAL);
-        ASSERT_NE(images, nullptr);
-        wxListItem item;
-        item.SetId(ItemNamed(dialog, u"red.png"));
-        item.SetMask(wxLIST_MASK_IMAGE);
-        ASSERT_TRUE(list.Control()->GetItem(item));
-        const wxImage shown = images->GetBitmap(item.GetImage()).ConvertToImage();
+        CThumbnailList& list = dialog.ThumbnailList();
+        // On screen, so that its picture is asked for.
+        const long row = ItemNamed(dialog, u"red.png");
+        ASSERT_GE(row, 0);
+        list.SelectRows({size_t(row)}, row);
+        Pump();
+        list.QueueVisible();
+        for (int i = 0; i < 1000 && list.DecodePending(20); ++i) wxMilliSleep(5);
+        EXPECT_FALSE(list.DecodePending(20));
+        const wxBitmap* picture = list.CachedPicture(u"red.png");
+        ASSERT_NE(picture, nullptr);
+        ASSERT_TRUE(picture->IsOk());
+        const wxImage shown = picture->ConvertToImage();
         const int x = shown.GetWidth() / 2, y = shown.GetHeight() / 2;
         EXPECT_EQ(shown.GetRed(x, y), 255);
         EXPECT_EQ(shown.GetGreen(x, y), 0);
@@ -482,7 +537,7 @@ TEST_F(DepositDialogFixture, NewFolderFailureIsShown)
         Click(dialog, CDepositDialog::kNewFolder);
         ASSERT_EQ(m_prompt->Messages().size(), 1u);
         EXPECT_EQ(m_prompt->Messages()[0], "The folder \\New Folder\\ could not be created.");
-        EXPECT_TRUE(dialog.List().NamesInOrder().empty());
+        EXPECT_TRUE(dialog.ListNames().empty());
     });
 }
 
