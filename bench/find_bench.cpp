@@ -378,13 +378,14 @@ void Row(FILE* csv, size_t size, const std::string& dialog, const std::string& q
 bool BenchSize(const Options& o, const std::string& dir, size_t size, const Templates& templates, FILE* csv,
                bool largest) {
   Generated g;
-  std::fprintf(stderr, "find_bench: generating %zu deposits\n", size);
   const auto made = bench::Clock::now();
   g.archive = dir + "/a.cxa";
   g.tree = dir + "/tree";
   // Only a making that ran to its end leaves the mark, so an interrupted one is made anew.
   const std::string mark = dir + "/made";
-  if (o.reuse.empty() || !fsys::exists(mark)) {
+  const bool reused = !o.reuse.empty() && fsys::exists(mark);
+  if (!reused) {
+    std::fprintf(stderr, "find_bench: generating %zu deposits\n", size);
     fsys::remove(mark);
     fsys::remove_all(g.tree);
     fsys::remove(g.archive);
@@ -400,8 +401,8 @@ bool BenchSize(const Options& o, const std::string& dir, size_t size, const Temp
     g.jpegs += KindOf(i) == kJpeg;
     g.sidecars += KindOf(i) == kSidecar;
   }
-  std::fprintf(stderr, "find_bench: %zu deposits (%zu JPEGs, %zu sidecars) made in %.1f s\n", size, g.jpegs,
-               g.sidecars, bench::Seconds(made));
+  std::fprintf(stderr, "find_bench: %zu deposits (%zu JPEGs, %zu sidecars) %s in %.1f s\n", size, g.jpegs,
+               g.sidecars, reused ? "found" : "made", bench::Seconds(made));
   Run("sync");
 
   ArchiveFileSystem fs;
