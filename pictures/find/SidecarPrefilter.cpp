@@ -63,13 +63,23 @@ bool HasOnlyPlainMarkup(std::string_view text) {
   return body.find("<!") == std::string_view::npos && body.find("<?") == std::string_view::npos;
 }
 
+// A lone surrogate has no UTF-8 form, yet it can match half of a pair in the text read.
+bool HasLoneSurrogate(std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < 0xD800 || text[i] > 0xDFFF) continue;
+    if (text[i] > 0xDBFF || i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return true;
+    ++i;
+  }
+  return false;
+}
+
 }  // namespace
 
 CSidecarPrefilter::CSidecarPrefilter(std::u16string_view findText) : needle_(Utf16ToUtf8(findText)) {
   // An array reads as its items joined by "; ": a text that holds or borders on that joint may exist only
   // in the joined text.
   alwaysParse_ = needle_.empty() || needle_.find("; ") != std::string::npos || needle_.front() == ' ' ||
-                 needle_.back() == ';';
+                 needle_.back() == ';' || HasLoneSurrogate(findText);
   hasSpace_ = needle_.find(' ') != std::string::npos;
 }
 

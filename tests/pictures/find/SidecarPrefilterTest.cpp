@@ -79,6 +79,7 @@ TEST_F(FindFixture, SidecarsThatCannotHoldTheTextGiveTheHitsOfTheFullParse) {
       {"across the items", Packet(Bag("dc:publisher", "Acme Press", "Beta Books")), u"Press; Beta", true},
       {"end of an item", Packet(Bag("dc:language", "rm", "de")), u"rm;", true},
       {"start of an item", Packet(Bag("dc:language", "rm", "de")), u" de", true},
+      {"half of a surrogate pair", Packet("<photoshop:Source>\U0001F600</photoshop:Source>"), u"\xDE00", true},
       {"malformed, holding the text", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">beach<rdf:RDF", u"beach", false},
       {"malformed", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF", u"beach", false},
   };
