@@ -2,7 +2,7 @@
 // written to disk, in one run, as CSV.
 //
 // Usage: find_bench [--sizes 1000,10000,100000] [--rounds N] [--csv FILE] [--dir DIR] [--keep]
-//                   [--exiftool-jpegs M]
+//                   [--exiftool-jpegs M] [--reuse DIR]
 //   Each size is an archive (with a password) of that many deposits in folders at depth 3 to 5 (about nine deposits a folder):
 //   20 % small JPEGs with EXIF and IPTC fields (a few made with ImageMagick and exiftool, their bytes reused),
 //   5 % PNG and TIFF, 10 % ".xmp" sidecars, the rest small texts; tags and categories hold some of them. The
@@ -17,6 +17,8 @@
 //   to M JPEGs, default 10000: it takes about 5 ms a file), grep -rl (the sidecars); their peak memory is the
 //   largest of the pipeline's processes. The last row is the Cancel of a picture Find All over the largest
 //   archive: the time from raising the flag to the collector's return.
+//   --reuse DIR works in DIR itself and keeps it: a size whose archive and tree a former run left there is
+//   searched again without making it anew (making 100,000 deposits takes minutes).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -67,6 +69,7 @@ struct Options {
   int rounds = 3;
   std::string csv;
   std::string dir;
+  std::string reuse;
   bool keep = false;
   size_t exiftoolJpegs = 10000;
 };
@@ -375,22 +378,31 @@ void Row(FILE* csv, size_t size, const std::string& dialog, const std::string& q
 bool BenchSize(const Options& o, const std::string& dir, size_t size, const Templates& templates, FILE* csv,
                bool largest) {
   Generated g;
-  std::fprintf(stderr, "find_bench: generating %zu deposits\n", size);
   const auto made = bench::Clock::now();
-  // Made in a child, so what the making leaves on this process's heap does not count in the searches' memory.
-  const pid_t maker = fork();
-  if (maker == 0) _exit(Generate(dir, size, templates, g) ? 0 : 1);
-  int status = 0;
-  if (maker < 0 || waitpid(maker, &status, 0) != maker || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return std::fputs("find_bench: the archive could not be made\n", stderr), false;
   g.archive = dir + "/a.cxa";
   g.tree = dir + "/tree";
+  // Only a making that ran to its end leaves the mark, so an interrupted one is made anew.
+  const std::string mark = dir + "/made";
+  const bool reused = !o.reuse.empty() && fsys::exists(mark);
+  if (!reused) {
+    std::fprintf(stderr, "find_bench: generating %zu deposits\n", size);
+    fsys::remove(mark);
+    fsys::remove_all(g.tree);
+    fsys::remove(g.archive);
+    // Made in a child, so what the making leaves on this process's heap does not count in the searches' memory.
+    const pid_t maker = fork();
+    if (maker == 0) _exit(Generate(dir, size, templates, g) ? 0 : 1);
+    int status = 0;
+    if (maker < 0 || waitpid(maker, &status, 0) != maker || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return std::fputs("find_bench: the archive could not be made\n", stderr), false;
+    std::ofstream{mark};
+  }
   for (size_t i = 0; i < size; ++i) {
     g.jpegs += KindOf(i) == kJpeg;
     g.sidecars += KindOf(i) == kSidecar;
   }
-  std::fprintf(stderr, "find_bench: %zu deposits (%zu JPEGs, %zu sidecars) made in %.1f s\n", size, g.jpegs,
-               g.sidecars, bench::Seconds(made));
+  std::fprintf(stderr, "find_bench: %zu deposits (%zu JPEGs, %zu sidecars) %s in %.1f s\n", size, g.jpegs,
+               g.sidecars, reused ? "found" : "made", bench::Seconds(made));
   Run("sync");
 
   ArchiveFileSystem fs;
@@ -463,7 +475,7 @@ bool BenchSize(const Options& o, const std::string& dir, size_t size, const Temp
   fs.Close();
   g_tagStore.Clear();
   ClearCategories();
-  if (!o.keep) {
+  if (!o.keep && o.reuse.empty()) {
     fsys::remove_all(g.tree);
     fsys::remove(g.archive);
   }
@@ -489,6 +501,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.dir = argv[++i];
     } else if (a == "--exiftool-jpegs" && hasValue) {
       o.exiftoolJpegs = size_t(std::atol(argv[++i]));
+    } else if (a == "--reuse" && hasValue) {
+      o.reuse = argv[++i];
     } else if (a == "--keep") {
       o.keep = true;
     } else {
@@ -504,13 +518,18 @@ int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) {
     std::fputs("usage: find_bench [--sizes 1000,10000,100000] [--rounds N] [--csv FILE] [--dir DIR] [--keep]\n"
-               "                  [--exiftool-jpegs M]\n", stderr);
+               "                  [--exiftool-jpegs M] [--reuse DIR]\n", stderr);
     return 2;
   }
-  std::string base = o.dir.empty() ? fsys::temp_directory_path().string() : o.dir;
-  std::string pattern = base + "/find_bench-XXXXXX";
-  if (!mkdtemp(pattern.data())) return std::perror("find_bench: mkdtemp"), 2;
-  const std::string dir = pattern;
+  std::string dir = o.reuse;
+  if (dir.empty()) {
+    const std::string base = o.dir.empty() ? fsys::temp_directory_path().string() : o.dir;
+    std::string pattern = base + "/find_bench-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::perror("find_bench: mkdtemp"), 2;
+    dir = pattern;
+  } else if (std::error_code error; !fsys::create_directories(dir, error) && error) {
+    return std::perror("find_bench: --reuse"), 2;
+  }
   FILE* csv = o.csv.empty() ? stdout : std::fopen(o.csv.c_str(), "w");
   if (!csv) return std::perror("find_bench: csv"), 2;
   std::fputs("deposits,dialog,query,side,hits,first_s,median_s,peak_mib,grow_mib\n", csv);
@@ -535,6 +554,6 @@ int main(int argc, char** argv) {
     xmp_terminate();
   }
   if (csv != stdout) std::fclose(csv);
-  if (!o.keep) fsys::remove_all(dir);
+  if (!o.keep && o.reuse.empty()) fsys::remove_all(dir);
   return status;
 }

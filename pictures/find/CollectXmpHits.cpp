@@ -8,6 +8,7 @@
 #include "pictures/find/CollectorSupport.h"
 #include "pictures/find/ContentWalk.h"
 #include "pictures/find/FindCollectors.h"
+#include "pictures/find/SidecarPrefilter.h"
 #include "pictures/find/XmpProperties.h"
 #include "pictures/properties/XmpProperties.h"
 
@@ -25,6 +26,7 @@ using XmpObject = std::unique_ptr<std::remove_pointer_t<XmpPtr>, XmpDeleter>;
 
 FindOutcome CollectXmpHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel) {
   std::vector<uint8_t> packet;
+  const CSidecarPrefilter prefilter(query.text);
   ContentTest test;
   test.candidate = [](const WalkedDeposit& deposit) { return HasExtension(deposit.path, u".xmp"); };
   // Without a checked property only the path can make a hit.
@@ -42,9 +44,14 @@ FindOutcome CollectXmpHits(ArchiveFileSystem& fs, const FindQuery& query, const 
         return false;
       }
       packet.resize(size);
+      if (fs.ReadDepositOnce(deposit.path, packet.data(), size, 0) != size) {
+        ++outcome.unreadable;
+        return false;
+      }
+      // A packet that cannot hold the text is not parsed, so whether it would parse is not known either.
+      if (!prefilter.MayContain(packet)) return false;
       XmpObject xmp(xmp_new_empty());
-      if (fs.ReadDepositOnce(deposit.path, packet.data(), size, 0) != size || !xmp ||
-          !xmp_parse(xmp.get(), reinterpret_cast<const char*>(packet.data()), packet.size())) {
+      if (!xmp || !xmp_parse(xmp.get(), reinterpret_cast<const char*>(packet.data()), packet.size())) {
         ++outcome.unreadable;
         return false;
       }

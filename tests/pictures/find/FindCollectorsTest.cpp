@@ -108,6 +108,8 @@ TEST_F(FindFixture, HitsNameTheirFolderAndDeposit) {
 
 TEST_F(FindFixture, MalformedSidecarIsNoHitAndTheSearchGoesOn) {
   Add(u"\\Docs\\", u"zz.xmp", Packet(Title("x-default", "Summer again")));
+  // Only a sidecar whose bytes could hold the text is parsed (the fixture's broken one cannot).
+  Add(u"\\Docs\\", u"torn.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">Summer<rdf:RDF");
   FindQuery query;
   query.text = u"Summer";
   query.xmpProperties[kTitle] = true;
