@@ -35,6 +35,7 @@ CCodecLibrary& TiffLibrary();
 CCodecLibrary& RawLibrary();
 CCodecLibrary& WmfLibrary();
 CCodecLibrary& FontconfigLibrary();
+CCodecLibrary& MngLibrary();
 
 namespace codec {
 

@@ -17,7 +17,7 @@ COFRIX_LIBRARY_CALL(AbsentLibrary, int, cofrix_absent_answer, (int question), (q
 
 // Each library opened on demand is there under the name the build looked for.
 TEST(CodecLibrary, EveryOnDemandLibraryOpens) {
-  for (CCodecLibrary* library : {&TiffLibrary(), &RawLibrary(), &WmfLibrary(), &FontconfigLibrary()}) {
+  for (CCodecLibrary* library : {&TiffLibrary(), &RawLibrary(), &WmfLibrary(), &FontconfigLibrary(), &MngLibrary()}) {
     SetPictureError({});
     EXPECT_TRUE(library->Require("TEST")) << GetPictureError();
   }

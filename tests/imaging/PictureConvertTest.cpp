@@ -117,7 +117,7 @@ TEST(PictureConvert, StartsWithoutTheLibrariesOfRarelyUsedTypes) {
   const std::vector<uint8_t> bytes = testpictures::ReadFile(listing);
   const std::string loaded(bytes.begin(), bytes.end());
   ASSERT_NE(loaded.find("libjpeg"), std::string::npos) << loaded;
-  for (const char* library : {"libtiff", "libraw", "libwmf", "libfontconfig"})
+  for (const char* library : {"libtiff", "libraw", "libwmf", "libfontconfig", "libmng"})
     EXPECT_EQ(loaded.find(library), std::string::npos) << library;
   std::remove(listing.c_str());
 }
