@@ -71,8 +71,9 @@ bool AcceptWarning(const std::string& in, bool allowTruncated) {
   return true;
 }
 
-// Big enough that the writes cost little, small beside a picture's rows.
-constexpr size_t kOutputBuffer = 128 << 10;
+// A few rows of a large picture per write: the calls cost little, and the two buffers stay small beside what
+// the JPEG library itself holds (about 170 KiB for 6000 pixels a row).
+constexpr size_t kFileBuffer = 32 << 10;
 
 // JPEG and PNG to PNM go row by row from the input to the output, never holding the picture; `decode` feeds
 // the writer.
@@ -80,7 +81,7 @@ int ConvertRows(const std::string& in, const std::string& out, bool allowTruncat
                 const std::function<bool(CPnmRowWriter&)>& decode) {
   std::FILE* target = std::fopen(out.c_str(), "wb");
   if (target == nullptr) return Fail(out + ": cannot be written");
-  std::vector<char> buffer(kOutputBuffer);
+  std::vector<char> buffer(kFileBuffer);
   std::setvbuf(target, buffer.data(), _IOFBF, buffer.size());
   CPnmRowWriter writer(target);
   const bool decoded = decode(writer);
@@ -101,7 +102,7 @@ int ConvertRows(const std::string& in, const std::string& out, bool allowTruncat
 int ConvertRowsFromFile(const std::string& in, int inFormat, const std::string& out, bool allowTruncated) {
   std::FILE* source = std::fopen(in.c_str(), "rbe");
   if (source == nullptr) return Fail(in + ": cannot be opened");
-  std::vector<char> buffer(kOutputBuffer);
+  std::vector<char> buffer(kFileBuffer);
   std::setvbuf(source, buffer.data(), _IOFBF, buffer.size());
   const int status = ConvertRows(in, out, allowTruncated,
                                  [&](CPnmRowWriter& writer) { return DecodePictureRows(inFormat, source, writer); });

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/CodecLibrary.h"
 #include "imaging/CodecSupport.h"
 
 namespace {
@@ -158,6 +159,7 @@ mng_handle OpenHandle(void* user, mng_errorproc onError) {
 }  // namespace
 
 bool DecodeMng(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options) {
+  if (!MngLibrary().Require(kName)) return false;
   Reader reader;
   reader.data = data, reader.size = size, reader.options = &options;
   t_largestBlock = size_t(std::min<uint64_t>({options.maxPixels * 8, CPicture::kMaxPixels * 8, options.maxBytes}) + (1 << 20));
@@ -239,6 +241,7 @@ bool PutImage(mng_handle handle, const CPicture& frame, bool alpha) {
 // Every frame of an animation is written, each shown whole (framing mode 3: the background comes back before
 // each) for its delay; the stream counts in hundredths of a second, as the frames do.
 bool EncodeMng(const CPicture& picture, std::vector<uint8_t>& out) {
+  if (!MngLibrary().Require(kName)) return false;
   const std::vector<CPicture>& frames = picture.Frames();
   const bool animated = frames.size() > 1;
   const CPicture& first = animated ? frames.front() : picture;

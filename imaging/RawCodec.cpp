@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/CodecLibrary.h"
 #include "imaging/CodecSupport.h"
 #include "imaging/IsolatedDecode.h"
 
@@ -116,6 +117,8 @@ bool Develop(const uint8_t* data, size_t size, CPicture& picture, const DecodeOp
 // so the parent never starts the library's OpenMP threads, which do not survive a fork.
 bool DecodeRaw(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
                PictureSize* storedSize) {
+  // Opened before the child starts: a child of a threaded program must not run the dynamic loader.
+  if (!RawLibrary().Require(kName)) return false;
   const auto limit = options.childSeconds != 0 ? std::chrono::seconds(options.childSeconds) : kDevelopTimeLimit;
   return DecodeInChild(kName, Develop, data, size, picture, options, storedSize, limit);
 }

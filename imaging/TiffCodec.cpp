@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "imaging/CodecLibrary.h"
 #include "imaging/CodecSupport.h"
 #include "imaging/PictureFormat.h"
 
@@ -317,6 +318,7 @@ bool WritePage(TIFF* tiff, MemoryFile& file, const CPicture& page, uint32_t comp
 bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options) {
   if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
     return codec::Fail(kName, "not a TIFF file");
+  if (!TiffLibrary().Require(kName)) return false;
   MemoryFile file;
   file.data = data, file.size = size;
   TiffCloser closer{Open(file, "r")};
@@ -345,6 +347,7 @@ bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const Decod
 }
 
 bool EncodeTiff(const CPicture& picture, uint32_t compression, int jpegQuality, std::vector<uint8_t>& out) {
+  if (!TiffLibrary().Require(kName)) return false;
   MemoryFile file;
   file.out = &out;
   TIFF* tiff = Open(file, "w");

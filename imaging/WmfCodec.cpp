@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/CodecLibrary.h"
 #include "imaging/CodecSupport.h"
 #include "imaging/IsolatedDecode.h"
 #include "imaging/PictureFormat.h"
@@ -211,6 +212,8 @@ bool Render(const uint8_t* data, size_t size, CPicture& picture, const DecodeOpt
 // libwmf is old code that trusts the records it plays (its drawing library ran for minutes on one record of
 // a fuzzed file), so the metafile is drawn in a child process with a time limit. The fonts are found before, once.
 bool DecodeWmf(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options) {
+  // Opened before the child starts: a child of a threaded program must not run the dynamic loader.
+  if (!WmfLibrary().Require(kName) || !FontconfigLibrary().Require(kName)) return false;
   SystemFonts();
   const auto limit = options.childSeconds != 0 ? std::chrono::seconds(options.childSeconds) : kRenderTimeLimit;
   return DecodeInChild(kName, Render, data, size, picture, options, nullptr, limit);

@@ -106,3 +106,18 @@ TEST(PictureConvert, RowByRowOutputEqualsTheWholePicture) {
   }
   std::remove(ppm.c_str()), std::remove(errors.c_str());
 }
+
+// The libraries of the rarely used types are opened when such a file comes, not by every conversion; the
+// conversions through them are above.
+TEST(PictureConvert, StartsWithoutTheLibrariesOfRarelyUsedTypes) {
+  const std::string listing = testpictures::TempPath("libraries.txt");
+  const std::string command = "LD_TRACE_LOADED_OBJECTS=1 " + std::string(COFRIX_BINARY_DIR) +
+                              "/bench/picture_convert > '" + listing + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::vector<uint8_t> bytes = testpictures::ReadFile(listing);
+  const std::string loaded(bytes.begin(), bytes.end());
+  ASSERT_NE(loaded.find("libjpeg"), std::string::npos) << loaded;
+  for (const char* library : {"libtiff", "libraw", "libwmf", "libfontconfig", "libmng"})
+    EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+  std::remove(listing.c_str());
+}
