@@ -62,7 +62,8 @@ bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, uint64_t ma
   if (width == 0 || height == 0) return false;
   if (uint64_t(width) * height > maxPixels || uint64_t(width) * height > kMaxPixels) return false;
   const size_t stride = PictureStride(width, bpp);
-  m_bits.assign(stride * height, 0);
+  // A fresh buffer, so that its bytes are calloc's zeros.
+  m_bits = decltype(m_bits)(stride * height);
   if (bpp <= 8) {
     const uint32_t count = 1u << bpp;
     m_palette.resize(count);

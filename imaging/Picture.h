@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 struct RgbQuad {
@@ -35,6 +38,28 @@ struct RawSegment {
   uint8_t marker = 0;  // 0xE1, 0xED
   std::vector<uint8_t> bytes;  // without marker and length
   bool operator==(const RawSegment&) const = default;
+};
+
+// Pixel memory from calloc: a big picture's pages come zeroed from the system, so a new picture costs no pass
+// over its bytes until they are written (an operation's output can then be stopped at its first row). Elements
+// made without a value are left as calloc gave them, which is zero only in a fresh allocation.
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <class U>
+  void construct(U*) {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+  template <class U>
+  bool operator==(const ZeroedAllocator<U>&) const { return true; }
 };
 
 class CPicture {
@@ -154,7 +179,7 @@ class CPicture {
   RgbQuad m_background{255, 255, 255, 0};
   float m_jpegQuality = 90;
   uint32_t m_codecOptions[32] = {};
-  std::vector<uint8_t> m_bits;
+  std::vector<uint8_t, ZeroedAllocator<uint8_t>> m_bits;
   std::vector<RgbQuad> m_palette;
   std::vector<uint8_t> m_selection;
   PictureBox m_selectionBox;

@@ -189,6 +189,10 @@ void CPelioDocView::BindCommands() {
     }
     frame->Bind(wxEVT_UPDATE_UI, update, id);
   }
+  // Close File asks about unsaved changes as closing the tab does; a running operation stops with the document.
+  frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { GetDocumentManager()->CloseDocument(GetDocument()); },
+              ID_FILE_CLOSE);
+  frame->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, ID_FILE_CLOSE);
   auto printable = [this](wxUpdateUIEvent& event) { event.Enable(Doc().GetPicture() && !Doc().IsBusy()); };
   for (int id : {ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
     frame->Bind(wxEVT_MENU, [this, id](wxCommandEvent&) {

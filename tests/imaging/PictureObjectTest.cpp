@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
+#include <utility>
 
 #include "OwnCodecPictures.h"
 #include "imaging/DibCodec.h"
@@ -49,6 +52,19 @@ TEST(PictureObject, CopyCarriesPixelsSelectionFramesAndSettings) {
   moved.Destroy();
   EXPECT_FALSE(moved.HasSelection());
   EXPECT_EQ(moved.GetTransparentIndex(), -1);
+}
+
+// Pixel memory is not cleared by a pass of its own: a picture made again over written pixels, of any size,
+// must still start black.
+TEST(PictureObject, CreateStartsBlackOverEarlierPixels) {
+  CPicture picture;
+  for (const auto& [width, height] : {std::pair{64u, 64u}, {64u, 64u}, {32u, 16u}, {2000u, 1500u}, {2000u, 1500u}}) {
+    ASSERT_TRUE(picture.Create(width, height, 24));
+    const uint8_t* bits = picture.GetBits();
+    EXPECT_TRUE(std::all_of(bits, bits + picture.GetBitsSize(), [](uint8_t b) { return b == 0; }))
+        << width << " x " << height;
+    std::memset(picture.GetBits(), 0xA5, picture.GetBitsSize());
+  }
 }
 
 TEST(PictureObject, ProgressAndEscapeCrossThreads) {

@@ -185,6 +185,12 @@ class RealProgramPictureTest : public ::testing::Test {
     waitpid(program_, nullptr, 0);
     program_ = 0;
   }
+  // Waits for the program to end by itself.
+  bool WaitForExit() {
+    const bool ended = WaitFor([&] { return waitpid(program_, nullptr, WNOHANG) == program_; });
+    if (ended) program_ = 0;
+    return ended;
+  }
   bool ProgramRuns() const { return program_ > 0 && waitpid(program_, nullptr, WNOHANG) == 0; }
 
   // The visible windows of the program, by their titles.
@@ -193,6 +199,39 @@ class RealProgramPictureTest : public ::testing::Test {
     std::vector<std::string> names;
     for (std::string id; ids >> id;) names.push_back(Output("xdotool getwindowname " + id + " 2>/dev/null"));
     return names;
+  }
+
+  fs::path Source() const {
+    fs::create_directories(dir_ / "in");
+    return dir_ / "in";
+  }
+  fs::path Archive() const { return dir_ / "photos.cxa"; }
+  void MakeArchive(const fs::path& picture) const {
+    const std::string bench = COFRIX_ARCHIVE_BENCH;
+    ASSERT_EQ(Shell(bench + " create " + Quoted(Archive().string()) + " --password pw > /dev/null"), 0);
+    ASSERT_EQ(Shell(bench + " add " + Quoted(Archive().string()) + " " + Quoted(picture.string()) +
+                    " --password pw > /dev/null"),
+              0);
+  }
+  // Starts the program on the archive and types the password into its question, which comes first.
+  void StartAndUnlock() {
+    ASSERT_NO_FATAL_FAILURE(StartProgram(Archive()));
+    ASSERT_TRUE(WaitFor([&] { return WindowNames().size() >= 2 || !ProgramRuns(); })) << "no password dialog";
+    ASSERT_TRUE(ProgramRuns());
+    ASSERT_TRUE(Xdotool("type --delay 50 pw"));
+    ASSERT_TRUE(Xdotool("key Return"));
+  }
+  // The deposit list shows the picture's thumbnail in `colour`. The program first offers to make the
+  // thumbnail the archive tool left out: its questions take their default button.
+  void FindThumbnail(Screenshot& shot, const Rgb& colour, std::optional<Box>& thumb) {
+    ASSERT_TRUE(WaitFor([&] {
+      if (WindowNames().size() > 1) Xdotool("key Return");
+      return Shoot(shot) && (thumb = shot.LargestArea(colour, 12, 100));
+    })) << "the deposit list shows no thumbnail of the picture";
+  }
+  bool DoubleClick(const Box& box) const {
+    return Xdotool("mousemove " + std::to_string(box.CenterX()) + " " + std::to_string(box.CenterY()) +
+                   " click --repeat 2 --delay 80 1");
   }
 
   bool Xdotool(const std::string& args) const { return Shell("xdotool " + args) == 0; }
@@ -211,9 +250,7 @@ class RealProgramPictureTest : public ::testing::Test {
 
 TEST_F(RealProgramPictureTest, OpensAndZoomsAJpegOfAPasswordArchive) {
   // The picture: a known colour in the middle, a frame of another around it.
-  const fs::path source = dir_ / "in";
-  fs::create_directories(source);
-  const fs::path jpeg = source / "sunset.jpg";
+  const fs::path jpeg = Source() / "sunset.jpg";
   ASSERT_EQ(Shell("convert -size 300x100 xc:'rgb(40,160,200)' -fill 'rgb(230,120,30)' -draw 'rectangle 0,0 299,9' "
                   "-quality 95 " + Quoted(jpeg.string())),
             0);
@@ -221,34 +258,14 @@ TEST_F(RealProgramPictureTest, OpensAndZoomsAJpegOfAPasswordArchive) {
                                     "%[fx:int(255*p{150,50}.g)] %[fx:int(255*p{150,50}.b)]' info:");
   Rgb colour;
   ASSERT_EQ(std::sscanf(centre.c_str(), "%d %d %d", &colour.r, &colour.g, &colour.b), 3) << centre;
-  const fs::path archive = dir_ / "photos.cxa";
-  const std::string bench = COFRIX_ARCHIVE_BENCH;
-  ASSERT_EQ(Shell(bench + " create " + Quoted(archive.string()) + " --password pw > /dev/null"), 0);
-  ASSERT_EQ(Shell(bench + " add " + Quoted(archive.string()) + " " + Quoted(jpeg.string()) +
-                  " --password pw > /dev/null"),
-            0);
+  ASSERT_NO_FATAL_FAILURE(MakeArchive(jpeg));
+  ASSERT_NO_FATAL_FAILURE(StartAndUnlock());
 
-  StartProgram(archive);
-  // The password question comes first.
-  ASSERT_TRUE(WaitFor([&] {
-    const std::vector<std::string> names = WindowNames();
-    return names.size() >= 2 || !ProgramRuns();
-  })) << "no password dialog";
-  ASSERT_TRUE(ProgramRuns());
-  ASSERT_TRUE(Xdotool("type --delay 50 pw"));
-  ASSERT_TRUE(Xdotool("key Return"));
-
-  // The deposit list shows the JPEG's thumbnail in its colour: a double-click there opens it. The program
-  // first offers to make the thumbnail the archive tool left out: its questions take their default button.
   Screenshot shot;
   std::optional<Box> thumb;
-  ASSERT_TRUE(WaitFor([&] {
-    if (WindowNames().size() > 1) Xdotool("key Return");
-    return Shoot(shot) && (thumb = shot.LargestArea(colour, 12, 100));
-  })) << "the deposit list shows no thumbnail of the picture";
+  ASSERT_NO_FATAL_FAILURE(FindThumbnail(shot, colour, thumb));
   Keep("1-archive");
-  ASSERT_TRUE(Xdotool("mousemove " + std::to_string(thumb->CenterX()) + " " + std::to_string(thumb->CenterY()) +
-                      " click --repeat 2 --delay 80 1"));
+  ASSERT_TRUE(DoubleClick(*thumb));
   std::optional<Box> picture;
   ASSERT_TRUE(WaitFor([&] { return Shoot(shot) && (picture = shot.LargestArea(colour, 12, 20000, *thumb)); }))
       << "no picture tab";
@@ -267,6 +284,99 @@ TEST_F(RealProgramPictureTest, OpensAndZoomsAJpegOfAPasswordArchive) {
            std::abs(picture->Height() - extentHeight * 1.25) <= 2;
   })) << "Zoom In did not show the picture at 125 % of the fitted size";
   Keep("3-zoomed");
+}
+
+// The picture: four coloured quarters, so that what a crop kept shows in the sizes of the quarters' areas.
+struct Quarters {
+  static constexpr int kWidth = 300, kHeight = 200;
+  Rgb topLeft{220, 30, 30}, topRight{30, 200, 60}, bottomLeft{150, 40, 200}, bottomRight{240, 210, 20};
+  std::string Draw() const {
+    auto colour = [](const Rgb& c) {
+      return "'rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")'";
+    };
+    auto quarter = [&](const Rgb& c, int x0, int y0) {
+      return " -fill " + colour(c) + " -draw 'rectangle " + std::to_string(x0) + "," + std::to_string(y0) + " " +
+             std::to_string(x0 + kWidth / 2 - 1) + "," + std::to_string(y0 + kHeight / 2 - 1) + "'";
+    };
+    return "convert -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " xc:white" +
+           quarter(topLeft, 0, 0) + quarter(topRight, kWidth / 2, 0) + quarter(bottomLeft, 0, kHeight / 2) +
+           quarter(bottomRight, kWidth / 2, kHeight / 2) + " -quality 95";
+  }
+};
+
+TEST_F(RealProgramPictureTest, SelectsCropsSavesAndReopensAJpeg) {
+  const Quarters quarters;
+  const fs::path jpeg = Source() / "quarters.jpg";
+  ASSERT_EQ(Shell(quarters.Draw() + " " + Quoted(jpeg.string())), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeArchive(jpeg));
+  ASSERT_NO_FATAL_FAILURE(StartAndUnlock());
+  Screenshot shot;
+  std::optional<Box> thumb;
+  ASSERT_NO_FATAL_FAILURE(FindThumbnail(shot, quarters.topLeft, thumb));
+  ASSERT_TRUE(DoubleClick(*thumb));
+  std::optional<Box> red;
+  ASSERT_TRUE(WaitFor([&] { return Shoot(shot) && (red = shot.LargestArea(quarters.topLeft, 16, 5000, *thumb)); }))
+      << "no picture tab";
+  Keep("crop-1-opened");
+
+  // Zoom Original by its key, so that a screen pixel is a picture pixel: the top left quarter is 150 x 100.
+  ASSERT_TRUE(Xdotool("key KP_Divide"));
+  ASSERT_TRUE(WaitFor([&] {
+    return Shoot(shot) && (red = shot.LargestArea(quarters.topLeft, 16, 5000, *thumb)) &&
+           std::abs(red->Width() - 150) <= 2 && std::abs(red->Height() - 100) <= 2;
+  })) << "Zoom Original did not show the picture at 100 %";
+  Keep("crop-2-original");
+
+  // The select tool by its key tips (F10, the View tab, its Select button), then a Shift rectangle dragged
+  // from picture point (50, 40) to (250, 140): the first move while the button is down is the first corner.
+  const int x0 = red->left, y0 = red->top;
+  auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
+  ASSERT_TRUE(Xdotool("key --delay 300 F10 v s e"));
+  ASSERT_TRUE(Xdotool("mousemove " + at(45, 35) + " keydown shift mousedown 1 sleep 0.2 mousemove " + at(50, 40) +
+                      " sleep 0.2 mousemove " + at(150, 90) + " sleep 0.2 mousemove " + at(250, 140) +
+                      " sleep 0.2 mouseup 1 keyup shift"));
+  Keep("crop-3-selected");
+  // Crop by the key tips of the Tool tab: the picture keeps 200 x 100, its top left quarter 100 x 60 and its
+  // bottom right 100 x 40.
+  ASSERT_TRUE(Xdotool("key --delay 300 F10 t h"));
+  std::optional<Box> yellow;
+  ASSERT_TRUE(WaitFor([&] {
+    return Shoot(shot) && (red = shot.LargestArea(quarters.topLeft, 16, 2000, *thumb)) &&
+           (yellow = shot.LargestArea(quarters.bottomRight, 16, 2000, *thumb)) &&
+           std::abs(red->Width() - 100) <= 2 && std::abs(red->Height() - 60) <= 2 &&
+           std::abs(yellow->Width() - 100) <= 2 && std::abs(yellow->Height() - 40) <= 2;
+  })) << "Crop did not keep the selected 200 x 100";
+  Keep("crop-4-cropped");
+
+  // Ctrl+S saves the JPEG in place; Close File (the application menu's "Close File") then closes the tab
+  // without a question, which would come only for unsaved changes.
+  ASSERT_TRUE(Xdotool("key ctrl+s"));
+  ASSERT_TRUE(Xdotool("key --delay 300 F10 f l"));
+  ASSERT_TRUE(WaitFor([&] { return Shoot(shot) && !shot.LargestArea(quarters.topLeft, 16, 2000, *thumb); }))
+      << "the picture tab did not close";
+  EXPECT_EQ(WindowNames().size(), 1u) << "closing the saved picture asked a question";
+  Keep("crop-5-closed");
+
+  // Opened again from the deposit list (in the view mode last chosen): the cropped picture's proportions.
+  ASSERT_NO_FATAL_FAILURE(FindThumbnail(shot, quarters.topLeft, thumb));
+  ASSERT_TRUE(DoubleClick(*thumb));
+  ASSERT_TRUE(WaitFor([&] {
+    return Shoot(shot) && (red = shot.LargestArea(quarters.topLeft, 16, 5000, *thumb)) &&
+           (yellow = shot.LargestArea(quarters.bottomRight, 16, 2000, *thumb));
+  })) << "the saved picture did not open again";
+  Keep("crop-6-reopened");
+  const double height = red->Height() + yellow->Height();
+  EXPECT_NEAR(red->Height() / height, 0.6, 0.03);
+  EXPECT_NEAR((red->Width() + yellow->Width()) / height, 2.0, 0.05);
+
+  // The deposit itself, read back by the archive tool once the program has ended by File Exit.
+  ASSERT_TRUE(Xdotool("key --delay 300 F10 f x"));
+  ASSERT_TRUE(WaitForExit()) << "File Exit did not end the program";
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(Shell(std::string(COFRIX_ARCHIVE_BENCH) + " extract " + Quoted(Archive().string()) + " " +
+                  Quoted(out.string()) + " --password pw > /dev/null"),
+            0);
+  EXPECT_EQ(Output("identify -format '%w x %h %m' " + Quoted((out / "quarters.jpg").string())), "200 x 100 JPEG");
 }
 
 }  // namespace
