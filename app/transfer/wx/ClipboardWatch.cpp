@@ -3,18 +3,65 @@
 #include "app/transfer/TransferFormats.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <wx/clipbrd.h>
+#include <wx/longlong.h>
 #include <wx/time.h>
 
 namespace {
 
 constexpr long kIntervalMs = 300;
 
-// Every live watch, on the UI thread only.
-std::vector<CClipboardWatch*>& Watches() {
-  static std::vector<CClipboardWatch*> watches;
-  return watches;
+// What the clipboard was last seen to hold, on the UI thread only.
+class ClipboardSighting : public wxEvtHandler {
+ public:
+  ClipboardSighting() {
+    Bind(wxEVT_CLIPBOARD_CHANGED, [this](wxClipboardEvent& event) {
+      asking_ = false;
+      // Asked before this program's copy: it would describe the clipboard as it was before.
+      if (std::exchange(dropNextAnswer_, false)) return;
+      answer_.reset(static_cast<wxClipboardEvent*>(event.Clone()));
+      ours_.clear();
+    });
+  }
+
+  void Refresh() {
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (!asking_ && now - askedAt_ >= kIntervalMs && wxTheClipboard) {
+      askedAt_ = now;
+      asking_ = wxTheClipboard->IsSupportedAsync(this);
+    } else if (asking_ && now - askedAt_ >= 10 * kIntervalMs) {
+      asking_ = false;  // an owner that never answered: ask again next time
+    }
+  }
+
+  bool Supports(const char* format) const {
+    if (!ours_.empty()) return std::find(ours_.begin(), ours_.end(), format) != ours_.end();
+    return answer_ && answer_->SupportsFormat(wxDataFormat(wxString::FromUTF8(format)));
+  }
+
+  void ThisProgramOffers(const std::vector<std::string>& formats) {
+    ours_ = formats;
+    if (ours_.empty()) ours_.emplace_back();  // offers nothing: still not the last answer's formats
+    answer_.reset();
+    // The toolkit answers a question still on its way even though this copy has replaced what it asked about.
+    if (asking_) dropNextAnswer_ = true;
+    askedAt_ = wxGetLocalTimeMillis();
+  }
+
+ private:
+  std::unique_ptr<wxClipboardEvent> answer_;
+  std::vector<std::string> ours_;  // this program's copy, until the next answer
+  bool asking_ = false;
+  bool dropNextAnswer_ = false;
+  wxLongLong askedAt_ = 0;
+};
+
+// Lives as long as the program: the toolkit's clipboard may still hold it as the receiver of an answer.
+ClipboardSighting& Sighting() {
+  static ClipboardSighting* const sighting = new ClipboardSighting;
+  return *sighting;
 }
 
 }  // namespace
@@ -23,37 +70,12 @@ std::vector<CClipboardWatch*>& Watches() {
 CClipboardWatch::CClipboardWatch()
     : CClipboardWatch({kFormatDepositDescriptor, kFormatShellDescriptor, kFormatGnomeCopiedFiles, kFormatUriList}) {}
 
-CClipboardWatch::CClipboardWatch(std::vector<const char*> formats) : formats_(std::move(formats)) {
-  Watches().push_back(this);
-  Bind(wxEVT_CLIPBOARD_CHANGED, [this](wxClipboardEvent& event) {
-    asking_ = false;
-    offers_ = false;
-    for (const char* format : formats_) {
-      if (event.SupportsFormat(wxDataFormat(wxString::FromUTF8(format)))) offers_ = true;
-    }
-  });
-}
+CClipboardWatch::CClipboardWatch(std::vector<const char*> formats) : formats_(std::move(formats)) {}
 
 bool CClipboardWatch::Offers() {
-  const wxLongLong now = wxGetLocalTimeMillis();
-  if (!asking_ && now - askedAt_ >= kIntervalMs && wxTheClipboard) {
-    askedAt_ = now;
-    asking_ = wxTheClipboard->IsSupportedAsync(this);
-  } else if (asking_ && now - askedAt_ >= 10 * kIntervalMs) {
-    asking_ = false;  // an owner that never answered: ask again next time
-  }
-  return offers_;
+  ClipboardSighting& sighting = Sighting();
+  sighting.Refresh();
+  return std::any_of(formats_.begin(), formats_.end(), [&](const char* format) { return sighting.Supports(format); });
 }
 
-CClipboardWatch::~CClipboardWatch() { std::erase(Watches(), this); }
-
-void CClipboardWatch::ThisProgramOffers(const std::vector<std::string>& formats) {
-  // A background question still on its way would answer for the clipboard before this copy.
-  for (CClipboardWatch* watch : Watches()) {
-    watch->asking_ = false;
-    watch->offers_ = false;
-    for (const char* format : watch->formats_)
-      if (std::find(formats.begin(), formats.end(), format) != formats.end()) watch->offers_ = true;
-    watch->askedAt_ = wxGetLocalTimeMillis();
-  }
-}
+void CClipboardWatch::ThisProgramOffers(const std::vector<std::string>& formats) { Sighting().ThisProgramOffers(formats); }

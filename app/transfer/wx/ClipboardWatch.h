@@ -2,17 +2,16 @@
 // Whether the clipboard offers one of a set of formats (by default deposits or files), as last seen. Enabling
 // Paste asks this on every idle turn; a question to the clipboard's owner (perhaps another process) must never
 // hold the window up, so the answer is fetched in the background, at most a few times a second.
-#include <wx/event.h>
-#include <wx/longlong.h>
-
+//
+// The toolkit takes one background question at a time, so every watch reads one shared sighting of the
+// clipboard: a watch made late (a pane's first context menu) knows at once what the others have seen.
 #include <string>
 #include <vector>
 
-class CClipboardWatch : public wxEvtHandler {
+class CClipboardWatch {
  public:
   CClipboardWatch();
   explicit CClipboardWatch(std::vector<const char*> formats);
-  ~CClipboardWatch() override;
 
   // The last answer; asks again when it is older than the interval.
   bool Offers();
@@ -21,7 +20,4 @@ class CClipboardWatch : public wxEvtHandler {
 
  private:
   std::vector<const char*> formats_;
-  bool offers_ = false;
-  bool asking_ = false;
-  wxLongLong askedAt_ = 0;
 };
