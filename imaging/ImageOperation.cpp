@@ -9,6 +9,7 @@
 #include "imaging/Expand.h"
 #include "imaging/IncreaseBpp.h"
 #include "imaging/PictureColors.h"
+#include "imaging/PictureCopy.h"
 #include "imaging/Quantizer.h"
 #include "imaging/Resample.h"
 #include "imaging/RowLoop.h"
@@ -216,7 +217,13 @@ OperationResult RunImageOperation(CPicture& picture, uint32_t op, const ImageOpe
   OperationResult result;
   if (!picture.IsValid()) return RunImageOperationInPlace(picture, op, params, selectionPoints);
   try {
-    CPicture work = picture;
+    CPicture work;
+    CPicture& control = ControlOf(picture);
+    if (!CopyPictureInPieces(picture, work, [&control] { return control.GetEscape(); })) {
+      result.stopped = control.GetEscape();
+      if (!result.stopped) result.message = "The operation failed.";
+      return result;
+    }
     std::vector<PicturePoint> points = selectionPoints != nullptr ? *selectionPoints : std::vector<PicturePoint>{};
     {
       // The copy reports progress and watches the escape flag through the original, which the caller sees.

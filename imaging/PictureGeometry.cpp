@@ -117,15 +117,16 @@ Kernel KernelOf(Interpolation method) {
   }
 }
 
-// A 24 or 32 bpp copy to sample from.
-bool TrueColour(const CPicture& picture, bool wantAlpha, CPicture& out) {
+// The 24 or 32 bpp picture to sample from: the picture itself when it is one (a copy of a large picture
+// takes long and Escape cannot stop it), else a widened copy in `widened`. Null when it cannot be had.
+const CPicture* TrueColour(const CPicture& picture, bool wantAlpha, CPicture& widened) {
   const uint32_t bpp = (wantAlpha || picture.HasAlpha()) ? 32 : 24;
-  out = picture;
-  out.SelectionDelete();
-  out.Frames().clear();
-  if (out.GetBpp() == bpp) return true;
-  if (out.GetBpp() == 32) return false;  // never narrower
-  return IncreaseBpp(out, bpp);
+  if (picture.GetBpp() == bpp) return &picture;
+  if (picture.GetBpp() == 32) return nullptr;  // never narrower
+  widened = picture;
+  widened.SelectionDelete();
+  widened.Frames().clear();
+  return IncreaseBpp(widened, bpp) ? &widened : nullptr;
 }
 
 int32_t MapCoordinate(int32_t v, int32_t size, Overflow overflow) {
@@ -187,9 +188,11 @@ bool RotatePicture(CPicture& picture, float degrees, Interpolation method, Overf
       default: return MirrorPicture(picture) && FlipPicture(picture);
     }
   }
-  CPicture source;
-  if (!TrueColour(picture, overflow == Overflow::kTransparent, source)) return false;
-  // Each full-picture copy of a large picture takes long enough that Escape is looked at between them.
+  CPicture widened;
+  const CPicture* sample = TrueColour(picture, overflow == Overflow::kTransparent, widened);
+  if (sample == nullptr) return false;
+  const CPicture& source = *sample;
+  // A full-picture copy or allocation of a large picture takes long enough that Escape is looked at after each.
   if (ControlOf(picture).GetEscape()) return false;
   const int32_t w = int32_t(source.GetWidth()), h = int32_t(source.GetHeight());
   const double radians = turns * M_PI / 180.0;
@@ -274,8 +277,10 @@ bool ResampleNearest(CPicture& picture, uint32_t width, uint32_t height) {
 bool ResampleInterpolated(CPicture& picture, uint32_t width, uint32_t height, Interpolation method) {
   if (!picture.IsValid() || !IsAcceptedSize(width, height)) return false;
   if (method == Interpolation::kNearest) return ResampleNearest(picture, width, height);
-  CPicture source;
-  if (!TrueColour(picture, false, source)) return false;
+  CPicture widened;
+  const CPicture* sample = TrueColour(picture, false, widened);
+  if (sample == nullptr) return false;
+  const CPicture& source = *sample;
   const Kernel kernel = KernelOf(method);
   const size_t channels = source.GetBpp() / 8;
   const uint32_t srcW = source.GetWidth(), srcH = source.GetHeight();
@@ -343,8 +348,10 @@ bool ResampleInterpolated(CPicture& picture, uint32_t width, uint32_t height, In
 bool QuickShrink(CPicture& picture, uint32_t width, uint32_t height) {
   if (!picture.IsValid() || width >= picture.GetWidth() || height >= picture.GetHeight() || width == 0 || height == 0)
     return false;
-  CPicture source;
-  if (!TrueColour(picture, false, source)) return false;
+  CPicture widened;
+  const CPicture* sample = TrueColour(picture, false, widened);
+  if (sample == nullptr) return false;
+  const CPicture& source = *sample;
   const size_t channels = source.GetBpp() / 8;
   const uint64_t srcW = source.GetWidth(), srcH = source.GetHeight();
   CPicture result;
@@ -388,8 +395,10 @@ bool CropPicture(CPicture& picture, int32_t left, int32_t top, int32_t right, in
 bool CropRotatedRectangle(CPicture& picture, int32_t x, int32_t y, uint32_t width, uint32_t height, float radians) {
   if (!picture.IsValid() || !IsAcceptedSize(width, height) || !std::isfinite(radians)) return false;
   if (radians == 0.0f) return CropPicture(picture, x, y, x + int32_t(width) - 1, y + int32_t(height) - 1);
-  CPicture source;
-  if (!TrueColour(picture, false, source)) return false;
+  CPicture widened;
+  const CPicture* sample = TrueColour(picture, false, widened);
+  if (sample == nullptr) return false;
+  const CPicture& source = *sample;
   const size_t channels = source.GetBpp() / 8;
   const int32_t w = int32_t(source.GetWidth()), h = int32_t(source.GetHeight());
   CPicture result;

@@ -8,6 +8,7 @@
 #include "OwnCodecPictures.h"
 #include "imaging/DibCodec.h"
 #include "imaging/ImageTypeTable.h"
+#include "imaging/PictureCopy.h"
 #include "imaging/PictureFormat.h"
 
 using namespace owncodec;
@@ -26,23 +27,30 @@ TEST(PictureObject, CopyCarriesPixelsSelectionFramesAndSettings) {
   picture.SetFrameDelay(12);
   picture.SetProgress(40);
 
+  // The copy constructor and the copy made in pieces carry the same.
+  const auto same = [&picture](const CPicture& copy) {
+    EXPECT_TRUE(SamePixels(picture, copy));
+    EXPECT_EQ(copy.Palette(), picture.Palette());
+    EXPECT_EQ(copy.GetTransparentIndex(), 7);
+    EXPECT_EQ(copy.GetBackgroundColor(), (RgbQuad{1, 2, 3, 4}));
+    EXPECT_EQ(copy.GetCodecOption(kFormatTiff), 0x30u);
+    EXPECT_EQ(copy.GetCodecOption(99), 0u);
+    EXPECT_EQ(copy.GetYDpi(), 144u);
+    ASSERT_TRUE(copy.HasSelection());
+    EXPECT_EQ(copy.SelectionMask()[5], 255);
+    EXPECT_NE(copy.SelectionMask(), picture.SelectionMask());
+    EXPECT_EQ(copy.GetSelectionBox(), (PictureBox{5, 0, 5, 0}));
+    ASSERT_EQ(copy.GetFrameCount(), 2u);
+    EXPECT_EQ(copy.Frames()[0].GetBpp(), 24u);
+    EXPECT_EQ(copy.GetCurrentFrame(), 1u);
+    EXPECT_EQ(copy.GetFrameDelay(), 12u);
+  };
   const CPicture copy = picture;
-  EXPECT_TRUE(SamePixels(picture, copy));
-  EXPECT_EQ(copy.Palette(), picture.Palette());
-  EXPECT_EQ(copy.GetTransparentIndex(), 7);
-  EXPECT_EQ(copy.GetBackgroundColor(), (RgbQuad{1, 2, 3, 4}));
-  EXPECT_EQ(copy.GetCodecOption(kFormatTiff), 0x30u);
-  EXPECT_EQ(copy.GetCodecOption(99), 0u);
-  EXPECT_EQ(copy.GetYDpi(), 144u);
-  ASSERT_TRUE(copy.HasSelection());
-  EXPECT_EQ(copy.SelectionMask()[5], 255);
-  EXPECT_NE(copy.SelectionMask(), picture.SelectionMask());
-  EXPECT_EQ(copy.GetSelectionBox(), (PictureBox{5, 0, 5, 0}));
-  ASSERT_EQ(copy.GetFrameCount(), 2u);
-  EXPECT_EQ(copy.Frames()[0].GetBpp(), 24u);
-  EXPECT_EQ(copy.GetCurrentFrame(), 1u);
-  EXPECT_EQ(copy.GetFrameDelay(), 12u);
+  same(copy);
   EXPECT_EQ(copy.GetProgress(), 40u);
+  CPicture pieced;
+  ASSERT_TRUE(CopyPictureInPieces(picture, pieced, [] { return false; }));
+  same(pieced);
 
   CPicture moved = std::move(picture);
   EXPECT_FALSE(picture.IsValid());
@@ -65,6 +73,17 @@ TEST(PictureObject, CreateStartsBlackOverEarlierPixels) {
         << width << " x " << height;
     std::memset(picture.GetBits(), 0xA5, picture.GetBitsSize());
   }
+}
+
+TEST(PictureObject, ACopyInPiecesStopsBetweenThemAndLeavesNothing) {
+  CPicture large;
+  ASSERT_TRUE(large.Create(2048, 1024, 24));  // six pieces
+  CPicture copy = MakePicture(8);
+  int asked = 0;
+  EXPECT_FALSE(CopyPictureInPieces(large, copy, [&asked] { return ++asked == 3; }));
+  EXPECT_EQ(asked, 3);
+  EXPECT_FALSE(copy.IsValid());
+  EXPECT_EQ(copy.GetBitsSize(), 0u);
 }
 
 TEST(PictureObject, ProgressAndEscapeCrossThreads) {
