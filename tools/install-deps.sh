@@ -18,7 +18,7 @@ packages=(
   xvfb xauth x11-apps xdotool imagemagick netpbm libopenjp2-tools
   libjpeg-turbo-progs libtiff-tools gifsicle
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
-  ccache openbox gdb
+  ccache openbox gdb mold
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(7zip libvips-tools hyperfine exiv2)
