@@ -51,6 +51,9 @@ int CResourceDialog::DoModal()
     if (!BuildWindow(m_parentWindow)) return -1;
     m_result = -1;
     if (!OnInitDialog()) return -1;
+    // A question asked while the window manager still maps its parent (an archive named on the command line)
+    // was stacked under the parent, out of sight, with the program waiting on it.
+    CallAfter([this] { Raise(); });
     return ShowModal();
 }
 

@@ -201,6 +201,16 @@ class RealProgramPictureTest : public ::testing::Test {
     return names;
   }
 
+  // The window the window manager stacks over all others.
+  static std::string TopWindowName() {
+    const std::string stacking = Output("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null");
+    const size_t last = stacking.find_last_of(' ');
+    if (last == std::string::npos) return {};
+    std::string name = Output("xdotool getwindowname " + stacking.substr(last + 1) + " 2>/dev/null");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
+
   fs::path Source() const {
     fs::create_directories(dir_ / "in");
     return dir_ / "in";
@@ -218,6 +228,11 @@ class RealProgramPictureTest : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(StartProgram(Archive()));
     ASSERT_TRUE(WaitFor([&] { return WindowNames().size() >= 2 || !ProgramRuns(); })) << "no password dialog";
     ASSERT_TRUE(ProgramRuns());
+    // The question stands over the frame, where the user sees it (it was once stacked under it, out of sight).
+    ASSERT_TRUE(WaitFor([&] {
+      const std::string top = TopWindowName();
+      return !top.empty() && top.rfind("cofrix", 0) != 0;
+    })) << "the password dialog is not on top: " << TopWindowName();
     ASSERT_TRUE(Xdotool("type --delay 50 pw"));
     ASSERT_TRUE(Xdotool("key Return"));
   }
