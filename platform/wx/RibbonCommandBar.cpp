@@ -260,19 +260,28 @@ void CRibbonCommandBar::AllowCompact()
     m_compactAllowed = true;
 }
 
-void CRibbonCommandBar::ApplyLabels(bool compact)
+std::vector<const CRibbonCommandBar::Button*> CRibbonCommandBar::DroppableLabels() const
 {
     // A drawn check box says nothing without its label, so it keeps it.
+    std::vector<const Button*> labelled;
     for (const Button& button : m_buttons)
-        if (!button.large && !button.glyph && !button.label.empty())
-            SetButtonText(button.buttonId, compact ? wxString() : button.label);
+        if (!button.large && !button.glyph && !button.label.empty()) labelled.push_back(&button);
+    return labelled;
 }
 
-void CRibbonCommandBar::SetCompact(bool compact)
+void CRibbonCommandBar::ApplyLabels(size_t level)
 {
-    if (!m_compactAllowed || compact == m_compact) return;
-    m_compact = compact;
-    ApplyLabels(compact);
+    const std::vector<const Button*> labelled = DroppableLabels();
+    for (size_t i = 0; i < labelled.size(); ++i)
+        SetButtonText(labelled[i]->buttonId, i + level >= labelled.size() ? wxString() : labelled[i]->label);
+}
+
+void CRibbonCommandBar::SetCompactLevel(size_t level)
+{
+    level = std::min(level, CompactLevels());
+    if (!m_compactAllowed || level == m_level) return;
+    m_level = level;
+    ApplyLabels(level);
     wxRibbonButtonBar::Realize();
     InvalidateBestSize();
     Refresh();
@@ -282,14 +291,16 @@ bool CRibbonCommandBar::Realize()
 {
     if (!m_compactAllowed) return wxRibbonButtonBar::Realize();
     // In a folded panel's pop-up every label shows.
-    if (GetParent() != m_home) m_compact = false;
-    ApplyLabels(true);
-    wxRibbonButtonBar::Realize();
-    m_compactSize = wxRibbonButtonBar::DoGetBestSize();
-    ApplyLabels(false);
-    wxRibbonButtonBar::Realize();
-    m_wholeSize = wxRibbonButtonBar::DoGetBestSize();
-    if (m_compact) ApplyLabels(true);
+    if (GetParent() != m_home) m_level = 0;
+    const size_t labelled = DroppableLabels().size();
+    m_sizes.clear();
+    for (size_t level = 0; level <= labelled; ++level) {
+        ApplyLabels(level);
+        wxRibbonButtonBar::Realize();
+        m_sizes.push_back(wxRibbonButtonBar::DoGetBestSize());
+    }
+    m_level = std::min(m_level, CompactLevels());
+    ApplyLabels(m_level);
     const bool done = wxRibbonButtonBar::Realize();
     InvalidateBestSize();
     return done;
@@ -297,7 +308,7 @@ bool CRibbonCommandBar::Realize()
 
 wxSize CRibbonCommandBar::GetMinSize() const
 {
-    if (m_compactAllowed && GetParent() == m_home) return m_compactSize;
+    if (m_compactAllowed && GetParent() == m_home && !m_sizes.empty()) return CompactSize();
     return wxRibbonButtonBar::GetMinSize();
 }
 

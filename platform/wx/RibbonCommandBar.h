@@ -3,6 +3,7 @@
 // checked. A command whose update event nobody processes shows disabled, as a command without handler.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -99,14 +100,18 @@ public:
     void EnableButton(int buttonId, bool enable = true) override;
     void ToggleButton(int buttonId, bool checked) override;
 
-    // Lets the bar drop its small buttons' labels when its panel asks (see CRibbonPanel); its minimum size
-    // is then the size without them, except while it stands in a folded panel's pop-up.
+    // Lets the bar drop its small buttons' labels when its panel asks (see CRibbonPanel), one at a time from
+    // the last; its minimum size is then the size without any, except while it stands in a folded panel's
+    // pop-up. Level n: the last n labels dropped.
     void AllowCompact();
-    bool CanCompact() const { return m_compactAllowed && m_compactSize.x < m_wholeSize.x; }
-    void SetCompact(bool compact);
-    bool IsCompact() const { return m_compact; }
-    wxSize CompactSize() const { return m_compactSize; }
-    wxSize WholeSize() const { return m_wholeSize; }
+    size_t CompactLevels() const { return m_sizes.empty() ? 0 : m_sizes.size() - 1; }
+    bool CanCompact() const { return CompactLevels() > 0 && CompactSize().x < WholeSize().x; }
+    void SetCompactLevel(size_t level);
+    bool IsCompact() const { return m_level > 0; }
+    size_t CompactLevel() const { return m_level; }
+    wxSize SizeAt(size_t level) const { return m_sizes.empty() ? wxSize() : m_sizes[std::min(level, CompactLevels())]; }
+    wxSize CompactSize() const { return SizeAt(CompactLevels()); }
+    wxSize WholeSize() const { return SizeAt(0); }
     bool Realize() override;
     wxSize GetMinSize() const override;
 
@@ -127,9 +132,10 @@ private:
     std::vector<Button> m_buttons;
     std::vector<int> m_reservedIds;
     CRibbonPromptTracker m_prompt;
-    void ApplyLabels(bool compact);
+    std::vector<const Button*> DroppableLabels() const;
+    void ApplyLabels(size_t level);
     wxWindow* m_home = nullptr;  // the panel it was made in
     bool m_compactAllowed = false;
-    bool m_compact = false;
-    wxSize m_compactSize, m_wholeSize;
+    size_t m_level = 0;
+    std::vector<wxSize> m_sizes;  // by level, once realized
 };

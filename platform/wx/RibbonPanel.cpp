@@ -31,20 +31,29 @@ void CRibbonPanel::AddColumn(CRibbonCommandBar* column, bool lineAfter)
 size_t CRibbonPanel::StageCount() const
 {
     size_t count = 0;
-    for (const Column& column : m_columns) count += column.buttons->CanCompact() ? 1 : 0;
+    for (const Column& column : m_columns) count += column.buttons->CanCompact() ? column.buttons->CompactLevels() : 0;
     return count;
 }
 
-int CRibbonPanel::ContentWidth(size_t compact) const
+// Stage n drops n labels, those of the rightmost column first.
+template <typename Each>
+void CRibbonPanel::ForEachColumnAt(size_t stage, Each each) const
+{
+    for (size_t i = m_columns.size(); i-- > 0;) {
+        CRibbonCommandBar* buttons = m_columns[i].buttons;
+        const size_t level = buttons->CanCompact() ? std::min(stage, buttons->CompactLevels()) : 0;
+        stage -= level;
+        each(m_columns[i], level);
+    }
+}
+
+int CRibbonPanel::ContentWidth(size_t stage) const
 {
     int width = 0;
-    for (size_t i = m_columns.size(); i-- > 0;) {
-        const Column& column = m_columns[i];
-        bool small = compact > 0 && column.buttons->CanCompact();
-        if (small) --compact;
-        width += (small ? column.buttons->CompactSize() : column.buttons->WholeSize()).x;
+    ForEachColumnAt(stage, [&width](const Column& column, size_t level) {
+        width += column.buttons->SizeAt(level).x;
         if (column.line) width += column.line->GetBestSize().x + 2 * kLineGap;
-    }
+    });
     return width;
 }
 
@@ -81,9 +90,11 @@ wxSize CRibbonPanel::DoGetNextSmallerSize(wxOrientation direction, wxSize relati
     if (direction != wxHORIZONTAL || Folded(relative_to)) return wxRibbonPanel::DoGetNextSmallerSize(direction, relative_to);
     wxClientDC dc(const_cast<CRibbonPanel*>(this));
     const wxSize client = m_art->GetPanelClientSize(dc, this, relative_to, nullptr);
+    // The next stage that is narrower: a label under a wider one gives nothing.
     const size_t stage = StageFor(client.x);
-    if (stage >= StageCount()) return wxRibbonPanel::DoGetNextSmallerSize(direction, relative_to);
-    return PanelSize(stage + 1, client.y);
+    for (size_t next = stage + 1; next <= StageCount(); ++next)
+        if (ContentWidth(next) < ContentWidth(stage)) return PanelSize(next, client.y);
+    return wxRibbonPanel::DoGetNextSmallerSize(direction, relative_to);
 }
 
 wxSize CRibbonPanel::DoGetNextLargerSize(wxOrientation direction, wxSize relative_to) const
@@ -91,8 +102,11 @@ wxSize CRibbonPanel::DoGetNextLargerSize(wxOrientation direction, wxSize relativ
     if (direction != wxHORIZONTAL || Folded(relative_to)) return wxRibbonPanel::DoGetNextLargerSize(direction, relative_to);
     wxClientDC dc(const_cast<CRibbonPanel*>(this));
     const wxSize client = m_art->GetPanelClientSize(dc, this, relative_to, nullptr);
-    const size_t stage = StageFor(client.x);
-    return stage == 0 ? relative_to : PanelSize(stage - 1, client.y);
+    for (size_t stage = StageFor(client.x); stage-- > 0;) {
+        const wxSize larger = PanelSize(stage, client.y);
+        if (larger.x > relative_to.x) return larger;
+    }
+    return relative_to;
 }
 
 bool CRibbonPanel::Layout()
@@ -101,14 +115,9 @@ bool CRibbonPanel::Layout()
     wxClientDC dc(this);
     wxPoint origin;
     const wxSize client = m_art->GetPanelClientSize(dc, this, GetSize(), &origin);
-    size_t compact = StageFor(client.x);
+    ForEachColumnAt(StageFor(client.x),
+                    [](const Column& column, size_t level) { column.buttons->SetCompactLevel(level); });
     int x = origin.x;
-    for (size_t i = m_columns.size(); i-- > 0;) {
-        CRibbonCommandBar* buttons = m_columns[i].buttons;
-        const bool small = compact > 0 && buttons->CanCompact();
-        if (small) --compact;
-        buttons->SetCompact(small);
-    }
     for (const Column& column : m_columns) {
         const wxSize size = column.buttons->GetBestSize();
         column.buttons->SetSize(x, origin.y, size.x, size.y);

@@ -1,5 +1,5 @@
 // A ribbon panel of button columns that gives up room step by step before it folds into a single button:
-// when the page is short of width, its columns drop their small buttons' labels from the right (the
+// when the page is short of width, its columns drop their small buttons' labels one by one from the right (the
 // pictures and tooltips stay, drawn check boxes keep theirs); only a panel whose columns all show pictures
 // alone folds.
 #pragma once
@@ -29,9 +29,12 @@ private:
         CRibbonCommandBar* buttons;
         wxWindow* line;  // or null
     };
-    // The width of the columns when the last `compact` of those that can drop their labels have.
-    int ContentWidth(size_t compact) const;
-    // Stages run from 0 (every label shown) to the number of columns that can drop theirs.
+    // Calls `each(column, level)` for the columns at a stage, the rightmost first.
+    template <typename Each>
+    void ForEachColumnAt(size_t stage, Each each) const;
+    // The width of the columns at a stage.
+    int ContentWidth(size_t stage) const;
+    // Stages run from 0 (every label shown) to the number of labels the columns can drop.
     size_t StageCount() const;
     // The first stage whose columns fit `clientWidth`; StageCount() when none does.
     size_t StageFor(int clientWidth) const;

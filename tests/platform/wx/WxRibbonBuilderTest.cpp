@@ -208,26 +208,39 @@ TEST_F(RibbonFixture, HomePageShowsEveryPanelWholeFrom1400PixelsInBothLanguages)
         if (m_frame) m_frame->Destroy();
         Load(library);
         wxRibbonBar* bar = m_ribbon->GetRibbonBar();
-        for (const int width : {1400, 1500, 1600, 2400}) {
+        wxRibbonPage* home = bar->GetPage(0);
+        // Narrowing, and growing back from the narrowest and from part way.
+        for (const int width : {1400, 1500, 1600, 2400, 1400, 2400, 1500, 1600}) {
             m_frame->SetClientSize(width, 400);
-            // The toolkit hands the new size over asynchronously.
-            for (int i = 0; i < 200 && m_ribbon->GetSize().GetWidth() != width; ++i) {
+            // The toolkit hands the new size over asynchronously, to the ribbon and then to its page.
+            for (int i = 0; i < 200 && (m_ribbon->GetSize().GetWidth() != width || home->GetSize().GetWidth() != width);
+                 ++i) {
                 wxMilliSleep(10);
                 wxYield();
             }
             ASSERT_EQ(m_ribbon->GetSize().GetWidth(), width);
+            ASSERT_EQ(home->GetSize().GetWidth(), width);
             m_frame->Layout();
             bar->Realize();
             wxYield();
             int whole = 0;
-            wxString folded;
-            for (wxWindow* child : bar->GetPage(0)->GetChildren()) {
+            wxString folded, bare;
+            for (wxWindow* child : home->GetChildren()) {
                 auto* panel = dynamic_cast<wxRibbonPanel*>(child);
                 if (!panel) continue;
                 whole += panel->GetSize().GetWidth();
                 if (panel->IsMinimised()) folded += " " + panel->GetLabel();
+                for (wxWindow* column : panel->GetChildren()) {
+                    auto* buttons = dynamic_cast<CRibbonCommandBar*>(column);
+                    if (buttons && buttons->IsCompact() && buttons->CompactLevel() == buttons->CompactLevels())
+                        bare += " " + panel->GetLabel();
+                }
             }
             EXPECT_TRUE(folded.empty()) << width << " folded:" << folded << "; panels take " << whole;
+            // Short of room a column gives up one label at a time: from 1600 pixels none shows pictures alone.
+            if (width >= 1600) {
+                EXPECT_TRUE(bare.empty()) << width << " columns without any label:" << bare;
+            }
             if (!shots) continue;
             for (int i = 0; i < 10; ++i) {
                 m_frame->Refresh();
