@@ -19,6 +19,14 @@ void CopyPictureSettings(const CPicture& from, CPicture& to) {
   to.SetFrameDelay(from.GetFrameDelay());
 }
 
+bool CopyPixelsInPieces(const CPicture& from, CPicture& to, const std::function<bool()>& stop) {
+  for (size_t at = 0; at < from.GetBitsSize(); at += kCopyPiece) {
+    if (stop()) return false;
+    std::memcpy(to.GetBits() + at, from.GetBits() + at, std::min(kCopyPiece, from.GetBitsSize() - at));
+  }
+  return true;
+}
+
 bool CopyPictureInPieces(const CPicture& from, CPicture& to, const std::function<bool()>& stop) {
   to.Destroy();
   if (!from.IsValid()) {
@@ -29,12 +37,9 @@ bool CopyPictureInPieces(const CPicture& from, CPicture& to, const std::function
     to.Destroy();
     return false;
   }
-  for (size_t at = 0; at < from.GetBitsSize(); at += kCopyPiece) {
-    if (stop()) {
-      to.Destroy();
-      return false;
-    }
-    std::memcpy(to.GetBits() + at, from.GetBits() + at, std::min(kCopyPiece, from.GetBitsSize() - at));
+  if (!CopyPixelsInPieces(from, to, stop)) {
+    to.Destroy();
+    return false;
   }
   if (from.HasSelection() && to.SelectionCreate())
     std::memcpy(to.SelectionMask(), from.SelectionMask(), size_t(from.GetWidth()) * from.GetHeight());

@@ -1,29 +1,10 @@
 #include "pictures/document/ImageOperationTask.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "imaging/PictureCopy.h"
 #include "imaging/RowLoop.h"
-
-namespace {
-
-constexpr size_t kCopyPiece = size_t(1) << 20;
-
-// Everything of a picture but its size, pixels, palette, selection mask and frames.
-void CopyPictureSettings(const CPicture& from, CPicture& to) {
-  to.SetType(from.GetType());
-  to.SetResolution(from.GetXDpi(), from.GetYDpi());
-  to.SetTransparentIndex(from.GetTransparentIndex());
-  to.SetBackgroundColor(from.GetBackgroundColor());
-  to.SetJpegQuality(from.GetJpegQuality());
-  for (int format = 0; format < 32; ++format) to.SetCodecOption(format, from.GetCodecOption(format));
-  to.SetSelectionBox(from.GetSelectionBox());
-  to.SetCurrentFrame(from.GetCurrentFrame());
-  to.SetFrameDelay(from.GetFrameDelay());
-}
-
-}  // namespace
 
 CImageOperationTask::CImageOperationTask(std::unique_ptr<CPicture> work, uint32_t operation,
                                          const ImageOperationParams& params, std::vector<PicturePoint> selection,
@@ -80,12 +61,9 @@ bool CImageOperationTask::CopySource() {
     outcome_.result.message = "There is no picture.";
     return false;
   }
-  for (size_t at = 0; at < source.GetBitsSize(); at += kCopyPiece) {
-    if (control_.GetEscape()) {
-      outcome_.result.stopped = true;
-      return false;
-    }
-    std::memcpy(copy->GetBits() + at, source.GetBits() + at, std::min(kCopyPiece, source.GetBitsSize() - at));
+  if (!CopyPixelsInPieces(source, *copy, [this] { return control_.GetEscape(); })) {
+    outcome_.result.stopped = true;
+    return false;
   }
   if (!selectionMask_.empty() && copy->SelectionCreate())
     std::memcpy(copy->SelectionMask(), selectionMask_.data(), selectionMask_.size());
