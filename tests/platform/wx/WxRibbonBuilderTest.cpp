@@ -198,9 +198,9 @@ TEST_F(RibbonFixture, PanelsOfAPageLineUp)
 }
 
 // From 1400 pixels, a common laptop width, the Home page folds none of its panels into a single button, in
-// German as in English: short of room, columns show their small buttons' pictures without labels first; every
-// label shows again when the window grows back. With COFRIX_RIBBON_SHOTS set to a folder, the pages are saved
-// there.
+// German as in English: short of room, columns show their small buttons' pictures without labels first. From
+// 1600 pixels every label shows, also when the window grows back from a narrower width. With
+// COFRIX_RIBBON_SHOTS set to a folder, the pages are saved there.
 TEST_F(RibbonFixture, HomePageShowsEveryPanelWholeFrom1400PixelsInBothLanguages)
 {
     const char* shots = std::getenv("COFRIX_RIBBON_SHOTS");
@@ -246,12 +246,10 @@ TEST_F(RibbonFixture, HomePageShowsEveryPanelWholeFrom1400PixelsInBothLanguages)
                 }
             }
             EXPECT_TRUE(folded.empty()) << width << " folded:" << folded << "; panels take " << whole;
-            // Short of room a column gives up one label at a time: from 1600 pixels none shows pictures alone;
-            // with room to spare every label shows, also after a narrower width.
+            // Short of room a column gives up one label at a time; from 1600 pixels every label shows, also
+            // after a narrower width.
             if (width >= 1600) {
                 EXPECT_TRUE(bare.empty()) << width << " columns without any label:" << bare;
-            }
-            if (width >= 2400) {
                 EXPECT_TRUE(dropped.empty()) << width << " labels dropped:" << dropped << "; panels take " << whole;
             }
             if (!shots) continue;
