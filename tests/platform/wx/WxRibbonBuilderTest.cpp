@@ -2,6 +2,7 @@
 // application menu with its recent list, the quick-access toolbar and the tab row; commands from every
 // part reach a handler bound on the target, and the target's update handlers enable and check buttons.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <climits>
 #include <cstdlib>
@@ -197,7 +198,8 @@ TEST_F(RibbonFixture, PanelsOfAPageLineUp)
 }
 
 // From 1400 pixels, a common laptop width, the Home page folds none of its panels into a single button, in
-// German as in English: short of room, columns show their small buttons' pictures without labels first. With
+// German as in English: short of room, columns show their small buttons' pictures without labels first. From
+// 1600 pixels every label shows, also when the window grows back from a narrower width. With
 // COFRIX_RIBBON_SHOTS set to a folder, the pages are saved there.
 TEST_F(RibbonFixture, HomePageShowsEveryPanelWholeFrom1400PixelsInBothLanguages)
 {
@@ -212,19 +214,25 @@ TEST_F(RibbonFixture, HomePageShowsEveryPanelWholeFrom1400PixelsInBothLanguages)
         // Narrowing, and growing back from the narrowest and from part way.
         for (const int width : {1400, 1500, 1600, 2400, 1400, 2400, 1500, 1600}) {
             m_frame->SetClientSize(width, 400);
-            // The toolkit hands the new size over asynchronously, to the ribbon and then to its page.
-            for (int i = 0; i < 200 && (m_ribbon->GetSize().GetWidth() != width || home->GetSize().GetWidth() != width);
+            // The X server confirms each size asynchronously, and a late confirmation of an earlier one sizes
+            // the frame back: the frame has its width once the server has it, and the ribbon and its page
+            // follow.
+            GdkWindow* window = gtk_widget_get_window(m_frame->GetHandle());
+            for (int i = 0; i < 3000 && (gdk_window_get_width(window) != m_frame->GetSize().GetWidth() ||
+                                         m_ribbon->GetSize().GetWidth() != width || home->GetSize().GetWidth() != width);
                  ++i) {
                 wxMilliSleep(10);
                 wxYield();
             }
+            ASSERT_EQ(gdk_window_get_width(window), m_frame->GetSize().GetWidth());
             ASSERT_EQ(m_ribbon->GetSize().GetWidth(), width);
             ASSERT_EQ(home->GetSize().GetWidth(), width);
             m_frame->Layout();
             bar->Realize();
             wxYield();
+            ASSERT_EQ(home->GetSize().GetWidth(), width) << "the window changed its size while it was checked";
             int whole = 0;
-            wxString folded, bare;
+            wxString folded, bare, dropped;
             for (wxWindow* child : home->GetChildren()) {
                 auto* panel = dynamic_cast<wxRibbonPanel*>(child);
                 if (!panel) continue;
@@ -232,14 +240,17 @@ TEST_F(RibbonFixture, HomePageShowsEveryPanelWholeFrom1400PixelsInBothLanguages)
                 if (panel->IsMinimised()) folded += " " + panel->GetLabel();
                 for (wxWindow* column : panel->GetChildren()) {
                     auto* buttons = dynamic_cast<CRibbonCommandBar*>(column);
-                    if (buttons && buttons->IsCompact() && buttons->CompactLevel() == buttons->CompactLevels())
-                        bare += " " + panel->GetLabel();
+                    if (!buttons || !buttons->IsCompact()) continue;
+                    dropped += wxString::Format(" %s (%zu)", panel->GetLabel(), buttons->CompactLevel());
+                    if (buttons->CompactLevel() == buttons->CompactLevels()) bare += " " + panel->GetLabel();
                 }
             }
             EXPECT_TRUE(folded.empty()) << width << " folded:" << folded << "; panels take " << whole;
-            // Short of room a column gives up one label at a time: from 1600 pixels none shows pictures alone.
+            // Short of room a column gives up one label at a time; from 1600 pixels every label shows, also
+            // after a narrower width.
             if (width >= 1600) {
                 EXPECT_TRUE(bare.empty()) << width << " columns without any label:" << bare;
+                EXPECT_TRUE(dropped.empty()) << width << " labels dropped:" << dropped << "; panels take " << whole;
             }
             if (!shots) continue;
             for (int i = 0; i < 10; ++i) {
