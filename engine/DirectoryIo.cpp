@@ -3,14 +3,15 @@
 #include "engine/LastError.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <unordered_set>
 
 namespace {
 
-// Listings are read a few clusters at a time, doubling, so that a damaged chain that claims gigabytes costs
-// no more memory than the listing it holds.
-constexpr uint64_t kFirstListingRead = 4 * uint64_t{kClusterSize};
+// A listing is read and parsed a portion at a time, so neither a long listing nor a damaged chain that claims
+// gigabytes is ever held whole: memory stays at one portion and the child that straddles it.
+constexpr uint64_t kListingPortion = 8 * uint64_t{kClusterSize};
 
 }  // namespace
 
@@ -19,20 +20,20 @@ bool ArchiveFileSystem::ReadListing(uint32_t firstCluster,
   if (!IsOpen() || !volume->IsCluster(firstCluster)) return false;
   ClusterRuns runs;
   const uint64_t capacity = volume->ChainToRuns(firstCluster, runs);
-  std::vector<uint8_t> image;
-  size_t pos = 0;
+  std::vector<uint8_t> window;
+  size_t kept = 0;  // the start of a child the last portion cut, at the window's front
   DirectoryEntrySet set;
   std::u16string name;
-  while (true) {
-    // Each portion is read once and the parse goes on where it stopped.
-    const uint64_t have = image.size();
-    const uint64_t want = have == 0 ? std::min(capacity, kFirstListingRead) : std::min(capacity, have * 2);
-    if (want <= have) break;
-    image.resize(want);
-    bool ok = true;
-    if (volume->ReadRuns(runs, image.data() + have, want - have, have, &ok) != want - have || !ok) return false;
+  for (uint64_t read = 0; read < capacity;) {
+    const uint64_t count = std::min(capacity - read, kListingPortion);
+    window.resize(kept + count);
+    // Past the cluster cache (clusters it holds are taken from it): the tree keeps what a listing holds, so a
+    // large listing's deciphered clusters would only sit in memory a second time.
+    if (!volume->StreamRunsIn(runs, read, window.data() + kept, count)) return false;
+    read += count;
+    size_t pos = 0;
     while (true) {
-      const ListingStep step = ParseNextChild(image.data(), image.size(), pos, set, name);
+      const ListingStep step = ParseNextChild(window.data(), window.size(), pos, set, name);
       if (step == ListingStep::kChild) {
         add(std::move(set), std::move(name));
         continue;
@@ -45,8 +46,10 @@ bool ArchiveFileSystem::ReadListing(uint32_t firstCluster,
         SetLastErrorId(kIdsInvalidFolderEntry);
         return false;
       }
-      break;  // more of the chain is needed
+      break;  // the next portion is needed
     }
+    kept = window.size() - pos;
+    std::memmove(window.data(), window.data() + pos, kept);
   }
   SetLastErrorId(kIdsInvalidFolderEntry);  // the chain ends before the listing does
   return false;

@@ -29,6 +29,32 @@ void DirectoryEntryRecord::SetFirstCluster(uint32_t cluster) {
 }
 uint16_t DirectoryEntryRecord::Marker() const { return ReadLe16(&bytes[kMarkerOffset]); }
 
+LongNameRecords& LongNameRecords::operator=(const LongNameRecords& other) {
+  if (this != &other) {
+    Reset(other.count_);
+    std::memcpy(data(), other.data(), count_ * sizeof(LongNameRecord));
+  }
+  return *this;
+}
+
+LongNameRecords& LongNameRecords::operator=(LongNameRecords&& other) noexcept {
+  if (this != &other) {
+    inline_ = other.inline_;
+    heap_ = std::move(other.heap_);
+    count_ = other.count_;
+    other.count_ = 0;
+  }
+  return *this;
+}
+
+void LongNameRecords::Reset(size_t count) {
+  // A listed lead byte holds at most 63 records; SetName's limit stays below that.
+  count_ = static_cast<uint8_t>(count);
+  inline_ = LongNameRecord();
+  if (count > 1) heap_ = std::make_unique<LongNameRecord[]>(count);
+  else heap_.reset();
+}
+
 void DirectoryEntrySet::SetCreationTime(uint64_t t) {
   WriteLe64(&main.bytes[10], t);
   creation = t;
@@ -46,7 +72,8 @@ void DirectoryEntrySet::SetName(std::u16string_view name) {
   const size_t length = name.size();
   if (length >= kNameLimit) throw std::bad_exception();
   const size_t count = (length + 1 + kNameUnitsPerRecord - 1) / kNameUnitsPerRecord;
-  std::vector<LongNameRecord> records(count);
+  LongNameRecords records;
+  records.Reset(count);
   for (size_t k = count; k >= 1; --k) {
     LongNameRecord& record = records[count - k];
     record.bytes[0] = static_cast<uint8_t>(k | 0x40);
@@ -66,9 +93,9 @@ void DirectoryEntrySet::SetName(std::u16string_view name) {
 std::u16string DirectoryEntrySet::Name() const {
   std::u16string name;
   name.reserve(longNames.size() * kNameUnitsPerRecord);
-  for (auto it = longNames.rbegin(); it != longNames.rend(); ++it) {
+  for (size_t r = longNames.size(); r-- > 0;) {
     for (size_t j = 0; j < kNameUnitsPerRecord; ++j) {
-      const char16_t unit = it->Unit(j);
+      const char16_t unit = longNames[r].Unit(j);
       if (unit == 0) return name;
       name.push_back(unit);
     }
@@ -113,7 +140,7 @@ ListingStep ParseNextChild(const uint8_t* data, size_t size, size_t& pos, Direct
   // No path can name a nameless child, and keeping it would write a bogus record back.
   if (length == 0) return ListingStep::kDamaged;
   static_assert(sizeof(LongNameRecord) == kDirectoryRecordSize);
-  set.longNames.resize(nameRecords);
+  set.longNames.Reset(nameRecords);
   std::memcpy(set.longNames.data(), data + pos, nameRecords * kDirectoryRecordSize);  // nameRecords > 0 here
   std::memcpy(set.main.bytes.data(), mainRecord, kDirectoryRecordSize);
   set.creation = set.main.CreationTime();

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,9 +43,37 @@ struct DirectoryEntryRecord {
   uint16_t Marker() const;
 };
 
+// A child's long-name records in disk order. A name under 20 units, as most are, needs one record, held in
+// place; longer names keep theirs on the heap. A large folder's tree then costs one allocation less per child.
+class LongNameRecords {
+ public:
+  LongNameRecords() = default;
+  LongNameRecords(const LongNameRecords& other) { *this = other; }
+  LongNameRecords(LongNameRecords&& other) noexcept { *this = std::move(other); }
+  LongNameRecords& operator=(const LongNameRecords& other);
+  LongNameRecords& operator=(LongNameRecords&& other) noexcept;
+
+  // `count` records, all zero bytes.
+  void Reset(size_t count);
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  LongNameRecord* data() { return heap_ ? heap_.get() : &inline_; }
+  const LongNameRecord* data() const { return heap_ ? heap_.get() : &inline_; }
+  LongNameRecord& operator[](size_t index) { return data()[index]; }
+  const LongNameRecord& operator[](size_t index) const { return data()[index]; }
+  const LongNameRecord& front() const { return data()[0]; }
+  const LongNameRecord* begin() const { return data(); }
+  const LongNameRecord* end() const { return data() + count_; }
+
+ private:
+  LongNameRecord inline_;
+  std::unique_ptr<LongNameRecord[]> heap_;  // set when more than one record
+  uint8_t count_ = 0;
+};
+
 // One child's records in memory. The three times mirror the main record; the setters keep both in step.
 struct DirectoryEntrySet {
-  std::vector<LongNameRecord> longNames;  // in disk order
+  LongNameRecords longNames;
   DirectoryEntryRecord main;
   uint64_t creation = 0;
   uint64_t lastAccess = 0;

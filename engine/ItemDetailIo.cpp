@@ -392,10 +392,10 @@ bool ArchiveFileSystem::GetFolderSummaries(OptionalFolder folderPath, std::vecto
   }
   std::vector<ItemDetailSummary> rows;
   rows.reserve(entry->table.Empty() ? entry->records.size() : entry->table.Size());
-  auto addRow = [&](const std::u16string& key, const ItemDetailRecord& record) {
+  auto addRow = [&](std::u16string key, const ItemDetailRecord& record) {
     ItemDetailSummary& row = rows.emplace_back();
-    auto full = fullNames.find(key);
-    row.name = full != fullNames.end() && full->second->size() > key.size() ? *full->second : key;
+    auto full = fullNames.empty() ? fullNames.end() : fullNames.find(key);
+    row.name = full != fullNames.end() && full->second->size() > key.size() ? *full->second : std::move(key);
     row.typeName = record.TypeName();
     row.size = record.Size();
     row.creation = record.CreationTime();

@@ -51,13 +51,17 @@ void PackedDetailTable::Add(const uint8_t* image, uint64_t thumbnailAt, uint64_t
 
 std::u16string PackedDetailTable::SlotKey(const Slot& slot) const {
   const uint8_t* name = bytes_.data() + slot.at;
-  std::u16string units;
-  for (size_t i = 0; 2 * i < slot.nameBytes; ++i) {
-    const uint8_t high = 2 * i + 1 < slot.nameBytes ? name[2 * i + 1] : 0;
-    const char16_t unit = static_cast<char16_t>(name[2 * i] | high << 8);
+  // Sized once: listing a large folder asks for every key.
+  std::u16string units((slot.nameBytes + 1u) / 2, u'\0');
+  size_t length = 0;
+  for (; length < units.size(); ++length) {
+    const size_t i = 2 * length;
+    const uint8_t high = i + 1 < slot.nameBytes ? name[i + 1] : 0;
+    const char16_t unit = static_cast<char16_t>(name[i] | high << 8);
     if (unit == 0) break;
-    units.push_back(unit);
+    units[length] = unit;
   }
+  units.resize(length);
   return units.size() < kDetailNameUnits ? units : ItemDetailKey(units);
 }
 
@@ -109,12 +113,14 @@ void PackedDetailTable::Unpack(size_t position, ItemDetailRecord& out) const {
   const Slot& slot = slots_[index_[position]];
   uint8_t* image = out.image.data();
   const uint8_t* from = bytes_.data() + slot.at;
-  std::memset(image, 0, kItemDetailRecordSize);
+  // Only the zeros left out are restored: the rest of the image is copied over.
   std::memcpy(image, from, slot.nameBytes);
+  std::memset(image + slot.nameBytes, 0, kNameBytes - slot.nameBytes);
   from += slot.nameBytes;
   std::memcpy(image + kNameBytes, from, kFixedBytes);
   from += kFixedBytes;
   std::memcpy(image + kDetailTypeNameOffset, from, slot.typeBytes);
+  std::memset(image + kDetailTypeNameOffset + slot.typeBytes, 0, 2 * kDetailTypeNameUnits - slot.typeBytes);
   from += slot.typeBytes;
   std::memcpy(image + kTypeNameEnd, from, kTailBytes);
   out.thumbnail.clear();

@@ -9,6 +9,22 @@
 
 using DirectoryIoTest = FileSystemFixture;
 
+namespace {
+
+// Each key beside its child's records as they would be written.
+template <class Map>
+std::vector<std::pair<std::u16string, std::vector<uint8_t>>> FlatRecords(const Map& map) {
+  std::vector<std::pair<std::u16string, std::vector<uint8_t>>> flat;
+  for (const auto& [key, set] : map) {
+    std::vector<uint8_t> bytes(set.FlatSize());
+    set.Flatten(bytes.data());
+    flat.emplace_back(key, std::move(bytes));
+  }
+  return flat;
+}
+
+}  // namespace
+
 TEST_F(DirectoryIoTest, ListingsGrowAndReadBack) {
   for (int i = 0; i < 200; ++i) {
     const std::u16string name = u"file" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
@@ -118,13 +134,7 @@ TEST_F(DirectoryIoTest, ListingsLongerThanOneReadBuildTheSameTree) {
   auto flatTree = [this] {
     PathEntryMap all;
     CollectTree(fs.root.get(), all);
-    std::vector<std::pair<std::u16string, std::vector<uint8_t>>> flat;
-    for (const auto& [path, set] : all) {
-      std::vector<uint8_t> bytes(set.FlatSize());
-      set.Flatten(bytes.data());
-      flat.emplace_back(path, std::move(bytes));
-    }
-    return flat;
+    return FlatRecords(all);
   };
   const auto written = flatTree();
   ASSERT_EQ(written.size(), 1506u);
@@ -154,6 +164,51 @@ TEST_F(DirectoryIoTest, ListingsLongerThanOneReadBuildTheSameTree) {
   EXPECT_TRUE(damaged->damaged);
   EXPECT_TRUE(damaged->children.empty());
   EXPECT_TRUE(NodeExists(fs.root.get(), u"\\Small\\one.txt"));
+}
+
+TEST_F(DirectoryIoTest, ListingReadInPortionsMatchesTheWholeImageAtEveryClusterBoundary) {
+  // Names of 1 to 230 units (up to 12 records a child), some beyond the BMP, so that children straddle every
+  // cluster boundary of a listing of about twenty clusters at every record offset.
+  ASSERT_TRUE(AddFolderNode(fs.root.get(), u"\\Wide", NewEntry(u"Wide", true)));
+  for (int i = 0; i < 1100; ++i) {
+    std::u16string name = Utf8ToUtf16(std::to_string(100000 + i)) + (i % 3 == 0 ? u"\u00e9t\u00e9" : u"\U0001F600");
+    name.append(static_cast<size_t>((i * 37) % 222), static_cast<char16_t>(u'a' + i % 26));
+    ASSERT_TRUE(AddDepositNode(fs.root.get(), u"\\Wide\\" + name, NewEntry(name, false), 1));
+  }
+  fs.treeDirty = true;
+  ASSERT_TRUE(fs.SaveDirectories());
+  const uint32_t wide = FindNode(fs.root.get(), u"\\Wide")->entries.FirstCluster();
+  ClusterRuns runs;
+  ASSERT_GT(fs.volume->ChainToRuns(wide, runs), 17u * kClusterSize);
+  const std::vector<uint8_t> stored = ChainBytes(wide);
+  EntryMap read, whole;
+  ASSERT_TRUE(fs.LoadDirectory(wide, read));
+  ASSERT_TRUE(ParseDirectory(stored.data(), stored.size(), whole));
+  ASSERT_EQ(read.size(), 1100u);
+  EXPECT_EQ(FlatRecords(read), FlatRecords(whole));
+
+  // One byte changed near each boundary: a lead byte, a name unit, a marker. The read gives what a parse of
+  // the whole image gives: the same children, or the same refusal.
+  size_t refused = 0;
+  for (size_t boundary = kClusterSize; boundary + 64 < stored.size(); boundary += kClusterSize) {
+    for (const int delta : {-48, -47, -2, -1, 0, 1, 2, 46}) {
+      std::vector<uint8_t> damaged = stored;
+      uint8_t& byte = damaged[boundary + delta];
+      byte = byte == 0 ? 0x41 : static_cast<uint8_t>(byte ^ 0xFF);
+      ASSERT_TRUE(fs.volume->WriteRuns(damaged.data(), damaged.size(), runs));
+      const bool wholeOk = ParseDirectory(damaged.data(), damaged.size(), whole);
+      SetLastErrorId(0);
+      const bool readOk = fs.LoadDirectory(wide, read);
+      ASSERT_EQ(readOk, wholeOk) << boundary << " " << delta;
+      EXPECT_EQ(FlatRecords(read), FlatRecords(whole)) << boundary << " " << delta;
+      if (!readOk) EXPECT_EQ(GetLastErrorId(), kIdsInvalidFolderEntry);
+      refused += !readOk;
+    }
+  }
+  EXPECT_GT(refused, 0u);
+  ASSERT_TRUE(fs.volume->WriteRuns(stored.data(), stored.size(), runs));
+  ASSERT_TRUE(fs.RebuildFolderTree(fs.root));
+  EXPECT_EQ(ChildCount(fs.root.get(), u"\\Wide"), 1100);
 }
 
 namespace {

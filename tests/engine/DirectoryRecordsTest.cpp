@@ -5,6 +5,8 @@
 
 #include <exception>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,40 @@ TEST(DirectoryRecords, LongNameRecordLayout) {
   DirectoryEntrySet longest;
   longest.SetName(Units(1259));
   EXPECT_EQ(longest.longNames.front().bytes[0], 0x7F);
+}
+
+TEST(DirectoryRecords, CopiesAndMovesKeepEveryRecordWhateverTheNameLengths) {
+  // One record is held in place and more on the heap: copies and moves between every pair of sizes, and over
+  // themselves, give the same records as the set they came from.
+  auto flat = [](const DirectoryEntrySet& set) {
+    std::vector<uint8_t> bytes(set.FlatSize());
+    set.Flatten(bytes.data());
+    return bytes;
+  };
+  const std::vector<size_t> lengths{1, 19, 20, 39, 40, 259, 1259};
+  for (const size_t from : lengths) {
+    const DirectoryEntrySet source = MakeEntry(Units(from, u'A'), 0x20, 7, from);
+    const std::vector<uint8_t> expected = flat(source);
+    for (const size_t onto : lengths) {
+      SCOPED_TRACE(std::to_string(from) + " onto " + std::to_string(onto));
+      DirectoryEntrySet copied = MakeEntry(Units(onto), 0x20, 9, onto);
+      copied = source;
+      EXPECT_EQ(flat(copied), expected);
+      EXPECT_EQ(copied.Name(), Units(from, u'A'));
+      DirectoryEntrySet moved = MakeEntry(Units(onto), 0x20, 9, onto);
+      DirectoryEntrySet temporary = source;
+      moved = std::move(temporary);
+      EXPECT_EQ(flat(moved), expected);
+      DirectoryEntrySet constructed(std::move(moved));
+      EXPECT_EQ(flat(constructed), expected);
+      const DirectoryEntrySet& self = constructed;
+      constructed = self;
+      EXPECT_EQ(flat(constructed), expected);
+      copied.SetName(Units(onto, u'a'));
+      EXPECT_EQ(copied.Name(), Units(onto, u'a'));
+      EXPECT_EQ(flat(source), expected);  // the copy shares nothing with its source
+    }
+  }
 }
 
 TEST(DirectoryRecords, NameLimitLeavesSetUnchanged) {
