@@ -1,5 +1,7 @@
 #include "browsers/models/DepositListModel.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <ctime>
 #include <deque>
@@ -11,6 +13,8 @@
 #include "engine/WideString.h"
 
 namespace {
+
+constexpr size_t kTrimAfterRows = 10000;
 
 std::u16string Widen(const char* text) {
   std::u16string out;
@@ -101,7 +105,8 @@ bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, c
   std::vector<ItemDetailSummary> details;
   if (!fs.GetFolderSummaries(folder, details)) return false;
   const std::u16string base = WithTrailingSeparator(folder);
-  Builder built(details.size());
+  const size_t listed = details.size();
+  Builder built(listed);
   std::u16string path;
   for (ItemDetailSummary& detail : details) {
     if (detail.attributes & 0x08) continue;
@@ -120,6 +125,9 @@ bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, c
   std::vector<ItemDetailSummary>().swap(details);
   Take(std::move(built));
   m_folder = base;
+  // The listing's many small strings were freed in the middle of the heap, where the allocator keeps them: a
+  // large folder gives those pages back (a few milliseconds for 100,000 rows).
+  if (listed >= kTrimAfterRows) malloc_trim(0);
   return true;
 }
 
