@@ -39,7 +39,10 @@ std::u16string ListTimeText(uint64_t secondsSince1970) {
 // keys go into one buffer each.
 class DepositListModel::Builder {
  public:
-  explicit Builder(size_t rows) { m_rows.reserve(rows); }
+  Builder(size_t rows, size_t nameUnits) {
+    m_rows.reserve(rows);
+    m_names.reserve(nameUnits);
+  }
 
   void Add(std::u16string_view folder, std::u16string_view name, std::u16string_view typeName, uint64_t size,
            uint64_t created, uint64_t modified, uint64_t accessed, uint8_t attributes, uint32_t thumbnailLength,
@@ -106,7 +109,9 @@ bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, c
   if (!fs.GetFolderSummaries(folder, details)) return false;
   const std::u16string base = WithTrailingSeparator(folder);
   const size_t listed = details.size();
-  Builder built(listed);
+  size_t nameUnits = 0;
+  for (const ItemDetailSummary& detail : details) nameUnits += detail.name.size();
+  Builder built(listed, nameUnits);
   std::u16string path;
   for (ItemDetailSummary& detail : details) {
     if (detail.attributes & 0x08) continue;
@@ -147,7 +152,9 @@ DepositRow RowFromSummary(std::u16string folder, ItemDetailSummary&& detail) {
 }
 
 void DepositListModel::SetRows(std::vector<DepositRow> rows) {
-  Builder built(rows.size());
+  size_t nameUnits = 0;
+  for (const DepositRow& row : rows) nameUnits += row.name.size();
+  Builder built(rows.size(), nameUnits);
   for (const DepositRow& row : rows) built.Add(row);
   rows.clear();
   Take(std::move(built));
