@@ -1,7 +1,7 @@
 // The deposit list's controls on one folder of many deposits with thumbnails: the time from opening the archive
 // to the first painted list in Large Thumb and in Detail mode, the time of a sort by size, paging down in Large
 // Thumb (each page's paint, and the page until its pictures are shown), and memory (the engine's cache of the
-// folder apart from what the list adds). Runs under a display (xvfb-run).
+// folder apart from what the list's rows and its pictures add). Runs under a display (xvfb-run).
 //
 //   browse_bench ARCHIVE [COUNT] [PAGES]   makes ARCHIVE with COUNT deposits (default 100000) when it does not
 //                                          exist, then opens it and measures, paging down PAGES times (default 60)
@@ -175,6 +175,7 @@ int main(int argc, char** argv)
     start = bench::Clock::now();
     if (!model.Fill(fs, kFolder, show)) return 1;
     timing.fill = bench::Seconds(start);
+    const long filledMiB = ResidentMiB();
 
     // Large Thumb at the largest zoom: laid out and painted (the rows first, with placeholders), then every
     // visible thumbnail decoded and painted.
@@ -216,6 +217,16 @@ int main(int argc, char** argv)
     Settle(*detail);
     timing.sortBySize = bench::Seconds(start);
     const long listMiB = ResidentMiB();
+    const size_t cachedMiB = thumbnails->CachedBytes() >> 20, budgetMiB = thumbnails->CacheBudget() >> 20;
+
+    // What of the fill is the engine's: its listing of the folder alone, read again.
+    double listing = 0;
+    {
+        std::vector<ItemDetailSummary> summaries;
+        start = bench::Clock::now();
+        fs.GetFolderSummaries(std::u16string_view(kFolder), summaries);
+        listing = bench::Seconds(start);
+    }
 
     std::printf("rows %zu; open %.3f s (engine reads the folder's details: %ld MiB resident, %ld before)\n",
                 model.Count(), openSeconds, openedMiB, baseMiB);
@@ -223,11 +234,14 @@ int main(int argc, char** argv)
     std::printf("fill %.3f s; first Large Thumb list %.3f s (%zu thumbnails decoded); first Detail list %.3f s;"
                 " sort by size %.3f s\n",
                 timing.fill, timing.largeThumb, decoded, timing.detail, timing.sortBySize);
+    std::printf("of the fill, the engine's listing alone (read again) %.3f s\n", listing);
     std::printf("page down in Large Thumb, %ld pages: paint mean %.1f ms, worst %.1f ms; with its pictures mean"
                 " %.1f ms, worst %.1f ms\n",
                 pages, paint.mean, paint.worst, complete.mean, complete.worst);
-    std::printf("resident after the lists %ld MiB (+%ld MiB for the rows and pictures); peak %ld MiB\n", listMiB,
-                listMiB - openedMiB, bench::PeakMiB());
+    std::printf("resident after the fill %ld MiB (+%ld MiB for the rows), after the lists %ld MiB (+%ld MiB for the"
+                " rows and pictures); peak %ld MiB\n",
+                filledMiB, filledMiB - openedMiB, listMiB, listMiB - openedMiB, bench::PeakMiB());
+    std::printf("thumbnail cache %zu MiB of its %zu MiB budget\n", cachedMiB, budgetMiB);
     frame->Destroy();
     fs.Close();
     wxEntryCleanup();

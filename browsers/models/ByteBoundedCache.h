@@ -26,6 +26,11 @@ class ByteBoundedCache {
     // The newest value stays even when it alone is over the budget.
     while (m_bytes > m_budget && m_items.size() > 1) Remove(m_items.front().key);
   }
+  // A new budget; what is over it goes, oldest first.
+  void SetBudget(size_t budget) {
+    m_budget = budget;
+    while (m_bytes > m_budget && m_items.size() > 1) Remove(m_items.front().key);
+  }
   void Remove(const Key& key) {
     auto found = m_index.find(key);
     if (found == m_index.end()) return;

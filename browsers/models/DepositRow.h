@@ -13,7 +13,6 @@ struct DepositRow {
   uint64_t created = 0, modified = 0, accessed = 0;
   uint8_t attributes = 0;
   uint32_t thumbnailLength = 0, iconLength = 0;
-  std::string collationKey;  // of the name, made once per fill
 
   bool IsFolder() const { return (attributes & kRowFolderAttribute) != 0; }
   std::u16string Path() const { return folder + name; }

@@ -4,12 +4,12 @@ namespace {
 
 int Sign(uint64_t a, uint64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 
-int CompareKeys(const DepositRow& a, const DepositRow& b, ListColumn column) {
+int CompareKeys(const RowSortKeys& a, const RowSortKeys& b, ListColumn column) {
   switch (column) {
     case ListColumn::kSize: return Sign(a.size, b.size);
     case ListColumn::kModified: return Sign(a.modified, b.modified);
     case ListColumn::kCreated: return Sign(a.created, b.created);
-    case ListColumn::kType: return a.typeName.compare(b.typeName) < 0 ? -1 : a.typeName == b.typeName ? 0 : 1;
+    case ListColumn::kType: return a.typeName.compare(b.typeName);
     case ListColumn::kAttributes: return Sign(a.attributes, b.attributes);
     case ListColumn::kName: break;
   }
@@ -18,8 +18,8 @@ int CompareKeys(const DepositRow& a, const DepositRow& b, ListColumn column) {
 
 }  // namespace
 
-int CompareDepositRows(const DepositRow& a, const DepositRow& b, const SortState& sort) {
-  if (a.IsFolder() != b.IsFolder()) return (a.IsFolder() == sort.ascending) ? -1 : 1;
+int CompareDepositRows(const RowSortKeys& a, const RowSortKeys& b, const SortState& sort) {
+  if (a.folder != b.folder) return (a.folder == sort.ascending) ? -1 : 1;
   int result = CompareKeys(a, b, sort.column);
   if (result == 0) result = a.collationKey.compare(b.collationKey);
   if (result == 0) result = a.name.compare(b.name);

@@ -40,27 +40,19 @@ int CompareNamesCollated(std::u16string_view a, std::u16string_view b) {
   return CompareUnits(a, b);
 }
 
-std::string CollationKey(std::u16string_view name) {
-  std::string key;
+void AppendCollationKey(std::u16string_view name, std::string& out) {
   UCollator* collator = Collator();
-  if (collator) {
-    key.resize(name.size() * 4 + 16);
-    for (;;) {
-      const int32_t needed = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(name.data()),
-                                             int32_t(name.size()), reinterpret_cast<uint8_t*>(key.data()),
-                                             int32_t(key.size()));
-      if (needed <= int32_t(key.size())) {
-        key.resize(needed > 0 ? size_t(needed) - 1 : 0);  // the key's own terminator goes
-        break;
-      }
-      key.resize(size_t(needed));
+  if (!collator) return;
+  const size_t start = out.size();
+  out.resize(start + name.size() * 4 + 16);
+  for (;;) {
+    const int32_t room = int32_t(out.size() - start);
+    const int32_t needed = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(name.data()), int32_t(name.size()),
+                                           reinterpret_cast<uint8_t*>(out.data() + start), room);
+    if (needed <= room) {
+      out.resize(start + (needed > 0 ? size_t(needed) - 1 : 0));  // the key's own terminator goes
+      return;
     }
+    out.resize(start + size_t(needed));
   }
-  // The units themselves break ties between names the collation calls equal.
-  key.push_back('\0');
-  for (char16_t unit : name) {
-    key.push_back(char(unit >> 8));
-    key.push_back(char(unit & 0xFF));
-  }
-  return key;
 }

@@ -6,5 +6,6 @@
 
 // Negative, zero or positive.
 int CompareNamesCollated(std::u16string_view a, std::u16string_view b);
-// Bytes that compare (as plain bytes) in the order CompareNamesCollated gives; for sorting many names.
-std::string CollationKey(std::u16string_view name);
+// Appends bytes that compare (as plain bytes) in the order CompareNamesCollated gives, up to names the
+// collation calls equal: those compare by their units after the key. For sorting many names.
+void AppendCollationKey(std::u16string_view name, std::string& out);

@@ -141,11 +141,15 @@ void CDepositDetailList::SetIconReader(std::function<bool(const DepositRow& row,
 int CDepositDetailList::OnGetItemImage(long item) const
 {
     if (item < 0 || size_t(item) >= m_model.Count()) return -1;
-    const DepositRow& row = m_model.At(size_t(item));
-    auto found = m_iconIndex.find(row.name);
+    const size_t row = size_t(item);
+    const bool folder = m_model.IsFolder(row);
+    if (m_iconIndex.empty() && (!m_iconReader || m_model.IconLength(row) == 0)) return folder ? kFolderIcon : kFileIcon;
+    std::u16string name(m_model.Name(row));
+    auto found = m_iconIndex.find(name);
     if (found != m_iconIndex.end()) return found->second;
-    if (m_iconReader && row.iconLength != 0 && m_wantedIcons.size() < 256) m_wantedIcons.emplace_back(item, row.name);
-    return row.IsFolder() ? kFolderIcon : kFileIcon;
+    if (m_iconReader && m_model.IconLength(row) != 0 && m_wantedIcons.size() < 256)
+        m_wantedIcons.emplace_back(item, std::move(name));
+    return folder ? kFolderIcon : kFileIcon;
 }
 
 bool CDepositDetailList::DecodeIcons(size_t most)

@@ -116,17 +116,15 @@ void CDepositView::Refill()
         std::vector<std::u16string> selected;
         std::u16string focused;
         if (m_filledFolder == fs.currentFolder) {
-            for (size_t row : SelectedRows()) selected.push_back(m_model.At(row).name);
+            for (size_t row : SelectedRows()) selected.emplace_back(m_model.Name(row));
             const long focus = m_mode == ListViewMode::kDetail ? m_detail->FocusedRow() : m_thumbnails->FocusedRow();
-            if (focus >= 0 && size_t(focus) < m_model.Count()) focused = m_model.At(size_t(focus)).name;
+            if (focus >= 0 && size_t(focus) < m_model.Count()) focused = m_model.Name(size_t(focus));
         }
         // A folder that cannot be read keeps the rows shown.
         m_model.Fill(fs, fs.currentFolder, m_app.Settings().m_showKinds);
         m_filledFolder = fs.currentFolder;
         ReloadControls();
-        std::vector<size_t> rows;
-        for (const std::u16string& name : selected)
-            if (const long row = m_model.Find(name); row >= 0) rows.push_back(size_t(row));
+        const std::vector<size_t> rows = m_model.FindEach(selected);
         const long focus = focused.empty() ? -1 : m_model.Find(focused);
         m_detail->SelectRows(rows, focus);
         m_thumbnails->SelectRows(rows, focus);
@@ -324,8 +322,8 @@ void CDepositView::TypeAhead(wxChar key)
     const size_t start = selected.empty() ? 0 : selected.front() + (stepping ? 1 : 0);
     for (size_t i = 0; i < count; ++i) {
         const size_t row = (start + i) % count;
-        const std::u16string& name = m_model.At(row).name;
-        if (name.size() >= wanted.size() && CompareNoCase(std::u16string_view(name).substr(0, wanted.size()), wanted) == 0) {
+        const std::u16string_view name = m_model.Name(row);
+        if (name.size() >= wanted.size() && CompareNoCase(name.substr(0, wanted.size()), wanted) == 0) {
             SelectRow(long(row));
             return;
         }

@@ -53,7 +53,7 @@ std::vector<wxString> WrapListLabel(const wxString& text, const wxDC& dc, int wi
 CThumbnailList::CThumbnailList(wxWindow* parent, wxWindowID id, const DepositListModel& model, PictureReader reader,
                                size_t cacheBytes)
     : wxVScrolledWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS | wxBORDER_NONE),
-      m_model(model), m_reader(std::move(reader)), m_cache(cacheBytes),
+      m_model(model), m_reader(std::move(reader)), m_cacheLimit(cacheBytes), m_cache(cacheBytes),
       m_decoder(std::make_unique<CListPictureWorker>([] { wxWakeUpIdle(); }))
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -131,8 +131,16 @@ void CThumbnailList::Relayout()
     m_columns = m_mode == ListViewMode::kList ? 1 : std::max(1, width / m_cell.x);
     const size_t rows = (m_model.Count() + size_t(m_columns) - 1) / size_t(m_columns);
     SetRowCount(rows);
+    FitCacheToScreen();
     RefreshAll();
     Refresh();
+}
+
+void CThumbnailList::FitCacheToScreen()
+{
+    const size_t lines = size_t(std::max(1, GetClientSize().y) / std::max(1, m_cell.y)) + 2;
+    const size_t picture = size_t(m_picture.x) * size_t(m_picture.y) * 4 + 64;
+    m_cache.SetBudget(std::min(m_cacheLimit, lines * size_t(m_columns) * picture * kScreensKept));
 }
 
 void CThumbnailList::OnSize(wxSizeEvent& event)
@@ -214,7 +222,7 @@ std::vector<wxString> CThumbnailList::LabelLines(size_t row)
     if (row >= m_model.Count()) return {};
     wxClientDC dc(this);
     dc.SetFont(GetFont());
-    return WrapListLabel(ToWx(m_model.At(row).name), dc, LabelRect(row).width - 4,
+    return WrapListLabel(ToWx(std::u16string(m_model.Name(row))), dc, LabelRect(row).width - 4,
                          m_mode == ListViewMode::kLargeThumb ? kThumbLabelLines : 1);
 }
 
@@ -234,12 +242,12 @@ void CThumbnailList::OnPaint(wxPaintEvent&)
         for (int column = 0; column < m_columns; ++column) {
             const size_t row = line * size_t(m_columns) + size_t(column);
             if (row >= count) break;
-            const DepositRow& item = m_model.At(row);
+            const std::u16string name(m_model.Name(row));
             const wxRect cell = CellRect(row);
             const bool selected = row < m_selected.size() && m_selected[row];
-            const wxBitmap* picture = m_cache.Get(item.name);
+            const wxBitmap* picture = m_cache.Get(name);
             const wxBitmap& shown = picture && picture->IsOk() ? *picture
-                                    : item.IsFolder()              ? FolderPicture()
+                                    : m_model.IsFolder(row)        ? FolderPicture()
                                                                    : Placeholder();
             wxRect box;
             wxRect label;
@@ -254,11 +262,11 @@ void CThumbnailList::OnPaint(wxPaintEvent&)
             }
             dc.SetTextForeground(cut ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT) : selected ? selectedText : text);
             const std::vector<wxString> lines =
-                WrapListLabel(ToWx(item.name), dc, label.width - 4,
+                WrapListLabel(ToWx(name), dc, label.width - 4,
                               m_mode == ListViewMode::kLargeThumb ? kThumbLabelLines : 1);
-            wxString name;
-            for (const wxString& line : lines) name += (name.empty() ? "" : "\n") + line;
-            dc.DrawLabel(name, label, m_mode == ListViewMode::kLargeThumb ? wxALIGN_CENTRE : wxALIGN_CENTRE_VERTICAL);
+            wxString shownName;
+            for (const wxString& line : lines) shownName += (shownName.empty() ? "" : "\n") + line;
+            dc.DrawLabel(shownName, label, m_mode == ListViewMode::kLargeThumb ? wxALIGN_CENTRE : wxALIGN_CENTRE_VERTICAL);
             if (long(row) == m_focus && HasFocus()) {
                 dc.SetBrush(*wxTRANSPARENT_BRUSH);
                 dc.SetPen(wxPen(text, 1, wxPENSTYLE_DOT));
@@ -273,13 +281,14 @@ void CThumbnailList::QueueVisible()
     m_wanted.clear();
     std::unordered_set<std::u16string> visible;
     const size_t end = std::min(m_model.Count(), GetVisibleRowsEnd() * size_t(m_columns));
-    for (size_t row = GetVisibleRowsBegin() * size_t(m_columns); row < end; ++row) visible.insert(m_model.At(row).name);
+    for (size_t row = GetVisibleRowsBegin() * size_t(m_columns); row < end; ++row)
+        visible.emplace(m_model.Name(row));
     // What scrolled away is not decoded any more; a picture already being decoded still comes back.
     for (const std::u16string& name : m_decoder->CancelWaiting([&](const std::u16string& key) { return visible.count(key) != 0; }))
         m_decoding.erase(name);
     for (size_t row = GetVisibleRowsBegin() * size_t(m_columns); row < end; ++row) {
-        const std::u16string& name = m_model.At(row).name;
-        if (!m_cache.Get(name) && !m_decoding.count(name)) m_wanted.emplace_back(row, name);
+        std::u16string name(m_model.Name(row));
+        if (!m_cache.Get(name) && !m_decoding.count(name)) m_wanted.emplace_back(row, std::move(name));
     }
 }
 

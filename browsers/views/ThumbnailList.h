@@ -1,7 +1,7 @@
 // The Large Thumb, Small Icon and List modes of a deposit list: a control of our own that lays the model's rows
 // out in cells and draws only the rows on screen. Pictures of the rows on screen are read while the program is
-// idle and decoded on a thread of their own, into a cache bounded in bytes; a row shows the placeholder until its
-// picture is ready.
+// idle and decoded on a thread of their own, into a cache bounded in bytes by what a few screens of the current
+// cells hold; a row shows the placeholder until its picture is ready.
 // Not bound to the frame: the deposit pane and the archive's own dialog both use it.
 #pragma once
 
@@ -32,6 +32,9 @@ public:
     // Reads a row's stored thumbnail (`icon` false) or icon; false when it has none or cannot be read now.
     using PictureReader = std::function<bool(const DepositRow& row, bool icon, std::vector<uint8_t>& bytes)>;
 
+    // The cache keeps the pictures of kScreensKept screens (the one shown and those either side), in at most
+    // `cacheBytes`.
+    static constexpr int kScreensKept = 5;
     CThumbnailList(wxWindow* parent, wxWindowID id, const DepositListModel& model, PictureReader reader,
                    size_t cacheBytes = 64u << 20);
     ~CThumbnailList() override;
@@ -63,6 +66,7 @@ public:
     bool DecodePending(int budgetMs);
     size_t CachedPictures() const { return m_cache.Count(); }
     size_t CachedBytes() const { return m_cache.Bytes(); }
+    size_t CacheBudget() const { return m_cache.Budget(); }
 
     // At most one row selected: Shift and Ctrl select only the row they reach, Select All changes nothing.
     void SetSingleSelection(bool single) { m_single = single; }
@@ -97,6 +101,7 @@ private:
     void OnKey(wxKeyEvent& event);
     void OnIdle(wxIdleEvent& event);
     void Relayout();
+    void FitCacheToScreen();
     int Columns() const { return m_columns; }
     void MoveFocus(long row, bool extend);
     void SelectionChanged();
@@ -118,6 +123,7 @@ private:
     std::vector<char> m_selected;
     long m_focus = -1, m_anchor = -1;
     bool m_single = false;
+    size_t m_cacheLimit;
     ByteBoundedCache<std::u16string, wxBitmap> m_cache;  // by row name; invalid bitmaps mark failed decodes
     std::vector<std::pair<size_t, std::u16string>> m_wanted;  // rows (and names) still without pictures
     std::unique_ptr<CListPictureWorker> m_decoder;

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "browsers/models/DepositListModel.h"
-#include "browsers/models/NameCollation.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/CategoryTree.h"
 #include "engine/TagStore.h"
@@ -63,7 +62,6 @@ bool CategoryItemRows(ArchiveFileSystem& fs, std::u16string_view categoryPath, c
       row.folder = base;
       row.name = child->name;
       row.attributes = kSubCategoryRow;
-      row.collationKey = CollationKey(row.name);
       continue;
     }
     const auto* reference = static_cast<const CategoryDeposit*>(child);

@@ -3,6 +3,8 @@
 #include <unicode/uloc.h>
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "BrowseFixture.h"
@@ -12,6 +14,7 @@
 #include "browsers/models/DepositPropertyEntries.h"
 #include "browsers/models/DepositStepping.h"
 #include "browsers/models/FolderTreeModel.h"
+#include "browsers/models/NameCollation.h"
 #include "browsers/models/ThumbnailZoom.h"
 
 namespace {
@@ -292,4 +295,148 @@ TEST_F(DepositPropertyEntriesTest, RootFoldersDepositsAndGoneDeposits) {
   fs.archivePath = u"/nonexistent/archive.cxa";
   EXPECT_FALSE(GatherDepositPropertyEntries(fs, {u"\\"}, entries));
   fs.archivePath = real;
+}
+
+namespace {
+
+// The order the lists promise, from the plain rows: folders first when ascending, the column's key, then the
+// collated name and its units.
+bool PlainOrder(const DepositRow& a, const DepositRow& b, const SortState& sort) {
+  int result = 0;
+  if (a.IsFolder() != b.IsFolder()) return a.IsFolder() == sort.ascending;
+  auto sign = [](uint64_t x, uint64_t y) { return x < y ? -1 : x > y ? 1 : 0; };
+  switch (sort.column) {
+    case ListColumn::kName: break;
+    case ListColumn::kSize: result = sign(a.size, b.size); break;
+    case ListColumn::kType: result = a.typeName.compare(b.typeName); break;
+    case ListColumn::kModified: result = sign(a.modified, b.modified); break;
+    case ListColumn::kCreated: result = sign(a.created, b.created); break;
+    case ListColumn::kAttributes: result = sign(a.attributes, b.attributes); break;
+  }
+  if (result == 0) result = CompareNamesCollated(a.name, b.name);
+  return sort.ascending ? result < 0 : result > 0;
+}
+
+std::vector<DepositRow> MixedRows() {
+  // Non-ASCII names, names equal but for their case, a name the collation calls equal to another in other
+  // units, digits, and the same names in two folders.
+  const char16_t* names[] = {u"b.jpg", u"B.jpg", u"\u00e4.png", u"a.png", u"A.png", u"\u00c4.png", u"e\u0301.txt",
+                             u"\u00e9.txt", u"10.jpg", u"9.jpg", u"photo 1.png", u"Photo 1.png", u"z", u"Z"};
+  const char16_t* types[] = {u"JPEG image", u"text", u"PNG image", u""};
+  std::vector<DepositRow> rows;
+  for (const char16_t* folder : {u"\\a\\", u"\\\u00e4\\b\\"}) {
+    for (size_t i = 0; i < std::size(names); ++i) {
+      DepositRow& row = rows.emplace_back();
+      row.folder = folder;
+      row.name = names[i];
+      row.typeName = types[i % std::size(types)];
+      row.size = (i * 7) % 4;  // ties
+      row.modified = 100 + (i * 5) % 6;
+      row.created = 50 + (i * 3) % 5;
+      row.accessed = i;
+      row.attributes = i % 5 == 0 ? kRowFolderAttribute : uint8_t(0x20 | (i % 2));
+      row.thumbnailLength = uint32_t(i * 10);
+      row.iconLength = uint32_t(i % 3);
+    }
+  }
+  return rows;
+}
+
+void ExpectRowsEqual(const DepositRow& packed, const DepositRow& plain, size_t at) {
+  EXPECT_EQ(packed.folder, plain.folder) << at;
+  EXPECT_EQ(packed.name, plain.name) << at;
+  EXPECT_EQ(packed.typeName, plain.typeName) << at;
+  EXPECT_EQ(std::make_tuple(packed.size, packed.created, packed.modified, packed.accessed, packed.attributes,
+                            packed.thumbnailLength, packed.iconLength),
+            std::make_tuple(plain.size, plain.created, plain.modified, plain.accessed, plain.attributes,
+                            plain.thumbnailLength, plain.iconLength))
+      << at;
+}
+
+}  // namespace
+
+TEST(DepositListRowsTest, PackedRowsKeepEveryFieldAndSortLikeThePlainRows) {
+  ASSERT_TRUE(g_locale);
+  const std::vector<DepositRow> plain = MixedRows();
+  DepositListModel list;
+  list.SetRows(plain);
+  ASSERT_EQ(list.Count(), plain.size());
+  for (int column = 0; column < kListColumnKinds; ++column) {
+    for (bool ascending : {true, false}) {
+      const SortState sort{ListColumn(column), ascending};
+      list.SortBy(sort.column);
+      if (!ascending) list.ClickColumn(sort.column);
+      ASSERT_EQ(list.Sorting().ascending, ascending);
+      std::vector<DepositRow> expected = plain;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [&](const DepositRow& a, const DepositRow& b) { return PlainOrder(a, b, sort); });
+      SCOPED_TRACE(testing::Message() << "column " << column << (ascending ? " ascending" : " descending"));
+      std::set<std::u16string> paths;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        // Rows equal in every key but their folder may come in either order: each row is checked against the
+        // plain row of its path, and its place by its name.
+        const DepositRow shown = list.At(i);
+        auto plainRow = std::find_if(plain.begin(), plain.end(),
+                                     [&](const DepositRow& row) { return row.Path() == shown.Path(); });
+        ASSERT_NE(plainRow, plain.end()) << i;
+        const DepositRow& want = *plainRow;
+        paths.insert(shown.Path());
+        ExpectRowsEqual(shown, want, i);
+        EXPECT_EQ(shown.name, expected[i].name) << i;
+        EXPECT_EQ(list.Name(i), want.name) << i;
+        EXPECT_EQ(list.Path(i), want.Path()) << i;
+        EXPECT_EQ(list.IsFolder(i), want.IsFolder()) << i;
+        EXPECT_EQ(list.IconLength(i), want.iconLength) << i;
+        EXPECT_EQ(list.CellText(i, ListColumn::kName), want.name) << i;
+        EXPECT_EQ(list.CellText(i, ListColumn::kType), want.typeName) << i;
+        EXPECT_EQ(list.CellText(i, ListColumn::kSize), ListSizeText(want.size)) << i;
+      }
+      EXPECT_EQ(paths.size(), plain.size());
+    }
+  }
+}
+
+TEST(DepositListRowsTest, NamesAreFoundExactlyAndTheFirstOfEachWins) {
+  DepositListModel list;
+  list.SetRows(MixedRows());
+  std::vector<std::u16string> wanted = {u"Z", u"missing", u"\u00e9.txt", u"e\u0301.txt", u"a.png", u"b.JPG"};
+  std::vector<size_t> expected;
+  for (const std::u16string& name : wanted) {
+    const long row = list.Find(name);
+    long first = -1;
+    for (size_t i = 0; i < list.Count() && first < 0; ++i)
+      if (list.At(i).name == name) first = long(i);
+    EXPECT_EQ(row, first) << std::string(name.begin(), name.end());
+    if (row >= 0) {
+      expected.push_back(size_t(row));
+      EXPECT_EQ(list.FindNear(size_t(row), name), row);
+      EXPECT_EQ(list.FindNear(list.Count() - 1 - size_t(row), name), row);
+    }
+  }
+  EXPECT_EQ(expected.size(), 4u);  // neither "missing" nor "b.JPG" is listed
+  EXPECT_EQ(list.FindEach(wanted), expected);
+  EXPECT_TRUE(list.FindEach({}).empty());
+}
+
+TEST_F(DepositListModelTest, FilledRowsMatchTheEngineListing) {
+  // Both ways through a fill (with and without a filter) give the engine's rows, whatever their names.
+  for (const char16_t* name : {u"\\A\\\u00c4.jpg", u"\\A\\a.jpg", u"\\A\\e\u0301.jpg", u"\\A\\\u00e9.jpg"})
+    AddDeposit(name, "bytes", 7);
+  std::vector<ItemDetailSummary> summaries;
+  ASSERT_TRUE(fs.GetFolderSummaries(u"\\A\\", summaries));
+  std::vector<DepositRow> plain;
+  for (ItemDetailSummary& summary : summaries) plain.push_back(RowFromSummary(u"\\A\\", std::move(summary)));
+  DepositListModel expected, filled, filtered;
+  expected.SetRows(plain);
+  ASSERT_TRUE(filled.Fill(fs, u"\\A\\", kDefaultShowKinds));
+  ASSERT_TRUE(filtered.Fill(fs, u"\\A\\", kDefaultShowKinds, [](const DepositRow&) { return true; }));
+  ASSERT_EQ(filled.Count(), expected.Count());
+  ASSERT_EQ(filtered.Count(), expected.Count());
+  EXPECT_EQ(filled.Count(), 7u);
+  for (size_t i = 0; i < expected.Count(); ++i) {
+    ExpectRowsEqual(filled.At(i), expected.At(i), i);
+    ExpectRowsEqual(filtered.At(i), expected.At(i), i);
+  }
+  EXPECT_EQ(filled.Folder(), u"\\A\\");
+  EXPECT_TRUE(expected.Folder().empty());
 }
