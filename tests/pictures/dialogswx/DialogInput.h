@@ -1,6 +1,7 @@
-// Real keyboard and pointer input into a modal dialog: a thread waits until the dialog's window shows, then
-// clicks into controls and types with xdotool while the dialog's own loop runs; the positions of the
-// controls come from the UI thread. A watchdog ends a dialog that input never closed.
+// Real keyboard and pointer input into a modal dialog: a thread waits until the dialog's window shows and has
+// the keyboard, then clicks into controls and types with xdotool while the dialog's own loop runs; the
+// positions of the controls come from the UI thread, and each step can wait there for the state the next one
+// needs. A watchdog ends a dialog that input never closed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -17,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -37,10 +41,32 @@ struct InputStep {
     step.clientX = x, step.clientY = y;
     return step;
   }
+  // Moves the pointer to a point of the screen found on the UI thread when the step comes (a window the
+  // dialog opened), then sends `keys`.
+  static InputStep OnScreen(std::function<wxPoint(CResourceDialog&)> where, std::string keys) {
+    InputStep step(0, std::move(keys));
+    step.screenPoint = std::move(where);
+    return step;
+  }
+  // After the keys, polls `done` on the UI thread until it holds; a step that never gets there fails the test.
+  InputStep Until(std::function<bool(CResourceDialog&)> done) const {
+    InputStep step = *this;
+    step.until = std::move(done);
+    return step;
+  }
+  // Saves the screen as `name` before the keys when COFRIX_SHOT_DIR is set.
+  InputStep Shot(std::string name) const {
+    InputStep step = *this;
+    step.shot = std::move(name);
+    return step;
+  }
   int controlId = 0;
   std::string xdotool;  // e.g. "key ctrl+a", "type 1000", "key Return", "click --repeat 2 1"
   std::function<void(CResourceDialog&)> probe;
   int clientX = -1, clientY = -1;
+  std::function<bool(CResourceDialog&)> until;
+  std::string shot;
+  std::function<wxPoint(CResourceDialog&)> screenPoint;
 };
 
 inline bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
@@ -61,6 +87,25 @@ struct WindowManagerEnvironment : ::testing::Environment {
     waitpid(pid, nullptr, 0);
   }
 };
+
+// The X window of a top-level window, for xdotool.
+inline unsigned long XWindowOf(wxWindow& window) {
+  GdkWindow* gdk = window.GetHandle() ? gtk_widget_get_window(window.GetHandle()) : nullptr;
+  return gdk && GDK_IS_X11_WINDOW(gdk) ? gdk_x11_window_get_xid(gdk) : 0;
+}
+
+// The top-level window has the keyboard: the window manager gave it the focus and the toolkit knows.
+inline bool HasKeyboard(wxWindow& window) {
+  return window.IsShownOnScreen() && window.GetHandle() && GTK_IS_WINDOW(window.GetHandle()) &&
+         gtk_window_is_active(GTK_WINDOW(window.GetHandle()));
+}
+
+inline void SaveScreen(const std::string& name) {
+  if (const char* folder = std::getenv("COFRIX_SHOT_DIR")) {
+    wxMilliSleep(300);  // only so that the picture shows the last paint
+    Run(std::string("import -window root '") + folder + "/" + name + ".png'");
+  }
+}
 
 // The dialog that runs modally now, if any.
 inline CResourceDialog* ModalDialog() {
@@ -88,10 +133,21 @@ inline int WithInput(const std::vector<InputStep>& steps, const std::string& sho
         task(*dialog);
         task = nullptr;
         taskDone = true;
+        ticks = 0;  // the input is still moving
       }
     }
-    // Watchdog only: input that went astray leaves the test failing instead of hanging.
-    if (ticks > 600) dialog->EndModal(-2);
+    // Watchdog only: input that went astray leaves the test failing instead of hanging. A dialog it opened
+    // (the toolkit's own ones are not among wxTopLevelWindows) runs its own loop inside, so that one ends first.
+    if (ticks <= 600) return;
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* inner = nullptr;
+    for (GList* w = windows; w != nullptr; w = w->next)
+      if (w->data != dialog->GetHandle() && GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)) &&
+          gtk_window_get_modal(GTK_WINDOW(w->data)))
+        inner = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    if (inner != nullptr) gtk_dialog_response(GTK_DIALOG(inner), GTK_RESPONSE_CANCEL);
+    else dialog->EndModal(-2);
   });
   auto onUiThread = [&](std::function<void(CResourceDialog&)> work) {
     {
@@ -100,28 +156,50 @@ inline int WithInput(const std::vector<InputStep>& steps, const std::string& sho
       task = std::move(work);
     }
     while (!taskDone && !ended) wxMilliSleep(10);
+    return bool(taskDone);
+  };
+  // Polls `done` on the UI thread; `nudge` runs on this thread after each second without it. A dialog that
+  // has ended leaves nothing to wait for (what it left behind is the test's to check).
+  auto waitFor = [&](const std::function<bool(CResourceDialog&)>& done, const std::function<void()>& nudge = {}) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 1;; ++round) {
+      bool holds = false;
+      if (!onUiThread([&](CResourceDialog& dialog) { holds = done(dialog); }) || holds) return true;
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(15)) return false;
+      wxMilliSleep(20);
+      if (nudge && round % 50 == 0) nudge();
+    }
   };
   watch.Start(30);
   bool mapped = false;
+  std::vector<std::string> stuck;
   std::thread input([&] {
-    // The dialog is the program's only window on screen. (mousemove --sync would wait for ever when the
-    // pointer is already there.)
-    mapped = Run("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(getpid()) +
-                 " --name . windowactivate --sync > /dev/null 2>&1");
-    wxMilliSleep(300);  // the window manager has placed it
-    for (size_t i = 0; i < steps.size(); ++i) {
+    // Keys typed before the window manager has given the dialog the focus would go to the window behind it.
+    unsigned long window = 0;
+    waitFor(
+        [&](CResourceDialog& dialog) {
+          window = XWindowOf(dialog);
+          return mapped = HasKeyboard(dialog);
+        },
+        [&] {
+          if (window != 0) Run("xdotool windowactivate --sync " + std::to_string(window) + " > /dev/null 2>&1");
+        });
+    for (size_t i = 0; i < steps.size() && !ended; ++i) {
+      if (std::getenv("COFRIX_INPUT_TRACE")) std::fprintf(stderr, "step %zu '%s'\n", i, steps[i].xdotool.c_str());
+      if (!steps[i].shot.empty()) SaveScreen(steps[i].shot);
       if (steps[i].probe) {
         wxMilliSleep(200);  // the toolkit hands the typed text to the control
         onUiThread(steps[i].probe);
       }
-      if (i + 1 == steps.size() && !shot.empty())
-        if (const char* folder = std::getenv("COFRIX_SHOT_DIR")) {
-          wxMilliSleep(300);
-          Run(std::string("import -window root '") + folder + "/" + shot + ".png'");
-        }
+      if (i + 1 == steps.size() && !shot.empty()) SaveScreen(shot);
       if (steps[i].clientX >= 0) {
         wxPoint p;
         onUiThread([&](CResourceDialog& dialog) { p = dialog.ClientToScreen(wxPoint(steps[i].clientX, steps[i].clientY)); });
+        Run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep 0.1");
+      }
+      if (steps[i].screenPoint) {
+        wxPoint p;
+        onUiThread([&](CResourceDialog& dialog) { p = steps[i].screenPoint(dialog); });
         Run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep 0.1");
       }
       if (steps[i].controlId != 0) {
@@ -132,8 +210,19 @@ inline int WithInput(const std::vector<InputStep>& steps, const std::string& sho
         });
         if (std::getenv("COFRIX_INPUT_TRACE")) std::fprintf(stderr, "click %d at %d,%d\n", steps[i].controlId, p.x, p.y);
         if (p.x >= 0) Run("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep 0.1 click 1");
+        // Keys for the control wait until it has the focus, unless the click handed the keyboard elsewhere
+        // (a message, a dialog of its own) or ended the dialog.
+        if (p.x >= 0 && !waitFor([&](CResourceDialog& dialog) {
+              wxWindow* control = dialog.GetDlgItem(steps[i].controlId);
+              wxWindow* focus = wxWindow::FindFocus();
+              return control == nullptr || !control->IsEnabled() || !HasKeyboard(dialog) ||
+                     (focus != nullptr && (focus == control || control->IsDescendant(focus)));
+            }))
+          stuck.push_back("control " + std::to_string(steps[i].controlId) + " never took the focus");
       }
       if (!steps[i].xdotool.empty()) Run("xdotool " + steps[i].xdotool);
+      if (steps[i].until && !waitFor(steps[i].until))
+        stuck.push_back("step " + std::to_string(i) + " ('" + steps[i].xdotool + "') never reached its state");
       if (std::getenv("COFRIX_INPUT_TRACE"))
         onUiThread([&](CResourceDialog&) {
           wxWindow* focus = wxWindow::FindFocus();
@@ -146,6 +235,7 @@ inline int WithInput(const std::vector<InputStep>& steps, const std::string& sho
   ended = true;
   input.join();
   watch.Stop();
-  EXPECT_TRUE(mapped) << "the dialog never showed";
+  EXPECT_TRUE(mapped) << "the dialog never showed or never took the keyboard";
+  for (const std::string& what : stuck) ADD_FAILURE() << what;
   return result;
 }
