@@ -150,15 +150,22 @@ TEST_F(EditingFixture, CopyPastedIntoItsOwnFolderIsACopy)
 TEST_F(EditingFixture, CopiedDepositsEnableTheTagAndCategoryPasteAtOnce)
 {
     StartWithArchive("offer.cxa");
+    // Whatever ran before, the watches saw deposits last and must learn of the text from the clipboard itself.
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg"}, false));
     {
         wxClipboardLocker locker;
         ASSERT_FALSE(!locker);
         ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject("plain text")));
     }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The clipboard's answers come as display events, which only the toolkit's own loop dispatches: while one
+    // waits there, the toolkit takes no new question.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((ClipboardOffersItems(kOpPasteTags) || ClipboardOffersItems(kOpPasteCategories)) &&
-           std::chrono::steady_clock::now() < until)
+           std::chrono::steady_clock::now() < until) {
+        wxTheApp->Yield(true);
         Pump();
+        wxMilliSleep(5);
+    }
     ASSERT_FALSE(ClipboardOffersItems(kOpPasteTags));
     // No event is handled between the copy and the questions.
     ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\a.jpg"}, false));
