@@ -2,7 +2,19 @@ find_package(PkgConfig REQUIRED)
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
-option(COFRIX_UNITY "Compile the test programs a few files at a time" ON)
+option(COFRIX_UNITY "Compile the libraries and the test programs a few files at a time" ON)
+
+# cofrix_unity(TARGET BATCH): TARGET's files compiled BATCH at a time when COFRIX_UNITY is on.
+function(cofrix_unity target batch)
+  if(NOT COFRIX_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  # Helpers in anonymous namespaces are fine one file at a time; gcc warns once files share a compile.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
 
 # cofrix_wx_pch(TARGET): wxWidgets' headers precompiled for TARGET and for everything that links it (shared as
 # below).
@@ -77,19 +89,19 @@ function(cofrix_note_imported)
   endforeach()
 endfunction()
 
-# cofrix_pch_targets(OUT DIR): every target defined in DIR and the folders below it.
-function(cofrix_pch_targets out dir)
+# cofrix_folder_targets(OUT DIR): every target defined in DIR and the folders below it.
+function(cofrix_folder_targets out dir)
   get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    cofrix_pch_targets(more ${sub})
+    cofrix_folder_targets(more ${sub})
     list(APPEND found ${more})
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 function(cofrix_share_pch)
-  cofrix_pch_targets(targets ${CMAKE_SOURCE_DIR})
+  cofrix_folder_targets(targets ${CMAKE_SOURCE_DIR})
   set(hashes "")
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
@@ -125,6 +137,11 @@ function(cofrix_share_pch)
     set(units 0)
     foreach(member ${members})
       get_target_property(reached ${member} COFRIX_PCH_LINKS)
+      # A target left out of the default build would be built for its header: it gives none while others can.
+      get_target_property(excluded ${member} EXCLUDE_FROM_ALL)
+      if(excluded)
+        math(EXPR reached "${reached} + 100000")
+      endif()
       if(NOT donor OR reached LESS donor_reached)
         set(donor ${member})
         set(donor_reached ${reached})
@@ -152,10 +169,12 @@ function(cofrix_share_pch)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL cofrix_share_pch)
 
-# cofrix_library(NAME DIR dir [DIRS more...] [DEPS ...]): a static library of every .cpp and .c in the folders
-# (not recursive). Nothing is defined while the folders hold no source yet.
+# cofrix_library(NAME DIR dir [DIRS more...] [DEPS ...] [ALONE files...] [NO_UNITY]): a static library of every
+# .cpp and .c in the folders (not recursive), compiled a few files at a time but for the ALONE ones (files whose
+# file-local names clash with another's, paths below the calling folder), or one by one with NO_UNITY. Nothing
+# is defined while the folders hold no source yet.
 function(cofrix_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "DIR" "DIRS;DEPS;ALONE" ${ARGN})
   set(sources "")
   foreach(d ${ARG_DIR} ${ARG_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
@@ -168,6 +187,10 @@ function(cofrix_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   cofrix_note_imported(${ARG_DEPS})
+  if(NOT ARG_NO_UNITY)
+    cofrix_unity(${name} 8)
+    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
 endfunction()
 
 # cofrix_test(NAME DIR dir [DEPS ...] [LABELS ...] [XVFB] [NO_UNITY]): one GoogleTest program of every .cpp in
@@ -187,12 +210,8 @@ function(cofrix_test name)
     target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   endif()
   # A few test files at a time share one compile.
-  if(COFRIX_UNITY AND NOT ARG_NO_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
-    # Fixtures in anonymous namespaces are fine one file at a time; gcc warns once files share a compile.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
+  if(NOT ARG_NO_UNITY)
+    cofrix_unity(${name} 6)
   endif()
   target_compile_definitions(${name} PRIVATE
     COFRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" COFRIX_BINARY_DIR="${CMAKE_BINARY_DIR}"

@@ -3,6 +3,9 @@
 # and the fuzzers' coverage hooks, without the GUI) and runs every test; each window test program runs on an X
 # server of its own. A ThreadSanitizer build runs the worker and engine thread tests. Then runs each fuzz target
 # of the sanitizer build for a few seconds (COFRIX_FUZZ_SECONDS, default 5). Exits non-zero when anything fails.
+# The builds leave out the benchmark programs no test runs and the release build carries line tables only; the
+# next build runs beside each test stage at the lowest priority, so it takes only the processor time the tests
+# leave while they wait on X and the disk.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -11,26 +14,46 @@ jobs=$(nproc)
 test_jobs=$((jobs + 2))
 stage() { echo "== $1 ($(date -u +%H:%M:%S))"; }
 
+# background_build DIR COMMAND...: runs COMMAND at the lowest priority, its output in DIR/ci-build.log.
+background_build() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  nice -n 19 "$@" > "$dir/ci-build.log" 2>&1 &
+  background=$!
+}
+# finish_build DIR: waits for the background build and stops the command when it failed.
+finish_build() {
+  if ! wait "$background"; then
+    tail -40 "$1/ci-build.log"
+    echo "== $1 failed to build"
+    exit 1
+  fi
+}
+
 stage "release build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOFRIX_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build -j"$jobs"
 
 status=0
-stage "release tests"
+stage "release tests, the sanitizer build beside them"
+background_build build-asan bash -c "CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOFRIX_SANITIZE=ON -DCOFRIX_GUI=OFF -DCOFRIX_BENCH=OFF && \
+  cmake --build build-asan -j$jobs"
 (cd build && xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j"$test_jobs") || status=1
-
 stage "sanitizer build"
-CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOFRIX_SANITIZE=ON \
-  -DCOFRIX_GUI=OFF
-cmake --build build-asan -j"$jobs"
-stage "sanitizer tests"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$test_jobs" -LE nosanitize) || status=1
+finish_build build-asan
 
 # ThreadSanitizer over the worker and the UI bridge, and over the engine's cipher threads: only those tests and
 # what they link, GUI off.
-stage "thread-sanitizer build and tests"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOFRIX_TSAN=ON -DCOFRIX_GUI=OFF
-cmake --build build-tsan -j"$jobs" --target worker_tests engine_thread_tests
+stage "sanitizer tests, the thread-sanitizer build beside them"
+background_build build-tsan bash -c "cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCOFRIX_TSAN=ON -DCOFRIX_GUI=OFF && cmake --build build-tsan -j$jobs --target worker_tests engine_thread_tests"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$test_jobs" -LE nosanitize) || status=1
+stage "thread-sanitizer build"
+finish_build build-tsan
+stage "thread-sanitizer tests"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^(worker_tests|engine_thread_tests)$') || status=1
 
 # Every fuzz target for a few seconds (bash tools/fuzz.sh SECONDS runs them longer).
