@@ -160,6 +160,10 @@ class ArchiveFileSystem {
   // The children's details without their pictures, in the archive's name order; an existing folder without
   // an item-detail deposit has none. `out` is untouched on failure.
   bool GetFolderSummaries(OptionalFolder folderPath, std::vector<ItemDetailSummary>& out);
+  // The same rows in the same order handed to `visit` as views, valid during its call; `expect` (may be empty)
+  // hears how many rows follow before the first. Nothing is visited on failure.
+  bool VisitFolderSummaries(OptionalFolder folderPath, const std::function<void(size_t rows)>& expect,
+                            const std::function<void(const ItemDetailView& row)>& visit);
   // One child's thumbnail (`icon` false) or icon bytes; false when the child has no record, true with `out`
   // empty when the record carries no such picture.
   bool GetItemPicture(std::u16string_view path, bool icon, std::vector<uint8_t>& out);

@@ -371,6 +371,16 @@ bool ArchiveFileSystem::WriteNewFolderDetails(uint32_t cluster, const ItemDetail
 }
 
 bool ArchiveFileSystem::GetFolderSummaries(OptionalFolder folderPath, std::vector<ItemDetailSummary>& out) {
+  std::vector<ItemDetailSummary> rows;
+  auto expect = [&rows](size_t count) { rows.reserve(count); };
+  auto add = [&rows](const ItemDetailView& view) { rows.push_back(view.As<std::u16string>()); };
+  if (!VisitFolderSummaries(folderPath, expect, add)) return false;
+  out = std::move(rows);
+  return true;
+}
+
+bool ArchiveFileSystem::VisitFolderSummaries(OptionalFolder folderPath, const std::function<void(size_t rows)>& expect,
+                                             const std::function<void(const ItemDetailView& row)>& visit) {
   SetLastErrorId(0);
   if (!IsOpen()) return false;
   RefreshTree();
@@ -379,7 +389,7 @@ bool ArchiveFileSystem::GetFolderSummaries(OptionalFolder folderPath, std::vecto
   if (!node) return false;
   const uint32_t cluster = FolderDetailClusterOf(folderPath);
   if (cluster == 0) {
-    out.clear();
+    if (expect) expect(0);
     return true;
   }
   if (!LoadFolderDetails(cluster)) return false;
@@ -390,28 +400,25 @@ bool ArchiveFileSystem::GetFolderSummaries(OptionalFolder folderPath, std::vecto
   for (const auto& [name, child] : node->children) {
     if (name.size() >= kDetailNameUnits) fullNames.emplace(ItemDetailKey(name), &name);
   }
-  std::vector<ItemDetailSummary> rows;
-  rows.reserve(entry->table.Empty() ? entry->records.size() : entry->table.Size());
-  auto addRow = [&](std::u16string key, const ItemDetailRecord& record) {
-    ItemDetailSummary& row = rows.emplace_back();
+  if (expect) expect(entry->table.Size() + entry->records.size());
+  ItemDetailView view;
+  auto hand = [&](std::u16string_view key) {
     auto full = fullNames.empty() ? fullNames.end() : fullNames.find(key);
-    row.name = full != fullNames.end() && full->second->size() > key.size() ? *full->second : std::move(key);
-    row.typeName = record.TypeName();
-    row.size = record.Size();
-    row.creation = record.CreationTime();
-    row.lastWrite = record.LastWriteTime();
-    row.lastAccess = record.LastAccessTime();
-    row.attributes = record.Attributes();
-    row.thumbnailLength = record.ThumbnailLength();
-    row.iconLength = record.IconLength();
+    view.name = full != fullNames.end() && full->second->size() > key.size() ? std::u16string_view(*full->second)
+                                                                             : key;
+    visit(view);
   };
-  ItemDetailRecord unpacked;
+  std::u16string key, typeName;
   for (size_t i = 0; i < entry->table.Size(); ++i) {
-    entry->table.Unpack(i, unpacked);
-    addRow(entry->table.Key(i), unpacked);
+    entry->table.View(i, key, typeName, view);
+    hand(key);
   }
-  for (const auto& [key, record] : entry->records) addRow(key, record);
-  out = std::move(rows);
+  for (const auto& [recordKey, record] : entry->records) {
+    ReadDetailNumbers(record.image.data() + 2 * kDetailNameUnits, view);
+    ReadDetailUnits(record.image.data() + kDetailTypeNameOffset, 2 * kDetailTypeNameUnits, typeName);
+    view.typeName = typeName;
+    hand(recordKey);
+  }
   return true;
 }
 

@@ -108,6 +108,32 @@ std::u16string ItemDetailKey(std::u16string_view name) {
   return std::u16string(CutAtCodePoint(name, kDetailNameUnits - 1));
 }
 
+size_t ItemDetailKeyLength(std::u16string_view name) { return CutAtCodePoint(name, kDetailNameUnits - 1).size(); }
+
+void ReadDetailUnits(const uint8_t* field, size_t bytes, std::u16string& out) {
+  out.resize((bytes + 1) / 2);
+  size_t length = 0;
+  for (; length < out.size(); ++length) {
+    const size_t i = 2 * length;
+    const uint8_t high = i + 1 < bytes ? field[i + 1] : 0;
+    const char16_t unit = static_cast<char16_t>(field[i] | high << 8);
+    if (unit == 0) break;
+    out[length] = unit;
+  }
+  out.resize(length);
+}
+
+void ReadDetailNumbers(const uint8_t* fixed, ItemDetailView& out) {
+  auto at = [fixed](size_t offset) { return fixed + (offset - 2 * kDetailNameUnits); };
+  out.size = ReadLe64(at(kSizeOffset));
+  out.attributes = *at(528);
+  out.creation = ReadLe64(at(kCreationOffset));
+  out.lastWrite = ReadLe64(at(kLastWriteOffset));
+  out.lastAccess = ReadLe64(at(kLastAccessOffset));
+  out.thumbnailLength = ReadLe32(at(kThumbnailLengthOffset));
+  out.iconLength = ReadLe32(at(kIconLengthOffset));
+}
+
 ItemDetailMap UnpackedRecords(const PackedDetailTable& table) {
   ItemDetailMap records;
   for (size_t i = 0; i < table.Size(); ++i) {

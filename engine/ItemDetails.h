@@ -2,6 +2,7 @@
 // The item details of a folder's children, kept in the folder's hidden deposit "pelio_item_detail.deposit":
 // a 32-byte header, one 768-byte record per child in name order, then all thumbnails, then all icons.
 #include "engine/ArchiveLayout.h"
+#include "engine/ItemDetailSummary.h"
 #include "engine/PackedDetailTable.h"
 #include "engine/WideString.h"
 
@@ -76,6 +77,14 @@ using ItemDetailMap = std::map<std::u16string, ItemDetailRecord, NoCaseLess>;
 // The name under which a child's record is stored and looked up: at most 259 units, cut so that no surrogate
 // pair is split.
 std::u16string ItemDetailKey(std::u16string_view name);
+// The length of ItemDetailKey(name).
+size_t ItemDetailKeyLength(std::u16string_view name);
+
+// A stored text field of `bytes` bytes, up to its terminator, into `out` (reused: no allocation once grown).
+void ReadDetailUnits(const uint8_t* field, size_t bytes, std::u16string& out);
+// The numbers of a record's image into `out`; `fixed` points at the image's byte 2 * kDetailNameUnits, the first
+// after the name.
+void ReadDetailNumbers(const uint8_t* fixed, ItemDetailView& out);
 
 // The description of one file to be stored, filled by the shell or the engine. The three buffers stay the
 // filler's; the engine copies what it keeps.

@@ -50,18 +50,8 @@ void PackedDetailTable::Add(const uint8_t* image, uint64_t thumbnailAt, uint64_t
 }
 
 std::u16string PackedDetailTable::SlotKey(const Slot& slot) const {
-  const uint8_t* name = bytes_.data() + slot.at;
-  // Sized once: listing a large folder asks for every key.
-  std::u16string units((slot.nameBytes + 1u) / 2, u'\0');
-  size_t length = 0;
-  for (; length < units.size(); ++length) {
-    const size_t i = 2 * length;
-    const uint8_t high = i + 1 < slot.nameBytes ? name[i + 1] : 0;
-    const char16_t unit = static_cast<char16_t>(name[i] | high << 8);
-    if (unit == 0) break;
-    units[length] = unit;
-  }
-  units.resize(length);
+  std::u16string units;
+  ReadDetailUnits(bytes_.data() + slot.at, slot.nameBytes, units);
   return units.size() < kDetailNameUnits ? units : ItemDetailKey(units);
 }
 
@@ -107,6 +97,19 @@ size_t PackedDetailTable::Find(std::u16string_view key) const {
     }
   }
   return npos;
+}
+
+void PackedDetailTable::View(size_t position, std::u16string& key, std::u16string& typeName,
+                             ItemDetailView& out) const {
+  const Slot& slot = slots_[index_[position]];
+  const uint8_t* from = bytes_.data() + slot.at;
+  ReadDetailUnits(from, slot.nameBytes, key);
+  if (key.size() >= kDetailNameUnits) key.resize(ItemDetailKeyLength(key));
+  from += slot.nameBytes;
+  ReadDetailNumbers(from, out);
+  ReadDetailUnits(from + kFixedBytes, slot.typeBytes, typeName);
+  out.name = key;
+  out.typeName = typeName;
 }
 
 void PackedDetailTable::Unpack(size_t position, ItemDetailRecord& out) const {

@@ -1,10 +1,9 @@
 #include "browsers/models/DepositListModel.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <ctime>
 #include <deque>
+#include <optional>
 #include <unordered_map>
 
 #include "app/properties/AttributeTexts.h"
@@ -14,7 +13,8 @@
 
 namespace {
 
-constexpr size_t kTrimAfterRows = 10000;
+// Names of a few dozen units: the buffer mostly grows at most once.
+constexpr size_t kNameUnitsPerRow = 24;
 
 std::u16string Widen(const char* text) {
   std::u16string out;
@@ -105,42 +105,35 @@ bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, c
 
 bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, const ShowKinds& show,
                             const RowFilter& keep) {
-  std::vector<ItemDetailSummary> details;
-  if (!fs.GetFolderSummaries(folder, details)) return false;
   const std::u16string base = WithTrailingSeparator(folder);
-  const size_t listed = details.size();
-  size_t nameUnits = 0;
-  for (const ItemDetailSummary& detail : details) nameUnits += detail.name.size();
-  Builder built(listed, nameUnits);
+  // Rows are packed straight from the engine's views: a large folder costs no string per row on the way.
+  std::optional<Builder> built;
+  auto expect = [&built](size_t rows) { built.emplace(rows, rows * kNameUnitsPerRow); };
   std::u16string path;
-  for (ItemDetailSummary& detail : details) {
-    if (detail.attributes & 0x08) continue;
+  auto add = [&](const ItemDetailView& detail) {
+    if (detail.attributes & 0x08) return;
     path.assign(base).append(detail.name);
-    if (IsSpecialDeposit(path)) continue;
-    if (!(detail.attributes & kRowFolderAttribute) && !IsShownKind(detail.name, show)) continue;
+    if (IsSpecialDeposit(path)) return;
+    if (!(detail.attributes & kRowFolderAttribute) && !IsShownKind(detail.name, show)) return;
     if (keep) {
-      const DepositRow row = RowFromSummary(base, std::move(detail));
-      if (keep(row)) built.Add(row);
-      continue;
+      const DepositRow row = RowFromView(base, detail);
+      if (keep(row)) built->Add(row);
+      return;
     }
-    built.Add(base, detail.name, detail.typeName, detail.size, detail.creation, detail.lastWrite, detail.lastAccess,
-              detail.attributes, detail.thumbnailLength, detail.iconLength);
-  }
-  // The engine's listing goes before the sort, so the two never add up.
-  std::vector<ItemDetailSummary>().swap(details);
-  Take(std::move(built));
+    built->Add(base, detail.name, detail.typeName, detail.size, detail.creation, detail.lastWrite, detail.lastAccess,
+               detail.attributes, detail.thumbnailLength, detail.iconLength);
+  };
+  if (!fs.VisitFolderSummaries(folder, expect, add) || !built) return false;
+  Take(std::move(*built));
   m_folder = base;
-  // The listing's many small strings were freed in the middle of the heap, where the allocator keeps them: a
-  // large folder gives those pages back (a few milliseconds for 100,000 rows).
-  if (listed >= kTrimAfterRows) malloc_trim(0);
   return true;
 }
 
-DepositRow RowFromSummary(std::u16string folder, ItemDetailSummary&& detail) {
+DepositRow RowFromView(std::u16string folder, const ItemDetailView& detail) {
   DepositRow row;
   row.folder = std::move(folder);
-  row.name = std::move(detail.name);
-  row.typeName = std::move(detail.typeName);
+  row.name = detail.name;
+  row.typeName = detail.typeName;
   row.size = detail.size;
   row.created = detail.creation;
   row.modified = detail.lastWrite;
@@ -149,6 +142,10 @@ DepositRow RowFromSummary(std::u16string folder, ItemDetailSummary&& detail) {
   row.thumbnailLength = detail.thumbnailLength;
   row.iconLength = detail.iconLength;
   return row;
+}
+
+DepositRow RowFromSummary(std::u16string folder, ItemDetailSummary&& detail) {
+  return RowFromView(std::move(folder), detail.As<std::u16string_view>());
 }
 
 void DepositListModel::SetRows(std::vector<DepositRow> rows) {

@@ -91,6 +91,7 @@ class DepositListModel {
 
 // The row of one child of `folder` (one trailing "\").
 DepositRow RowFromSummary(std::u16string folder, ItemDetailSummary&& detail);
+DepositRow RowFromView(std::u16string folder, const ItemDetailView& detail);
 
 // Size, time and attribute texts of the lists.
 std::u16string ListSizeText(uint64_t size);

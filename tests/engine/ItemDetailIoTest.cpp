@@ -3,6 +3,8 @@
 
 #include "FileSystemFixture.h"
 
+#include <tuple>
+
 namespace {
 
 class ItemDetailIoTest : public FileSystemFixture {
@@ -270,4 +272,81 @@ TEST_F(ItemDetailIoTest, UpdatedDetailsWaitForTheFlush) {
     EXPECT_EQ(record->thumbnail, restored ? thumbnail : std::vector<uint8_t>(100 + i, 0x5A)) << i;
     EXPECT_EQ(record->icon, restored ? icon : std::vector<uint8_t>(10, 0xA5)) << i;
   }
+}
+
+// The visited views, the listing's strings and the unpacked records agree, whether the folder's details are still
+// packed as read or already held as records after a change.
+TEST_F(ItemDetailIoTest, VisitedRowsMatchTheListingAndTheRecords) {
+  using Row = std::tuple<std::u16string, std::u16string, uint64_t, uint64_t, uint64_t, uint64_t, uint8_t, uint32_t,
+                         uint32_t>;
+  // Cut at 259 units would split the emoji: its key keeps 258.
+  const std::u16string longName = std::u16string(258, u'L') + u"\U0001F600.png";
+  ASSERT_TRUE(AddDepositNode(fs.root.get(), u"\\" + longName, NewEntry(longName, false), 1));
+  ASSERT_TRUE(AddDepositNode(fs.root.get(), u"\\plain.bin", NewEntry(u"plain.bin", false), 1));  // no details
+  ASSERT_TRUE(AddFolderNode(fs.root.get(), u"\\bare", NewEntry(u"bare", true)));  // no detail deposit
+  ASSERT_TRUE(fs.CreateFolder(u"\\sub\\"));
+  ASSERT_TRUE(fs.CreateFolder(u"\\sub\\deeper\\"));
+  ASSERT_TRUE(fs.CreateFolder(u"\\empty\\"));
+  struct Item { std::u16string path; uint64_t size; size_t thumbnail, icon; std::u16string typeName; };
+  const Item items[] = {
+      {u"\\a.png", 1, 300, 4, u"PNG image"},        {u"\\Ärger.png", 2, 0, 9, u"Bild (ä)"},
+      {u"\\日本.jpg", 3, 17, 0, u"JPEG 画像"},         {u"\\Über.png", 4, 0, 0, u""},
+      {u"\\über.png", 5, 8, 8, u"replaces Über"},   {u"\\\U0001F600.gif", 6, 1, 1, u"GIF \U0001F600"},
+      {u"\\" + longName, 7, 0, 2, u"long"},         {u"\\sub\\x.jpg", 8, 5, 0, std::u16string(79, u't')},
+      {u"\\sub\\Y.JPG", 9, 0, 0, u"y"},
+  };
+  for (const Item& item : items) {
+    DepositInfo info = Info(item.size, item.thumbnail, item.icon);
+    info.typeName = item.typeName;
+    info.creation = 1600000000 + item.size;
+    info.lastAccess = 1800000000 + item.size;
+    info.attributes = uint8_t(0x20 | item.size);
+    ASSERT_TRUE(fs.SetItemDetail(item.path, info));
+  }
+  const std::u16string folders[] = {u"\\", u"\\sub\\", u"\\sub\\deeper\\", u"\\empty\\", u"\\bare\\"};
+  const size_t expectedRows[] = {6, 2, 0, 0, 0};
+  auto compare = [&](const char* when, bool packed) {
+    for (size_t f = 0; f < std::size(folders); ++f) {
+      const std::u16string& folder = folders[f];
+      SCOPED_TRACE(std::string(when) + " in folder " + std::to_string(f));
+      std::vector<Row> visited;
+      size_t expected = 99;
+      ASSERT_TRUE(fs.VisitFolderSummaries(
+          folder, [&](size_t rows) { expected = rows; },
+          [&](const ItemDetailView& v) {
+            visited.emplace_back(std::u16string(v.name), std::u16string(v.typeName), v.size, v.creation,
+                                 v.lastWrite, v.lastAccess, v.attributes, v.thumbnailLength, v.iconLength);
+          }));
+      EXPECT_EQ(expected, visited.size());
+      if (packed && expectedRows[f] > 0) {
+        const ItemDetailCacheEntry* entry = fs.detailCache.Peek(FolderDetailCluster(fs.root.get(), folder));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FALSE(entry->table.Empty());
+      }
+      std::vector<ItemDetailSummary> summaries;
+      ASSERT_TRUE(fs.GetFolderSummaries(folder, summaries));
+      std::vector<Row> listed;
+      for (const ItemDetailSummary& s : summaries) {
+        listed.emplace_back(s.name, s.typeName, s.size, s.creation, s.lastWrite, s.lastAccess, s.attributes,
+                            s.thumbnailLength, s.iconLength);
+      }
+      ItemDetailMap records;
+      // A folder without a detail deposit has no records to copy.
+      ASSERT_TRUE(fs.GetFolderDetails(folder, records) || FolderDetailCluster(fs.root.get(), folder) == 0);
+      std::vector<Row> unpacked;
+      for (const auto& [name, r] : records) {
+        unpacked.emplace_back(name, r.TypeName(), r.Size(), r.CreationTime(), r.LastWriteTime(), r.LastAccessTime(),
+                              r.Attributes(), r.ThumbnailLength(), r.IconLength());
+      }
+      EXPECT_EQ(visited, unpacked);
+      EXPECT_EQ(listed, unpacked);
+      EXPECT_EQ(unpacked.size(), expectedRows[f]);
+    }
+  };
+  compare("held as records", false);
+  ASSERT_TRUE(fs.WriteBackAllFolderDetails());
+  ASSERT_TRUE(fs.volume->FlushCache());
+  fs.DropFolderDetailCache();
+  compare("packed as read", true);
+  ASSERT_FALSE(fs.VisitFolderSummaries(u"\\missing\\", nullptr, [](const ItemDetailView&) { FAIL(); }));
 }
