@@ -118,13 +118,18 @@ void Settle(wxWindow& window)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: browse_bench ARCHIVE [COUNT]\n");
+    // An option is never taken for the archive: a missing archive is made, gigabytes of it.
+    if (argc < 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: browse_bench ARCHIVE [COUNT] [PAGES]\n");
         return 2;
     }
     const std::string path = argv[1];
     const long count = argc > 2 ? std::atol(argv[2]) : 100000;
     const long pages = argc > 3 ? std::atol(argv[3]) : 60;
+    if (count <= 0 || pages < 0) {
+        std::fprintf(stderr, "browse_bench: COUNT must be positive and PAGES not negative\n");
+        return 2;
+    }
     if (!std::filesystem::exists(path)) {
         auto start = bench::Clock::now();
         if (!MakeArchive(path, count)) {
