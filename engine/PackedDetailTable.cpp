@@ -20,6 +20,12 @@ uint16_t UsedBytes(const uint8_t* field, size_t size) {
   return static_cast<uint16_t>(size);
 }
 
+// A stored name field as the key it is looked up by (see ItemDetailKey), into `key` (reused).
+void ReadKey(const uint8_t* name, size_t bytes, std::u16string& key) {
+  ReadDetailUnits(name, bytes, key);
+  if (key.size() >= kDetailNameUnits) key.resize(ItemDetailKeyLength(key));
+}
+
 }  // namespace
 
 void PackedDetailTable::Clear() {
@@ -50,9 +56,9 @@ void PackedDetailTable::Add(const uint8_t* image, uint64_t thumbnailAt, uint64_t
 }
 
 std::u16string PackedDetailTable::SlotKey(const Slot& slot) const {
-  std::u16string units;
-  ReadDetailUnits(bytes_.data() + slot.at, slot.nameBytes, units);
-  return units.size() < kDetailNameUnits ? units : ItemDetailKey(units);
+  std::u16string key;
+  ReadKey(bytes_.data() + slot.at, slot.nameBytes, key);
+  return key;
 }
 
 void PackedDetailTable::Finish(uint64_t iconsAt) {
@@ -103,8 +109,7 @@ void PackedDetailTable::View(size_t position, std::u16string& key, std::u16strin
                              ItemDetailView& out) const {
   const Slot& slot = slots_[index_[position]];
   const uint8_t* from = bytes_.data() + slot.at;
-  ReadDetailUnits(from, slot.nameBytes, key);
-  if (key.size() >= kDetailNameUnits) key.resize(ItemDetailKeyLength(key));
+  ReadKey(from, slot.nameBytes, key);
   from += slot.nameBytes;
   ReadDetailNumbers(from, out);
   ReadDetailUnits(from + kFixedBytes, slot.typeBytes, typeName);

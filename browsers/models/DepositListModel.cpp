@@ -144,7 +144,7 @@ DepositRow RowFromView(std::u16string folder, const ItemDetailView& detail) {
   return row;
 }
 
-DepositRow RowFromSummary(std::u16string folder, ItemDetailSummary&& detail) {
+DepositRow RowFromSummary(std::u16string folder, const ItemDetailSummary& detail) {
   return RowFromView(std::move(folder), detail.As<std::u16string_view>());
 }
 

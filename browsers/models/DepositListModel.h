@@ -90,7 +90,7 @@ class DepositListModel {
 };
 
 // The row of one child of `folder` (one trailing "\").
-DepositRow RowFromSummary(std::u16string folder, ItemDetailSummary&& detail);
+DepositRow RowFromSummary(std::u16string folder, const ItemDetailSummary& detail);
 DepositRow RowFromView(std::u16string folder, const ItemDetailView& detail);
 
 // Size, time and attribute texts of the lists.

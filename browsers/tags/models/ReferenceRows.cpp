@@ -29,7 +29,7 @@ ReferenceFill RowsOf(ArchiveFileSystem& fs, const std::vector<Wanted>& wanted) {
     for (size_t i : indices) {
       auto found = byName.find(wanted[i].name);
       if (found == byName.end() || (summaries[found->second].attributes & kRowFolderAttribute)) continue;
-      slots[i] = RowFromSummary(folder, ItemDetailSummary(summaries[found->second]));
+      slots[i] = RowFromSummary(folder, summaries[found->second]);
     }
   }
   ReferenceFill fill;
