@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "app/properties/AttributeTexts.h"
+#include "browsers/models/AsciiCollation.h"
 #include "browsers/models/NameCollation.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/WideString.h"
@@ -60,13 +61,26 @@ class DepositListModel::Builder {
     row.nameAt = uint32_t(m_names.size());
     row.nameLength = uint32_t(name.size());
     m_names.append(name);
-    row.keyAt = uint32_t(m_keys.size());
-    AppendCollationKey(name, m_keys);
-    row.keyLength = uint32_t(m_keys.size() - row.keyAt);
+    m_plainAscii = m_plainAscii && IsPlainAscii(name);
   }
   void Add(const DepositRow& row) {
     Add(row.folder, row.name, row.typeName, row.size, row.created, row.modified, row.accessed, row.attributes,
         row.thumbnailLength, row.iconLength);
+  }
+
+  // The collation keys, once every name is known: a batch of plain ASCII names takes the short keys.
+  void MakeKeys() {
+    const AsciiCollation* ascii = m_plainAscii ? AsciiCollationKeys() : nullptr;
+    if (ascii) m_keys.reserve(ascii->KeyRoom(m_names.size(), m_rows.size()));
+    for (StoredRow& row : m_rows) {
+      const std::u16string_view name(m_names.data() + row.nameAt, row.nameLength);
+      row.keyAt = uint32_t(m_keys.size());
+      if (ascii)
+        ascii->AppendKey(name, m_keys);
+      else
+        AppendCollationKey(name, m_keys);
+      row.keyLength = uint32_t(m_keys.size() - row.keyAt);
+    }
   }
 
  private:
@@ -97,6 +111,7 @@ class DepositListModel::Builder {
   std::u16string m_names;
   std::string m_keys;
   Texts m_folders, m_typeNames;
+  bool m_plainAscii = true;
 };
 
 bool DepositListModel::Fill(ArchiveFileSystem& fs, std::u16string_view folder, const ShowKinds& show) {
@@ -158,6 +173,7 @@ void DepositListModel::SetRows(std::vector<DepositRow> rows) {
 }
 
 void DepositListModel::Take(Builder&& built) {
+  built.MakeKeys();
   m_rows = std::move(built.m_rows);
   m_rows.shrink_to_fit();
   m_names = std::move(built.m_names);

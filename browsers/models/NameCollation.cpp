@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "browsers/models/AsciiCollation.h"
+
 namespace {
 
 struct CollatorCloser {
@@ -26,6 +28,12 @@ UCollator* Collator() {
   return collator.get();
 }
 
+// Its ASCII weights, read when first asked for.
+const AsciiCollation& CollatorAscii() {
+  thread_local const AsciiCollation ascii(Collator());
+  return ascii;
+}
+
 int CompareUnits(std::u16string_view a, std::u16string_view b) { return a.compare(b) < 0 ? -1 : a == b ? 0 : 1; }
 
 }  // namespace
@@ -41,8 +49,10 @@ int CompareNamesCollated(std::u16string_view a, std::u16string_view b) {
 }
 
 void AppendCollationKey(std::u16string_view name, std::string& out) {
-  UCollator* collator = Collator();
-  if (!collator) return;
+  if (UCollator* collator = Collator()) AppendCollationKey(collator, name, out);
+}
+
+void AppendCollationKey(const UCollator* collator, std::u16string_view name, std::string& out) {
   const size_t start = out.size();
   out.resize(start + name.size() * 4 + 16);
   for (;;) {
@@ -55,4 +65,9 @@ void AppendCollationKey(std::u16string_view name, std::string& out) {
     }
     out.resize(start + size_t(needed));
   }
+}
+
+const AsciiCollation* AsciiCollationKeys() {
+  const AsciiCollation& ascii = CollatorAscii();
+  return ascii.Usable() ? &ascii : nullptr;
 }

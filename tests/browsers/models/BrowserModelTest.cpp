@@ -317,15 +317,12 @@ bool PlainOrder(const DepositRow& a, const DepositRow& b, const SortState& sort)
   return sort.ascending ? result < 0 : result > 0;
 }
 
-std::vector<DepositRow> MixedRows() {
-  // Non-ASCII names, names equal but for their case, a name the collation calls equal to another in other
-  // units, digits, and the same names in two folders.
-  const char16_t* names[] = {u"b.jpg", u"B.jpg", u"\u00e4.png", u"a.png", u"A.png", u"\u00c4.png", u"e\u0301.txt",
-                             u"\u00e9.txt", u"10.jpg", u"9.jpg", u"photo 1.png", u"Photo 1.png", u"z", u"Z"};
+// Rows of those names in two folders, their other fields varied with ties.
+std::vector<DepositRow> RowsOf(const std::vector<std::u16string>& names) {
   const char16_t* types[] = {u"JPEG image", u"text", u"PNG image", u""};
   std::vector<DepositRow> rows;
   for (const char16_t* folder : {u"\\a\\", u"\\\u00e4\\b\\"}) {
-    for (size_t i = 0; i < std::size(names); ++i) {
+    for (size_t i = 0; i < names.size(); ++i) {
       DepositRow& row = rows.emplace_back();
       row.folder = folder;
       row.name = names[i];
@@ -342,6 +339,21 @@ std::vector<DepositRow> MixedRows() {
   return rows;
 }
 
+std::vector<DepositRow> MixedRows() {
+  // Non-ASCII names, names equal but for their case, a name the collation calls equal to another in other
+  // units, digits, and the same names in two folders.
+  return RowsOf({u"b.jpg", u"B.jpg", u"\u00e4.png", u"a.png", u"A.png", u"\u00c4.png", u"e\u0301.txt", u"\u00e9.txt",
+                 u"10.jpg", u"9.jpg", u"photo 1.png", u"Photo 1.png", u"z", u"Z"});
+}
+
+// Names of plain ASCII only, which take the short keys: case, digits, punctuation and spaces, and names the
+// collation calls equal (an ignored control character).
+std::vector<DepositRow> AsciiRows() {
+  return RowsOf({u"b.jpg", u"B.jpg", u"a.png", u"A.png", u"a\x01.png", u"10.jpg", u"9.jpg", u"photo 1.png",
+                 u"Photo 1.png", u"photo1.png", u"photo_1.png", u"photo-1.png", u"photo", u"z", u"Z", u"~", u"",
+                 u"a b", u"ab", u"a-b", u"a\tb"});
+}
+
 void ExpectRowsEqual(const DepositRow& packed, const DepositRow& plain, size_t at) {
   EXPECT_EQ(packed.folder, plain.folder) << at;
   EXPECT_EQ(packed.name, plain.name) << at;
@@ -353,11 +365,7 @@ void ExpectRowsEqual(const DepositRow& packed, const DepositRow& plain, size_t a
       << at;
 }
 
-}  // namespace
-
-TEST(DepositListRowsTest, PackedRowsKeepEveryFieldAndSortLikeThePlainRows) {
-  ASSERT_TRUE(g_locale);
-  const std::vector<DepositRow> plain = MixedRows();
+void ExpectPackedRowsLikeThePlainRows(const std::vector<DepositRow>& plain) {
   DepositListModel list;
   list.SetRows(plain);
   ASSERT_EQ(list.Count(), plain.size());
@@ -394,6 +402,18 @@ TEST(DepositListRowsTest, PackedRowsKeepEveryFieldAndSortLikeThePlainRows) {
       EXPECT_EQ(paths.size(), plain.size());
     }
   }
+}
+
+}  // namespace
+
+TEST(DepositListRowsTest, PackedRowsKeepEveryFieldAndSortLikeThePlainRows) {
+  ASSERT_TRUE(g_locale);
+  ExpectPackedRowsLikeThePlainRows(MixedRows());
+}
+
+TEST(DepositListRowsTest, RowsOfPlainAsciiNamesSortLikeThePlainRows) {
+  ASSERT_TRUE(g_locale);
+  ExpectPackedRowsLikeThePlainRows(AsciiRows());
 }
 
 TEST(DepositListRowsTest, NamesAreFoundExactlyAndTheFirstOfEachWins) {
