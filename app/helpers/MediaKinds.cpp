@@ -1,7 +1,7 @@
 #include "app/helpers/MediaKinds.h"
 
 #include <algorithm>
-#include <string>
+#include <array>
 
 #include "engine/WideString.h"
 
@@ -22,27 +22,55 @@ constexpr std::u16string_view kVideoExtensions[] = {
 constexpr std::u16string_view kAudioExtensions[] = {u".aac", u".ac3", u".m2a", u".m4a",
                                                     u".mp2", u".mp3", u".wma"};
 
+bool IsSeparator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
+
+// The lists ask this of every row: the helpers below view the path and build no strings.
+bool EqualsLowered(std::u16string_view text, std::u16string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (LowerUnit(text[i]) != lower[i]) return false;
+  return true;
+}
+
 template <size_t N>
 bool Contains(const std::u16string_view (&table)[N], std::u16string_view lowerExtension) {
   return std::find(std::begin(table), std::end(table), lowerExtension) != std::end(table);
 }
 
-std::u16string LowerExtension(std::u16string_view path) { return ToLower(FileExtension(path)); }
+// No extension of the tables is longer.
+using ExtensionBuffer = std::array<char16_t, 8>;
 
-std::u16string EntryName(std::u16string_view path) { return FileNamePart(StripTrailingSeparators(path)); }
+// From the path's last ".", lower-cased into `buffer`; empty when there is none, or one too long to be known.
+std::u16string_view LowerExtension(std::u16string_view path, ExtensionBuffer& buffer) {
+  const size_t dot = path.rfind(u'.');
+  if (dot == std::u16string_view::npos || path.size() - dot > buffer.size()) return {};
+  const std::u16string_view extension = path.substr(dot);
+  for (size_t i = 0; i < extension.size(); ++i) buffer[i] = LowerUnit(extension[i]);
+  return {buffer.data(), extension.size()};
+}
+
+// The last name of the path, trailing separators left out.
+std::u16string_view EntryName(std::u16string_view path) {
+  size_t end = path.size();
+  while (end > 0 && IsSeparator(path[end - 1])) --end;
+  size_t start = end;
+  while (start > 0 && !IsSeparator(path[start - 1])) --start;
+  return path.substr(start, end - start);
+}
 
 }  // namespace
 
 bool IsSpecialDeposit(std::u16string_view path) {
   if (path == u"\\") return true;
-  const std::u16string name = EntryName(path);
+  const std::u16string_view name = EntryName(path);
   for (std::u16string_view special : kSpecialNames)
-    if (CompareNoCase(name, special) == 0) return true;
+    if (EqualsLowered(name, special)) return true;
   return false;
 }
 
 MediaKind MediaKindOf(std::u16string_view path) {
-  const std::u16string extension = LowerExtension(path);
+  ExtensionBuffer buffer;
+  const std::u16string_view extension = LowerExtension(path, buffer);
   if (extension.empty()) return kKindOther;
   if (Contains(kPictureExtensions, extension)) return kKindPicture;
   if (Contains(kVideoExtensions, extension)) return kKindVideo;
@@ -53,10 +81,16 @@ MediaKind MediaKindOf(std::u16string_view path) {
 }
 
 bool IsShownKind(std::u16string_view path, const ShowKinds& showKinds) {
-  if (CompareNoCase(EntryName(path), kItemDetailDeposit) == 0) return false;
+  if (EqualsLowered(EntryName(path), kItemDetailDeposit)) return false;
   return showKinds[MediaKindOf(path)] != 0;
 }
 
-bool IsPictureExtension(std::u16string_view path) { return Contains(kPictureExtensions, LowerExtension(path)); }
+bool IsPictureExtension(std::u16string_view path) {
+  ExtensionBuffer buffer;
+  return Contains(kPictureExtensions, LowerExtension(path, buffer));
+}
 
-bool IsVideoExtension(std::u16string_view path) { return Contains(kVideoExtensions, LowerExtension(path)); }
+bool IsVideoExtension(std::u16string_view path) {
+  ExtensionBuffer buffer;
+  return Contains(kVideoExtensions, LowerExtension(path, buffer));
+}

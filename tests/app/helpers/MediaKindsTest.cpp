@@ -4,9 +4,11 @@
 
 TEST(MediaKindsTest, SpecialDeposits) {
   for (const char16_t* path : {u"\\", u"\\pelio_item_detail.deposit", u"\\a\\.PELIO_TAG.DEPOSIT",
-                               u"\\.pelio_category.deposit", u"x/.pelio_tag.deposit", u"\\a\\pelio_item_detail.deposit\\"})
+                               u"\\.pelio_category.deposit", u"x/.pelio_tag.deposit", u"\\a\\pelio_item_detail.deposit\\",
+                               u"a\\.PELIO_TAG.DEPOSIT//"})
     EXPECT_TRUE(IsSpecialDeposit(path));
-  for (const char16_t* path : {u"\\a", u"\\pelio_item_detail.deposit.jpg", u"\\a\\x.pelio_tag.deposit", u""})
+  for (const char16_t* path : {u"\\a", u"\\pelio_item_detail.deposit.jpg", u"\\a\\x.pelio_tag.deposit", u"", u"\\\\",
+                               u"/"})
     EXPECT_FALSE(IsSpecialDeposit(path));
 }
 
