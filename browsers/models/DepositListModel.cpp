@@ -176,10 +176,10 @@ void DepositListModel::Take(Builder&& built) {
   built.MakeKeys();
   m_rows = std::move(built.m_rows);
   m_rows.shrink_to_fit();
+  // The names' and keys' room past their end was never written, so the system has given it no memory; a copy to
+  // fit would only touch every page of a large folder once more.
   m_names = std::move(built.m_names);
-  m_names.shrink_to_fit();
   m_keys = std::move(built.m_keys);
-  m_keys.shrink_to_fit();
   m_folders = built.m_folders.Take();
   m_typeNames = built.m_typeNames.Take();
   m_folder.clear();
