@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint8_t kLevelSeparator = 1;  // as in ICU's keys: below every weight
+constexpr uint8_t kLowestWeight = kLevelSeparator + 1;
 
 struct SetCloser {
   void operator()(USet* set) const { uset_close(set); }
@@ -109,7 +110,7 @@ bool AsciiCollation::ReadWeights(const UCollator* collator) {
       const std::string& part = parts[level][unit];
       m_weights[level][unit] =
           part.empty() ? 0
-                       : uint8_t(kLevelSeparator + 1 +
+                       : uint8_t(kLowestWeight +
                                  (std::lower_bound(weights.begin(), weights.end(), part) - weights.begin()));
     }
   }
@@ -129,6 +130,10 @@ bool AsciiCollation::ReadWeights(const UCollator* collator) {
       }
     }
     m_written[level] = !repeats;
+    bool alongside = true;
+    for (size_t unit = 0; unit < 128; ++unit)
+      alongside = alongside && (m_weights[0][unit] != 0) == (m_weights[level][unit] != 0);
+    m_trimmed[level] = alongside;
   }
   m_levels = size_t(std::count(m_written.begin(), m_written.end(), true));
   return true;
@@ -137,14 +142,21 @@ bool AsciiCollation::ReadWeights(const UCollator* collator) {
 void AsciiCollation::AppendKey(std::u16string_view name, std::string& out) const {
   const size_t start = out.size();
   out.resize(start + KeyRoom(name.size()));
-  char* at = out.data() + start;
+  char* const begin = out.data() + start;
+  char* at = begin;
   for (int level = 0; level < kLevels; ++level) {
     if (!m_written[level]) continue;
     if (level > 0) *at++ = char(kLevelSeparator);
+    const char* const levelStart = at;
     const std::array<uint8_t, 128>& weights = m_weights[level];
     for (char16_t unit : name)
       if (const uint8_t weight = weights[unit & 0x7F]) *at++ = char(weight);
+    // Names equal in their primaries have as many weights on such a level: the lowest at its end decide nothing.
+    if (m_trimmed[level])
+      while (at > levelStart && uint8_t(at[-1]) == kLowestWeight) --at;
   }
+  // Every key has every separator, so those ending it decide nothing either.
+  while (at > begin && uint8_t(at[-1]) == kLevelSeparator) --at;
   out.resize(size_t(at - out.data()));
 }
 

@@ -30,6 +30,7 @@ class AsciiCollation {
   // Per level the rank of each character's weight (2 and up, so that 1 can part the levels), 0 when ignored.
   std::array<std::array<uint8_t, 128>, kLevels> m_weights{};
   std::array<bool, kLevels> m_written{};  // a level every key repeats from its primaries is left out
+  std::array<bool, kLevels> m_trimmed{};  // a level weighed exactly where the primaries are
   size_t m_levels = 0;
   bool m_usable = false;
 };
