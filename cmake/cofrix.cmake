@@ -29,7 +29,7 @@ endfunction()
 # COFRIX_PCH; after every folder is read, the targets are grouped by what shapes a precompiled header (type,
 # definitions, options and headers, their own and those their links hand down) and each group reuses the header
 # of a member that links no other member (so none waits on one that waits on it). A header that would serve a
-# single source file is not built at all.
+# single compile (a source file, or a batch of files compiled together) is not built at all.
 
 # cofrix_append_properties(LIST TARGET PROPERTIES...): appends "PROPERTY=value" to LIST for each that is set.
 macro(cofrix_append_properties list target)
@@ -102,6 +102,19 @@ endfunction()
 
 function(cofrix_share_pch)
   cofrix_folder_targets(targets ${CMAKE_SOURCE_DIR})
+  # A tree that runs a few programs builds only those; what they link is built as their dependency.
+  if(COFRIX_TARGETS)
+    foreach(wanted ${COFRIX_TARGETS})
+      if(NOT TARGET ${wanted})
+        message(FATAL_ERROR "COFRIX_TARGETS names ${wanted}, which this configuration does not define")
+      endif()
+    endforeach()
+    foreach(target ${targets})
+      if(NOT target IN_LIST COFRIX_TARGETS)
+        set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL ON)
+      endif()
+    endforeach()
+  endif()
   set(hashes "")
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
@@ -149,6 +162,20 @@ function(cofrix_share_pch)
       get_target_property(sources ${member} SOURCES)
       list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx|c)$")
       list(LENGTH sources count)
+      # Files compiled together read the header once per batch.
+      get_target_property(unity ${member} UNITY_BUILD)
+      if(unity AND count GREATER 0)
+        get_target_property(batch ${member} UNITY_BUILD_BATCH_SIZE)
+        get_target_property(dir ${member} SOURCE_DIR)
+        set(alone 0)
+        foreach(source ${sources})
+          get_source_file_property(skip ${source} DIRECTORY ${dir} SKIP_UNITY_BUILD_INCLUSION)
+          if(skip)
+            math(EXPR alone "${alone} + 1")
+          endif()
+        endforeach()
+        math(EXPR count "${alone} + (${count} - ${alone} + ${batch} - 1) / ${batch}")
+      endif()
       math(EXPR units "${units} + ${count}")
     endforeach()
     if(units LESS 2)
@@ -193,10 +220,11 @@ function(cofrix_library name)
   endif()
 endfunction()
 
-# cofrix_test(NAME DIR dir [DEPS ...] [LABELS ...] [XVFB] [NO_UNITY]): one GoogleTest program of every .cpp in
-# dir; NO_UNITY compiles its files one by one (for folders whose files define clashing helpers).
+# cofrix_test(NAME DIR dir [DEPS ...] [LABELS ...] [XVFB] [ALONE files...] [NO_UNITY]): one GoogleTest program
+# of every .cpp in dir; ALONE files (whose helpers clash with another file's) compile on their own, NO_UNITY
+# compiles every file on its own.
 function(cofrix_test name)
-  cmake_parse_arguments(ARG "XVFB;NO_UNITY" "DIR" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;NO_UNITY" "DIR" "DEPS;LABELS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -212,6 +240,7 @@ function(cofrix_test name)
   # A few test files at a time share one compile.
   if(NOT ARG_NO_UNITY)
     cofrix_unity(${name} 6)
+    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   target_compile_definitions(${name} PRIVATE
     COFRIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" COFRIX_BINARY_DIR="${CMAKE_BINARY_DIR}"

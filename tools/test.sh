@@ -46,10 +46,11 @@ stage "sanitizer build"
 finish_build build-asan
 
 # ThreadSanitizer over the worker and the UI bridge, and over the engine's cipher threads: only those tests and
-# what they link, GUI off.
+# what they link, GUI off (COFRIX_TARGETS, so no other test program is built to lend them its precompiled header).
 stage "sanitizer tests, the thread-sanitizer build beside them"
 background_build build-tsan bash -c "cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCOFRIX_TSAN=ON -DCOFRIX_GUI=OFF && cmake --build build-tsan -j$jobs --target worker_tests engine_thread_tests"
+  -DCOFRIX_TSAN=ON -DCOFRIX_GUI=OFF '-DCOFRIX_TARGETS=worker_tests;engine_thread_tests' && \
+  cmake --build build-tsan -j$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$test_jobs" -LE nosanitize) || status=1
 stage "thread-sanitizer build"
 finish_build build-tsan

@@ -1,5 +1,6 @@
-// One picture decoder of our own, chosen by FUZZ_PICTURE_FORMAT (a PictureFormat id) at build time. Whatever
-// it accepts must be a consistent picture that our encoder writes (where there is one) and the decoder reads back.
+// One picture decoder of our own, chosen by kFuzzPictureFormat (a PictureFormat id) that each target's one-line
+// source defines, so this file compiles once for all of them. Whatever it accepts must be a consistent picture that
+// our encoder writes (where there is one) and the decoder reads back.
 #include <unistd.h>
 
 #include <string>
@@ -10,9 +11,11 @@
 #include "tests/imaging/RectangleMetafile.h"
 #include "tests/imaging/SensorDng.h"
 
+extern const int kFuzzPictureFormat;
+
 namespace {
 
-constexpr int kFormat = FUZZ_PICTURE_FORMAT;
+const int& kFormat = kFuzzPictureFormat;
 
 DecodeOptions Limits() {
   DecodeOptions options;
