@@ -18,3 +18,10 @@ std::optional<std::u16string> PathAfterRename(std::u16string_view path, std::u16
   if (!rest.empty() && rest.front() != u'\\') return std::nullopt;  // "\a" is not below "\ab"
   return std::u16string(to) + std::u16string(rest);
 }
+
+std::u16string PathWithNewName(std::u16string_view path, std::u16string_view newName) {
+  path = Trimmed(path);
+  const size_t cut = path.rfind(u'\\');
+  return std::u16string(cut == std::u16string_view::npos ? std::u16string_view() : path.substr(0, cut + 1)) +
+         std::u16string(newName);
+}

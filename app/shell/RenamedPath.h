@@ -9,3 +9,5 @@
 // neither the item nor below it; a folder path keeps its trailing separator.
 std::optional<std::u16string> PathAfterRename(std::u16string_view path, std::u16string_view from,
                                               std::u16string_view to);
+// The path of the item at `path` once it is named `newName` in the same folder, without a trailing separator.
+std::u16string PathWithNewName(std::u16string_view path, std::u16string_view newName);

@@ -25,3 +25,10 @@ TEST(RenamedPath, TheItemAndWhatLiesBelowItFollowNothingElse)
                                   << std::string(c.from.begin(), c.from.end());
     }
 }
+
+TEST(RenamedPath, ANewNameStaysInTheItemsFolder)
+{
+    EXPECT_EQ(PathWithNewName(u"\\K\\S1\\", u"L"), u"\\K\\L");
+    EXPECT_EQ(PathWithNewName(u"\\Holiday", u"Trip"), u"\\Trip");
+    EXPECT_EQ(PathWithNewName(u"a.png", u"b.png"), u"b.png");
+}
