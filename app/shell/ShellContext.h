@@ -34,6 +34,8 @@ public:
     virtual wxDocument* OpenDeposit(const std::u16string& archivePath) = 0;
     // A single click on a list row: the properties pane shows that deposit (nothing for anything else).
     virtual void ShowInPropertiesPane(const std::u16string& archivePath) = 0;
+    // A rename succeeded: the views and the properties pane follow the item to its new path.
+    virtual void ItemRenamed(const std::u16string& from, const std::u16string& to) = 0;
     // A bitmap of the language library as a picture; null when the library lacks it.
     virtual std::unique_ptr<CPicture> LoadBitmapImage(uint16_t bitmapId, bool withAlpha) = 0;
     // Where the application's commands are handled (menu events, CallAfter).

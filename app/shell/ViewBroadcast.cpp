@@ -17,3 +17,9 @@ void CViewBroadcast::ClearAll() const
                               BrowserView::CategoryItem, BrowserView::Deposit})
         if (IArchiveView* view = GetView(which)) view->ClearView();
 }
+
+void CViewBroadcast::ItemRenamed(const std::u16string& from, const std::u16string& to) const
+{
+    for (IArchiveView* view : m_views)
+        if (view) view->ItemRenamed(from, to);
+}

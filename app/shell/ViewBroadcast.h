@@ -31,6 +31,8 @@ public:
     // Empties the browser views: the tag, category and folder trees, then the tag item, category item and
     // deposit lists.
     void ClearAll() const;
+    // Every browser view learns of a renamed item before the refill its hints cause.
+    void ItemRenamed(const std::u16string& from, const std::u16string& to) const;
 
 private:
     std::array<IArchiveView*, kBrowserViewCount> m_views{};

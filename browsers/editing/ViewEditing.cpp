@@ -112,6 +112,7 @@ bool RenameWithMessages(ShellContext& app, const std::u16string& path, const std
   if (CompareNoCase(FileExtension(LeafOf(path)), FileExtension(newName)) != 0) {
     ProgramDepositRecords().RebuildItemDetails(app.GetArchive(), outcome.newPath);
   }
+  app.ItemRenamed(path, outcome.newPath);
   // After the handler that asked: a label edit must end before its tree is rebuilt.
   app.Commands().CallAfter([&app] {
     app.BroadcastUpdate(nullptr, kHintArchiveChanged);

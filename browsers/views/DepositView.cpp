@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "app/helpers/CurrentPaths.h"
+#include "app/shell/RenamedPath.h"
 #include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
 #include "browsers/editing/ViewEditing.h"
@@ -93,7 +94,20 @@ void CDepositView::ClearView()
     m_refillQueued = false;
     m_model.Clear();
     m_filledFolder.clear();
+    m_renamedRows.clear();
     ReloadControls();
+}
+
+void CDepositView::ItemRenamed(const std::u16string& from, const std::u16string& to)
+{
+    // The folder shown, or one above it: the rows stay and keep their names.
+    if (std::optional<std::u16string> folder = PathAfterRename(m_filledFolder, from, to)) {
+        m_filledFolder = *folder;
+        return;
+    }
+    const size_t cut = from.rfind(u'\\');
+    if (cut == std::u16string::npos || from.compare(0, cut + 1, m_filledFolder) != 0) return;
+    m_renamedRows.emplace_back(from.substr(cut + 1), to.substr(to.rfind(u'\\') + 1));
 }
 
 void CDepositView::Refill()
@@ -113,13 +127,21 @@ void CDepositView::Refill()
             return guard && m_app.GetArchive().GetItemPicture(row.Path(), true, bytes);
         }, fs.thumbnailFormat);
         // The selection and the focus stay on the rows that are still there, when the folder is the same.
+        // A renamed row is the same row under its new name.
         std::vector<std::u16string> selected;
         std::u16string focused;
         if (m_filledFolder == fs.currentFolder) {
-            for (size_t row : SelectedRows()) selected.emplace_back(m_model.Name(row));
+            const auto kept = [this](size_t row) {
+                std::u16string name(m_model.Name(row));
+                for (const auto& [from, to] : m_renamedRows)
+                    if (name == from) name = to;
+                return name;
+            };
+            for (size_t row : SelectedRows()) selected.push_back(kept(row));
             const long focus = m_mode == ListViewMode::kDetail ? m_detail->FocusedRow() : m_thumbnails->FocusedRow();
-            if (focus >= 0 && size_t(focus) < m_model.Count()) focused = m_model.Name(size_t(focus));
+            if (focus >= 0 && size_t(focus) < m_model.Count()) focused = kept(size_t(focus));
         }
+        m_renamedRows.clear();
         // A folder that cannot be read keeps the rows shown.
         m_model.Fill(fs, fs.currentFolder, m_app.Settings().m_showKinds);
         m_filledFolder = fs.currentFolder;

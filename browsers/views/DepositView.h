@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/panel.h>
@@ -22,7 +23,8 @@ public:
 
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
     // No rows, columns stay (the archive is closing).
-    void ClearView();
+    void ClearView() override;
+    void ItemRenamed(const std::u16string& from, const std::u16string& to) override;
     // Fills from the archive now (the update handler asks for it once per UI turn).
     void Refill();
 
@@ -67,6 +69,7 @@ private:
     int m_zoom = 2;
     bool m_refillQueued = false;
     std::u16string m_filledFolder;  // the folder the rows were filled from
+    std::vector<std::pair<std::u16string, std::u16string>> m_renamedRows;  // old and new names since the fill
     wxString m_typed;
     wxLongLong m_typedAt = 0;
 };

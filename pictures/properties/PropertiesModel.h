@@ -48,6 +48,8 @@ class CPropertiesModel {
   bool SelectDeposit(std::u16string_view path);
   const PropertyRows& Rows(PropertyTab tab) const { return rows_[static_cast<int>(tab)]; }
   const std::u16string& Deposit() const { return deposit_; }
+  // The shown deposit was renamed: a pending XMP edit is written under its new path.
+  void DepositRenamed(std::u16string_view path) { deposit_ = std::u16string(path); }
   // The bytes of the deposit read to show its picture facts.
   uint64_t PictureBytesRead() const { return pictureBytesRead_; }
 

@@ -6,6 +6,7 @@
 #include "program/frame/MainFrame.h"
 #include "program/app/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "app/shell/RenamedPath.h"
 #include "app/worker/UiEngineGuard.h"
 #include "browsers/models/DepositStepping.h"
 #include "program/panes/BrowserPanes.h"
@@ -80,4 +81,16 @@ void CPelioApp::ShowInPropertiesPane(const std::u16string& archivePath)
     // refills the lists anyway.
     CUiEngineGuard engine(Worker());
     if (engine) pane->SelectDeposit(archivePath);
+}
+
+void CPelioApp::ItemRenamed(const std::u16string& from, const std::u16string& to)
+{
+    m_broadcast.ItemRenamed(from, to);
+    CPropertiesPane* pane = m_pMainFrame ? m_pMainFrame->GetPropertiesPane() : nullptr;
+    if (!pane) return;
+    // The pane named a path that is gone; an XMP edit still pending goes to the deposit under its new name.
+    if (std::optional<std::u16string> shown = PathAfterRename(pane->Model().Deposit(), from, to)) {
+        pane->Model().DepositRenamed(*shown);
+        ShowInPropertiesPane(*shown);
+    }
 }

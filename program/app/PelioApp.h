@@ -70,6 +70,7 @@ public:
     // A picture deposit as a picture document; anything else opens in its external program (null then).
     wxDocument* OpenDeposit(const std::u16string& archivePath) override;
     void ShowInPropertiesPane(const std::u16string& archivePath) override;
+    void ItemRenamed(const std::u16string& from, const std::u16string& to) override;
     // The deposit before or after the one last opened from the deposit list.
     wxDocument* OpenPreviousDeposit();
     wxDocument* OpenNextDeposit();

@@ -7,6 +7,7 @@
 #include "program/frame/MainFrame.h"
 #include "program/app/PelioApp.h"
 #include "app/settings/AppSettings.h"
+#include "app/transfer/wx/ClipboardWatch.h"
 #include "app/shell/UpdateHint.h"
 #include "imaging/ImageTypeTable.h"
 #include "program/pictures/ProgramPictureDocHost.h"
@@ -172,7 +173,7 @@ void CPelioDocView::BindCommands() {
         frame->Bind(wxEVT_MENU, [this, focused, enabled](wxCommandEvent& event) {
           if (!focused()) return event.Skip();
           if (!enabled(ID_EDIT_COPY) || !wxTheClipboard->Open()) return;
-          if (!wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(SelectionImage(Doc())))))
+          if (!CClipboardWatch::PutOnClipboard(new wxBitmapDataObject(wxBitmap(SelectionImage(Doc())))))
             TheApp().Prompt().ResMessage(IDS_CANNOT_SET_DIB_CLIPBOARD, mb::kIconExclamation);
           wxTheClipboard->Close();
         }, id);

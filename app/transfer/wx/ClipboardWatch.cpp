@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/longlong.h>
 #include <wx/time.h>
 
@@ -79,3 +80,14 @@ bool CClipboardWatch::Offers() {
 }
 
 void CClipboardWatch::ThisProgramOffers(const std::vector<std::string>& formats) { Sighting().ThisProgramOffers(formats); }
+
+bool CClipboardWatch::PutOnClipboard(wxDataObject* data) {
+  std::vector<wxDataFormat> all(data->GetFormatCount(wxDataObject::Get));
+  data->GetAllFormats(all.data(), wxDataObject::Get);
+  std::vector<std::string> formats;
+  for (const wxDataFormat& format : all) formats.push_back(format.GetId().utf8_string());
+  // A refused copy leaves the clipboard without this program's data: it offers nothing until the next answer.
+  const bool put = wxTheClipboard->SetData(data);
+  ThisProgramOffers(put ? formats : std::vector<std::string>{});
+  return put;
+}

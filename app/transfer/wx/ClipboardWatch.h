@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class wxDataObject;
+
 class CClipboardWatch {
  public:
   CClipboardWatch();
@@ -17,6 +19,9 @@ class CClipboardWatch {
   bool Offers();
   // This program has just put these formats there: every watch knows at once, without asking the clipboard.
   static void ThisProgramOffers(const std::vector<std::string>& formats);
+  // Puts data of this program's own (text, a picture) on the open clipboard, which takes it, and tells every
+  // watch what the clipboard now holds: a watch must not go on offering an earlier copy's deposits.
+  static bool PutOnClipboard(wxDataObject* data);
 
  private:
   std::vector<const char*> formats_;

@@ -6,6 +6,7 @@
 #include <wx/dataobj.h>
 #include <wx/menu.h>
 
+#include "app/transfer/wx/ClipboardWatch.h"
 #include "platform/wx/MenuBuilder.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
@@ -76,7 +77,7 @@ void COutputList::OnEditCopy() {
   // wxClipboardLocker closes the clipboard again whatever happens in between.
   wxClipboardLocker locker;
   if (!locker) return;
-  wxTheClipboard->SetData(new wxTextDataObject(ToWx(text)));
+  CClipboardWatch::PutOnClipboard(new wxTextDataObject(ToWx(text)));
 }
 
 void COutputList::OnEditClear() {

@@ -2,6 +2,7 @@
 
 #include "app/helpers/CurrentPaths.h"
 #include "app/dialogs/UserPrompt.h"
+#include "app/shell/RenamedPath.h"
 #include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
 #include "app/tags/CategoryEdits.h"
@@ -68,7 +69,12 @@ void CCategoryView::MakeCurrent(const std::u16string& path)
 bool CCategoryView::RenameCategory(const std::u16string& path, const std::u16string& newName)
 {
     switch (RenameCategoryChecked(path, newName)) {
-        case ItemRenameResult::kRenamed: return true;
+        case ItemRenameResult::kRenamed:
+            // The current category, or one below the renamed, stays current under its new path.
+            if (std::optional<std::u16string> current =
+                    PathAfterRename(g_currentCategoryPath, path, PathWithNewName(path, newName)))
+                SetCurrentCategoryPath(*current);
+            return true;
         case ItemRenameResult::kNameTaken:
             m_app.Prompt().ResMessage(IDS_CATEGORY_NAME_EXISTS, mb::kIconError, {newName});
             return false;

@@ -4,6 +4,7 @@
 
 #include "app/editing/DeleteQuestion.h"
 #include "app/dialogs/UserPrompt.h"
+#include "app/shell/RenamedPath.h"
 #include "app/shell/ShellContext.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/views/DeleteKey.h"
@@ -34,7 +35,7 @@ CItemTreeView::CItemTreeView(wxWindow* parent, ShellContext& app, uint16_t image
         // The tree is rebuilt from the model afterwards; the edit itself never relabels.
         event.Veto();
         if (event.IsEditCancelled()) return;
-        if (RenamePath(PathOf(event.GetItem()), FromWx(event.GetLabel()))) BroadcastLater(m_changedHint);
+        RenameAndBroadcast(PathOf(event.GetItem()), FromWx(event.GetLabel()));
     });
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
     BindDeleteKey(*this, *this);
@@ -45,7 +46,14 @@ void CItemTreeView::AskRename()
     const std::u16string path = StripTrailingSeparators(SelectedPath());
     wxString text = ToWx(FileNamePart(path));
     if (m_app.Prompt().AskText(LoadResString(kRenameCaption), LoadResString(kRenamePrompt), 0, text) != IDOK) return;
-    if (RenamePath(path, FromWx(text))) BroadcastLater(m_changedHint);
+    RenameAndBroadcast(path, FromWx(text));
+}
+
+void CItemTreeView::RenameAndBroadcast(const std::u16string& path, const std::u16string& newName)
+{
+    if (!RenamePath(path, newName)) return;
+    FollowRename(path, PathWithNewName(path, newName));
+    BroadcastLater(m_changedHint);
 }
 
 bool CItemTreeView::ConfirmDelete()

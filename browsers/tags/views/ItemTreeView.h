@@ -27,6 +27,8 @@ protected:
 
     // The rename dialog with the last component of the selected path.
     void AskRename();
+    // A rename that succeeded keeps the node selected under its new name, then the views are told.
+    void RenameAndBroadcast(const std::u16string& path, const std::u16string& newName);
     // False while a worker runs or when the user does not answer Yes to the delete question.
     bool ConfirmDelete();
     // Broadcasts after the event that asked has returned (a label edit must not lose its item under it).

@@ -1,5 +1,6 @@
 #include "browsers/tags/views/LabelTreeCtrl.h"
 
+#include "app/shell/RenamedPath.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/ResourceText.h"
 
@@ -34,7 +35,10 @@ void CLabelTreeCtrl::Fill(const std::vector<FolderTreeNode>& nodes)
 {
     // The selection survives a rebuild: the item lists follow it.
     bool hadSelection = false;
-    const std::u16string selected = SelectedPath(&hadSelection);
+    std::u16string selected = SelectedPath(&hadSelection);
+    for (const auto& [from, to] : m_renamed)
+        if (std::optional<std::u16string> moved = PathAfterRename(selected, from, to)) selected = *moved;
+    m_renamed.clear();
     Freeze();
     DeleteAllItems();
     m_nodes = nodes;

@@ -27,6 +27,8 @@ public:
     // The path of a tree item, "" for none.
     std::u16string PathOf(const wxTreeItemId& item) const;
     void ShowCut(bool cut);
+    // The node at `from` was renamed to `to`: the next fill keeps the selection on it (or below it).
+    void FollowRename(const std::u16string& from, const std::u16string& to) { m_renamed.emplace_back(from, to); }
 
     std::function<void(const std::u16string& path)> m_onActivate;
 
@@ -34,5 +36,6 @@ private:
     std::vector<FolderTreeNode> m_nodes;
     std::vector<wxTreeItemId> m_items;
     wxTreeItemId m_highlighted;
+    std::vector<std::pair<std::u16string, std::u16string>> m_renamed;  // since the last fill
     wxImageList m_images;
 };

@@ -2,6 +2,7 @@
 
 #include "app/helpers/CurrentPaths.h"
 #include "app/dialogs/UserPrompt.h"
+#include "app/shell/RenamedPath.h"
 #include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
 #include "app/tags/TagEdits.h"
@@ -61,7 +62,11 @@ void CTagView::MakeCurrent(const std::u16string& path)
 bool CTagView::RenamePath(const std::u16string& path, const std::u16string& newName)
 {
     switch (RenameTagChecked(g_tagStore, path, newName)) {
-        case ItemRenameResult::kRenamed: return true;
+        case ItemRenameResult::kRenamed:
+            // The current tag stays current under its new name.
+            if (std::optional<std::u16string> current = PathAfterRename(g_currentTagPath, path, PathWithNewName(path, newName)))
+                SetCurrentTagPath(*current);
+            return true;
         case ItemRenameResult::kNameTaken:
             m_app.Prompt().ResMessage(IDS_TAG_NAME_EXISTS, mb::kIconError, {newName});
             return false;

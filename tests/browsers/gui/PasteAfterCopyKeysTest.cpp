@@ -1,5 +1,6 @@
 // Ctrl+C in the deposit list, then at once the context menu of the tag or category tree: its Paste is offered and
-// pastes, sent as a user sends them (xdotool) into the real windows, under a window manager.
+// pastes, sent as a user sends them (xdotool) into the real windows, under a window manager. A copy of text or of
+// a picture after it ends that offer at once.
 #include "DesktopPanesFixture.h"
 
 #include <sys/wait.h>
@@ -7,12 +8,23 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <wx/clipbrd.h>
+#include <wx/docview.h>
 #include <wx/treectrl.h>
 
+#include "app/editing/DepositEditing.h"
 #include "app/helpers/CurrentPaths.h"
+#include "app/settings/AppSettings.h"
+#include "app/worker/WorkerHost.h"
+#include "app/worker/WorkerOperation.h"
+#include "browsers/output/wx/OutputWnd.h"
+#include "browsers/tags/views/ItemPasteStart.h"
 #include "browsers/views/DepositDetailList.h"
 #include "engine/CategoryTree.h"
 #include "engine/TagStore.h"
+#include "imaging/PictureSelection.h"
+#include "program/pictures/PelioDocument.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -92,6 +104,63 @@ TEST_F(PasteAfterCopyKeysFixture, PasteIsOfferedInTheFirstMenuAfterCtrlC)
         EXPECT_TRUE(PumpUntil([&] { return c.references() == 1; }, 5)) << c.references();
     }
     Screenshot("paste-after-ctrl-c");
+    Stop();
+}
+
+// The output pane's text copy and the picture tab's copy replace the deposits copied before them: no Paste that
+// takes deposits is offered right after them (before the clipboard's next answer in the background), and the
+// deposit Paste adds nothing.
+TEST_F(PasteAfterCopyKeysFixture, TextAndPictureCopiesEndTheOfferOfCopiedDeposits)
+{
+    StartWithArchive();
+    Frame().SetSize(wxRect(0, 0, 1200, 900));
+    ASSERT_TRUE(ActivateWindow(Frame()));
+    Deposits().ActivateRow(0);  // Holiday
+    Pump();
+    const size_t rows = Deposits().Model().Count();
+    COutputList* output = Frame().GetOutputWnd()->GetList(COutputWnd::kFindDepositTab);
+    ASSERT_GE(Frame().GetOutputWnd()->AddFindDepositResult(u"\\Holiday\\", u"photo1.png", u"\\Holiday\\photo1.png"), 0);
+    App().Settings().m_bOpenInNewWnd = 0;
+    auto* picture = wxDynamicCast(App().OpenDeposit(u"\\Holiday\\photo0.png"), CPelioDocument);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(SelectionAddRect(*picture->Model().GetPicture(), PictureBox{2, 2, 20, 20}));  // Copy takes a selection
+    wxWindow* tab = picture->GetFirstView()->GetFrame();
+    const struct {
+        const char* copy;
+        wxWindow* focus;
+        std::function<void()> run;
+        wxDataFormat holds;
+    } cases[] = {
+        {"output text", output, [&] {
+             output->SetSelection(0);
+             wxCommandEvent copy(wxEVT_MENU, ID_EDIT_COPY);
+             copy.SetEventObject(output);
+             output->ProcessWindowEvent(copy);
+         }, wxDF_UNICODETEXT},
+        {"picture", tab, [&] { Command(ID_EDIT_COPY); }, wxDF_BITMAP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copy);
+        c.focus->SetFocus();
+        Settle();
+        ASSERT_TRUE(App().Editing().CopyToClipboard(kSourceDepositList, u"\\Holiday", {u"\\Holiday\\photo2.png"}, false));
+        ASSERT_TRUE(App().Editing().CanPaste());
+        // No event is handled between the copy and the questions.
+        c.run();
+        EXPECT_FALSE(App().Editing().CanPaste());
+        EXPECT_FALSE(ClipboardOffersItems(kOpPasteTags));
+        EXPECT_FALSE(ClipboardOffersItems(kOpPasteCategories));
+        {
+            wxClipboardLocker locker;
+            ASSERT_FALSE(!locker);
+            EXPECT_TRUE(wxTheClipboard->IsSupported(c.holds));
+        }
+        Command(ID_EDIT_PASTE);
+        PumpUntil([] { return !App().Worker().IsBusy(); }, 30);
+        App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+        Settle();
+        EXPECT_EQ(Deposits().Model().Count(), rows);
+    }
     Stop();
 }
 

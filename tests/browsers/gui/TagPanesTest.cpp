@@ -20,6 +20,7 @@
 #include "engine/CategoryTree.h"
 #include "engine/TagStore.h"
 #include "engine/WideString.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -133,6 +134,44 @@ TEST_F(TagPanesFixture, TagItemListShowsTheTreesTagAndRemovesExactPairs)
     Pump();
     EXPECT_EQ(items.Model().Count(), 1u);
     Screenshot("tag-panes");
+}
+
+// A renamed tag or category (or one above the current category) stays selected in its tree, and stays current
+// when it was, under its new name: the rebuild kept both by the old path.
+TEST_F(TagPanesFixture, RenamedNodesStaySelectedAndCurrent)
+{
+    StartWithArchive();
+    CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
+    CCategoryView& categories = ViewOf<CCategoryView>(BrowserView::Category);
+    const struct {
+        CLabelTreeCtrl& tree;
+        std::u16string& current;
+        std::u16string currentBefore;
+        wxString node;
+        std::u16string newName, selectedAfter, currentAfter;
+    } cases[] = {
+        {tags, g_currentTagPath, u"\\Other\\", "Other", u"Trip", u"\\Trip\\", u"\\Trip\\"},
+        {categories, g_currentCategoryPath, u"\\K\\S1\\", "K", u"L", u"\\L\\", u"\\L\\S1\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node.utf8_string());
+        c.current = c.currentBefore;
+        App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+        Pump();
+        SelectNode(c.tree, c.node);
+        m_prompt->answers.push_back({IDOK, ToWx(c.newName)});
+        wxCommandEvent rename(wxEVT_MENU, ID_RENAME);
+        c.tree.GetEventHandler()->ProcessEvent(rename);
+        Pump();
+        Pump();
+        EXPECT_EQ(Utf16ToUtf8(c.tree.SelectedPath()), Utf16ToUtf8(c.selectedAfter));
+        EXPECT_EQ(Utf16ToUtf8(c.current), Utf16ToUtf8(c.currentAfter));
+    }
+    EXPECT_TRUE(m_prompt->Messages().empty());
+    // The tag item list still shows the current tag's references.
+    CTagItemView& items = ViewOf<CTagItemView>(BrowserView::TagItem);
+    items.Refill();
+    EXPECT_EQ(items.Model().Count(), 1u);
 }
 
 TEST_F(TagPanesFixture, CategoryItemsWithSubcategoriesAndRefusals)

@@ -19,6 +19,7 @@
 #include "browsers/tags/views/TagView.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/ThumbnailList.h"
+#include "pictures/propertieswx/PropertiesPane.h"
 #include "engine/TagStore.h"
 #include "resources/resource.h"
 
@@ -120,6 +121,59 @@ TEST_F(UserInputFixture, LabelEditRenamesItsOwnDepositAfterARefill)
     EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Holiday\\kept.png"); }, 5));
     EXPECT_FALSE(Has(u"\\Holiday\\photo1.png"));
     EXPECT_TRUE(Has(u"\\Holiday\\photo0.png"));
+    Stop();
+}
+
+// After a rename (F2 in the list, or the Rename command's question) the row is still the selected and focused
+// one under its new name, and the properties pane names the new path.
+TEST_F(UserInputFixture, ARenamedRowStaysSelectedAndThePropertiesPaneFollowsIt)
+{
+    StartInHoliday(ListViewMode::kDetail);
+    CPropertiesPane& pane = *Frame().GetPropertiesPane();
+    const struct {
+        ListViewMode mode;
+        std::u16string from;
+        bool f2;  // else the Rename command, whose question is answered with the new name
+        std::u16string to;
+    } cases[] = {
+        {ListViewMode::kDetail, u"photo0.png", true, u"detail.png"},
+        {ListViewMode::kLargeThumb, u"photo1.png", true, u"large.png"},
+        {ListViewMode::kList, u"photo2.png", false, u"asked.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.to));
+        Deposits().SetMode(c.mode);
+        Pump();
+        wxWindow& list = FocusList();
+        // A real click on the row selects it and shows it in the pane.
+        const long row = Deposits().Model().Find(c.from);
+        ASSERT_GE(row, 0);
+        wxRect cell;
+        if (c.mode == ListViewMode::kDetail) Deposits().DetailList()->GetItemRect(row, cell);
+        else cell = Deposits().ThumbnailList()->CellRect(size_t(row));
+        const wxPoint at = list.ClientToScreen(cell.GetPosition() + wxPoint(std::min(cell.width, 120) / 2, cell.height / 3));
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.2 click 1"));
+        ASSERT_TRUE(PumpUntil([&] { return pane.Model().Deposit() == u"\\Holiday\\" + c.from; }, 10));
+        wxMilliSleep(600);  // the next click is no double click
+        if (c.f2) {
+            ASSERT_TRUE(PressKeys("F2"));
+            ASSERT_TRUE(TypeText(Utf16ToUtf8(c.to)));
+            ASSERT_TRUE(PressKeys("Return"));
+        } else {
+            m_prompt->answers.push_back({IDOK, ToWx(c.to)});
+            wxCommandEvent rename(wxEVT_MENU, ID_RENAME);
+            Deposits().GetEventHandler()->ProcessEvent(rename);
+        }
+        const std::u16string renamed = u"\\Holiday\\" + c.to;
+        ASSERT_TRUE(PumpUntil([&] { return Has(renamed) && Deposits().Model().Find(c.to) >= 0; }, 5));
+        Settle();
+        EXPECT_EQ(Deposits().SelectedPaths(), std::vector<std::u16string>{renamed});
+        const long focused = c.mode == ListViewMode::kDetail ? Deposits().DetailList()->FocusedRow()
+                                                             : Deposits().ThumbnailList()->FocusedRow();
+        EXPECT_EQ(focused, Deposits().Model().Find(c.to));
+        EXPECT_EQ(Utf16ToUtf8(pane.Model().Deposit()), Utf16ToUtf8(renamed));
+        EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
+    }
     Stop();
 }
 
