@@ -115,8 +115,10 @@ TEST_F(FolderTreeTest, MoveNode) {
   ASSERT_TRUE(MoveNode(tree.get(), u"\\Photos", u"\\Pictures"));
   EXPECT_FALSE(NodeExists(tree.get(), u"\\Photos"));
   EXPECT_TRUE(DepositNodeExists(tree.get(), u"\\Pictures\\2024\\x.png"));
-  const FolderItemNode* moved = FindNode(tree.get(), u"\\Pictures");
-  EXPECT_EQ(moved->name, u"Pictures");
+  std::u16string_view listedName;
+  const FolderItemNode* moved = FindNode(tree.get(), u"\\PICTURES", listedName);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(listedName, u"Pictures");
   EXPECT_EQ(moved->entries.Name(), u"Pictures");
   EXPECT_EQ(moved->entries.FirstCluster(), 10u);
   ASSERT_TRUE(MoveNode(tree.get(), u"\\doc.txt", u"\\Pictures\\2024\\notes.txt"));
@@ -165,7 +167,7 @@ TEST(FolderTree, DeepNestingNeedsNoRecursion) {
   KoFolder* folder = tree.get();
   const DirectoryEntrySet e = Entry(u"d", kFolderAttribute, 5);
   for (int depth = 0; depth < 100000; ++depth) {
-    auto child = std::make_unique<KoFolder>(u"d", e);
+    auto child = std::make_unique<KoFolder>(e);
     KoFolder* next = child.get();
     folder->children.emplace(u"d", std::move(child));
     folder = next;
