@@ -97,15 +97,16 @@ const FolderItemNode* FindNode(const KoFolder* root, std::u16string_view path, s
   listedName = {};
   if (!root) return nullptr;
   const FolderItemNode* node = root;
+  std::u16string_view name;
   for (const std::u16string& part : SplitPath(path)) {
     const KoFolder* folder = AsFolder(node);
     if (!folder) return nullptr;
     auto it = folder->children.find(part);
     if (it == folder->children.end()) return nullptr;
     node = it->second.get();
-    listedName = it->first;
+    name = it->first;
   }
-  if (!node) listedName = {};
+  listedName = name;
   return node;
 }
 
