@@ -61,7 +61,7 @@ bool RunArchive(const std::string& dir, size_t count) {
   ClusterRuns rootRuns;
   fs.allocator->Allocate(kClusterSize, rootRuns);
   for (const auto& [name, set] : MakeListing(count)) {
-    fs.root->children.emplace_hint(fs.root->children.end(), name, std::make_unique<Deposit>(name, set));
+    fs.root->children.emplace_hint(fs.root->children.end(), name, std::make_unique<Deposit>(set));
   }
   fs.treeDirty = true;
   bool ok = true;

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Breadth first over folders, children in name order; `visit` gets each child with its parent's path.
+// Breadth first over folders, children in name order; `visit` gets each child with its name and its parent's path.
 template <class Folder, class Visit>
 void WalkBreadthFirst(Folder* root, Visit visit) {
   std::deque<std::pair<Folder*, std::u16string>> queue{{root, u"\\"}};
@@ -19,7 +19,7 @@ void WalkBreadthFirst(Folder* root, Visit visit) {
     auto [folder, path] = std::move(queue.front());
     queue.pop_front();
     for (auto& [name, child] : folder->children) {
-      if (visit(*child, path) && child->kind == kFolderKind) {
+      if (visit(*child, name, path) && child->kind == kFolderKind) {
         queue.emplace_back(static_cast<Folder*>(child.get()), ChildPath(path, name));
       }
     }
@@ -55,7 +55,7 @@ class ClusterMarks {
 
 bool HasDamagedFolder(const KoFolder* root) {
   bool damaged = root->damaged;
-  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string&) {
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string&, const std::u16string&) {
     if (const KoFolder* folder = AsFolder(&child)) damaged |= folder->damaged;
     return true;
   });
@@ -118,9 +118,9 @@ void FindCrossLinks(ArchiveVolume& volume, const KoFolder* root, std::vector<Cro
   if (!root) return;
   ClusterMarks marks(volume);
   marks.MarkChain(RootFirstCluster(root));
-  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& parent) {
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
     marks.MarkChain(child.entries.FirstCluster(), [&](size_t run, uint32_t cluster) {
-      out.push_back({child.entries, run, cluster, ChildPath(parent, child.name)});
+      out.push_back({child.entries, run, cluster, ChildPath(parent, name)});
     });
     return true;
   });
@@ -132,10 +132,10 @@ void FindBadFolders(const KoFolder* root, std::vector<BadFolderRecord>& out) {
   // The root counts as a claimant too: a folder that names its listing leads the walk back to the top.
   std::unordered_map<uint32_t, size_t> claims{{RootFirstCluster(root), 1}};
   for (const auto& [path, entries] : folders) ++claims[entries.FirstCluster()];
-  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& parent) {
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
     const uint32_t c = child.entries.FirstCluster();
     if (child.kind == kFolderKind && c != 0 && claims[c] > 1) {
-      out.push_back({WithTrailingSeparator(parent), child.name});
+      out.push_back({WithTrailingSeparator(parent), name});
     }
     return true;
   });
@@ -183,7 +183,7 @@ bool FindLostClusterList(ArchiveVolume& volume, const KoFolder* root, std::vecto
   if (volume.fatStale && !volume.LoadFat()) return false;
   ClusterMarks marks(volume);
   marks.MarkChain(RootFirstCluster(root));
-  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string&) {
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string&, const std::u16string&) {
     marks.MarkChain(child.entries.FirstCluster());
     return true;
   });
@@ -204,10 +204,10 @@ void FindBrokenEntries(ArchiveVolume& volume, const KoFolder* root, std::vector<
     out.push_back({u"\\", "the root listing: " + problem});
   }
   if (root->damaged) out.push_back({u"\\", "the folder's listing cannot be read"});
-  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& parent) {
-    const std::u16string path = ChildPath(parent, child.name);
-    if (!IsListedNameSound(child.name)) {
-      out.push_back({path, std::string("the listed name cannot be used: ") + ItemNameProblem(child.name)});
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
+    const std::u16string path = ChildPath(parent, name);
+    if (!IsListedNameSound(name)) {
+      out.push_back({path, std::string("the listed name cannot be used: ") + ItemNameProblem(name)});
     }
     const uint32_t first = child.entries.FirstCluster();
     const std::string problem = ChainProblem(volume, first, capacity);
@@ -218,7 +218,7 @@ void FindBrokenEntries(ArchiveVolume& volume, const KoFolder* root, std::vector<
     } else if (child.entries.Size() > capacity) {
       out.push_back({path, "its size of " + Number(child.entries.Size()) + " bytes runs past its chain of " +
                                Number(capacity) + " bytes"});
-    } else if (problem.empty() && CompareNoCase(child.name, kItemDetailDepositName) == 0) {
+    } else if (problem.empty() && CompareNoCase(name, kItemDetailDepositName) == 0) {
       if (std::string details = DetailProblem(volume, first); !details.empty()) out.push_back({path, details});
     }
     return true;

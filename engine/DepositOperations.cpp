@@ -282,7 +282,7 @@ bool ArchiveFileSystem::DeleteDeposit(std::u16string_view path) {
   auto it = parent->children.find(leaf);
   if (it == parent->children.end() || it->second->kind != kDepositKind) return false;
   const uint32_t chain = it->second->entries.FirstCluster();
-  const std::u16string name = it->second->name;
+  const std::u16string name = it->first;
   ListingChanged(parent, it->first);
   parent->children.erase(it);
   // Cached details of a folder whose detail deposit goes must not be written back into its freed clusters.

@@ -76,7 +76,7 @@ bool ArchiveFileSystem::CreateFolderChain(std::u16string_view folderPath) {
     entries.main.SetAttributes(kFolderAttribute);
     entries.main.SetSize(0);
     entries.main.SetFirstCluster(runs.front().first);
-    auto created = std::make_unique<KoFolder>(part, entries);
+    auto created = std::make_unique<KoFolder>(entries);
     KoFolder* next = created.get();
     folder->children.emplace(part, std::move(created));
     ListingChanged(folder, part);
@@ -296,8 +296,8 @@ bool ArchiveFileSystem::RebuildFolderTree(FolderTree& tree) {
     ChildMap& children = folder->children;
     const bool ok = ReadListing(cluster, [&children](DirectoryEntrySet&& set, std::u16string&& name) {
       std::unique_ptr<FolderItemNode> node;
-      if (set.IsFolder()) node = std::make_unique<KoFolder>(name, std::move(set));
-      else node = std::make_unique<Deposit>(name, std::move(set));
+      if (set.IsFolder()) node = std::make_unique<KoFolder>(std::move(set));
+      else node = std::make_unique<Deposit>(std::move(set));
       PutListedChild(children, std::move(name), std::move(node));
     });
     if (!ok) {

@@ -23,11 +23,11 @@ void ForEachFolder(const KoFolder* start, Visit visit) {
   }
 }
 
-// Visits every node strictly below the folder, breadth-first.
+// Visits every node strictly below the folder with its name, breadth-first.
 template <class Visit>
 void ForEachNodeBelow(const KoFolder* start, Visit visit) {
   ForEachFolder(start, [&](const KoFolder& folder) {
-    for (const auto& [name, child] : folder.children) visit(*child);
+    for (const auto& [name, child] : folder.children) visit(name, *child);
   });
 }
 
@@ -89,15 +89,24 @@ FolderItemNode* FindNode(KoFolder* root, std::u16string_view path) {
 }
 
 const FolderItemNode* FindNode(const KoFolder* root, std::u16string_view path) {
+  std::u16string_view listedName;
+  return FindNode(root, path, listedName);
+}
+
+const FolderItemNode* FindNode(const KoFolder* root, std::u16string_view path, std::u16string_view& listedName) {
+  listedName = {};
   if (!root) return nullptr;
   const FolderItemNode* node = root;
+  std::u16string_view name;
   for (const std::u16string& part : SplitPath(path)) {
     const KoFolder* folder = AsFolder(node);
     if (!folder) return nullptr;
     auto it = folder->children.find(part);
     if (it == folder->children.end()) return nullptr;
     node = it->second.get();
+    name = it->first;
   }
+  listedName = name;
   return node;
 }
 
@@ -141,8 +150,8 @@ int64_t CountDeposits(const KoFolder* root, std::u16string_view path) {
   const KoFolder* folder = FindFolder(root, path);
   if (!folder) return -1;
   int64_t count = 0;
-  ForEachNodeBelow(folder, [&](const FolderItemNode& node) {
-    if (node.kind == kDepositKind && !IsDetailDeposit(node.name)) ++count;
+  ForEachNodeBelow(folder, [&](std::u16string_view name, const FolderItemNode& node) {
+    if (node.kind == kDepositKind && !IsDetailDeposit(name)) ++count;
   });
   return count;
 }
@@ -151,7 +160,7 @@ int64_t CountFolders(const KoFolder* root, std::u16string_view path) {
   const KoFolder* folder = FindFolder(root, path);
   if (!folder) return -1;
   int64_t count = 0;
-  ForEachNodeBelow(folder, [&](const FolderItemNode& node) { count += node.kind == kFolderKind; });
+  ForEachNodeBelow(folder, [&](std::u16string_view, const FolderItemNode& node) { count += node.kind == kFolderKind; });
   return count;
 }
 
@@ -159,8 +168,8 @@ int64_t TotalDepositSize(const KoFolder* root, std::u16string_view path) {
   const KoFolder* folder = FindFolder(root, path);
   if (!folder) return -1;
   uint64_t total = 0;
-  ForEachNodeBelow(folder, [&](const FolderItemNode& node) {
-    if (node.kind == kDepositKind && !IsDetailDeposit(node.name)) total += node.entries.Size();
+  ForEachNodeBelow(folder, [&](std::u16string_view name, const FolderItemNode& node) {
+    if (node.kind == kDepositKind && !IsDetailDeposit(name)) total += node.entries.Size();
   });
   return static_cast<int64_t>(total);
 }
@@ -170,7 +179,7 @@ void MakeRootFolder(FolderTree& tree) {
   DirectoryEntrySet entries;
   entries.main.SetAttributes(kFolderAttribute);
   entries.main.SetFirstCluster(kRootCluster);
-  tree = std::make_unique<KoFolder>(u"\\", entries);
+  tree = std::make_unique<KoFolder>(entries);
 }
 
 void DeleteFolderTree(FolderTree& tree) {
@@ -204,7 +213,7 @@ bool AddFolderNode(KoFolder* root, std::u16string_view path, const DirectoryEntr
   for (std::u16string& part : SplitPath(path)) {
     auto it = folder->children.find(part);
     if (it == folder->children.end()) {
-      auto created = std::make_unique<KoFolder>(part, entries);
+      auto created = std::make_unique<KoFolder>(entries);
       KoFolder* next = created.get();
       folder->children.emplace(std::move(part), std::move(created));
       folder = next;
@@ -224,7 +233,7 @@ bool AddDepositNode(KoFolder* root, std::u16string_view path, const DirectoryEnt
     // Replacing a folder by a deposit would drop its whole subtree.
     if (mode == 1 || it->second->kind == kFolderKind) return false;
   }
-  auto deposit = std::make_unique<Deposit>(leaf, entries);
+  auto deposit = std::make_unique<Deposit>(entries);
   if (it != parent->children.end()) {
     deposit->listedAt = it->second->listedAt;  // the same place in the listing
     parent->children.erase(it);
@@ -257,7 +266,6 @@ bool MoveNode(KoFolder* root, std::u16string_view source, std::u16string_view de
   }
   std::unique_ptr<FolderItemNode> moved = std::move(it->second);
   sourceParent->children.erase(it);
-  moved->name = destLeaf;
   moved->entries = std::move(renamed);
   moved->listedAt = kNotListed;
   if (moved->kind == kFolderKind) FolderShapeChanged();
@@ -266,7 +274,7 @@ bool MoveNode(KoFolder* root, std::u16string_view source, std::u16string_view de
 }
 
 std::unique_ptr<KoFolder> CloneFolder(const KoFolder& folder) {
-  auto copy = std::make_unique<KoFolder>(folder.name, folder.entries);
+  auto copy = std::make_unique<KoFolder>(folder.entries);
   copy->damaged = folder.damaged;
   std::vector<std::pair<const KoFolder*, KoFolder*>> pending{{&folder, copy.get()}};
   while (!pending.empty()) {
@@ -274,12 +282,12 @@ std::unique_ptr<KoFolder> CloneFolder(const KoFolder& folder) {
     pending.pop_back();
     for (const auto& [name, child] : from->children) {
       if (const KoFolder* sub = AsFolder(child.get())) {
-        auto subCopy = std::make_unique<KoFolder>(sub->name, sub->entries);
+        auto subCopy = std::make_unique<KoFolder>(sub->entries);
         subCopy->damaged = sub->damaged;
         pending.emplace_back(sub, subCopy.get());
         to->children.emplace_hint(to->children.end(), name, std::move(subCopy));
       } else {
-        to->children.emplace_hint(to->children.end(), name, std::make_unique<Deposit>(child->name, child->entries));
+        to->children.emplace_hint(to->children.end(), name, std::make_unique<Deposit>(child->entries));
       }
     }
   }
@@ -289,7 +297,7 @@ std::unique_ptr<KoFolder> CloneFolder(const KoFolder& folder) {
 std::unique_ptr<FolderItemNode> CloneNode(const FolderItemNode* node) {
   if (!node) return nullptr;
   if (const KoFolder* folder = AsFolder(node)) return CloneFolder(*folder);
-  return std::make_unique<Deposit>(node->name, node->entries);
+  return std::make_unique<Deposit>(node->entries);
 }
 
 std::u16string ChildPath(std::u16string_view parentPath, std::u16string_view name) {

@@ -24,24 +24,22 @@ inline constexpr uint32_t kNotListed = UINT32_MAX;
 uint64_t FolderShapeGeneration();
 void FolderShapeChanged();
 
-// A node of kind kFolderKind is always a KoFolder: only the two subclasses construct nodes.
+// A node of kind kFolderKind is always a KoFolder: only the two subclasses construct nodes. A node's name is its
+// key in its folder's `children`, held only there: a large folder's tree then costs one string less per child.
 struct FolderItemNode {
   int32_t kind;
   // Where its records start in its folder's listing as last written; kNotListed when not written there.
   uint32_t listedAt = kNotListed;
-  std::u16string name;
   DirectoryEntrySet entries;
 
   virtual ~FolderItemNode() = default;
 
  protected:
-  FolderItemNode(int32_t kind, std::u16string name, DirectoryEntrySet entries)
-      : kind(kind), name(std::move(name)), entries(std::move(entries)) {}
+  FolderItemNode(int32_t kind, DirectoryEntrySet entries) : kind(kind), entries(std::move(entries)) {}
 };
 
 struct Deposit : FolderItemNode {
-  Deposit(std::u16string name, DirectoryEntrySet entries)
-      : FolderItemNode(kDepositKind, std::move(name), std::move(entries)) {}
+  explicit Deposit(DirectoryEntrySet entries) : FolderItemNode(kDepositKind, std::move(entries)) {}
 };
 
 using ChildMap = std::map<std::u16string, std::unique_ptr<FolderItemNode>, NoCaseLess>;
@@ -61,8 +59,7 @@ struct KoFolder : FolderItemNode {
   uint32_t listedCluster = 0;
   uint64_t listedCapacity = 0;
 
-  KoFolder(std::u16string name, DirectoryEntrySet entries)
-      : FolderItemNode(kFolderKind, std::move(name), std::move(entries)) {
+  explicit KoFolder(DirectoryEntrySet entries) : FolderItemNode(kFolderKind, std::move(entries)) {
     FolderShapeChanged();
   }
   ~KoFolder() override;  // tears the subtree down without recursion
@@ -91,6 +88,8 @@ std::vector<std::u16string> SplitPath(std::u16string_view path);
 // stands before the last component.
 const FolderItemNode* FindNode(const KoFolder* root, std::u16string_view path);
 FolderItemNode* FindNode(KoFolder* root, std::u16string_view path);
+// The same, with the name as its folder lists it ("" for the root): the case of the path given need not match.
+const FolderItemNode* FindNode(const KoFolder* root, std::u16string_view path, std::u16string_view& listedName);
 
 bool NodeExists(const KoFolder* root, std::u16string_view path);
 bool FolderPathExists(const KoFolder* root, std::u16string_view path);

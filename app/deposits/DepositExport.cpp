@@ -45,7 +45,8 @@ uint64_t CDepositExport::BytesOf(const std::vector<std::u16string>& paths) {
   fs_.FolderExists(u"\\");  // brings a stale tree up to date
   uint64_t total = 0;
   for (const std::u16string& path : paths) {
-    const FolderItemNode* node = FindNode(fs_.root.get(), path);
+    std::u16string_view name;
+  const FolderItemNode* node = FindNode(fs_.root.get(), path, name);
     if (!node) continue;
     total += node->kind == kFolderKind ? static_cast<uint64_t>(std::max<int64_t>(TotalDepositSize(fs_.root.get(), path), 0))
                                        : node->entries.main.Size();
@@ -64,13 +65,13 @@ bool CDepositExport::ExportEntry(const std::u16string& path, int folderFd, size_
     report_.stopped = true;
     return false;
   }
-  const FolderItemNode* node = FindNode(fs_.root.get(), path);
+  std::u16string_view name;
+  const FolderItemNode* node = FindNode(fs_.root.get(), path, name);
   if (!node) return Problem(path, "no longer in the archive");
   const bool isRoot = ArchiveFileSystem::IsRootPath(path);
   // The engine's own deposits stay inside.
   if (!isRoot && IsSpecialDeposit(path)) return true;
   // The node's own name: a listed name holding "/" must not pass as its last piece.
-  const std::u16string& name = node->name;
   if (!isRoot) {
     if (const char* problem = ItemNameProblem(name)) return Problem(path, std::string("not written: ") + problem);
   }

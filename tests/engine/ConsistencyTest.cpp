@@ -143,7 +143,7 @@ TEST_F(ConsistencyChecks, BrokenChainsSizesDetailsAndNamesAreReported) {
     DirectoryEntrySet e;
     e.SetName(name);
     e.main.SetFirstCluster(next++);
-    tree_->children.emplace(name, std::make_unique<Deposit>(name, e));
+    tree_->children.emplace(name, std::make_unique<Deposit>(e));
   }
   volume_.FreeRun({7, 7});         // into-free.bin: 5, 6, then a free cluster
   volume_.fat[9] = 8;              // loop.bin: 8, 9, 8, ...

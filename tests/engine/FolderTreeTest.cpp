@@ -115,8 +115,10 @@ TEST_F(FolderTreeTest, MoveNode) {
   ASSERT_TRUE(MoveNode(tree.get(), u"\\Photos", u"\\Pictures"));
   EXPECT_FALSE(NodeExists(tree.get(), u"\\Photos"));
   EXPECT_TRUE(DepositNodeExists(tree.get(), u"\\Pictures\\2024\\x.png"));
-  const FolderItemNode* moved = FindNode(tree.get(), u"\\Pictures");
-  EXPECT_EQ(moved->name, u"Pictures");
+  std::u16string_view listedName;
+  const FolderItemNode* moved = FindNode(tree.get(), u"\\PICTURES", listedName);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(listedName, u"Pictures");
   EXPECT_EQ(moved->entries.Name(), u"Pictures");
   EXPECT_EQ(moved->entries.FirstCluster(), 10u);
   ASSERT_TRUE(MoveNode(tree.get(), u"\\doc.txt", u"\\Pictures\\2024\\notes.txt"));
@@ -165,7 +167,7 @@ TEST(FolderTree, DeepNestingNeedsNoRecursion) {
   KoFolder* folder = tree.get();
   const DirectoryEntrySet e = Entry(u"d", kFolderAttribute, 5);
   for (int depth = 0; depth < 100000; ++depth) {
-    auto child = std::make_unique<KoFolder>(u"d", e);
+    auto child = std::make_unique<KoFolder>(e);
     KoFolder* next = child.get();
     folder->children.emplace(u"d", std::move(child));
     folder = next;
@@ -175,4 +177,62 @@ TEST(FolderTree, DeepNestingNeedsNoRecursion) {
   ClearFolderTree(tree.get());
   EXPECT_EQ(ChildCount(tree.get(), u"\\"), 0);
   clone.reset();
+}
+
+// The name a node is listed under lives only in its folder's key: it must follow every add, move, replace and
+// clone, whatever the name's length and script, and whatever the case of the path it is asked by.
+TEST_F(FolderTreeTest, ListedNamesFollowEveryChangeWhateverTheNameLengths) {
+  auto flipCase = [](std::u16string text) {
+    for (char16_t& c : text) {
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+      else if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    }
+    return text;
+  };
+  const std::u16string names[] = {u"a",
+                                  u"Short7x",
+                                  u"Eight8xx",
+                                  std::u16string(19, u'n'),
+                                  std::u16string(20, u'N'),
+                                  u"Fotos \u00e4\u00f6\u00fc \u00c9t\u00e9 \u65e5\u672c \U0001F600.jpg",
+                                  u"Mixed" + std::u16string(254, u'q'),
+                                  std::u16string(1257, u'z')};  // 1259 once moved
+  std::u16string_view listed;
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(name.size());
+    const std::u16string path = u"\\Photos\\" + name;
+    ASSERT_TRUE(AddDepositNode(tree.get(), path, Entry(name, 0x20, 50, 3), 1));
+    ASSERT_NE(FindNode(tree.get(), flipCase(path), listed), nullptr);
+    EXPECT_EQ(listed, name);
+    ASSERT_TRUE(AddFolderNode(tree.get(), u"\\F" + flipCase(name), Entry(flipCase(name), kFolderAttribute, 60)));
+    ASSERT_TRUE(AsFolder(FindNode(tree.get(), u"\\f" + name, listed)));
+    EXPECT_EQ(listed, u"F" + flipCase(name));
+
+    // Moved under another name: listed under the new one only.
+    const std::u16string moved = u"\\Photos\\2024\\" + flipCase(name) + u"-m";
+    ASSERT_TRUE(MoveNode(tree.get(), flipCase(path), moved));
+    EXPECT_FALSE(NodeExists(tree.get(), path));
+    ASSERT_NE(FindNode(tree.get(), u"\\PHOTOS\\2024\\" + name + u"-M", listed), nullptr);
+    EXPECT_EQ(listed, flipCase(name) + u"-m");
+
+    // Replaced through a path of other case: listed as the replacing path spells it.
+    ASSERT_TRUE(AddDepositNode(tree.get(), u"\\Photos\\2024\\" + name + u"-M", Entry(name + u"-M", 0x20, 51, 4), 0));
+    ASSERT_NE(FindNode(tree.get(), moved, listed), nullptr);
+    EXPECT_EQ(listed, name + u"-M");
+
+    // A clone keeps every listed name.
+    std::unique_ptr<KoFolder> copy = CloneFolder(*tree);
+    ASSERT_NE(FindNode(copy.get(), flipCase(moved), listed), nullptr);
+    EXPECT_EQ(listed, name + u"-M");
+    ASSERT_NE(FindNode(copy.get(), u"\\f" + name, listed), nullptr);
+    EXPECT_EQ(listed, u"F" + flipCase(name));
+  }
+  EXPECT_EQ(FindNode(tree.get(), u"\\", listed), tree.get());
+  EXPECT_EQ(listed, u"");
+  EXPECT_EQ(FindNode(tree.get(), u"\\Photos\\missing", listed), nullptr);
+  EXPECT_EQ(listed, u"");
+  // The detail deposit is known by its listed name in any case.
+  ASSERT_TRUE(AddDepositNode(tree.get(), u"\\Photos\\2024\\PELIO_ITEM_DETAIL.DEPOSIT",
+                             Entry(u"PELIO_ITEM_DETAIL.DEPOSIT", 0x22, 13, 0), 1));
+  EXPECT_EQ(CountDeposits(tree.get(), u"\\Photos"), 3 + 1 + static_cast<int64_t>(std::size(names)));
 }

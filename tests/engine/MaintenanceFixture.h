@@ -74,11 +74,11 @@ inline void ReadTree(ArchiveVolume& v, FolderTree& tree) {
     }
     for (auto& [name, entries] : map) {
       if (entries.IsFolder()) {
-        auto node = std::make_unique<KoFolder>(name, entries);
+        auto node = std::make_unique<KoFolder>(entries);
         pending.emplace_back(node.get(), above);
         folder->children.emplace(name, std::move(node));
       } else {
-        folder->children.emplace(name, std::make_unique<Deposit>(name, entries));
+        folder->children.emplace(name, std::make_unique<Deposit>(entries));
       }
     }
   }

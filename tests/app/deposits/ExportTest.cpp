@@ -78,7 +78,7 @@ TEST_F(ExportTest, HostileNamesAndPlantedLinksStayOutside) {
   for (const char16_t* bad : {u"..", u"x/y"}) {
     DirectoryEntrySet e = model;
     e.SetName(bad);
-    fs_.root->children.emplace(bad, std::make_unique<::Deposit>(bad, e));
+    fs_.root->children.emplace(bad, std::make_unique<::Deposit>(e));
   }
   const std::string outside = dir_ + "/outside";
   ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
