@@ -718,12 +718,7 @@
 
 // ---- Dialog templates and their controls -------------------------------------------------------
 // Standard dialog results and the number of labels nobody refers to.
-#ifndef IDOK
-#define IDOK 1
-#define IDCANCEL 2
-#define IDYES 6
-#define IDNO 7
-#endif
+#include "dialog_results.h"
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
 #endif

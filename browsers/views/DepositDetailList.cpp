@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kIconSize = 16;
+constexpr int kDetailIconSize = 16;
 constexpr int kFileIcon = 0, kFolderIcon = 1;
 
 }  // namespace
@@ -115,16 +115,16 @@ void CDepositDetailList::SetColumns(const std::vector<ShownColumn>& columns)
 
 int CDepositDetailList::NameColumnWidth() const
 {
-    return GetTextExtent(wxString(32, '0')).x + kIconSize + 12;
+    return GetTextExtent(wxString(32, '0')).x + kDetailIconSize + 12;
 }
 
 void CDepositDetailList::ResetIcons()
 {
-    if (!m_iconsMade) m_icons.Create(kIconSize, kIconSize, true, 2);
+    if (!m_iconsMade) m_icons.Create(kDetailIconSize, kDetailIconSize, true, 2);
     m_iconsMade = true;
     m_icons.RemoveAll();
-    m_icons.Add(wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_LIST, wxSize(kIconSize, kIconSize)));
-    m_icons.Add(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_LIST, wxSize(kIconSize, kIconSize)));
+    m_icons.Add(wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_LIST, wxSize(kDetailIconSize, kDetailIconSize)));
+    m_icons.Add(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_LIST, wxSize(kDetailIconSize, kDetailIconSize)));
     SetImageList(&m_icons, wxIMAGE_LIST_SMALL);
     m_iconIndex.clear();
     m_wantedIcons.clear();
@@ -168,14 +168,14 @@ bool CDepositDetailList::DecodeIcons(size_t most)
             m_wantedIcons.clear();
             return false;
         }
-        wxBitmap icon = DecodeListPicture(bytes, m_thumbnailFormat, kIconSize, kIconSize);
+        wxBitmap icon = DecodeListPicture(bytes, m_thumbnailFormat, kDetailIconSize, kDetailIconSize);
         int index = item.IsFolder() ? kFolderIcon : kFileIcon;
         if (icon.IsOk()) {
             // The image list's cells are all 16 x 16: a smaller icon is centred on a transparent cell.
-            wxImage cell(kIconSize, kIconSize);
+            wxImage cell(kDetailIconSize, kDetailIconSize);
             cell.InitAlpha();
-            std::fill(cell.GetAlpha(), cell.GetAlpha() + kIconSize * kIconSize, 0);
-            cell.Paste(icon.ConvertToImage(), (kIconSize - icon.GetWidth()) / 2, (kIconSize - icon.GetHeight()) / 2,
+            std::fill(cell.GetAlpha(), cell.GetAlpha() + kDetailIconSize * kDetailIconSize, 0);
+            cell.Paste(icon.ConvertToImage(), (kDetailIconSize - icon.GetWidth()) / 2, (kDetailIconSize - icon.GetHeight()) / 2,
                        wxIMAGE_ALPHA_BLEND_COMPOSE);
             index = m_icons.Add(wxBitmap(cell));
         }

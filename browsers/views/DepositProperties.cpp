@@ -13,18 +13,18 @@
 
 namespace {
 
-constexpr int kIconSize = 32;
+constexpr int kPropertiesIconSize = 32;
 
 // The entry's own stored icon; else the desktop's folder or file icon.
 wxBitmap EntryIcon(ArchiveFileSystem& fs, const PropertyTexts& texts)
 {
     std::vector<uint8_t> bytes;
     if (texts.iconPath != u"\\" && fs.GetItemPicture(texts.iconPath, true, bytes)) {
-        wxBitmap icon = DecodeListPicture(bytes, fs.thumbnailFormat, kIconSize, kIconSize);
+        wxBitmap icon = DecodeListPicture(bytes, fs.thumbnailFormat, kPropertiesIconSize, kPropertiesIconSize);
         if (icon.IsOk()) return icon;
     }
     return wxArtProvider::GetBitmap(texts.iconAttributes == 0x10 ? wxART_FOLDER : wxART_NORMAL_FILE, wxART_OTHER,
-                                    wxSize(kIconSize, kIconSize));
+                                    wxSize(kPropertiesIconSize, kPropertiesIconSize));
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr int kClosedImage = 0, kOpenImage = 1;
+constexpr int kFolderClosedImage = 0, kFolderOpenImage = 1;
 
-class NodeData : public wxTreeItemData {
+class FolderNodeData : public wxTreeItemData {
 public:
-    explicit NodeData(int node) : m_node(node) {}
+    explicit FolderNodeData(int node) : m_node(node) {}
     int m_node;
 };
 
@@ -65,7 +65,7 @@ void CFolderTreeCtrl::LoadImages(bool hiColorIcons)
 int CFolderTreeCtrl::NodeOf(const wxTreeItemId& item) const
 {
     if (!item.IsOk()) return -1;
-    auto* data = static_cast<NodeData*>(GetItemData(item));
+    auto* data = static_cast<FolderNodeData*>(GetItemData(item));
     return data ? data->m_node : -1;
 }
 
@@ -83,7 +83,7 @@ void CFolderTreeCtrl::Fill(ArchiveFileSystem* fs, std::u16string_view current)
     m_model.Rebuild(fs);
     if (!m_model.Empty()) {
         m_items.resize(m_model.Size());
-        m_items[0] = AddRoot("\\", kClosedImage, kClosedImage, new NodeData(0));
+        m_items[0] = AddRoot("\\", kFolderClosedImage, kFolderClosedImage, new FolderNodeData(0));
         // Parents come before their children in the model, in any order the children were sorted to.
         std::vector<int> pending{0};
         while (!pending.empty()) {
@@ -91,7 +91,7 @@ void CFolderTreeCtrl::Fill(ArchiveFileSystem* fs, std::u16string_view current)
             pending.pop_back();
             for (int child : m_model.Node(node).children) {
                 m_items[size_t(child)] = AppendItem(m_items[size_t(node)], ToWx(m_model.Node(child).label),
-                                                    kClosedImage, kClosedImage, new NodeData(child));
+                                                    kFolderClosedImage, kFolderClosedImage, new FolderNodeData(child));
                 pending.push_back(child);
             }
         }
@@ -104,8 +104,8 @@ bool CFolderTreeCtrl::SelectPath(std::u16string_view path)
 {
     if (m_highlighted.IsOk()) {
         SetItemBold(m_highlighted, false);
-        SetItemImage(m_highlighted, kClosedImage);
-        SetItemImage(m_highlighted, kClosedImage, wxTreeItemIcon_Selected);
+        SetItemImage(m_highlighted, kFolderClosedImage);
+        SetItemImage(m_highlighted, kFolderClosedImage, wxTreeItemIcon_Selected);
     }
     int node = m_model.SetCurrent(path);
     if (node < 0) {
@@ -115,8 +115,8 @@ bool CFolderTreeCtrl::SelectPath(std::u16string_view path)
     }
     wxTreeItemId item = m_items[size_t(node)];
     SetItemBold(item, true);
-    SetItemImage(item, kOpenImage);
-    SetItemImage(item, kOpenImage, wxTreeItemIcon_Selected);
+    SetItemImage(item, kFolderOpenImage);
+    SetItemImage(item, kFolderOpenImage, wxTreeItemIcon_Selected);
     EnsureVisible(item);
     SelectItem(item);
     Expand(item);

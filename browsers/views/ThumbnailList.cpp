@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kPad = 6;
-constexpr int kIconSize = 16;
+constexpr int kListIconSize = 16;
 constexpr int kIconLabelWidth = 180;
 constexpr int kThumbLabelLines = 2;
 
@@ -98,8 +98,8 @@ void CThumbnailList::SetMode(ListViewMode mode, int zoom)
         m_picture = wxSize(kZoomCellWidth * zoom, kZoomCellHeight * zoom);
         m_cell = wxSize(m_picture.x + 2 * kPad, m_picture.y + kThumbLabelLines * text + 3 * kPad);
     } else {
-        m_picture = wxSize(kIconSize, kIconSize);
-        m_cell = wxSize(kIconSize + kIconLabelWidth + 2 * kPad, std::max(kIconSize, text) + kPad);
+        m_picture = wxSize(kListIconSize, kListIconSize);
+        m_cell = wxSize(kListIconSize + kIconLabelWidth + 2 * kPad, std::max(kListIconSize, text) + kPad);
     }
     if (pictureChanged) {
         DropPictures();
@@ -179,8 +179,8 @@ void CThumbnailList::CellBoxes(const wxRect& cell, wxRect& box, wxRect& label) c
         box = wxRect(cell.x + kPad, cell.y + kPad, m_picture.x, m_picture.y);
         label = wxRect(cell.x + 2, box.GetBottom() + kPad / 2, cell.width - 4, kThumbLabelLines * GetCharHeight() + 2);
     } else {
-        box = wxRect(cell.x + kPad / 2, cell.y + (cell.height - kIconSize) / 2, kIconSize, kIconSize);
-        label = wxRect(box.GetRight() + 4, cell.y, cell.width - kIconSize - kPad - 4, cell.height);
+        box = wxRect(cell.x + kPad / 2, cell.y + (cell.height - kListIconSize) / 2, kListIconSize, kListIconSize);
+        label = wxRect(box.GetRight() + 4, cell.y, cell.width - kListIconSize - kPad - 4, cell.height);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include "platform/MessageFormat.h"
+#include "resources/dialog_results.h"
 
 class wxWindow;
 
@@ -32,7 +33,6 @@ inline constexpr long kOk = 0x0, kOkCancel = 0x1, kAbortRetryIgnore = 0x2, kYesN
                       kRetryCancel = 0x5, kIconError = 0x10, kIconQuestion = 0x20, kIconExclamation = 0x30,
                       kIconInformation = 0x40, kDefButton2 = 0x100, kDefButton3 = 0x200;
 }
-inline constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
 // Shows `text` with the style bits above; the caption is the application title (string 57344).
 // Returns IDOK, IDCANCEL, IDYES, ...

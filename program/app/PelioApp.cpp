@@ -53,7 +53,6 @@ constexpr uint32_t kLatestVersionMessage = 229;
 constexpr uint32_t kMemoryExceptionPrompt = 0xF023;
 constexpr uint32_t kInvalidPathPrompt = 0xF121, kAccessDeniedPrompt = 0xF1A5, kDiskFullPrompt = 0xF122,
                    kFileGenericPrompt = 0xF1A1;
-constexpr uint32_t kInvalidParameter = 468;
 constexpr uint32_t kFileWord = 139;
 
 // A class-library prompt by id, with %1 = "File"; the exception's own text when the library lacks it.
@@ -316,7 +315,7 @@ void CPelioApp::ReportException(std::exception_ptr exception)
             text = PromptOrOwnText(prompt, "");
         }
     } catch (const std::invalid_argument&) {
-        text = LoadResString(kInvalidParameter);
+        text = LoadResString(IDS_INVALID_PARAMETER);
     }
     Prompt().Message(text, mb::kIconExclamation);
 }

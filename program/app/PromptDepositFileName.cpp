@@ -21,10 +21,10 @@
 #include "engine/ArchiveFileSystem.h"
 #include "imaging/ImageTypeTable.h"
 #include "platform/wx/ResourceText.h"
+#include "resources/resource.h"
 
 namespace {
 
-constexpr uint32_t kIdsAllFilesFilter = 61442;
 constexpr uint32_t kIdsReplaceQuestion = 665;
 constexpr uint32_t kIdsNewFolderFailed = 666;
 
@@ -74,7 +74,7 @@ bool PromptDepositFileName(CPelioApp& app, std::u16string& fileName, uint32_t ti
 
   FileDialogFilter filter = TemplateFilter(app, docTemplate, openDialog);
   if (!filter.filter.empty()) filter.filter += u'|';
-  filter.filter += FromWx(LoadResString(kIdsAllFilesFilter)) + u"|*.*";
+  filter.filter += FromWx(LoadResString(AFX_IDS_ALLFILTER)) + u"|*.*";
 
   DepositDialogRequest request;
   request.openDialog = openDialog;

@@ -9,6 +9,7 @@
 
 #include "program/archive/ArchiveLifecycle.h"
 #include "program/archive/ArchiveMaintenance.h"
+#include "program/archive/DocumentStrings.h"
 #include "program/app/PelioApp.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
@@ -18,14 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kDocumentStrings = 129;
 constexpr uint32_t kOpenDialogTitle = 61440;
-
-wxString DocumentString(size_t index)
-{
-    wxArrayString parts = wxSplit(LoadResString(kDocumentStrings), '\n', 0);
-    return index < parts.size() ? parts[index] : wxString();
-}
 
 void OnArchiveNew(CPelioApp& app)
 {

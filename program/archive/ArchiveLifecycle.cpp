@@ -13,6 +13,7 @@
 #include "app/archive/HeaderClass.h"
 #include "app/archive/OpenFailureMessage.h"
 #include "app/archive/wx/SecretText.h"
+#include "program/archive/DocumentStrings.h"
 #include "program/deposits/DepositCommands.h"
 #include "app/dialogs/OnlinePasswordDlg.h"
 #include "app/external/ExternalEdits.h"
@@ -43,7 +44,6 @@
 
 namespace {
 
-constexpr uint32_t kDocumentStrings = 129;
 constexpr uint32_t kCreateNewArchiveTitle = 299;
 constexpr uint32_t kAuthenticateFailed = 387, kCannotCreateArchive = 543;
 constexpr uint32_t kCannotOpenArchive = 244, kNotArchiveFormat = 467, kUnknownVersion = 506;
@@ -51,15 +51,7 @@ constexpr uint32_t kCannotConnectServer = 480;
 constexpr uint32_t kAuthenticating = 530;
 constexpr uint32_t kCrossLinkFound = 545, kWrongFolderStructure = 546, kLostClustersFound = 552;
 constexpr uint32_t kUninitializedArchive = 548, kConfirmNewArchive = 520;
-constexpr uint32_t kInvalidParameter = 468;
 constexpr uint64_t kOpenCheckCount = 3;  // cross links, folder structure, lost clusters
-
-// The part of the document strings at `index` (fields separated by line feeds).
-wxString DocumentString(size_t index)
-{
-    wxArrayString parts = wxSplit(LoadResString(kDocumentStrings), '\n', 0);
-    return index < parts.size() ? parts[index] : wxString();
-}
 
 bool IsOnlineType(uint8_t type) { return type == kAuthOnlineOpen || type == kAuthOnlineLock; }
 
@@ -432,7 +424,7 @@ bool CArchiveLifecycle::CreateArchive(const wxString* path)
 
     uint64_t size = 0;
     if (!ParseSizeText(m_app.Settings().m_strNewArchiveSpace, size)) {
-        prompt.ResMessage(kInvalidParameter, mb::kIconExclamation);
+        prompt.ResMessage(IDS_INVALID_PARAMETER, mb::kIconExclamation);
         return false;
     }
     // Below the smallest size the table can describe the archive gets that size.

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr uint32_t kConfirmDefrag = 208, kDefragNoSpace = 209, kFragStatistics = 540, kDefragFinished = 565;
-constexpr uint32_t kChangeSpaceFailed = 566, kChangeSpaceDone = 567, kInvalidParameter = 468;
+constexpr uint32_t kChangeSpaceFailed = 566, kChangeSpaceDone = 567;
 constexpr uint32_t kOldPasswordTitle = 263, kNewPasswordTitle = 393, kOpenPasswordTitle = 521;
 constexpr uint32_t kPasswordWrong = 505, kPasswordChanged = 300, kChangingPassword = 562;
 
@@ -126,7 +126,7 @@ void OnArchiveSpace(CPelioApp& app)
     case SpaceVerdict::kUnchanged:
         return;
     case SpaceVerdict::kOutsideFormat:
-        app.Prompt().ResMessage(kInvalidParameter, mb::kIconExclamation);
+        app.Prompt().ResMessage(IDS_INVALID_PARAMETER, mb::kIconExclamation);
         return;
     case SpaceVerdict::kBelowUsed:
         app.Prompt().ResMessage(kChangeSpaceFailed, mb::kIconExclamation);

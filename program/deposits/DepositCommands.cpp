@@ -29,14 +29,13 @@
 
 namespace {
 
-constexpr uint32_t kIdsSelectFilesToAdd = 529, kIdsCannotOpenArchive = 244, kIdsAddingFiles = 559,
-                   kIdsAllFilesFilter = 61442;
+constexpr uint32_t kIdsSelectFilesToAdd = 529, kIdsCannotOpenArchive = 244, kIdsAddingFiles = 559;
 
 // Which chooser the next Add run shows; set on the UI thread before the run starts.
 std::atomic<bool> g_addFolders{false};
 
 wxString AddFilesFilter() {
-  wxString all = LoadResString(kIdsAllFilesFilter);
+  wxString all = LoadResString(AFX_IDS_ALLFILTER);
   if (all.empty()) all = "*.*";
   wxString filter = all + "|*.*";
   std::u16string pictures = BuildImageFileFilter();

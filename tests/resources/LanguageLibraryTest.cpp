@@ -17,27 +17,27 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+uint32_t FileLe32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
-std::string Text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string BytesText(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST(LanguageLibrary, IsAResourceOnlyPe32PlusDllWithoutExportsOrTimeStamp) {
     for (const char* code : {"ENU", "DEU"}) {
         std::vector<uint8_t> file = ReadFile(LanguageLibraryPath(code));
         ASSERT_GT(file.size(), 0x200u) << code;
-        uint32_t pe = Le32(file, 0x3C);
+        uint32_t pe = FileLe32(file, 0x3C);
         ASSERT_LT(pe + 24 + 112 + 8, file.size());
-        EXPECT_EQ(Le32(file, pe), 0x4550u);
+        EXPECT_EQ(FileLe32(file, pe), 0x4550u);
         EXPECT_EQ(file[pe + 4] | (file[pe + 5] << 8), 0x8664) << "x64";
-        EXPECT_EQ(Le32(file, pe + 8), 0u) << "time stamp";
+        EXPECT_EQ(FileLe32(file, pe + 8), 0u) << "time stamp";
         EXPECT_TRUE(file[pe + 23] & 0x20) << "DLL flag";  // characteristics bit 0x2000
         size_t optional = pe + 24;
         EXPECT_EQ(file[optional] | (file[optional + 1] << 8), 0x20B) << "PE32+";
-        EXPECT_EQ(Le32(file, optional + 16), 0u) << "entry point";
-        EXPECT_EQ(Le32(file, optional + 112), 0u) << "export directory";
-        EXPECT_EQ(Le32(file, optional + 112 + 4), 0u);
+        EXPECT_EQ(FileLe32(file, optional + 16), 0u) << "entry point";
+        EXPECT_EQ(FileLe32(file, optional + 112), 0u) << "export directory";
+        EXPECT_EQ(FileLe32(file, optional + 112 + 4), 0u);
     }
 }
 
@@ -60,11 +60,11 @@ TEST(LanguageLibrary, EveryResourceCarriesTheLibraryLanguageExceptTheManifest) {
 
 TEST(LanguageLibrary, ManifestAsksForInvokerLevelAndDpiAwareness) {
     for (const CPeResourceReader* library : {&EnglishLibrary(), &GermanLibrary()}) {
-        std::string manifest = Text(library->Bytes(kResourceManifest, IDR_LIBRARY_MANIFEST, kEnglishLanguage));
+        std::string manifest = BytesText(library->Bytes(kResourceManifest, IDR_LIBRARY_MANIFEST, kEnglishLanguage));
         EXPECT_NE(manifest.find(R"(level="asInvoker" uiAccess="false")"), std::string::npos);
         EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
     }
-    EXPECT_EQ(Text(EnglishLibrary().Bytes(kResourceManifest, 2)), Text(GermanLibrary().Bytes(kResourceManifest, 2)));
+    EXPECT_EQ(BytesText(EnglishLibrary().Bytes(kResourceManifest, 2)), BytesText(GermanLibrary().Bytes(kResourceManifest, 2)));
 }
 
 TEST(LanguageLibrary, BothLibrariesHoldTheSameResourceNumbers) {
@@ -90,7 +90,7 @@ TEST(LanguageLibrary, BothLibrariesHoldTheSameResourceNumbers) {
 
 TEST(LanguageLibrary, AcknowledgementsTextIsUtf8WithCrLfAndNoFinalLineEnd) {
     for (const CPeResourceReader* library : {&EnglishLibrary(), &GermanLibrary()}) {
-        std::string text = Text(library->Bytes(u"TEXT", IDR_CREDITS_TEXT));
+        std::string text = BytesText(library->Bytes(u"TEXT", IDR_CREDITS_TEXT));
         ASSERT_GT(text.size(), 100u);
         EXPECT_NE(text.compare(0, 3, "\xEF\xBB\xBF"), 0) << "no byte-order mark";
         EXPECT_NE(text.back(), '\n');
@@ -135,7 +135,7 @@ TEST(LanguageLibrary, AcknowledgementsNameEveryLinkedLibrary) {
         if (word.size() > 4 && word.compare(word.size() - 4, 4, "-dev") == 0) packages.insert(word);
     ASSERT_GE(packages.size(), 10u);
     for (const CPeResourceReader* library : {&EnglishLibrary(), &GermanLibrary()}) {
-        const std::string text = "\n" + Text(library->Bytes(u"TEXT", IDR_CREDITS_TEXT));
+        const std::string text = "\n" + BytesText(library->Bytes(u"TEXT", IDR_CREDITS_TEXT));
         for (const std::string& package : packages) {
             if (kBuildOnly.count(package)) continue;
             auto title = kTitles.find(package);

@@ -28,16 +28,16 @@ struct Dib {
 };
 
 uint32_t Le16(std::span<const uint8_t> b, size_t at) { return b[at] | (b[at + 1] << 8); }
-uint32_t Le32(std::span<const uint8_t> b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
+uint32_t PictureLe32(std::span<const uint8_t> b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
 
 // Decodes an uncompressed DIB as the libraries store it; icon images carry twice their height and a mask.
 bool DecodeDib(std::span<const uint8_t> d, bool icon, Dib& out) {
-    if (d.size() < 40 || Le32(d, 0) != 40 || Le32(d, 16) != 0) return false;
-    int w = static_cast<int32_t>(Le32(d, 4)), h = static_cast<int32_t>(Le32(d, 8)), bits = Le16(d, 14);
+    if (d.size() < 40 || PictureLe32(d, 0) != 40 || PictureLe32(d, 16) != 0) return false;
+    int w = static_cast<int32_t>(PictureLe32(d, 4)), h = static_cast<int32_t>(PictureLe32(d, 8)), bits = Le16(d, 14);
     if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || (icon && h % 2)) return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
     int rows = icon ? h / 2 : h;
-    size_t colours = bits <= 8 ? (Le32(d, 32) ? Le32(d, 32) : 1u << bits) : 0;
+    size_t colours = bits <= 8 ? (PictureLe32(d, 32) ? PictureLe32(d, 32) : 1u << bits) : 0;
     size_t stride = ((static_cast<size_t>(w) * bits + 31) / 32) * 4, maskStride = ((w + 31) / 32) * 4;
     size_t data = 40 + colours * 4;
     if (colours > 256 || data + stride * rows + (icon ? maskStride * rows : 0) != d.size()) return false;

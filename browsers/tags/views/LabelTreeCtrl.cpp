@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr int kClosedImage = 0, kOpenImage = 1;
+constexpr int kLabelClosedImage = 0, kLabelOpenImage = 1;
 
-class NodeData : public wxTreeItemData {
+class LabelNodeData : public wxTreeItemData {
 public:
-    explicit NodeData(int node) : m_node(node) {}
+    explicit LabelNodeData(int node) : m_node(node) {}
     int m_node;
 };
 
@@ -45,14 +45,14 @@ void CLabelTreeCtrl::Fill(const std::vector<FolderTreeNode>& nodes)
     m_items.assign(m_nodes.size(), wxTreeItemId());
     m_highlighted = wxTreeItemId();
     if (!m_nodes.empty()) {
-        m_items[0] = AddRoot(ToWx(m_nodes[0].label), kClosedImage, kClosedImage, new NodeData(0));
+        m_items[0] = AddRoot(ToWx(m_nodes[0].label), kLabelClosedImage, kLabelClosedImage, new LabelNodeData(0));
         std::vector<int> pending{0};
         while (!pending.empty()) {
             const int node = pending.back();
             pending.pop_back();
             for (int child : m_nodes[size_t(node)].children) {
                 m_items[size_t(child)] = AppendItem(m_items[size_t(node)], ToWx(m_nodes[size_t(child)].label),
-                                                    kClosedImage, kClosedImage, new NodeData(child));
+                                                    kLabelClosedImage, kLabelClosedImage, new LabelNodeData(child));
                 pending.push_back(child);
             }
         }
@@ -68,16 +68,16 @@ bool CLabelTreeCtrl::Highlight(std::u16string_view path,
 {
     if (m_highlighted.IsOk()) {
         SetItemBold(m_highlighted, false);
-        SetItemImage(m_highlighted, kClosedImage);
-        SetItemImage(m_highlighted, kClosedImage, wxTreeItemIcon_Selected);
+        SetItemImage(m_highlighted, kLabelClosedImage);
+        SetItemImage(m_highlighted, kLabelClosedImage, wxTreeItemIcon_Selected);
         m_highlighted = wxTreeItemId();
     }
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         if (m_nodes[i].path.empty() || !same(m_nodes[i].path, path)) continue;
         const wxTreeItemId item = m_items[i];
         SetItemBold(item, true);
-        SetItemImage(item, kOpenImage);
-        SetItemImage(item, kOpenImage, wxTreeItemIcon_Selected);
+        SetItemImage(item, kLabelOpenImage);
+        SetItemImage(item, kLabelOpenImage, wxTreeItemIcon_Selected);
         EnsureVisible(item);
         m_highlighted = item;
         return true;
@@ -88,7 +88,7 @@ bool CLabelTreeCtrl::Highlight(std::u16string_view path,
 std::u16string CLabelTreeCtrl::PathOf(const wxTreeItemId& item) const
 {
     if (!item.IsOk()) return {};
-    auto* data = static_cast<NodeData*>(GetItemData(item));
+    auto* data = static_cast<LabelNodeData*>(GetItemData(item));
     return data ? m_nodes[size_t(data->m_node)].path : std::u16string();
 }
 
