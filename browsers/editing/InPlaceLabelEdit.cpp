@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 void EditLabelInPlace(wxWindow& over, const wxRect& box, const wxString& text,
                       std::function<void(const wxString& newText)> accepted)
@@ -14,21 +15,32 @@ void EditLabelInPlace(wxWindow& over, const wxRect& box, const wxString& text,
     edit->SetFocus();
     // Enter, Escape and the loss of focus may all arrive for one edit; only the first counts.
     auto finished = std::make_shared<bool>(false);
-    auto finish = [edit, text, finished, accepted](bool accept) {
+    auto finish = [&over, edit, text, finished, accepted](bool accept, bool byKey) {
         if (*finished) return;
         *finished = true;
         const wxString value = edit->GetValue();
         edit->Hide();
-        wxTheApp->ScheduleForDestruction(edit);
+        if (byKey) {
+            // Hidden, the box still held the keyboard and kept the list from taking it (focusing a window
+            // that holds focusable children hands the focus on to them): the box goes first, then the list
+            // takes the keyboard, so the arrow keys act at once after Enter or Escape. A loss of focus has
+            // given the keyboard elsewhere already.
+            wxTheApp->CallAfter([box = wxWeakRef<wxTextCtrl>(edit), list = wxWeakRef<wxWindow>(&over)] {
+                if (box) box->Destroy();
+                if (list) list->SetFocus();
+            });
+        } else {
+            wxTheApp->ScheduleForDestruction(edit);
+        }
         if (accept && value != text && accepted) wxTheApp->CallAfter([accepted, value] { accepted(value); });
     };
-    edit->Bind(wxEVT_TEXT_ENTER, [finish](wxCommandEvent&) { finish(true); });
+    edit->Bind(wxEVT_TEXT_ENTER, [finish](wxCommandEvent&) { finish(true, true); });
     edit->Bind(wxEVT_CHAR_HOOK, [finish](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE) finish(false);
+        if (event.GetKeyCode() == WXK_ESCAPE) finish(false, true);
         else event.Skip();
     });
     edit->Bind(wxEVT_KILL_FOCUS, [finish](wxFocusEvent& event) {
-        finish(true);
+        finish(true, false);
         event.Skip();
     });
 }

@@ -125,7 +125,7 @@ TEST_F(UserInputFixture, LabelEditRenamesItsOwnDepositAfterARefill)
 }
 
 // After a rename (F2 in the list, or the Rename command's question) the row is still the selected and focused
-// one under its new name, and the properties pane names the new path.
+// one under its new name, the properties pane names the new path, and the list has the keyboard.
 TEST_F(UserInputFixture, ARenamedRowStaysSelectedAndThePropertiesPaneFollowsIt)
 {
     StartInHoliday(ListViewMode::kDetail);
@@ -173,6 +173,16 @@ TEST_F(UserInputFixture, ARenamedRowStaysSelectedAndThePropertiesPaneFollowsIt)
         EXPECT_EQ(focused, Deposits().Model().Find(c.to));
         EXPECT_EQ(Utf16ToUtf8(pane.Model().Deposit()), Utf16ToUtf8(renamed));
         EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
+        // The keyboard is the list's again: End and Home move its focus without a click first (Home ends on the
+        // folder, so the next case's click selects its row instead of editing a selected name).
+        const auto focusedRow = [&] {
+            return c.mode == ListViewMode::kDetail ? Deposits().DetailList()->FocusedRow()
+                                                   : Deposits().ThumbnailList()->FocusedRow();
+        };
+        ASSERT_TRUE(PressKeys("End"));
+        EXPECT_TRUE(PumpUntil([&] { return focusedRow() == long(Deposits().Model().Count()) - 1; }, 5));
+        ASSERT_TRUE(PressKeys("Home"));
+        EXPECT_TRUE(PumpUntil([&] { return focusedRow() == 0; }, 5));
     }
     Stop();
 }
