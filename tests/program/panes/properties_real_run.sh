@@ -120,21 +120,38 @@ click_thumbnail() {
   done
   fail "the thumbnail of colour $1 could not be selected"
 }
-# The properties pane's tabs are at the bottom right; the active one is underlined in the theme's blue.
+# The properties pane's tabs are at the bottom right; the active one is underlined in the theme's blue. Waits
+# for it, so a busy machine only waits longer.
 tab_x=0 tab_y=0
 find_active_tab() {
-  local box w h x y
-  screen
-  box=$(find_colour '#3584e4' 800x160+800+1040) || fail "no active tab in the properties pane"
+  local box="" w h x y
+  for _ in $(seq 150); do
+    screen
+    box=$(find_colour '#3584e4' 800x160+800+1040) && break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "no active tab in the properties pane"
   read -r w h x y <<<"$box"
   tab_x=$((x + w / 2)) tab_y=$((y + 16))
 }
-# Keyboard focus on the tabs (a click on the active one), then Right once per tab.
+# A digest of the properties pane's grid, above its tabs, on the last screenshot: each tab shows other rows.
+grid_digest() { convert "$work/screen.png" -crop 180x760+1405+250 +repage rgb:- | md5sum; }
+# Keyboard focus on the tabs (a click on the active one), then Right once per tab; the next tab counts as shown
+# once the grid changed (the tabs scroll, so the active one can stand where the one before stood).
 next_tab() {
+  local before
   click_at "$tab_x" "$tab_y"
   sleep 0.3
+  screen
+  before=$(grid_digest)
   xdotool key Right
-  sleep 0.8
+  for _ in $(seq 150); do
+    sleep 0.2
+    screen
+    [ "$(grid_digest)" != "$before" ] && break
+  done
+  [ "$(grid_digest)" != "$before" ] || fail "Right did not show the next tab of the properties pane"
+  sleep 0.5
   find_active_tab
 }
 # The centre height of the first row under the first group caption of the active grid, in the column of

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,6 +250,33 @@ class RealProgramPictureTest : public ::testing::Test {
                    " click --repeat 2 --delay 80 1");
   }
 
+  // Waits until the program's main thread waits for input, twice in a row: it has handled every event sent
+  // before. A press it takes late makes the toolkit drop the moves that arrived with it.
+  bool WaitUntilIdle() const {
+    const std::string file = "/proc/" + std::to_string(program_) + "/syscall";
+    auto waiting = [&] {
+      std::ifstream in(file);
+      long call = -1;
+      in >> call;
+#ifdef SYS_poll
+      if (call == SYS_poll) return true;
+#endif
+      return call == SYS_ppoll;
+    };
+    int inARow = 0;
+    return WaitFor([&] {
+      inARow = waiting() ? inARow + 1 : 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      return inARow >= 2;
+    }, 30);
+  }
+  // Pointer and key actions, each handled by the program before the next is sent.
+  bool XdotoolSteps(std::initializer_list<std::string> steps) const {
+    for (const std::string& step : steps)
+      if (!Xdotool(step) || !WaitUntilIdle()) return false;
+    return true;
+  }
+
   bool Xdotool(const std::string& args) const { return Shell("xdotool " + args) == 0; }
   bool Shoot(Screenshot& shot) const { return shot.Take(ShotPath()); }
   fs::path ShotPath() const { return dir_ / "shot.ppm"; }
@@ -347,9 +375,8 @@ TEST_F(RealProgramPictureTest, SelectsCropsSavesAndReopensAJpeg) {
   const int x0 = red->left, y0 = red->top;
   auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
   ASSERT_TRUE(Xdotool("key --delay 300 F10 v s e"));
-  ASSERT_TRUE(Xdotool("mousemove " + at(45, 35) + " keydown shift mousedown 1 sleep 0.2 mousemove " + at(50, 40) +
-                      " sleep 0.2 mousemove " + at(150, 90) + " sleep 0.2 mousemove " + at(250, 140) +
-                      " sleep 0.2 mouseup 1 keyup shift"));
+  ASSERT_TRUE(XdotoolSteps({"mousemove " + at(45, 35), "keydown shift mousedown 1", "mousemove " + at(50, 40),
+                            "mousemove " + at(150, 90), "mousemove " + at(250, 140), "mouseup 1 keyup shift"}));
   Keep("crop-3-selected");
   // Crop by the key tips of the Tool tab: the picture keeps 200 x 100, its top left quarter 100 x 60 and its
   // bottom right 100 x 40.
