@@ -45,8 +45,7 @@ uint64_t CDepositExport::BytesOf(const std::vector<std::u16string>& paths) {
   fs_.FolderExists(u"\\");  // brings a stale tree up to date
   uint64_t total = 0;
   for (const std::u16string& path : paths) {
-    std::u16string_view name;
-  const FolderItemNode* node = FindNode(fs_.root.get(), path, name);
+    const FolderItemNode* node = FindNode(fs_.root.get(), path);
     if (!node) continue;
     total += node->kind == kFolderKind ? static_cast<uint64_t>(std::max<int64_t>(TotalDepositSize(fs_.root.get(), path), 0))
                                        : node->entries.main.Size();

@@ -18,6 +18,27 @@ protected:
         BrowsePanesFixture::SetUp();
         if (!HaveDesktopInput()) GTEST_SKIP() << "xdotool or openbox is not installed";
     }
+    // The program with the fixture's archive, its frame holding the display's focus.
+    void StartOnDesktop()
+    {
+        StartWithArchive();
+        Frame().SetSize(wxRect(0, 0, 1200, 900));
+        ASSERT_TRUE(ActivateWindow(Frame()));
+    }
+    // On the desktop, the deposit list showing \Holiday (in its mode as it starts).
+    void StartInHoliday()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartOnDesktop());
+        Deposits().ActivateRow(0);
+        Pump();
+    }
+    // On the desktop, the deposit list showing \Holiday in `mode`.
+    void StartInHoliday(ListViewMode mode)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartInHoliday());
+        Deposits().SetMode(mode);
+        Pump();
+    }
 
     static inline WindowManagerOnDisplay* s_windowManager = nullptr;
 };

@@ -62,13 +62,7 @@ std::string MoveToNode(wxTreeCtrl& tree, const wxTreeItemId& item)
 // menu after the copy could not paste. The copy is followed by the right-click with no wait for anything.
 TEST_F(PasteAfterCopyKeysFixture, PasteIsOfferedInTheFirstMenuAfterCtrlC)
 {
-    StartWithArchive();
-    Frame().SetSize(wxRect(0, 0, 1200, 900));
-    ASSERT_TRUE(ActivateWindow(Frame()));
-    Deposits().ActivateRow(0);  // Holiday
-    Pump();
-    Deposits().SetMode(ListViewMode::kDetail);
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(StartInHoliday(ListViewMode::kDetail));
     g_tagStore.tags.push_back({u"Trip", {}});
     ASSERT_TRUE(AddCategory(u"\\Places\\"));
     SetCurrentCategoryPath(u"\\Places\\");
@@ -112,11 +106,7 @@ TEST_F(PasteAfterCopyKeysFixture, PasteIsOfferedInTheFirstMenuAfterCtrlC)
 // deposit Paste adds nothing.
 TEST_F(PasteAfterCopyKeysFixture, TextAndPictureCopiesEndTheOfferOfCopiedDeposits)
 {
-    StartWithArchive();
-    Frame().SetSize(wxRect(0, 0, 1200, 900));
-    ASSERT_TRUE(ActivateWindow(Frame()));
-    Deposits().ActivateRow(0);  // Holiday
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(StartInHoliday());
     const size_t rows = Deposits().Model().Count();
     COutputList* output = Frame().GetOutputWnd()->GetList(COutputWnd::kFindDepositTab);
     ASSERT_GE(Frame().GetOutputWnd()->AddFindDepositResult(u"\\Holiday\\", u"photo1.png", u"\\Holiday\\photo1.png"), 0);

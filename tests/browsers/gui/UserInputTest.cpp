@@ -27,22 +27,6 @@ namespace {
 
 class UserInputFixture : public DesktopPanesFixture {
 protected:
-    // The program with the fixture's archive, its frame holding the display's focus.
-    void StartOnDesktop()
-    {
-        StartWithArchive();
-        Frame().SetSize(wxRect(0, 0, 1200, 900));
-        ASSERT_TRUE(ActivateWindow(Frame()));
-    }
-    // On the desktop, the deposit list showing \Holiday in `mode`.
-    void StartInHoliday(ListViewMode mode)
-    {
-        StartOnDesktop();
-        Deposits().ActivateRow(0);
-        Pump();
-        Deposits().SetMode(mode);
-        Pump();
-    }
     bool Has(const std::u16string& path) { return App().GetArchive().Exists(path, 0); }
     // The control the deposit list shows in its mode, with the keyboard focus.
     wxWindow& FocusList()
@@ -52,6 +36,12 @@ protected:
         control->SetFocus();
         Settle();
         return *control;
+    }
+    // The focused row of the control the deposit list shows in its mode.
+    long FocusedRow()
+    {
+        return Deposits().Mode() == ListViewMode::kDetail ? Deposits().DetailList()->FocusedRow()
+                                                          : Deposits().ThumbnailList()->FocusedRow();
     }
     void SelectDeposit(const std::u16string& name)
     {
@@ -168,21 +158,15 @@ TEST_F(UserInputFixture, ARenamedRowStaysSelectedAndThePropertiesPaneFollowsIt)
         ASSERT_TRUE(PumpUntil([&] { return Has(renamed) && Deposits().Model().Find(c.to) >= 0; }, 5));
         Settle();
         EXPECT_EQ(Deposits().SelectedPaths(), std::vector<std::u16string>{renamed});
-        const long focused = c.mode == ListViewMode::kDetail ? Deposits().DetailList()->FocusedRow()
-                                                             : Deposits().ThumbnailList()->FocusedRow();
-        EXPECT_EQ(focused, Deposits().Model().Find(c.to));
+        EXPECT_EQ(FocusedRow(), Deposits().Model().Find(c.to));
         EXPECT_EQ(Utf16ToUtf8(pane.Model().Deposit()), Utf16ToUtf8(renamed));
         EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
         // The keyboard is the list's again: End and Home move its focus without a click first (Home ends on the
         // folder, so the next case's click selects its row instead of editing a selected name).
-        const auto focusedRow = [&] {
-            return c.mode == ListViewMode::kDetail ? Deposits().DetailList()->FocusedRow()
-                                                   : Deposits().ThumbnailList()->FocusedRow();
-        };
         ASSERT_TRUE(PressKeys("End"));
-        EXPECT_TRUE(PumpUntil([&] { return focusedRow() == long(Deposits().Model().Count()) - 1; }, 5));
+        EXPECT_TRUE(PumpUntil([&] { return FocusedRow() == long(Deposits().Model().Count()) - 1; }, 5));
         ASSERT_TRUE(PressKeys("Home"));
-        EXPECT_TRUE(PumpUntil([&] { return focusedRow() == 0; }, 5));
+        EXPECT_TRUE(PumpUntil([&] { return FocusedRow() == 0; }, 5));
     }
     Stop();
 }
