@@ -451,6 +451,11 @@
 #define IDS_XMP_SIDECAR_SHARED                   983
 #define IDS_XMP_ARCHIVE_BUSY                     984
 #define IDS_XMP_REASON_UNKNOWN                   985
+#define IDS_XMP_SIDECAR_REFUSED                  986
+#define IDS_XMP_REFUSED_SIZE                     987
+#define IDS_XMP_REFUSED_DEPTH                    988
+#define IDS_XMP_REFUSED_PROPERTIES               989
+#define IDS_XMP_REFUSED_DOCTYPE                  990
 #define IDS_PICTURE_OPEN_FAILED                  880
 #define IDS_PICTURE_DEPOSIT_UNREADABLE           881
 #define IDS_PICTURE_SAVE_FAILED                  882

@@ -48,17 +48,26 @@ bool WriteXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, Xmp
   return fs.ReadDeposit(sidecar, back) == info.size;
 }
 
-bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp) {
+bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp, XmpPacketRefusal* refusal) {
+  if (refusal) *refusal = XmpPacketRefusal::kNone;
   if (!xmp) return false;
   const std::u16string sidecar = MakeSidecarName(depositPath);
   uint64_t size = 0;
   if (!IsDepositAt(fs, sidecar, &size) || size == 0) return true;
+  // A sidecar too large to parse is not read into memory either.
+  if (size > XmpPacketBounds().maxBytes) {
+    if (refusal) *refusal = XmpPacketRefusal::kTooLarge;
+    return false;
+  }
   std::vector<uint8_t> packet;
   if (fs.ReadDeposit(sidecar, packet) != size || packet.size() != size) return false;
-  return ParseXmpPacket(xmp, std::string_view(reinterpret_cast<const char*>(packet.data()), packet.size()));
+  return ParseXmpPacket(xmp, std::string_view(reinterpret_cast<const char*>(packet.data()), packet.size()), refusal);
 }
 
-bool ParseXmpPacket(XmpPtr xmp, std::string_view text) {
+bool ParseXmpPacket(XmpPtr xmp, std::string_view text, XmpPacketRefusal* refusal) {
+  const XmpPacketRefusal bounds = CheckXmpPacketBounds(text);
+  if (refusal) *refusal = bounds;
+  if (bounds != XmpPacketRefusal::kNone) return false;
   // The toolkit takes an rdf:RDF without its x:xmpmeta for an empty packet; other programs write such files.
   if (text.find("xmpmeta") == std::string_view::npos && text.find("rdf:RDF") != std::string_view::npos) {
     const std::string wrapped = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>" + std::string(text) + "</x:xmpmeta>";

@@ -7,6 +7,8 @@
 
 #include <exempi/xmp.h>
 
+#include "app/sidecar/XmpPacketBounds.h"
+
 class ArchiveFileSystem;
 
 // Serialises the object and stores it as the sidecar. The new content is written before an existing sidecar
@@ -14,10 +16,12 @@ class ArchiveFileSystem;
 // the store failed (the engine's last error says which).
 bool WriteXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp);
 // Parses the sidecar into the object. True when there is none, it is empty, or it parsed; false when it
-// cannot be read or is not XMP.
-bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp);
-// Parses a packet as ReadXmpSidecar does, also a bare rdf:RDF; false when it is not XMP.
-bool ParseXmpPacket(XmpPtr xmp, std::string_view packet);
+// cannot be read, is not XMP or is refused by the packet bounds (`refusal`, when given, then says which).
+bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp,
+                    XmpPacketRefusal* refusal = nullptr);
+// Parses a packet as ReadXmpSidecar does, also a bare rdf:RDF, after checking it against the packet bounds;
+// false when it is not XMP or is refused (`refusal` says which bound).
+bool ParseXmpPacket(XmpPtr xmp, std::string_view packet, XmpPacketRefusal* refusal = nullptr);
 // The other deposits of the folder whose sidecar is this one's (same name, other extension), which an edit of
 // this one's properties would change too: the caller warns when there are any.
 std::vector<std::u16string> DepositsSharingSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath);

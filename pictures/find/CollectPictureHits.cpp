@@ -9,11 +9,29 @@
 #include "pictures/find/PictureFields.h"
 #include "pictures/metadata/PictureMetadata.h"
 
+namespace {
+// A field of repeated datasets (keywords) holds its texts joined by "; ": each of them is matched too, so a
+// whole-word or wildcard search finds one keyword among several.
+bool FieldMatches(const std::string& text, const CTextMatcher& matcher) {
+  if (text.empty()) return false;
+  const std::u16string wide = Utf8ToUtf16(text);
+  if (matcher.Matches(wide)) return true;
+  if (wide.find(u"; ") == std::u16string::npos) return false;
+  for (size_t start = 0; start <= wide.size();) {
+    size_t end = wide.find(u"; ", start);
+    if (end == std::u16string::npos) end = wide.size();
+    if (matcher.Matches(std::u16string_view(wide).substr(start, end - start))) return true;
+    start = end + 2;
+  }
+  return false;
+}
+}  // namespace
+
 FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel) {
-  const std::string text = Utf16ToUtf8(query.text);
   ContentTest test;
   if (std::find(query.pictureFields.begin(), query.pictureFields.end(), true) != query.pictureFields.end()) {
-    test.contents = [&](const WalkedDeposit& deposit, CFolderDetailTimes& times, FindOutcome& outcome) {
+    test.contents = [&](const WalkedDeposit& deposit, CFolderDetailTimes& times, const CTextMatcher& matcher,
+                        FindOutcome& outcome) {
       // Only the engine's JPEG extensions can hold a JPEG: nothing else is read.
       if (ImageTypeFromExtension(deposit.Name()) != kFormatJpeg) return false;
       const std::optional<uint64_t> written = times.LastWrite(fs, deposit);
@@ -31,7 +49,7 @@ FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, co
         return false;
       }
       for (size_t i = 0; i < kFindPictureFields.size(); ++i)
-        if (query.pictureFields[i] && kFindPictureFields[i].text(record).find(text) != std::string::npos) return true;
+        if (query.pictureFields[i] && FieldMatches(kFindPictureFields[i].text(record), matcher)) return true;
       return false;
     };
   }

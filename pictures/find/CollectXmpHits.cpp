@@ -4,6 +4,7 @@
 
 #include <exempi/xmp.h>
 
+#include "app/sidecar/XmpSidecar.h"
 #include "engine/ArchiveFileSystem.h"
 #include "pictures/find/CollectorSupport.h"
 #include "pictures/find/ContentWalk.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-// A sidecar holds one packet of a few KiB; anything far larger is not read into memory.
-constexpr uint64_t kMaxSidecarBytes = uint64_t(16) << 20;
-
 struct XmpDeleter {
   void operator()(XmpPtr xmp) const { xmp_free(xmp); }
 };
@@ -26,12 +24,13 @@ using XmpObject = std::unique_ptr<std::remove_pointer_t<XmpPtr>, XmpDeleter>;
 
 FindOutcome CollectXmpHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel) {
   std::vector<uint8_t> packet;
-  const CSidecarPrefilter prefilter(query.text);
+  const CSidecarPrefilter prefilter(query.text, query.options);
   ContentTest test;
   test.candidate = [](const WalkedDeposit& deposit) { return HasExtension(deposit.path, u".xmp"); };
   // Without a checked property only the path can make a hit.
   if (std::find(query.xmpProperties.begin(), query.xmpProperties.end(), true) != query.xmpProperties.end()) {
-    test.contents = [&](const WalkedDeposit& deposit, CFolderDetailTimes& times, FindOutcome& outcome) {
+    test.contents = [&](const WalkedDeposit& deposit, CFolderDetailTimes& times, const CTextMatcher& matcher,
+                        FindOutcome& outcome) {
       if (query.period.use) {
         // A sidecar without item details is not held back by the period.
         const std::optional<uint64_t> written = times.LastWrite(fs, deposit);
@@ -39,7 +38,7 @@ FindOutcome CollectXmpHits(ArchiveFileSystem& fs, const FindQuery& query, const 
       }
       const uint64_t size = deposit.entries.Size();
       if (size == 0) return false;
-      if (size > kMaxSidecarBytes) {
+      if (size > XmpPacketBounds().maxBytes) {
         ++outcome.unreadable;
         return false;
       }
@@ -51,16 +50,12 @@ FindOutcome CollectXmpHits(ArchiveFileSystem& fs, const FindQuery& query, const 
       // A packet that cannot hold the text is not parsed, so whether it would parse is not known either.
       if (!prefilter.MayContain(packet)) return false;
       XmpObject xmp(xmp_new_empty());
-      if (!xmp || !xmp_parse(xmp.get(), reinterpret_cast<const char*>(packet.data()), packet.size())) {
+      if (!xmp || !ParseXmpPacket(xmp.get(), std::string_view(reinterpret_cast<const char*>(packet.data()), size))) {
         ++outcome.unreadable;
         return false;
       }
-      for (size_t i = 0; i < kFindXmpProperties.size(); ++i) {
-        const XmpPropertyRef& property = kFindXmpProperties[i];
-        if (query.xmpProperties[i] &&
-            GetXmpPropertyText(xmp.get(), property.schema, property.name).find(query.text) != std::u16string::npos)
-          return true;
-      }
+      for (size_t i = 0; i < kFindXmpProperties.size(); ++i)
+        if (query.xmpProperties[i] && matcher.Matches(GetXmpRowText(xmp.get(), kFindXmpProperties[i].row))) return true;
       return false;
     };
   }

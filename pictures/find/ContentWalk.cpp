@@ -22,7 +22,7 @@ FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, 
     }
     if ((test.candidate && !test.candidate(deposit)) || IsSpecialDeposit(deposit.Name())) return true;
     ++outcome.examined;
-    if (matcher.Matches(deposit.path) || (test.contents && test.contents(deposit, times, outcome)))
+    if (matcher.Matches(deposit.path) || (test.contents && test.contents(deposit, times, matcher, outcome)))
       outcome.hits.push_back(DepositHit(deposit));
     return true;
   };

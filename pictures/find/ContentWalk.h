@@ -14,8 +14,9 @@ class ArchiveFileSystem;
 struct ContentTest {
   // Only deposits that pass are looked at at all (Find XMP: the sidecars); none: every deposit.
   std::function<bool(const WalkedDeposit&)> candidate;
-  // Whether the contents make the deposit a hit; none: only the path can.
-  std::function<bool(const WalkedDeposit&, CFolderDetailTimes&, FindOutcome&)> contents;
+  // Whether the contents make the deposit a hit, a text of theirs matching as the path is matched; none:
+  // only the path can.
+  std::function<bool(const WalkedDeposit&, CFolderDetailTimes&, const CTextMatcher&, FindOutcome&)> contents;
 };
 
 // Without an open archive nothing is found; a tree that cannot be had fails the search.

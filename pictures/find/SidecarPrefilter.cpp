@@ -73,20 +73,33 @@ bool HasLoneSurrogate(std::u16string_view text) {
   return false;
 }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 }  // namespace
 
-CSidecarPrefilter::CSidecarPrefilter(std::u16string_view findText) : needle_(Utf16ToUtf8(findText)) {
+CSidecarPrefilter::CSidecarPrefilter(std::u16string_view findText, const MatchOptions& options)
+    : needle_(Utf16ToUtf8(findText)) {
   // An array reads as its items joined by "; ": a text that holds or borders on that joint may exist only
   // in the joined text.
   alwaysParse_ = needle_.empty() || needle_.find("; ") != std::string::npos || needle_.front() == ' ' ||
                  needle_.back() == ';' || HasLoneSurrogate(findText);
+  // The matcher reads "*", "?" and ";" as wildcards even in a plain text.
+  alwaysParse_ = alwaysParse_ || options.regularExpression || options.dosWildcard ||
+                 needle_.find_first_of("*?;") != std::string::npos;
+  if (!options.caseSensitive) {
+    ignoreCase_ = std::all_of(needle_.begin(), needle_.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+    // Letters outside ASCII fold in ways a byte search does not follow.
+    alwaysParse_ = alwaysParse_ || !ignoreCase_;
+    for (char& c : needle_) c = LowerAscii(c);
+  }
   hasSpace_ = needle_.find(' ') != std::string::npos;
 }
 
 bool CSidecarPrefilter::FindsText(std::string_view packet) const {
-  if (!hasSpace_) return packet.find(needle_) != std::string_view::npos;
+  const bool ignoreCase = ignoreCase_;
   // An attribute's value reads with a space for each tab and line break.
-  return std::search(packet.begin(), packet.end(), needle_.begin(), needle_.end(), [](char have, char want) {
+  return std::search(packet.begin(), packet.end(), needle_.begin(), needle_.end(), [ignoreCase](char have, char want) {
+           if (ignoreCase) have = LowerAscii(have);
            return have == want || (want == ' ' && (have == '\t' || have == '\n'));
          }) != packet.end();
 }
@@ -94,5 +107,8 @@ bool CSidecarPrefilter::FindsText(std::string_view packet) const {
 bool CSidecarPrefilter::MayContain(std::span<const uint8_t> packet) const {
   if (alwaysParse_) return true;
   const std::string_view text(reinterpret_cast<const char*>(packet.data()), packet.size());
+  // The Kelvin sign and the long s fold to ASCII letters.
+  if (ignoreCase_ && (text.find("\xe2\x84\xaa") != std::string_view::npos || text.find("\xc5\xbf") != std::string_view::npos))
+    return true;
   return FindsText(text) || !IsPlainUtf8(text) || !HasOnlyPlainMarkup(text);
 }

@@ -1,40 +1,9 @@
 #include "pictures/find/XmpProperties.h"
 
-namespace {
-
-constexpr char kDublinCore[] = "http://purl.org/dc/elements/1.1/";
-constexpr char kIptcCore[] = "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/";
-constexpr char kPhotoshop[] = "http://ns.adobe.com/photoshop/1.0/";
-constexpr char kRights[] = "http://ns.adobe.com/xap/1.0/rights/";
-constexpr char kMediaManagement[] = "http://ns.adobe.com/xap/1.0/mm/";
-
-}  // namespace
-
+// Indexes into the pane's table (pictures/properties/XmpProperties.cpp).
 const std::array<XmpPropertyRef, kFindXmpPropertyCount> kFindXmpProperties = {{
-    {1110, kDublinCore, "title"},
-    {1111, kDublinCore, "description"},
-    {1112, kDublinCore, "source"},
-    {1113, kDublinCore, "identifier"},
-    {1114, kDublinCore, "language"},
-    {1115, kDublinCore, "publisher"},
-    {1116, kIptcCore, "Location"},
-    {1100, kIptcCore, "City"},
-    {1101, kIptcCore, "ProvinceState"},
-    {1103, kIptcCore, "Country"},
-    {1095, kIptcCore, "Headline"},
-    {1117, kIptcCore, "Event"},
-    {1118, kPhotoshop, "Author"},
-    {1119, kPhotoshop, "Copyright"},
-    {1120, kPhotoshop, "Credit"},
-    {1121, kPhotoshop, "Source"},
-    {1122, kPhotoshop, "City"},
-    {1123, kPhotoshop, "Country"},
-    {1124, kRights, "UsageTerms"},
-    {1125, kRights, "OwnerName"},
-    {1126, kRights, "WebStatement"},
-    {1127, kMediaManagement, "DocumentID"},
-    {1128, kMediaManagement, "InstanceID"},
-    {1129, kMediaManagement, "OriginalDocumentID"},
-    {1130, kMediaManagement, "VersionID"},
-    {1131, kMediaManagement, "DerivedFrom"},
+    {1110, 0},  {1111, 1},  {1112, 2},  {1113, 3},  {1114, 4},  {1115, 5},  {1116, 6},
+    {1100, 7},  {1101, 8},  {1103, 9},  {1095, 10}, {1117, 11}, {1118, 12}, {1119, 13},
+    {1120, 14}, {1121, 15}, {1122, 16}, {1123, 17}, {1124, 23}, {1125, 24}, {1126, 25},
+    {1127, 26}, {1128, 27}, {1129, 28}, {1130, 29}, {1131, 30},
 }};

@@ -1,6 +1,6 @@
 #pragma once
-// The find XMP dialog's properties, in the order of its check boxes. Their texts are read as the properties
-// pane shows them (pictures/properties/XmpProperties.h).
+// The find XMP dialog's properties, in the order of its check boxes: rows of the properties pane's XMP table,
+// whose texts are read as the pane shows them (GetXmpRowText in pictures/properties/XmpProperties.h).
 #include <array>
 #include <cstdint>
 
@@ -8,8 +8,7 @@
 
 struct XmpPropertyRef {
   uint16_t checkBoxId;
-  const char* schema;  // namespace URI
-  const char* name;
+  int row;  // the index into kXmpProperties
 };
 
 extern const std::array<XmpPropertyRef, kFindXmpPropertyCount> kFindXmpProperties;

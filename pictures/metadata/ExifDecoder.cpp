@@ -313,12 +313,13 @@ void DecodePhotoshopIptcBlock(const uint8_t* resources, size_t size, ExifRecord&
         *field = CutUtf8(texts.back(), 31);
         continue;
       }
+      // The field size holds per dataset, so every repeated keyword is kept whole up to it.
       std::string joined;
       for (const std::string& t : texts) {
         if (!joined.empty()) joined += "; ";
-        joined += t;
+        joined += CutUtf8(t, 31);
       }
-      *field = CutUtf8(joined, 31);
+      *field = std::move(joined);
     }
   } catch (...) {
   }

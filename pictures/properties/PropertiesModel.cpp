@@ -29,6 +29,19 @@ std::u16string EngineReason() {
   const int reason = GetLastSystemError();
   return FormatMessageText(pattern, {MessageArg(Utf8ToUtf16(reason ? std::strerror(reason) : ""))});
 }
+
+std::u16string RefusalReason(XmpPacketRefusal refusal) {
+  const XmpPacketBounds bounds;
+  switch (refusal) {
+    case XmpPacketRefusal::kTooLarge: return Message(IDS_XMP_REFUSED_SIZE, {Utf8ToUtf16(std::to_string(bounds.maxBytes >> 20))});
+    case XmpPacketRefusal::kTooDeep: return Message(IDS_XMP_REFUSED_DEPTH, {Utf8ToUtf16(std::to_string(bounds.maxDepth))});
+    case XmpPacketRefusal::kTooManyProperties:
+      return Message(IDS_XMP_REFUSED_PROPERTIES, {Utf8ToUtf16(std::to_string(bounds.maxProperties))});
+    case XmpPacketRefusal::kDocumentType: return LoadResourceText(IDS_XMP_REFUSED_DOCTYPE);
+    case XmpPacketRefusal::kNone: break;
+  }
+  return {};
+}
 }  // namespace
 
 CPropertiesModel::CPropertiesModel(IPropertiesHost& host) : host_(host) { NewXmp(); }
@@ -83,13 +96,28 @@ bool CPropertiesModel::SelectDeposit(std::u16string_view path) {
   }
   AddFileRows(rows_[static_cast<int>(PropertyTab::kFile)], deposit_, *details, havePicture ? &header : nullptr);
 
-  if (!ReadXmpSidecar(*fs, deposit_, xmp_)) {
+  PropertyRows& xmpRows = rows_[static_cast<int>(PropertyTab::kXmp)];
+  xmpRows.clear();
+  XmpPacketRefusal refusal = XmpPacketRefusal::kNone;
+  if (!ReadXmpSidecar(*fs, deposit_, xmp_, &refusal)) {
     // Whatever a failed parse left in the object is not shown as if it were the sidecar.
     NewXmp();
-    host_.OutputLine(Message(IDS_XMP_SIDECAR_UNREADABLE, {MakeSidecarName(deposit_)}));
+    const std::u16string sidecar = MakeSidecarName(deposit_);
+    if (refusal != XmpPacketRefusal::kNone) {
+      // The tab says why it is empty; with no rows to edit, the sidecar is never overwritten from here.
+      PropertyRow row;
+      row.tab = PropertyTab::kXmp;
+      row.group = LoadResourceText(IDS_XMP);
+      row.label = FileNamePart(sidecar);
+      row.value = RefusalReason(refusal);
+      row.description = Message(IDS_XMP_SIDECAR_REFUSED, {sidecar, row.value});
+      host_.OutputLine(row.description);
+      xmpRows.push_back(std::move(row));
+      return true;
+    }
+    host_.OutputLine(Message(IDS_XMP_SIDECAR_UNREADABLE, {sidecar}));
   }
-  rows_[static_cast<int>(PropertyTab::kXmp)].clear();
-  AddXmpRows(rows_[static_cast<int>(PropertyTab::kXmp)], xmp_, host_.CanWriteArchive());
+  AddXmpRows(xmpRows, xmp_, host_.CanWriteArchive());
   xmpModified_ = false;
   return true;
 }
@@ -97,9 +125,10 @@ bool CPropertiesModel::SelectDeposit(std::u16string_view path) {
 bool CPropertiesModel::EditXmp(size_t index, std::u16string_view text) {
   PropertyRows& rows = rows_[static_cast<int>(PropertyTab::kXmp)];
   if (index >= rows.size() || !rows[index].editable || deposit_.empty()) return false;
-  const XmpProperty& p = kXmpProperties[rows[index].xmpProperty];
-  if (!SetXmpPropertyText(xmp_, p.ns, p.name, text)) return false;
-  rows[index].value = GetXmpPropertyText(xmp_, p.ns, p.name);
+  if (!SetXmpRowText(xmp_, rows[index].xmpProperty, text)) return false;
+  // Two rows can stand for one stored property (a row and the writers' property it falls back on).
+  for (PropertyRow& row : rows)
+    if (row.xmpProperty >= 0) row.value = GetXmpRowText(xmp_, row.xmpProperty);
   xmpModified_ = true;
   if (!sharingWarned_) {
     sharingWarned_ = true;

@@ -170,3 +170,75 @@ TEST_F(XmpSidecarTest, TheSidecarsTimesAreSecondsSince1970) {
     EXPECT_LE(t, after);
   }
 }
+
+namespace {
+std::string Wrapped(const std::string& description) {
+  return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+         " xmlns:t='http://example.com/t/'>" + description + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+std::string Repeated(const std::string& piece, size_t count) {
+  std::string out;
+  out.reserve(piece.size() * count);
+  for (size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+std::string Properties(size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += "<t:p" + std::to_string(i) + ">v</t:p" + std::to_string(i) + ">";
+  return out;
+}
+}  // namespace
+
+// Packets that would take the toolkit's parser down (its stack) or hold the caller for minutes are refused
+// before it sees them; everything a real writer makes passes.
+TEST(XmpPacketBoundsTest, HostilePacketsAreRefusedBeforeTheParse) {
+  const std::string title = "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>kept</rdf:li></rdf:Alt></dc:title>";
+  const struct {
+    const char* name;
+    std::string packet;
+    XmpPacketRefusal refusal;
+  } cases[] = {
+      {"plain", Wrapped(title), XmpPacketRefusal::kNone},
+      {"nested 150,000 deep", Repeated("<a>", 150000) + Repeated("</a>", 150000), XmpPacketRefusal::kTooDeep},
+      {"unclosed nesting", Wrapped(Repeated("<t:s rdf:parseType='Resource'>", 300)), XmpPacketRefusal::kTooDeep},
+      {"depth at the bound", Repeated("<a>", 256) + Repeated("</a>", 256), XmpPacketRefusal::kNone},
+      {"one past it", Repeated("<a>", 257) + Repeated("</a>", 257), XmpPacketRefusal::kTooDeep},
+      {"empty elements do not nest", Repeated("<a/>", 1000), XmpPacketRefusal::kNone},
+      {"markup in comments and attributes", Wrapped("<!--" + Repeated("<a>", 300) + "-->" +
+                                                    "<t:x t:v='" + Repeated("&lt;a>", 300) + "'/>" + title),
+       XmpPacketRefusal::kNone},
+      {"many properties", Wrapped(Properties(10001)), XmpPacketRefusal::kTooManyProperties},
+      {"many attributes", Wrapped("<t:x " + [] {
+         std::string a;
+         for (int i = 0; i < 10001; ++i) a += "t:a" + std::to_string(i) + "='v' ";
+         return a;
+       }() + "/>"), XmpPacketRefusal::kTooManyProperties},
+      {"document type", "<!DOCTYPE x [<!ENTITY a 'aaaa'>]>" + Wrapped(title), XmpPacketRefusal::kDocumentType},
+      {"too large", Wrapped(title + "<t:big>" + std::string(size_t(16) << 20, 'x') + "</t:big>"),
+       XmpPacketRefusal::kTooLarge},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CheckXmpPacketBounds(c.packet), c.refusal) << c.name;
+    XmpObject object;
+    XmpPacketRefusal refusal = XmpPacketRefusal::kNone;
+    const bool parsed = ParseXmpPacket(object.ptr, c.packet, &refusal);
+    EXPECT_EQ(refusal, c.refusal) << c.name;
+    if (c.refusal != XmpPacketRefusal::kNone) EXPECT_FALSE(parsed) << c.name;
+  }
+  XmpObject object;
+  ASSERT_TRUE(ParseXmpPacket(object.ptr, cases[0].packet));
+  EXPECT_EQ(Title(object.ptr), "kept");
+}
+
+TEST_F(XmpSidecarTest, RefusedSidecarSaysWhyAndLeavesTheObjectAlone) {
+  Add(u"b.xmp", Repeated("<a>", 150000) + Repeated("</a>", 150000));
+  XmpObject object;
+  SetTitle(object.ptr, "kept");
+  XmpPacketRefusal refusal = XmpPacketRefusal::kNone;
+  EXPECT_FALSE(ReadXmpSidecar(fs_, u"\\pics\\b.jpg", object.ptr, &refusal));
+  EXPECT_EQ(refusal, XmpPacketRefusal::kTooDeep);
+  EXPECT_EQ(Title(object.ptr), "kept");
+}

@@ -69,16 +69,21 @@ TEST_F(FindFixture, EachDialogFindsTheRightLinesInPathOrder) {
       {kDeposit, kFindScopeCategories, u"*", D, {}, false,
        {u"CATEGORY: \\Holidays b\\x.txt", u"CATEGORY: \\Holidays\\Beach\\beach.jpg",
         u"CATEGORY: \\Holidays\\sunset.png"}},
-      // Find XMP: sidecars only, by path or by a checked property containing the text as typed.
+      // Find XMP: sidecars only, by path or by a checked property matching as a path does.
       {kXmp, 0, u"beach", 0, {}, false, {u"\\Photos\\2020\\beach.xmp"}},
       {kXmp, 0, u"*.xmp", D, {}, false,
        {u"\\Docs\\broken.XMP", u"\\Photos\\2020\\beach.xmp", u"\\Photos\\old.xmp", u"\\Photos\\sunset.xmp"}},
       {kXmp, 0, u"Summer", 0, {kTitle}, false, {u"\\Photos\\2020\\beach.xmp", u"\\Photos\\old.xmp"}},
-      {kXmp, 0, u"summer", 0, {kTitle}, false, {}},
+      {kXmp, 0, u"summer", 0, {kTitle}, false, {u"\\Photos\\2020\\beach.xmp", u"\\Photos\\old.xmp"}},
+      {kXmp, 0, u"summer", C, {kTitle}, false, {}},
+      {kXmp, 0, u"SUMMER AT*", D, {kTitle}, false, {u"\\Photos\\2020\\beach.xmp"}},
       {kXmp, 0, u"Summer", 0, {kTitle}, true, {u"\\Photos\\2020\\beach.xmp"}},
       {kXmp, 0, u"old", 0, {kTitle}, true, {u"\\Photos\\old.xmp"}},  // the path is tested before the period
       {kXmp, 0, u"\u00fcber", 0, {kTitle}, false, {u"\\Photos\\sunset.xmp"}},  // the only alternative, "de"
-      {kXmp, 0, u"Z\u00fcrich", 0, {kIptcCity}, false, {}},
+      // IPTC Core's city reads Photoshop's, where the writers keep it, when the sidecar has no other.
+      {kXmp, 0, u"Z\u00fcrich", 0, {kIptcCity}, false, {u"\\Photos\\2020\\beach.xmp"}},
+      {kXmp, 0, u"z\u00dcRICH", 0, {kPhotoshopCity}, false, {u"\\Photos\\2020\\beach.xmp"}},
+      {kXmp, 0, u"z\u00dcRICH", C, {kPhotoshopCity}, false, {}},
       {kXmp, 0, u"Z\u00fcrich", 0, {kPhotoshopCity}, false, {u"\\Photos\\2020\\beach.xmp"}},
       {kXmp, 0, u"K\u00f6ln", 0, {kIptcCity, kPhotoshopCity, kTitle}, false, {u"\\Photos\\sunset.xmp"}},
       {kXmp, 0, u"e", 0, {kTitle, kPhotoshopCity}, false,
@@ -116,6 +121,30 @@ TEST_F(FindFixture, MalformedSidecarIsNoHitAndTheSearchGoesOn) {
   const FindOutcome outcome = CollectXmpHits(fs_, query, cancel_);
   EXPECT_EQ(ShownLines(outcome), (Lines{u"\\Docs\\zz.xmp", u"\\Photos\\2020\\beach.xmp", u"\\Photos\\old.xmp"}));
   EXPECT_EQ(outcome.unreadable, 1u);
+}
+
+// Sidecars the pane reads are searched as it reads them; those it refuses are counted as unreadable and
+// tested by their path only.
+TEST_F(FindFixture, SidecarsAreReadAsThePaneReadsThem) {
+  std::string deep;
+  for (int i = 0; i < 150000; ++i) deep += "<a>";
+  for (int i = 0; i < 150000; ++i) deep += "</a>";
+  std::string many = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                     "<rdf:Description xmlns:t=\"http://example.com/t/\">";
+  for (int i = 0; i < 60000; ++i) many += "<t:p" + std::to_string(i) + ">harbour</t:p" + std::to_string(i) + ">";
+  many += "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  Add(u"\\Docs\\", u"deep.xmp", deep + "harbour");
+  Add(u"\\Docs\\", u"many.xmp", many);
+  Add(u"\\Docs\\", u"bare.xmp",
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\""
+      " xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">"
+      "Bare harbour</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF>");
+  FindQuery query;
+  query.text = u"harbour";
+  query.xmpProperties.fill(true);
+  const FindOutcome outcome = CollectXmpHits(fs_, query, cancel_);
+  EXPECT_EQ(ShownLines(outcome), (Lines{u"\\Docs\\bare.xmp"}));
+  EXPECT_EQ(outcome.unreadable, 2u);
 }
 
 // A property is tested by the text the properties pane shows for it: an array's items, a title stored as a

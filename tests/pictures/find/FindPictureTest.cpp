@@ -9,7 +9,7 @@
 namespace find_test {
 namespace {
 
-constexpr size_t kMake = 1, kCaption = 3, kCity = 13;
+constexpr size_t kMake = 1, kCaption = 3, kKeywords = 7, kCity = 13;
 
 class FindPictureTest : public FindFixture {
  protected:
@@ -34,6 +34,10 @@ class FindPictureTest : public FindFixture {
         {"b.jpg", "-size 64x64 xc:gray", "-Make=NIKON -IPTC:Caption-Abstract=Summer", kJune10 + 3600},
         {"p.png", "-size 64x64 xc:gray", "-Make=Canon '-IPTC:City=K\xc3\xb6ln'", kJune10 + 3600},
         {"old.jpg", "-size 64x64 xc:gray", "-Make=Canon", kJune10 - 40 * kDay},
+        {"k.jpg", "-size 64x64 xc:gray",
+         "-Make=Leica -IPTC:Keywords=alpha-long-keyword-one -IPTC:Keywords=beta-long-keyword-two "
+         "-IPTC:Keywords=gamma-long-keyword-three",
+         kJune10 + 3600},
         // Far larger than what the search may read of it.
         {"big.jpg", "-size 1500x1500 xc: +noise Random -quality 95", "-Make=Canon", kJune10},
     };
@@ -52,7 +56,7 @@ class FindPictureTest : public FindFixture {
 
   void SetUp() override {
     FindFixture::SetUp();
-    ASSERT_EQ(made_.size(), 5u);
+    ASSERT_EQ(made_.size(), 6u);
     ASSERT_GT(made_.back().bytes.size(), 256u * 1024);
     ASSERT_TRUE(fs_.CreateFolder(u"\\Cam\\"));
     for (const Made& m : made_) Add(u"\\Cam\\", Utf8ToUtf16(m.name), m.bytes, m.written);
@@ -62,25 +66,38 @@ class FindPictureTest : public FindFixture {
 };
 
 TEST_F(FindPictureTest, CheckedFieldsOfJpegsWithinThePeriodOrTheirPaths) {
+  MatchOptions withCase, whole, wildcard;
+  withCase.caseSensitive = true;
+  whole.wholeWord = whole.caseSensitive = true;
+  wildcard.dosWildcard = true;
   const struct {
     const char16_t* text;
     std::vector<size_t> fields;
     bool period;
     std::vector<std::u16string> lines;
+    MatchOptions options = {};
   } rows[] = {
       {u"Canon", {kMake}, false, {u"\\Cam\\a.jpg", u"\\Cam\\big.jpg", u"\\Cam\\old.jpg"}},
-      {u"canon", {kMake}, false, {}},  // the fields are searched as typed
+      {u"canon", {kMake}, false, {u"\\Cam\\a.jpg", u"\\Cam\\big.jpg", u"\\Cam\\old.jpg"}},
+      {u"canon", {kMake}, false, {}, withCase},
       {u"Canon", {kMake}, true, {u"\\Cam\\a.jpg", u"\\Cam\\big.jpg"}},
       {u"K\u00f6ln", {kCity}, false, {u"\\Cam\\a.jpg"}},  // never the PNG
+      {u"k\u00d6LN", {kCity}, false, {u"\\Cam\\a.jpg"}},
       {u"K\u00f6ln", {kMake}, false, {}},
       {u"Summer", {kMake, kCaption, kCity}, false, {u"\\Cam\\b.jpg"}},
+      // Every repeated keyword whole, each one a field of its own for the options.
+      {u"gamma-long-keyword-three", {kKeywords}, false, {u"\\Cam\\k.jpg"}},
+      {u"beta-long-keyword-two", {kKeywords}, false, {u"\\Cam\\k.jpg"}, whole},
+      {u"GAMMA-*", {kKeywords}, false, {u"\\Cam\\k.jpg"}, wildcard},
       // A matching path is a hit whatever the deposit is, also outside the period.
       {u"\\Cam\\", {}, true,
-       {u"\\Cam\\a.jpg", u"\\Cam\\b.jpg", u"\\Cam\\big.jpg", u"\\Cam\\old.jpg", u"\\Cam\\p.png"}},
+       {u"\\Cam\\a.jpg", u"\\Cam\\b.jpg", u"\\Cam\\big.jpg", u"\\Cam\\k.jpg", u"\\Cam\\old.jpg",
+        u"\\Cam\\p.png"}},
   };
   for (const auto& row : rows) {
     FindQuery query;
     query.text = row.text;
+    query.options = row.options;
     for (size_t field : row.fields) query.pictureFields[field] = true;
     if (row.period) query.period = WholeLocalDays({2021, 6, 10}, {2021, 6, 12});
     EXPECT_EQ(ShownLines(CollectPictureHits(fs_, query, cancel_)), row.lines) << Utf16ToUtf8(row.text);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/sidecar/XmpSidecar.h"
 #include "pictures/find/SidecarPrefilter.h"
 #include "pictures/find/XmpProperties.h"
 #include "pictures/properties/XmpProperties.h"
@@ -32,13 +33,16 @@ std::string Bag(const std::string& property, const std::string& first, const std
          property + ">";
 }
 
-// Whether one of Find XMP's properties, read from the fully parsed packet, contains the text.
-bool FullParseFinds(const std::string& packet, const std::u16string& text) {
+// Whether one of Find XMP's properties, read from the fully parsed packet, matches the text.
+bool FullParseFinds(const std::string& packet, const std::u16string& text, const MatchOptions& options) {
+  const CTextMatcher matcher(text, options);
   XmpPtr xmp = xmp_new_empty();
   bool found = false;
-  if (xmp_parse(xmp, packet.data(), packet.size()))
-    for (const XmpPropertyRef& property : kFindXmpProperties)
-      found = found || GetXmpPropertyText(xmp, property.schema, property.name).find(text) != std::u16string::npos;
+  if (ParseXmpPacket(xmp, packet))
+    for (const XmpPropertyRef& property : kFindXmpProperties) {
+      const std::u16string shown = GetXmpRowText(xmp, property.row);
+      found = found || (!shown.empty() && matcher.Matches(shown));
+    }
   xmp_free(xmp);
   return found;
 }
@@ -76,10 +80,12 @@ TEST_F(FindFixture, SidecarsThatCannotHoldTheTextGiveTheHitsOfTheFullParse) {
       {"byte order mark", "\xEF\xBB\xBF" + Packet(Title("x-default", "beach")), u"beach", true},
       {"UTF-16", Utf16LePacket(Packet(Title("x-default", "beach"))), u"beach", true},
       {"bag items", Packet(Bag("dc:publisher", "Acme Press", "Beta Books")), u"Beta Books", true},
-      {"across the items", Packet(Bag("dc:publisher", "Acme Press", "Beta Books")), u"Press; Beta", true},
+      // ";" separates wildcard alternatives: "*Press" or " Beta*", as in Find Deposit.
+      {"across the items", Packet(Bag("dc:publisher", "Acme Press", "Beta Books")), u"Press; Beta", false},
       {"end of an item", Packet(Bag("dc:language", "rm", "de")), u"rm;", true},
       {"start of an item", Packet(Bag("dc:language", "rm", "de")), u" de", true},
-      {"half of a surrogate pair", Packet("<photoshop:Source>\U0001F600</photoshop:Source>"), u"\xDE00", true},
+      // Matched by characters, half of a pair is none.
+      {"half of a surrogate pair", Packet("<photoshop:Source>\U0001F600</photoshop:Source>"), u"\xDE00", false},
       {"malformed, holding the text", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">beach<rdf:RDF", u"beach", false},
       {"malformed", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF", u"beach", false},
   };
@@ -87,23 +93,29 @@ TEST_F(FindFixture, SidecarsThatCannotHoldTheTextGiveTheHitsOfTheFullParse) {
   for (size_t i = 0; i < std::size(cases); ++i)
     Add(u"\\Cases\\", Utf8ToUtf16("c" + std::to_string(i) + ".xmp"), cases[i].packet);
 
-  for (const Case& row : cases) {
-    EXPECT_EQ(FullParseFinds(row.packet, row.text), row.hit) << row.name;
-    // Every case's text against every case's packet: the collector's hits are the full parse's.
-    Lines expected;
-    for (size_t i = 0; i < std::size(cases); ++i)
-      if (FullParseFinds(cases[i].packet, row.text)) expected.push_back(Utf8ToUtf16("\\Cases\\c" + std::to_string(i) + ".xmp"));
-    FindQuery query;
-    query.text = row.text;
-    // As a regular expression the text matches none of the paths, so only the contents can make the hits.
-    query.options.regularExpression = true;
-    query.xmpProperties.fill(true);
-    Lines found;
-    for (const std::u16string& line : ShownLines(CollectXmpHits(fs_, query, cancel_)))
-      if (line.starts_with(u"\\Cases\\")) found.push_back(line);
-    std::sort(found.begin(), found.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(found, expected) << row.name;
+  for (const bool caseSensitive : {true, false}) {
+    MatchOptions options;
+    options.caseSensitive = caseSensitive;
+    for (const Case& row : cases) {
+      if (caseSensitive) EXPECT_EQ(FullParseFinds(row.packet, row.text, options), row.hit) << row.name;
+      // Every case's text against every case's packet: the collector's hits are the full parse's (or the path's).
+      const CTextMatcher matcher(row.text, options);
+      Lines expected;
+      for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::u16string path = Utf8ToUtf16("\\Cases\\c" + std::to_string(i) + ".xmp");
+        if (matcher.Matches(path) || FullParseFinds(cases[i].packet, row.text, options)) expected.push_back(path);
+      }
+      FindQuery query;
+      query.text = row.text;
+      query.options = options;
+      query.xmpProperties.fill(true);
+      Lines found;
+      for (const std::u16string& line : ShownLines(CollectXmpHits(fs_, query, cancel_)))
+        if (line.starts_with(u"\\Cases\\")) found.push_back(line);
+      std::sort(found.begin(), found.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(found, expected) << row.name << (caseSensitive ? ", with case" : ", without case");
+    }
   }
 }
 
@@ -114,10 +126,18 @@ TEST(SidecarPrefilter, PlainPacketsWithoutTheTextAreNotParsed) {
                                     "<photoshop:City>K\u00f6ln</photoshop:City>") +
                              "\n<?xpacket end=\"w\"?>\n";
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(packet.data()), packet.size());
-  for (const char16_t* text : {u"harbour", u"summer", u"*beach*.jpg;*report*.xmp", u"(a+)+$", u"Summer  at"})
-    EXPECT_FALSE(CSidecarPrefilter(text).MayContain(bytes)) << Utf16ToUtf8(text);
-  for (const char16_t* text : {u"beach", u"Summer at", u"K\u00f6ln"})
-    EXPECT_TRUE(CSidecarPrefilter(text).MayContain(bytes)) << Utf16ToUtf8(text);
+  MatchOptions withCase;
+  withCase.caseSensitive = true;
+  for (const char16_t* text : {u"harbour", u"summer", u"(a+)+$", u"Summer  at"})
+    EXPECT_FALSE(CSidecarPrefilter(text, withCase).MayContain(bytes)) << Utf16ToUtf8(text);
+  // The wildcard characters keep their meaning inside the properties too.
+  for (const char16_t* text : {u"beach", u"Summer at", u"K\u00f6ln", u"*beach*.jpg;*report*.xmp", u"Sum?er"})
+    EXPECT_TRUE(CSidecarPrefilter(text, withCase).MayContain(bytes)) << Utf16ToUtf8(text);
+  const MatchOptions withoutCase;
+  for (const char16_t* text : {u"HARBOUR", u"summer  at"})
+    EXPECT_FALSE(CSidecarPrefilter(text, withoutCase).MayContain(bytes)) << Utf16ToUtf8(text);
+  for (const char16_t* text : {u"SUMMER", u"sUmmer AT", u"k\u00d6ln"})
+    EXPECT_TRUE(CSidecarPrefilter(text, withoutCase).MayContain(bytes)) << Utf16ToUtf8(text);
 }
 
 }  // namespace

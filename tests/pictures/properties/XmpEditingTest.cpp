@@ -1,5 +1,6 @@
 // Editing the XMP rows and writing them back into the sidecar deposit.
 #include <cstring>
+#include <map>
 
 #include <exempi/xmpconsts.h>
 
@@ -56,7 +57,8 @@ TEST_F(XmpEditingTest, EveryPropertyRoundTripsThroughTheSidecar) {
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
   ASSERT_EQ(Model().Rows(PropertyTab::kXmp).size(), 31u);
   for (size_t k = 0; k < 31; ++k) {
-    EXPECT_EQ(Model().Rows(PropertyTab::kXmp)[k].value, u"");
+    // Photoshop's city and country hold what IPTC Core's rows were given.
+    if (k != 16 && k != 17) EXPECT_EQ(Model().Rows(PropertyTab::kXmp)[k].value, u"");
     ASSERT_TRUE(Model().EditXmp(k, TextFor(static_cast<int>(k)))) << k;
   }
   EXPECT_TRUE(Model().XmpModified());
@@ -65,9 +67,13 @@ TEST_F(XmpEditingTest, EveryPropertyRoundTripsThroughTheSidecar) {
   EXPECT_EQ(Model().Rows(PropertyTab::kXmp)[0].value, u"");
   model_.reset();  // a new pane reads only what reached the archive
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
-  for (size_t k = 0; k < 31; ++k) EXPECT_EQ(Model().Rows(PropertyTab::kXmp)[k].value, TextFor(static_cast<int>(k))) << k;
-  // The same-named rows of two namespaces each keep their own.
-  EXPECT_NE(Shown("City", "http://ns.adobe.com/photoshop/1.0/"), Shown("City", "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/"));
+  // IPTC Core's city and country are stored where the writers keep them, Photoshop's, which the later
+  // edits of the Photoshop rows replaced.
+  const std::map<size_t, size_t> shared = {{7, 16}, {9, 17}};
+  for (size_t k = 0; k < 31; ++k) {
+    const size_t stored = shared.contains(k) ? shared.at(k) : k;
+    EXPECT_EQ(Model().Rows(PropertyTab::kXmp)[k].value, TextFor(static_cast<int>(stored))) << k;
+  }
   EXPECT_EQ(Form(u"\\pics\\a.xmp", "language") & XMP_PROP_ARRAY_FORM_MASK, XMP_PROP_VALUE_IS_ARRAY);
 }
 
@@ -162,4 +168,64 @@ TEST_F(XmpEditingTest, ClosingTheArchiveWritesPendingEditsAndForgetsTheDeposit) 
   ASSERT_TRUE(fs_.Open(archive_));
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
   EXPECT_EQ(Shown("title"), u"before close");
+}
+
+TEST_F(XmpEditingTest, ARefusedSidecarShowsTheOtherTabsAndWhyAndIsNeverOverwritten) {
+  std::string packet;
+  for (int i = 0; i < 150000; ++i) packet += "<a>";
+  for (int i = 0; i < 150000; ++i) packet += "</a>";
+  PutSidecar(u"a.xmp", packet);
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  EXPECT_FALSE(Model().Rows(PropertyTab::kFile).empty());
+  const PropertyRows& rows = Model().Rows(PropertyTab::kXmp);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0].editable);
+  EXPECT_NE(rows[0].value.find(u"256"), std::u16string::npos) << Utf16ToUtf8(rows[0].value);
+  ASSERT_EQ(host_.lines.size(), 1u);
+  EXPECT_NE(host_.lines[0].find(u"a.xmp"), std::u16string::npos);
+  EXPECT_FALSE(Model().EditXmp(0, u"new"));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
+  EXPECT_EQ(SidecarText(u"\\pics\\a.xmp"), packet);
+}
+
+// Real writers keep IPTC Core's city, state, country and headline, the event and the rights owner under
+// other properties: the rows read those, and an edit goes where the file keeps the value.
+TEST_F(XmpEditingTest, RowsReadAndWriteThePropertiesRealWritersUse) {
+  const std::string disk = dir_ + "/w.xmp";
+  const std::string command = "exiftool -q -q -o '" + disk + "' -XMP-photoshop:City=Bern -XMP-photoshop:State=BE "
+                              "-XMP-photoshop:Country=Schweiz -XMP-photoshop:Headline=Markt "
+                              "-XMP-iptcExt:Event=Zibelemärit -XMP-xmpRights:Owner=Anna -XMP-xmpRights:Owner=Ben";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  AddFile(u"a.xmp", disk);
+  constexpr char kCore[] = "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/";
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  const struct {
+    const char* name;
+    const char* ns;
+    const char16_t* shown;
+  } rows[] = {{"City", kCore, u"Bern"},       {"ProvinceState", kCore, u"BE"}, {"Country", kCore, u"Schweiz"},
+              {"Headline", kCore, u"Markt"}, {"Event", kCore, u"Zibelem\u00e4rit"},
+              {"OwnerName", nullptr, u"Anna; Ben"}};
+  for (const auto& row : rows) EXPECT_EQ(Shown(row.name, row.ns), row.shown) << row.name;
+  ASSERT_TRUE(Model().EditXmp(Row("City", kCore), u"Thun"));
+  EXPECT_EQ(Shown("City", "http://ns.adobe.com/photoshop/1.0/"), u"Thun");  // the same stored property
+  ASSERT_TRUE(Model().EditXmp(Row("OwnerName"), u"Cleo; Dan"));
+  ASSERT_TRUE(Model().EditXmp(Row("Event", kCore), u"Fasnacht"));
+  // A new value goes under the writers' property too.
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
+  ASSERT_TRUE(Model().EditXmp(Row("Headline", kCore), u"Neu"));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  const std::string a = SidecarText(u"\\pics\\a.xmp"), b = SidecarText(u"\\pics\\b.xmp");
+  for (const char* stored : {"Thun", "Cleo", "Dan", "Fasnacht", "photoshop:City", "xmpRights:Owner", "Iptc4xmpExt:Event"})
+    EXPECT_NE(a.find(stored), std::string::npos) << stored << "\n" << a;
+  EXPECT_EQ(a.find("Iptc4xmpCore:"), std::string::npos) << a;
+  EXPECT_NE(b.find("photoshop:Headline"), std::string::npos) << b;
+  EXPECT_EQ(Shown("Event", kCore), u"Fasnacht");
+  // exiftool reads them back as what it wrote.
+  std::ofstream(dir_ + "/back.xmp", std::ios::binary) << a;
+  const std::string check = "exiftool -q -q -s3 -XMP-photoshop:City -XMP-iptcExt:Event -XMP-xmpRights:Owner '" +
+                            dir_ + "/back.xmp' > '" + dir_ + "/back.txt'";
+  ASSERT_EQ(std::system(check.c_str()), 0);
+  std::ifstream in(dir_ + "/back.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Thun\nFasnacht\nCleo, Dan\n");
 }
