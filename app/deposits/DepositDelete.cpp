@@ -3,6 +3,7 @@
 #include <set>
 
 #include "app/deposits/DepositQuestions.h"
+#include "app/helpers/SidecarName.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/CategoryTree.h"
 #include "engine/FolderTree.h"
@@ -64,6 +65,35 @@ ReferenceKind FindReferenceIn(const std::vector<std::u16string>& doomed) {
   return CategoryRefersTo(g_categoryRoot, anyCase, 0) ? ReferenceKind::kCategory : ReferenceKind::kNone;
 }
 
+// The sidecars that go with the selected deposits: a deposit's XMP sidecar beside it, unless it is selected
+// itself, a deposit that stays shares it (same name, other extension) or a tag or category refers to it.
+std::vector<std::u16string> SidecarsGoingWith(ArchiveFileSystem& fs, const std::vector<std::u16string>& paths,
+                                              const std::set<std::u16string, NoCaseLess>& doomed) {
+  std::vector<std::u16string> out;
+  std::set<std::u16string, NoCaseLess> taken;
+  for (const std::u16string& path : paths) {
+    const FolderItemNode* node = FindNode(fs.root.get(), path);
+    if (!node || node->kind == kFolderKind) continue;
+    const std::u16string sidecar = MakeSidecarName(path);
+    const FolderItemNode* pair = FindNode(fs.root.get(), sidecar);
+    if (!pair || pair->kind == kFolderKind || doomed.count(sidecar) || taken.count(sidecar)) continue;
+    const size_t slash = path.rfind(u'\\');
+    const std::u16string folder = path.substr(0, slash + 1);
+    bool shared = false;
+    if (const KoFolder* parent = AsFolder(FindNode(fs.root.get(), folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder))) {
+      for (const auto& [name, child] : parent->children) {
+        const std::u16string other = folder + name;
+        if (child->kind == kFolderKind || doomed.count(other) || CompareNoCase(other, sidecar) == 0) continue;
+        if (CompareNoCase(MakeSidecarName(other), sidecar) == 0) shared = true;
+      }
+    }
+    if (shared || FindReferenceIn({sidecar}) != ReferenceKind::kNone) continue;
+    taken.insert(sidecar);
+    out.push_back(sidecar);
+  }
+  return out;
+}
+
 }  // namespace
 
 ReferenceKind FindReferenceBelow(ArchiveFileSystem& fs, const std::vector<std::u16string>& selected) {
@@ -82,13 +112,18 @@ bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
     case ReferenceKind::kCategory: questions.Message(kIdsDepositInCategory, {}, kStyleExclamation); return false;
     case ReferenceKind::kNone: break;
   }
-  const std::set<std::u16string, NoCaseLess> anyCase(doomed.begin(), doomed.end());
+  std::set<std::u16string, NoCaseLess> anyCase(doomed.begin(), doomed.end());
+  std::vector<std::u16string> removed = paths;
+  for (std::u16string& sidecar : SidecarsGoingWith(fs, paths, anyCase)) {
+    anyCase.insert(sidecar);
+    removed.push_back(std::move(sidecar));
+  }
 
   fs.progressPercent = 0;
   fs.progressDone = 0;
   fs.progressTotal = anyCase.size();  // a deposit selected twice goes once
   std::string failed;
-  for (const std::u16string& path : paths) {
+  for (const std::u16string& path : removed) {
     const FolderItemNode* node = FindNode(fs.root.get(), path);
     if (!node) continue;  // gone with a folder selected before it
     const bool ok = node->kind == kFolderKind ? fs.DeleteFolder(WithTrailingSeparator(path)) : fs.DeleteDeposit(path);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "engine/ArchiveFileSystem.h"
 #include "engine/PictureTypes.h"
@@ -10,6 +11,10 @@
 #include "pictures/metadata/PictureMetadata.h"
 
 namespace {
+// Deposits read before their segments are decoded together: enough to keep the threads busy, few enough that
+// a cancel waits for one batch only.
+constexpr size_t kPictureBatch = 256;
+
 // A field of repeated datasets (keywords) holds its texts joined by "; ": each of them is matched too, so a
 // whole-word or wildcard search finds one keyword among several.
 bool FieldMatches(const std::string& text, const CTextMatcher& matcher) {
@@ -30,28 +35,35 @@ bool FieldMatches(const std::string& text, const CTextMatcher& matcher) {
 FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel) {
   ContentTest test;
   if (std::find(query.pictureFields.begin(), query.pictureFields.end(), true) != query.pictureFields.end()) {
-    test.contents = [&](const WalkedDeposit& deposit, CFolderDetailTimes& times, const CTextMatcher& matcher,
-                        FindOutcome& outcome) {
+    // The segments are read in path order on the walking thread (the engine serves one thread); decoding
+    // them, most of the time, runs on several.
+    test.batch = kPictureBatch;
+    std::vector<JpegSegments> segments(test.batch);
+    std::vector<ExifRecord> records(test.batch);
+    test.read = [&fs, &query, &segments](const WalkedDeposit& deposit, CFolderDetailTimes& times, FindOutcome& outcome,
+                                         size_t slot) {
       // Only the engine's JPEG extensions can hold a JPEG: nothing else is read.
       if (ImageTypeFromExtension(deposit.Name()) != kFormatJpeg) return false;
       const std::optional<uint64_t> written = times.LastWrite(fs, deposit);
       if (!written || !query.period.Contains(*written)) return false;
-      ExifRecord record;
-      JpegSegments segments;
       // Read once each, the pictures pass the cache by instead of pushing out what it holds.
       const ByteReader reader = [&](uint8_t* buffer, uint64_t count, uint64_t offset) {
         return fs.ReadDepositOnce(deposit.path, buffer, count, offset);
       };
-      const bool read = ReadJpegMetadata(reader, record, &segments);
-      outcome.largestRead = std::max(outcome.largestRead, segments.bytesRead);
-      if (!read) {
-        ++outcome.unreadable;
-        return false;
-      }
+      JpegSegments& found = segments[slot];
+      found = JpegSegments{};
+      const bool read = ReadJpegSegments(reader, found);
+      outcome.largestRead = std::max(outcome.largestRead, found.bytesRead);
+      if (!read) ++outcome.unreadable;
+      return read;
+    };
+    test.decode = [&segments, &records](size_t slot) { DecodeJpegMetadata(segments[slot], records[slot]); };
+    test.decide = [&query, &records](size_t slot, const CTextMatcher& matcher, FindOutcome&) {
       for (size_t i = 0; i < kFindPictureFields.size(); ++i)
-        if (query.pictureFields[i] && FieldMatches(kFindPictureFields[i].text(record), matcher)) return true;
+        if (query.pictureFields[i] && FieldMatches(kFindPictureFields[i].text(records[slot]), matcher)) return true;
       return false;
     };
+    return WalkPathsAndContents(fs, query, cancel, test);
   }
   return WalkPathsAndContents(fs, query, cancel, test);
 }

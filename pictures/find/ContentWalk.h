@@ -17,6 +17,15 @@ struct ContentTest {
   // Whether the contents make the deposit a hit, a text of theirs matching as the path is matched; none:
   // only the path can.
   std::function<bool(const WalkedDeposit&, CFolderDetailTimes&, const CTextMatcher&, FindOutcome&)> contents;
+
+  // Instead of `contents`, a test in three steps whose middle one runs on several threads: `read`, on the
+  // walking thread in path order, keeps what it read of a deposit in slot `slot` (below `batch`) and says
+  // whether there is anything to decide; `decode` prepares a slot on any thread; `decide`, back on the walking
+  // thread and in path order, says whether the slot's deposit is a hit. Hits keep the order of the paths.
+  size_t batch = 0;
+  std::function<bool(const WalkedDeposit&, CFolderDetailTimes&, FindOutcome&, size_t slot)> read;
+  std::function<void(size_t slot)> decode;
+  std::function<bool(size_t slot, const CTextMatcher&, FindOutcome&)> decide;
 };
 
 // Without an open archive nothing is found; a tree that cannot be had fails the search.

@@ -10,12 +10,17 @@ bool ReadJpegMetadata(const ByteReader& read, ExifRecord& out, JpegSegments* seg
   JpegSegments local;
   JpegSegments& found = segments ? *segments : local;
   if (!ReadJpegSegments(read, found)) return false;
+  DecodeJpegMetadata(found, out);
+  return true;
+}
+
+void DecodeJpegMetadata(JpegSegments& found, ExifRecord& out) {
+  out = ExifRecord{};
   DecodeExifBlock(found.exif.data(), found.exif.size(), out);
   DecodePhotoshopIptcBlock(found.photoshop.data(), found.photoshop.size(), out);
   // The blocks are not needed once decoded; the caller keeps only the header facts.
   found.exif = {};
   found.photoshop = {};
-  return true;
 }
 
 bool ReadDepositMetadata(ArchiveFileSystem& fs, std::u16string_view path, ExifRecord& out, JpegSegments* segments) {

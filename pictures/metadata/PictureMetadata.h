@@ -11,6 +11,9 @@ class ArchiveFileSystem;
 // False (the record left empty) when the data is not a JPEG. `segments`, when given, receives the frame
 // header, the density and the bytes read.
 bool ReadJpegMetadata(const ByteReader& read, ExifRecord& out, JpegSegments* segments = nullptr);
+// The decoding half of ReadJpegMetadata, for segments ReadJpegSegments read: needs no reader, so it can run on
+// another thread than the read; the blocks are let go.
+void DecodeJpegMetadata(JpegSegments& segments, ExifRecord& out);
 // The same for a deposit of the open archive, read with ReadDepositAt.
 bool ReadDepositMetadata(ArchiveFileSystem& fs, std::u16string_view path, ExifRecord& out,
                          JpegSegments* segments = nullptr);

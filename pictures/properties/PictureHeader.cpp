@@ -200,13 +200,27 @@ bool TiffHeader(const ByteReader& read, uint64_t size, PictureHeader& out) {
     const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
     SetDpi(out, x * scale, y * scale);
   }
+  // The depth the picture library decodes the first page to (imaging/TiffCodec.cpp): indexed and grey pages
+  // of 1, 4 or 8 bits in strips as they are, everything else to 24 bits, or 32 with an alpha sample.
+  uint16_t photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
+  uint16_t extraCount = 0;
+  uint16_t* extra = nullptr;
+  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+  const bool alpha = extraCount > 0 && extra != nullptr &&
+                     (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+  const bool indexedKind = photometric == PHOTOMETRIC_PALETTE || photometric == PHOTOMETRIC_MINISBLACK ||
+                           photometric == PHOTOMETRIC_MINISWHITE;
+  const bool tiled = TIFFIsTiled(tiff);
+  if (indexedKind && samples == 1 && (bits == 1 || bits == 4 || bits == 8) && !tiled) out.bitsPerPixel = bits;
+  else if (photometric == PHOTOMETRIC_RGB && bits == 8 && samples == 4 && alpha && planar == PLANARCONFIG_CONTIG && !tiled)
+    out.bitsPerPixel = 32;
+  else out.bitsPerPixel = alpha ? 32 : 24;
   out.frames = TIFFNumberOfDirectories(tiff);
   TIFFClose(tiff);
   out.width = width;
   out.height = height;
-  if (samples == 1 && (bits == 1 || bits == 4 || bits == 8)) out.bitsPerPixel = bits;
-  else if (samples == 3 && bits == 8) out.bitsPerPixel = 24;
-  else out.bitsPerPixel = 32;
   if (out.frames == 0) out.frames = 1;
   return width > 0 && height > 0;
 }

@@ -146,6 +146,13 @@ bool CPropertiesModel::EditXmp(size_t index, std::u16string_view text) {
 bool CPropertiesModel::WriteBack() {
   if (!xmpModified_ || deposit_.empty()) return true;
   ArchiveFileSystem* fs = host_.Archive();
+  // A deposit deleted (or moved away) since the edit takes the edit with it: its sidecar would otherwise
+  // come back hidden, for a later deposit of that name to inherit.
+  if (fs && host_.CanWriteArchive() && !fs->GetItemDetail(deposit_)) {
+    NewXmp();
+    deposit_.clear();
+    return true;
+  }
   std::u16string reason;
   if (!fs || !host_.CanWriteArchive()) {
     reason = LoadResourceText(IDS_XMP_ARCHIVE_BUSY);

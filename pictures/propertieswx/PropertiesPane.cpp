@@ -140,5 +140,14 @@ void CPropertiesPane::OnChanged(wxPropertyGridEvent& event) {
   if (!model_.EditXmp(row, FromWx(item->GetValueAsString()))) {
     // Refused by the toolkit: show what the object holds.
     item->SetValueFromString(ToWx(model_.Rows(PropertyTab::kXmp)[row].value));
+    return;
+  }
+  // Another row may stand for the same stored property: each shows what the object now holds.
+  const PropertyRows& rows = model_.Rows(PropertyTab::kXmp);
+  for (wxPropertyGridIterator it = xmp->GetGrid()->GetIterator(); !it.AtEnd(); ++it) {
+    wxPGProperty* other = *it;
+    const size_t k = reinterpret_cast<size_t>(other->GetClientData());
+    if (other == item || other->IsCategory() || k >= rows.size()) continue;
+    if (other->GetValueAsString() != ToWx(rows[k].value)) other->SetValueFromString(ToWx(rows[k].value));
   }
 }

@@ -90,3 +90,22 @@ TEST_F(DeleteTest, TheRootAndTheEnginesOwnDepositsStay) {
 }
 
 }  // namespace
+
+// A deposit's sidecar goes with it, unless another deposit that stays shares it or a tag refers to it.
+TEST_F(DeleteTest, SidecarsGoWithTheirDeposits) {
+  for (const char16_t* path : {u"\\f\\a.jpg", u"\\f\\a.xmp", u"\\f\\b.jpg", u"\\f\\b.png", u"\\f\\b.xmp",
+                               u"\\f\\c.jpg", u"\\f\\c.xmp", u"\\f\\d.jpg", u"\\f\\d.xmp"}) {
+    DepositInfo info;
+    info.data = reinterpret_cast<const uint8_t*>("x");
+    info.size = 1;
+    info.name = FileNamePart(path);
+    ASSERT_TRUE(fs_.AddFileAt(path, info));
+  }
+  g_tagStore.tags.push_back({u"t", {TagItem{u"\\f\\", u"c.xmp"}}});
+  EXPECT_TRUE(DeleteSelectedDeposits(fs_, questions_, {u"\\f\\a.jpg", u"\\f\\b.jpg", u"\\f\\c.jpg", u"\\f\\d.xmp"}));
+  EXPECT_TRUE(questions_.messages.empty());
+  for (const char16_t* gone : {u"\\f\\a.jpg", u"\\f\\a.xmp", u"\\f\\b.jpg", u"\\f\\c.jpg", u"\\f\\d.xmp"})
+    EXPECT_FALSE(HasEntry(gone)) << Utf16ToUtf8(gone);
+  for (const char16_t* kept : {u"\\f\\b.png", u"\\f\\b.xmp", u"\\f\\c.xmp", u"\\f\\d.jpg"})
+    EXPECT_TRUE(HasEntry(kept)) << Utf16ToUtf8(kept);
+}

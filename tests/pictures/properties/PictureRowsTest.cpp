@@ -158,6 +158,10 @@ TEST_F(PictureRowsTest, HeadersGiveThePictureFactsOfEachFormat) {
       {"a.png", "-units PixelsPerInch -density 300 -depth 8 -define png:color-type=2", u"640 x 480(0.3MP)", u"24-bit", u"1", u"300PPI x 300PPI"},
       {"a.bmp", "-type TrueColor", u"640 x 480(0.3MP)", u"24-bit", u"1", u"96PPI x 96PPI"},
       {"a.tif", "-units PixelsPerInch -density 300 -type TrueColor -depth 8", u"640 x 480(0.3MP)", u"24-bit", u"1", u"300PPI x 300PPI"},
+      // Depth as the picture library decodes it: 16 bits a sample become 8.
+      {"b.tif", "-type TrueColor -depth 16", u"640 x 480(0.3MP)", u"24-bit", u"1", u"96PPI x 96PPI"},
+      {"c.tif", "-type TrueColorAlpha -depth 16", u"640 x 480(0.3MP)", u"32-bit", u"1", u"96PPI x 96PPI"},
+      {"d.tif", "-type Grayscale -depth 16", u"640 x 480(0.3MP)", u"24-bit", u"1", u"96PPI x 96PPI"},
       {"a.gif", "", u"640 x 480(0.3MP)", u"8-bit", u"1", u"96PPI x 96PPI"},
       {"a.jpg", "-units PixelsPerInch -density 300 -type TrueColor", u"640 x 480(0.3MP)", u"24-bit", u"1", u"300PPI x 300PPI"},
   };

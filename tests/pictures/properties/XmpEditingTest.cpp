@@ -229,3 +229,15 @@ TEST_F(XmpEditingTest, RowsReadAndWriteThePropertiesRealWritersUse) {
   std::ifstream in(dir_ + "/back.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Thun\nFasnacht\nCleo, Dan\n");
 }
+
+TEST_F(XmpEditingTest, APendingEditDiesWithItsDeposit) {
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  ASSERT_TRUE(Model().EditXmp(Row("title"), u"gone"));
+  ASSERT_TRUE(fs_.DeleteDeposit(u"\\pics\\a.jpg"));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
+  EXPECT_FALSE(fs_.Exists(u"\\pics\\a.xmp", CDepositPath::kModeAbsolute));
+  EXPECT_TRUE(host_.messages.empty());
+  AddBytes(u"a.jpg", "a new picture of the old name");
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  EXPECT_EQ(Shown("title"), u"");
+}
