@@ -40,7 +40,7 @@ size_t ScanAttributes(std::string_view text, size_t at, uint64_t& properties, bo
 
 XmpPacketRefusal CheckXmpPacketBounds(std::string_view text, const XmpPacketBounds& bounds) {
   if (text.size() > bounds.maxBytes) return XmpPacketRefusal::kTooLarge;
-  uint64_t depth = 0, properties = 0;
+  uint64_t depth = 0, properties = 0, items = 0;
   for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
     const std::string_view rest = text.substr(at);
     size_t next = std::string_view::npos;
@@ -62,12 +62,14 @@ XmpPacketRefusal CheckXmpPacketBounds(std::string_view text, const XmpPacketBoun
     } else {
       size_t end = at + 1;
       while (end < text.size() && !IsNameEnd(text[end])) ++end;
-      if (!IsSyntaxName(text.substr(at + 1, end - at - 1))) ++properties;
+      const std::string_view name = text.substr(at + 1, end - at - 1);
+      if (!IsSyntaxName(name)) ++properties;
+      else if (name == "rdf:li") ++items;
       bool selfClosing = false;
       next = ScanAttributes(text, end, properties, selfClosing);
       if (!selfClosing && ++depth > bounds.maxDepth) return XmpPacketRefusal::kTooDeep;
     }
-    if (properties > bounds.maxProperties) return XmpPacketRefusal::kTooManyProperties;
+    if (properties > bounds.maxProperties || items > bounds.maxItems) return XmpPacketRefusal::kTooManyProperties;
     // What does not end is not XML: the toolkit says so itself, without going deeper.
     if (next == std::string_view::npos) break;
     at = next;

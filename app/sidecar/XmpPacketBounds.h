@@ -9,8 +9,10 @@
 struct XmpPacketBounds {
   size_t maxBytes = size_t(16) << 20;
   uint32_t maxDepth = 256;
-  // Properties and items together: elements and attributes outside the XML and RDF namespaces.
-  uint64_t maxProperties = 10000;
+  // Elements and attributes outside the XML and RDF namespaces, whose parse costs their square; and the
+  // items of arrays, which cost their number.
+  uint64_t maxProperties = 4000;
+  uint64_t maxItems = 30000;
 };
 
 enum class XmpPacketRefusal { kNone, kTooLarge, kTooDeep, kTooManyProperties, kDocumentType };

@@ -36,7 +36,8 @@ std::u16string RefusalReason(XmpPacketRefusal refusal) {
     case XmpPacketRefusal::kTooLarge: return Message(IDS_XMP_REFUSED_SIZE, {Utf8ToUtf16(std::to_string(bounds.maxBytes >> 20))});
     case XmpPacketRefusal::kTooDeep: return Message(IDS_XMP_REFUSED_DEPTH, {Utf8ToUtf16(std::to_string(bounds.maxDepth))});
     case XmpPacketRefusal::kTooManyProperties:
-      return Message(IDS_XMP_REFUSED_PROPERTIES, {Utf8ToUtf16(std::to_string(bounds.maxProperties))});
+      return Message(IDS_XMP_REFUSED_PROPERTIES, {Utf8ToUtf16(std::to_string(bounds.maxProperties)),
+                                                  Utf8ToUtf16(std::to_string(bounds.maxItems))});
     case XmpPacketRefusal::kDocumentType: return LoadResourceText(IDS_XMP_REFUSED_DOCTYPE);
     case XmpPacketRefusal::kNone: break;
   }

@@ -210,12 +210,15 @@ TEST(XmpPacketBoundsTest, HostilePacketsAreRefusedBeforeTheParse) {
       {"markup in comments and attributes", Wrapped("<!--" + Repeated("<a>", 300) + "-->" +
                                                     "<t:x t:v='" + Repeated("&lt;a>", 300) + "'/>" + title),
        XmpPacketRefusal::kNone},
-      {"many properties", Wrapped(Properties(10001)), XmpPacketRefusal::kTooManyProperties},
+      {"many properties", Wrapped(Properties(4001)), XmpPacketRefusal::kTooManyProperties},
       {"many attributes", Wrapped("<t:x " + [] {
          std::string a;
-         for (int i = 0; i < 10001; ++i) a += "t:a" + std::to_string(i) + "='v' ";
+         for (int i = 0; i < 4001; ++i) a += "t:a" + std::to_string(i) + "='v' ";
          return a;
        }() + "/>"), XmpPacketRefusal::kTooManyProperties},
+      {"properties at the bound", Wrapped(Properties(4000)), XmpPacketRefusal::kNone},
+      {"many items", Wrapped("<dc:subject><rdf:Bag>" + Repeated("<rdf:li>k</rdf:li>", 30001) + "</rdf:Bag></dc:subject>"),
+       XmpPacketRefusal::kTooManyProperties},
       {"document type", "<!DOCTYPE x [<!ENTITY a 'aaaa'>]>" + Wrapped(title), XmpPacketRefusal::kDocumentType},
       {"too large", Wrapped(title + "<t:big>" + std::string(size_t(16) << 20, 'x') + "</t:big>"),
        XmpPacketRefusal::kTooLarge},
