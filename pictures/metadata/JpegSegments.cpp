@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 constexpr uint64_t kFirstRead = 64 * 1024;  // covers the metadata of most camera files in one read
@@ -14,30 +15,32 @@ class Window {
   Window(const ByteReader& read, uint64_t& bytesRead) : read_(read), bytesRead_(bytesRead) {}
   // Makes [pos, pos + n) available; false when the data ends before.
   bool Ensure(uint64_t pos, uint64_t n) {
-    if (pos >= start_ && pos + n <= start_ + buffer_.size()) return true;
-    const uint64_t want = std::max(n, start_ == 0 && buffer_.empty() ? kFirstRead : kLaterRead);
-    std::vector<uint8_t> next(want);
+    if (pos >= start_ && pos + n <= start_ + size_) return true;
+    const uint64_t want = std::max(n, start_ == 0 && size_ == 0 ? kFirstRead : kLaterRead);
+    // Not zeroed: a search reads thousands of pictures, most far smaller than the first read.
+    std::unique_ptr<uint8_t[]> next(new uint8_t[want]);
     // Keep the part of the old window that overlaps, so bytes are read once.
     uint64_t have = 0;
-    if (pos >= start_ && pos < start_ + buffer_.size()) {
-      have = start_ + buffer_.size() - pos;
-      std::memcpy(next.data(), buffer_.data() + (pos - start_), have);
+    if (pos >= start_ && pos < start_ + size_) {
+      have = start_ + size_ - pos;
+      std::memcpy(next.get(), buffer_.get() + (pos - start_), have);
     }
-    const uint64_t got = read_(next.data() + have, want - have, pos + have);
+    const uint64_t got = read_(next.get() + have, want - have, pos + have);
     bytesRead_ += std::min(got, want - have);
-    next.resize(have + std::min(got, want - have));
-    buffer_.swap(next);
+    size_ = have + std::min(got, want - have);
+    buffer_ = std::move(next);
     start_ = pos;
-    return buffer_.size() >= n;
+    return size_ >= n;
   }
-  const uint8_t* At(uint64_t pos) const { return buffer_.data() + (pos - start_); }
+  const uint8_t* At(uint64_t pos) const { return buffer_.get() + (pos - start_); }
   uint8_t Byte(uint64_t pos) const { return *At(pos); }
   uint16_t Word(uint64_t pos) const { return static_cast<uint16_t>(Byte(pos) << 8 | Byte(pos + 1)); }
 
  private:
   const ByteReader& read_;
   uint64_t& bytesRead_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint64_t size_ = 0;
   uint64_t start_ = 0;
 };
 

@@ -1,12 +1,11 @@
-// Sidecar packets as the pane and Find XMP read them: the bounds first, then the toolkit's parse, then every
-// row's text.
+// Sidecar packets as the pane and Find XMP read them: the bounds first, then the toolkit's parse, then the
+// packet written back as the pane writes it.
 #include <exempi/xmp.h>
 
 #include <string>
 #include <string_view>
 
 #include "app/sidecar/XmpSidecar.h"
-#include "pictures/properties/XmpProperties.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace {
@@ -38,8 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = xmp_init();
     if (!ready) return 0;
     XmpPtr xmp = xmp_new_empty();
-    if (ParseXmpPacket(xmp, std::string_view(reinterpret_cast<const char*>(data), size)))
-        for (int row = 0; row < kXmpPropertyCount; ++row) GetXmpRowText(xmp, row);
+    if (ParseXmpPacket(xmp, std::string_view(reinterpret_cast<const char*>(data), size))) {
+        XmpStringPtr packet = xmp_string_new();
+        xmp_serialize_and_format(xmp, packet, XMP_SERIAL_USECOMPACTFORMAT, 0, "", "", 0);
+        xmp_string_free(packet);
+    }
     xmp_free(xmp);
     return 0;
 }

@@ -2,6 +2,7 @@
 // metadata, and only the segments before the image data read.
 #include "FindFixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -116,5 +117,28 @@ TEST_F(FindPictureTest, ReadsOnlyTheSegmentsBeforeTheImageData) {
   EXPECT_EQ(outcome.unreadable, 3u);
 }
 
+}  // namespace
+}  // namespace find_test
+
+namespace find_test {
+namespace {
+// More pictures than one batch of decodes: the hits still come in the archive's path order.
+TEST_F(FindPictureTest, HitsAcrossBatchesKeepThePathOrder) {
+  ASSERT_TRUE(fs_.CreateFolder(u"\\Many\\"));
+  std::vector<std::u16string> expected = {u"\\Cam\\a.jpg", u"\\Cam\\big.jpg", u"\\Cam\\old.jpg"};
+  for (int i = 0; i < 700; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%03d.jpg", i);
+    const bool canon = i % 3 != 1;
+    Add(u"\\Many\\", Utf8ToUtf16(name), made_[canon ? 0 : 1].bytes, made_[0].written);
+    if (canon) expected.push_back(u"\\Many\\" + Utf8ToUtf16(name));
+  }
+  FindQuery query;
+  query.text = u"Canon";
+  query.pictureFields[kMake] = true;
+  const FindOutcome outcome = CollectPictureHits(fs_, query, cancel_);
+  EXPECT_FALSE(outcome.cancelled);
+  EXPECT_EQ(ShownLines(outcome), expected);
+}
 }  // namespace
 }  // namespace find_test
