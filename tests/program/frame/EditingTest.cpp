@@ -469,7 +469,9 @@ TEST_F(EditingFixture, ReplaceQuestionShowsBothDepositsFacts)
         return wxString(text);
     };
     ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\c.txt"}, false));
-    m_prompt->answers.push_back({IDNO});
+    ScriptedAnswer keep;
+    keep.result = IDNO;
+    m_prompt->answers.push_back(keep);
     Editing().PasteFromClipboard(u"\\Other");
     WaitForWorker();
     ASSERT_EQ(m_prompt->replaceQuestions.size(), 1u);
