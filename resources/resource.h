@@ -697,6 +697,8 @@
 #define AFX_IDS_SAVEFILECOPY                     61444
 #define AFX_IDS_PREVIEW_CLOSE                    61445
 #define AFX_IDP_FAILED_TO_LAUNCH_HELP            61703
+#define AFX_IDS_MEMORY_EXCEPTION                 61475
+#define AFX_IDP_FAILED_INVALID_PATH              61729
 #define ID_FILE_MRU_FIRST                        57616
 #define ID_FILE_MRU_LAST                         57631
 

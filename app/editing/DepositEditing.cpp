@@ -13,6 +13,8 @@
 #include "app/shell/ShellContext.h"
 #include "app/shell/UpdateHint.h"
 #include "app/deposits/wx/ImportWaitBox.h"
+#include "app/deposits/wx/WorkerDepositQuestions.h"
+#include "app/transfer/FileTime.h"
 #include "app/transfer/ChannelContents.h"
 #include "app/transfer/TransferFormats.h"
 #include "app/transfer/wx/ClipboardPayload.h"
@@ -81,10 +83,11 @@ class BridgeQuestions : public DepositQuestions {
   IUserPrompt& prompt_;
 };
 
-// The replace questions of a paste, as the deposit operations ask them.
+// The replace questions of a paste, as the deposit operations ask them: the incoming deposit's facts beside
+// those of the one it would replace.
 class PasteQuestions : public IPasteAnswers {
  public:
-  explicit PasteQuestions(DepositQuestions& questions) : questions_(questions) {}
+  PasteQuestions(DepositQuestions& questions, ArchiveFileSystem& fs) : questions_(questions), fs_(fs) {}
 
   ReplaceAnswer ConfirmFolderReplace(std::u16string_view destination) override {
     bool all = false;
@@ -94,8 +97,20 @@ class PasteQuestions : public IPasteAnswers {
     ReplaceSide incoming;
     incoming.known = true;
     incoming.size = item.size;
+    incoming.lastWrite = FileTimeToSeconds(item.lastWriteTime);
+    incoming.iconPath = std::u16string(destination);
+    incoming.attributes = item.attributes & 0x7F;
+    ReplaceSide existing;
+    existing.iconPath = std::u16string(destination);
+    if (const std::unique_ptr<ItemDetailRecord> record = fs_.GetItemDetail(destination)) {
+      existing.known = true;
+      existing.size = record->Size();
+      existing.lastWrite = record->LastWriteTime();
+      existing.attributes = record->Attributes();
+    }
     bool all = false;
-    return Map(questions_.ConfirmDepositReplace(destination, incoming, {}, all), all);
+    const std::u16string name(destination.substr(destination.rfind(u'\\') + 1));
+    return Map(questions_.ConfirmDepositReplace(name, incoming, existing, all), all);
   }
 
  private:
@@ -106,6 +121,7 @@ class PasteQuestions : public IPasteAnswers {
   }
 
   DepositQuestions& questions_;
+  ArchiveFileSystem& fs_;
 };
 
 bool HasDiskFiles(const DropPayload& payload) {
@@ -119,6 +135,17 @@ std::vector<std::string> DiskPaths(const DropPayload& payload) {
   }
   const auto* list = FindPayloadFormat(payload, kFormatUriList);
   return list ? ParseUriList({reinterpret_cast<const char*>(list->data()), list->size()}) : std::vector<std::string>{};
+}
+
+// Something a paste would write: a listed item or disk path. Only then is an archive made for it.
+bool PayloadHoldsItems(const DropPayload& payload) {
+  for (const char* format : {kFormatDepositDescriptor, kFormatShellDescriptor}) {
+    if (const std::vector<uint8_t>* block = FindPayloadFormat(payload, format)) {
+      std::vector<FileDescriptor> items;
+      return DecodeFileGroupDescriptor(*block, items) == TransferError::kNone && !items.empty();
+    }
+  }
+  return HasDiskFiles(payload) && !DiskPaths(payload).empty();
 }
 
 }  // namespace
@@ -150,7 +177,11 @@ bool CDepositEditing::CanEdit() const {
   return app_.MainWindow() != nullptr && app_.IsArchiveOpen() && !app_.Worker().IsBusy();
 }
 
-bool CDepositEditing::CanPaste() { return CanEdit() && clipboard_.Offers(); }
+bool CDepositEditing::CanReceive() const {
+  return app_.MainWindow() != nullptr && !app_.Worker().IsBusy();
+}
+
+bool CDepositEditing::CanPaste() { return CanReceive() && clipboard_.Offers(); }
 
 std::shared_ptr<TransferSource> CDepositEditing::MakeSource(ClipboardSourceKind kind, const std::u16string& sourceFolder,
                                                            const std::vector<std::u16string>& paths,
@@ -234,14 +265,28 @@ std::shared_ptr<Transfer> CDepositEditing::TransferOf(const DropPayload& payload
 }
 
 void CDepositEditing::PasteFromClipboard(const std::u16string& target) {
-  if (!CanEdit()) return;
+  if (!CanReceive()) return;
   DropPayload payload;
   if (!ReadClipboardPayload(payload)) return;
+  if (!app_.IsArchiveOpen()) {
+    // An empty clipboard makes no archive; a cancelled creation pastes nothing.
+    if (!PayloadHoldsItems(payload) || !app_.CreateNewArchive()) return;
+    StartPaste(u"", std::move(payload), true);
+    return;
+  }
   StartPaste(target, std::move(payload), true);
 }
 
 bool CDepositEditing::Drop(const std::u16string& target, DropPayload payload) {
-  if (!CanEdit()) return false;
+  if (!CanReceive()) return false;
+  if (!app_.IsArchiveOpen()) {
+    if (!PayloadHoldsItems(payload)) return false;
+    // The drag has to end before the creation's dialogs can run.
+    app_.Commands().CallAfter([this, payload = std::move(payload)]() mutable {
+      if (CanReceive() && app_.CreateNewArchive()) StartPaste(u"", std::move(payload), false);
+    });
+    return true;
+  }
   if (std::shared_ptr<Transfer> transfer = TransferOf(payload);
       transfer && transfer->ArchiveId() == app_.GetArchive().archivePath) {
     for (const std::u16string& path : transfer->Paths()) {
@@ -294,8 +339,8 @@ bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
   if (ctx.drop == nullptr || !shell_) return true;
   ArchiveFileSystem& fs = app_.GetArchive();
   const DropPayload& payload = ctx.drop->payload;
-  BridgeQuestions questions(ctx.ui, app_.Prompt());
   CDepositRecords records(*shell_, [this](uint16_t id, bool alpha) { return app_.LoadBitmapImage(id, alpha); });
+  CWorkerDepositQuestions questions(ctx.ui, app_.Prompt(), records);
   if (!FindPayloadFormat(payload, kFormatDepositDescriptor) && HasDiskFiles(payload)) {
     // Disk files and folders through the import, with its questions, growth and report.
     CDiskImport import(fs, records, questions);
@@ -309,7 +354,7 @@ bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
     lastPaste_.ok = existing.empty() || import.ImportPaths(existing, PasteTargetFolder(ctx.drop->target));
     return true;
   }
-  PasteQuestions answers(questions);
+  PasteQuestions answers(questions, fs);
   const ShellDetailMaker shellDetails = [&](std::u16string_view destination, std::span<const uint8_t> data) {
     ShellItemDetails details;
     const uint32_t format = static_cast<uint32_t>(fs.thumbnailFormat);

@@ -41,12 +41,16 @@ class CDepositEditing {
             const std::vector<std::u16string>& paths);
 
   bool CanEdit() const;  // an archive is open and no worker runs
-  // Paste is possible: CanEdit, and the clipboard offers deposits or files (as last seen).
+  // A paste or drop may start: no worker runs; with no archive open it first makes one.
+  bool CanReceive() const;
+  // Paste is possible: CanReceive, and the clipboard offers deposits or files (as last seen).
   bool CanPaste();
-  // Pastes the clipboard into `target` ("" for the archive's current folder).
+  // Pastes the clipboard into `target` ("" for the archive's current folder). With no archive open, a
+  // clipboard that holds something makes the user create one first and pastes into its root.
   void PasteFromClipboard(const std::u16string& target);
   // A drop onto an archive folder; false when it is refused (a worker runs, or the folder is a dragged folder
-  // of this very transfer or lies below one).
+  // of this very transfer or lies below one). With no archive open, a drop that holds something makes the user
+  // create one first, once the drop has ended, and goes into its root.
   bool Drop(const std::u16string& target, DropPayload payload);
   // Asks, then deletes on the worker; the root is never deleted.
   void DeleteItems(const std::vector<std::u16string>& paths);

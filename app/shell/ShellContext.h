@@ -29,6 +29,9 @@ public:
     virtual CAppSettings& Settings() = 0;
     virtual CDepositEditing& Editing() = 0;
     virtual CViewBroadcast& Broadcast() = 0;
+    // With no archive open, the user makes one as New Archive does, and the title and the views show it; true
+    // when one is open afterwards. UI thread, never beside a worker.
+    virtual bool CreateNewArchive() = 0;
     virtual void BroadcastUpdate(IArchiveView* sender, UpdateHint hint, bool listsOnly = false) = 0;
     // A picture deposit as a picture document; anything else opens in its external program (null then).
     virtual wxDocument* OpenDeposit(const std::u16string& archivePath) = 0;

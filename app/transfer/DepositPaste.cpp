@@ -188,6 +188,19 @@ DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const Deposi
   request.sourceFolder = input.sourceFolder;
   request.move = input.move;
   request.copyPrefix = input.copyPrefix;
+  if (block == PasteBlock::kArchive) {
+    // A program's descriptor counts the whole stream (header, thumbnail and icon too); its header holds the
+    // deposit's own size.
+    request.depositSize = [&](size_t index) -> uint64_t {
+      if (!streamed) return decoded.archive[index].header.dataLength;
+      std::vector<uint8_t> bytes;
+      DepositContents details;
+      if (streamed->Details(index, bytes) && DecodeDepositDetails(bytes, details) == TransferError::kNone) {
+        return details.header.dataLength;
+      }
+      return decoded.items[index].size;
+    };
+  }
   ArchivePasteTree tree(fs);
   outcome.plan = PlanPaste(request, tree, input.answers ? *input.answers : noQuestions);
   if (outcome.plan.cancelled || outcome.plan.refused) return outcome;

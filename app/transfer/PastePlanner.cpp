@@ -33,6 +33,15 @@ class PlannedTree {
   std::map<std::u16string, PasteEntryKind, NoCaseLess> planned_;
 };
 
+// The question names the deposit's own size where the request knows it.
+ReplaceAnswer AskDepositReplace(const PasteRequest& request, size_t index, std::u16string_view destination,
+                                IPasteAnswers& answers) {
+  if (!request.depositSize) return answers.ConfirmDepositReplace(destination, request.items[index]);
+  FileDescriptor incoming = request.items[index];
+  incoming.size = request.depositSize(index);
+  return answers.ConfirmDepositReplace(destination, incoming);
+}
+
 }  // namespace
 
 size_t PastePlan::Skipped() const {
@@ -126,7 +135,7 @@ PastePlan PlanPaste(const PasteRequest& request, IPasteTree& tree, IPasteAnswers
         const bool ask = action.isFolder ? !allFolders : !allFolders && !allDeposits && !UnderAny(dest, replacedBelow);
         const ReplaceAnswer answer = !ask              ? ReplaceAnswer::kYes
                                      : action.isFolder ? answers.ConfirmFolderReplace(dest)
-                                                       : answers.ConfirmDepositReplace(dest, item);
+                                                       : AskDepositReplace(request, i, dest, answers);
         if (answer == ReplaceAnswer::kCancel) {
           plan.actions.clear();
           plan.cancelled = true;

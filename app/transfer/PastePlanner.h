@@ -5,6 +5,7 @@
 #include "app/transfer/FileDescriptor.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct PasteRequest {
   std::optional<std::u16string> sourceFolder;
   bool move = false;
   std::u16string copyPrefix = u"Copy";
+  // The size a replace question names for item i, where the descriptor's size counts more than the deposit's
+  // own bytes (a program's transfer counts its whole stream); none: the descriptor's size.
+  std::function<uint64_t(size_t index)> depositSize;
 };
 
 enum class PasteActionKind {

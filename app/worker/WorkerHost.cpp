@@ -95,15 +95,9 @@ void WorkerHost::WorkerThreadProc(Run& run) {
     try {
       ok = RunOperation(run, ctx);
     } catch (...) {
-      std::string what;
-      try {
-        throw;
-      } catch (const std::exception& e) {
-        what = e.what();
-      } catch (...) {
-      }
+      const std::exception_ptr error = std::current_exception();
       bridge_.Call([&] {
-        if (hooks_.reportException) hooks_.reportException(what);
+        if (hooks_.reportException) hooks_.reportException(error);
       });
       ok = true;
     }

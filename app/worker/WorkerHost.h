@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +32,7 @@ struct WorkerHooks {
   // A failed run's message: the string with the exclamation icon, modal; returns when it was closed.
   std::function<void(uint32_t stringId)> showFailure;
   // An exception that escaped an operation; the run goes on as a success.
-  std::function<void(const std::string& what)> reportException;
+  std::function<void(std::exception_ptr error)> reportException;
 };
 
 // A worker operation: true on success; on failure it may leave a string id in ctx.pendingMessageId.

@@ -212,11 +212,11 @@ void AttachDepositEditing(CDepositView& view, ShellContext& app) {
     const std::vector<std::u16string> paths = view.SelectedPaths();
     if (paths.size() == 1) AskRename(app, paths.front());
   }, [&app, &view] { return app.Editing().CanEdit() && view.SelectedPaths().size() == 1; });
-  // Drops land in the folder the list shows.
+  // Drops land in the folder the list shows; with no archive open, in the root of one made for them.
   for (wxWindow* target : {static_cast<wxWindow*>(view.DetailList()), static_cast<wxWindow*>(view.ThumbnailList())}) {
     if (target == nullptr) continue;
     target->SetDropTarget(new TransferDropTarget(
-        [&app](wxCoord, wxCoord) { return app.Editing().CanEdit(); },
+        [&app](wxCoord, wxCoord) { return app.Editing().CanReceive(); },
         [&app](wxCoord, wxCoord, DropPayload payload) {
           app.Editing().Drop(app.GetArchive().currentFolder, std::move(payload));
         }));

@@ -114,8 +114,13 @@ bool CPelioApp::OnInit()
     };
     hooks.broadcastArchiveChanged = [this] { BroadcastUpdate(nullptr, kHintArchiveChanged, false); };
     hooks.showFailure = [this](uint32_t id) { Prompt().ResMessage(id, mb::kIconExclamation); };
-    hooks.reportException = [this](const std::string& what) {
-        Prompt().Message(wxString::FromUTF8(what), mb::kIconExclamation);
+    hooks.reportException = [this](std::exception_ptr error) {
+        // The run is over whatever escaped it: a kind the report does not name gets the invalid-parameter text.
+        try {
+            ReportException(error);
+        } catch (...) {
+            Prompt().ResMessage(IDS_INVALID_PARAMETER, mb::kIconExclamation);
+        }
     };
     m_dispatcher = std::make_unique<WxUiDispatcher>();
     m_worker = std::make_unique<WorkerHost>(*m_dispatcher, ArchiveProgress(*m_pArchive), std::move(hooks));
@@ -141,6 +146,7 @@ bool CPelioApp::OnInit()
     BindCommands();
 
     // An archive named on the command line is kept for the archive commands, which open it.
+    m_strCommandLineArchive.clear();
     for (int i = 1; i < argc; ++i)
         if (!argv[i].StartsWith("-")) {
             m_strCommandLineArchive = argv[i];
@@ -233,6 +239,15 @@ void CPelioApp::OnOptions()
 }
 
 bool CPelioApp::IsArchiveOpen() const { return m_pArchive->IsOpen(); }
+
+bool CPelioApp::CreateNewArchive()
+{
+    if (m_pArchive->IsOpen()) return true;
+    if (!m_archives || !m_archives->CreateArchive(nullptr)) return false;
+    UpdateWindowTitle();
+    BroadcastUpdate(nullptr, kHintArchiveChanged, false);
+    return true;
+}
 
 bool CPelioApp::IsArchiveReadOnly() const { return m_pArchive->IsOpen() && m_pArchive->volume->readOnly; }
 
@@ -414,9 +429,12 @@ void CPelioApp::BindCommands()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnOpenInNewWindow(); }, ID_OPEN_IN_NEW_WINDOW);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Check(m_settings->m_bOpenInNewWnd != 0); },
          ID_OPEN_IN_NEW_WINDOW);
-    // New File and Open File need an open archive and the picture document's template.
+    // New File and Open File need an open archive and the picture document's template, and they read the
+    // archive: never beside a worker.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileNew(); }, ID_FILE_NEW);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnFileOpen(); }, ID_FILE_OPEN);
     for (int id : {ID_FILE_NEW, ID_FILE_OPEN})
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-            event.Enable(IsArchiveOpen() && m_pPictureTemplate != nullptr);
+            event.Enable(IsArchiveOpen() && m_pPictureTemplate != nullptr && m_worker && !m_worker->IsBusy());
         }, id);
 }

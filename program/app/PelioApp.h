@@ -66,6 +66,7 @@ public:
     std::unique_ptr<CPicture> LoadBitmapImage(uint16_t bitmapId, bool withAlpha) override;
 
     bool IsArchiveOpen() const override;
+    bool CreateNewArchive() override;
     bool IsArchiveReadOnly() const;  // open without write access: nothing may change it
     // A picture deposit as a picture document; anything else opens in its external program (null then).
     wxDocument* OpenDeposit(const std::u16string& archivePath) override;
@@ -124,6 +125,9 @@ public:
     void OnWindowCloseAll() { CloseAllDocuments(); }
     void OnOpenInNewWindow();
     void OnFileSaveAll();
+    // A new picture (the chooser's picture kind) and a deposit opened from the archive's open dialog.
+    void OnFileNew();
+    void OnFileOpen();
 
     // The version check at start-up, running off the UI thread; null once it has ended.
     bool IsStartupCheckRunning() const { return m_versionCheck != nullptr; }

@@ -102,5 +102,13 @@ void OpenCommandLineArchive(CPelioApp& app)
     app.Archives().ShowRecentArchives();
     if (app.GetCommandLineArchive().empty()) return;
     const wxString path = app.GetCommandLineArchive();
-    app.CallAfter([&app, path] { app.Archives().OpenDocumentFile(path, {}); });
+    app.CallAfter([&app, path] {
+        // The open itself passes over a missing file in silence; the user who named it hears why nothing opened.
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::path(path.utf8_string()), error)) {
+            app.Prompt().ResMessage(AFX_IDP_FAILED_INVALID_PATH, mb::kIconExclamation, {WxArg(path)});
+            return;
+        }
+        app.Archives().OpenDocumentFile(path, {});
+    });
 }

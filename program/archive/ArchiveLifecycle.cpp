@@ -457,6 +457,9 @@ bool CArchiveLifecycle::CreateArchive(const wxString* path)
     ArchiveHeader header;
     fs.volume->GetHeader(header);
     if (CMainFrame* frame = m_app.GetMainFrame()) frame->OnArchiveOpened(header.authType);
+    // A new archive is one the user will want again as much as one opened.
+    m_recent.Add(fs.archivePath);
+    ShowRecentArchives();
     return true;
 }
 

@@ -138,7 +138,7 @@ void BindDepositCommands(CPelioApp& app) {
     app.Bind(wxEVT_MENU, [&app, folders = folders](wxCommandEvent&) {
       if (app.Worker().IsBusy()) return;
       // With no archive open the user makes one first; a cancelled creation adds nothing.
-      if (!app.m_pArchive->IsOpen() && !app.Archives().CreateArchive(nullptr)) return;
+      if (!app.CreateNewArchive()) return;
       g_addFolders = folders;
       app.Worker().Start(kOpAddFiles);
     }, id);

@@ -192,3 +192,34 @@ TEST_F(DepositPasteTest, StreamedPasteStopsBetweenPiecesAndKeepsWhatWasThere) {
   ASSERT_NE(other_->GetItemDetail(u"\\big.bin"), nullptr);
   EXPECT_EQ(other_->GetItemDetail(u"\\big.bin")->Size(), (12u << 20) + 5);
 }
+
+// A replace question names the incoming deposit's own size, though the program's descriptor counts its whole
+// stream (header, thumbnail and icon too), whether the bytes come with the block or in pieces.
+TEST_F(DepositPasteTest, ReplaceQuestionsNameTheIncomingDepositsOwnSize) {
+  Put(*other_, u"\\a.jpg", Bytes(10, 9), 0, 0);
+  struct Recording : IPasteAnswers {
+    ReplaceAnswer ConfirmFolderReplace(std::u16string_view) override { return ReplaceAnswer::kNo; }
+    ReplaceAnswer ConfirmDepositReplace(std::u16string_view, const FileDescriptor& item) override {
+      sizes.push_back(item.size);
+      return ReplaceAnswer::kNo;
+    }
+    std::vector<uint64_t> sizes;
+  };
+  struct Case {
+    const char* name;
+    bool streamed;
+  } cases[] = {{"contents in the payload", false}, {"streamed", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DropPayload payload = Offer({u"\\Photos\\a.jpg"}, u"\\Photos");
+    Drop(payload, kFormatShellDescriptor);
+    if (c.streamed) Drop(payload, kFormatDepositContents);
+    ArchiveContentSource contents(*source_, {u"\\Photos\\a.jpg"});
+    Recording answers;
+    const DepositPasteOutcome outcome = PasteDepositsFromPayload(
+        *other_, {.target = u"\\", .payload = payload, .answers = &answers, .contents = c.streamed ? &contents : nullptr});
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(answers.sizes, std::vector<uint64_t>{1000});
+    EXPECT_EQ(Read(*other_, u"\\a.jpg"), Bytes(10, 9));
+  }
+}

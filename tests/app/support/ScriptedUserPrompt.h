@@ -33,6 +33,8 @@ public:
     // Result of every message box.
     int messageResult = IDOK;
     std::vector<Question> asked;
+    // Every deposit replace question whole: the facts of both deposits.
+    std::vector<DepositReplaceQuestion> replaceQuestions;
     // Called with every question as it is asked (on the thread that asks), e.g. to look at the windows then.
     std::function<void(const Question&)> onAsk;
 
@@ -64,6 +66,7 @@ public:
     }
     int ConfirmDepositReplace(const DepositReplaceQuestion& question, bool& all) override
     {
+        replaceQuestions.push_back(question);
         ScriptedAnswer a = Next("deposit replace", question.prompt);
         all = a.all;
         return a.result;

@@ -96,7 +96,15 @@ struct WorkerRig {
       shown.push_back("box:" + std::to_string(id));
       if (onFailure) onFailure(id);
     };
-    hooks.reportException = [this](const std::string& what) { shown.push_back("exception:" + what); };
+    hooks.reportException = [this](std::exception_ptr error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        shown.push_back(std::string("exception:") + e.what());
+      } catch (...) {
+        shown.push_back("exception:");
+      }
+    };
     return hooks;
   }
   void Record(const std::string& what) {

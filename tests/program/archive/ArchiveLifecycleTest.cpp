@@ -77,6 +77,9 @@ TEST_F(ArchiveFixture, PasswordsOfAnyLengthCreateCloseAndReopen)
         ASSERT_TRUE(App().IsArchiveOpen());
         const bool protectedArchive = !password.empty();
         EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle(name.c_str(), protectedArchive));
+        // A new archive leads the recent list as an opened one does.
+        ASSERT_FALSE(Archives().Recent().Paths().empty());
+        EXPECT_EQ(Archives().Recent().Paths().front(), Path16(name.c_str()));
         ASSERT_TRUE(Archives().CloseArchive());
         EXPECT_FALSE(App().IsArchiveOpen());
 

@@ -144,6 +144,27 @@ TEST_F(AppFixture, AFirstStartMakesTheConfigFolderAndExitWritesTheSettings)
         EXPECT_NE(atExit.find(line), std::string::npos) << line << "\n" << atExit;
 }
 
+// An archive named on the command line that is not there: the user hears which file was not found.
+TEST_F(AppFixture, AMissingArchiveOnTheCommandLineIsReported)
+{
+    const std::string missing = (m_configHome.parent_path() / "gone" / "holiday.cxa").string();
+    static char program[] = "app_frame_tests";
+    std::string argument = missing;
+    char* arguments[] = {program, argument.data(), nullptr};
+    App().argc = 2;
+    App().argv.Init(2, arguments);
+    const bool started = Start();
+    App().argc = 1;
+    App().argv.Init(1, arguments);
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(App().IsArchiveOpen());
+    const std::vector<wxString> messages = m_prompt->Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], FormatResString(AFX_IDP_FAILED_INVALID_PATH, {WxArg(wxString::FromUTF8(missing))}));
+    EXPECT_TRUE(messages[0].StartsWith(wxString::FromUTF8(missing) + "\nCannot find this file.")) << messages[0];
+    EXPECT_EQ(Frame().GetTitle(), ExpectedTitle());
+}
+
 TEST_F(AppFixture, TheLookChosenIsAppliedAtTheNextStart)
 {
     ASSERT_TRUE(Start());

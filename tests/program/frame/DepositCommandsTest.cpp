@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "program/archive/ArchiveLifecycle.h"
@@ -154,6 +157,10 @@ TEST_F(DepositCommandsFixture, AddFileWithNoArchiveCreatesOneFirst)
     EXPECT_TRUE(App().GetArchive().IsOpen());
     EXPECT_EQ(App().GetArchive().archivePath, Utf8ToUtf16(archive.string()));
     EXPECT_EQ(Deposit(u"\\a.txt"), "ay");
+    // The archive made on the way is named in the title and kept among the recent archives.
+    EXPECT_TRUE(Frame().GetTitle().EndsWith(" - new.cxa")) << Frame().GetTitle();
+    ASSERT_FALSE(App().Archives().Recent().Paths().empty());
+    EXPECT_EQ(App().Archives().Recent().Paths().front(), Utf8ToUtf16(archive.string()));
     ASSERT_EQ(m_prompt->asked.size(), 4u);
     EXPECT_EQ(m_prompt->asked[2].kind, "new password");
     EXPECT_EQ(m_prompt->asked[3].kind, "files");
@@ -192,6 +199,36 @@ TEST_F(DepositCommandsFixture, TheWaitBoxStopsTheImportAndLeavesBeforeTheSummary
     EXPECT_NE(m_prompt->Messages()[0].Find("stopped: 0 of 1"), wxNOT_FOUND) << m_prompt->Messages()[0];
     Pump();
     EXPECT_EQ(ShownWaitBox(), nullptr);
+    Stop();
+}
+
+// What escapes a worker operation is reported by its kind through the library's texts, never as the
+// exception's own name.
+TEST_F(DepositCommandsFixture, ExceptionsEscapingAWorkerOperationAreReportedByKind)
+{
+    StartWithArchive();
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        uint32_t message;
+    } cases[] = {{"memory", [] { throw std::bad_alloc(); }, AFX_IDS_MEMORY_EXCEPTION},
+                 {"argument", [] { throw std::invalid_argument("bad size"); }, IDS_INVALID_PARAMETER},
+                 {"other", [] { throw std::runtime_error("engine state"); }, IDS_INVALID_PARAMETER},
+                 {"no exception class", [] { throw 7; }, IDS_INVALID_PARAMETER}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_prompt->asked.clear();
+        App().Worker().SetOperation(kOpExtract, [&c](WorkerContext&) -> bool {
+            c.raise();
+            return true;
+        });
+        ASSERT_TRUE(App().Worker().Start(kOpExtract));
+        WaitForWorker();
+        ASSERT_FALSE(LoadResString(c.message).empty());
+        EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{LoadResString(c.message)});
+        ASSERT_EQ(m_prompt->asked.size(), 1u);
+        EXPECT_EQ(m_prompt->asked[0].style & mb::kIconExclamation, mb::kIconExclamation);
+    }
     Stop();
 }
 

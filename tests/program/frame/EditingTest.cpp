@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <atomic>
 #include <thread>
 
@@ -14,9 +15,11 @@
 #include <crypto++/hex.h>
 #include <crypto++/sha.h>
 #include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/wx/ProgramDepositRecords.h"
+#include "program/archive/ArchiveLifecycle.h"
 #include "program/deposits/DepositCommands.h"
 #include "app/editing/DepositEditing.h"
 #include "app/shell/UpdateHint.h"
@@ -438,6 +441,103 @@ TEST_F(EditingFixture, ReplaceQuestionsAndTaggedDeletes)
     WaitForWorker();
     EXPECT_TRUE(Has(u"\\Photos\\b.txt"));
     g_tagStore.Clear();
+    Stop();
+}
+
+// The replace question of a paste shows both deposits as they are: the incoming one's own size and time, the
+// existing one's from its details, each with its icon.
+TEST_F(EditingFixture, ReplaceQuestionShowsBothDepositsFacts)
+{
+    StartWithArchive("facts.cxa");
+    const auto put = [this](const std::u16string& path, const std::vector<uint8_t>& data, uint64_t lastWrite) {
+        DepositInfo info;
+        info.name = path.substr(path.rfind(u'\\') + 1);
+        info.data = data.data();
+        info.size = data.size();
+        info.attributes = 0x20;
+        info.lastWrite = lastWrite;
+        ASSERT_TRUE(WriteDeposit(Archive(), path, info));
+        Archive().SetItemDetail(path, info);
+    };
+    put(u"\\Photos\\c.txt", Pattern(5000, 3), 1600000000);
+    put(u"\\Other\\c.txt", Pattern(10, 4), 1700000000);
+    const auto localText = [](std::time_t t) {
+        std::tm local{};
+        char text[32] = "";
+        localtime_r(&t, &local);
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+        return wxString(text);
+    };
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\c.txt"}, false));
+    ScriptedAnswer keep;
+    keep.result = IDNO;
+    m_prompt->answers.push_back(keep);
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    ASSERT_EQ(m_prompt->replaceQuestions.size(), 1u);
+    const DepositReplaceQuestion& asked = m_prompt->replaceQuestions[0];
+    EXPECT_EQ(asked.prompt, FormatResString(IDS_FOLDER_HAS_DEPOSIT, {WxArg("c.txt")}));
+    EXPECT_EQ(asked.newSize, "5 KB (5,000 Bytes)");
+    EXPECT_EQ(asked.oldSize, "10 B");
+    EXPECT_EQ(asked.newTime, localText(1600000000));
+    EXPECT_EQ(asked.oldTime, localText(1700000000));
+    EXPECT_TRUE(asked.newIcon.IsOk());
+    EXPECT_TRUE(asked.oldIcon.IsOk());
+    EXPECT_EQ(Read(Archive(), u"\\Other\\c.txt"), Pattern(10, 4));
+    Stop();
+}
+
+// With no archive open, a paste or a drop of something makes the user create one first; it is named in the
+// title, kept among the recent archives, and takes what was pasted into its root. Nothing to paste makes none.
+TEST_F(EditingFixture, PasteAndDropWithNoArchiveCreateOneFirst)
+{
+    ASSERT_TRUE(Start());
+    const std::filesystem::path disk = m_configHome.parent_path() / "disk";
+    std::filesystem::create_directories(disk);
+    std::ofstream(disk / "note.txt", std::ios::binary) << "note bytes";
+    const std::string list = MakeUriList({(disk / "note.txt").string()});
+    struct Case {
+        const char* archive;
+        bool drop;
+    } cases[] = {{"pasted.cxa", false}, {"dropped.cxa", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        ASSERT_FALSE(App().IsArchiveOpen());
+        const std::filesystem::path archive = m_configHome.parent_path() / c.archive;
+        ScriptedAnswer where, noPassword;
+        where.paths = {wxString::FromUTF8(archive.string())};
+        m_prompt->answers = {where, noPassword};
+        if (c.drop) {
+            DropPayload files;
+            files.formats = {{kFormatUriList, std::vector<uint8_t>(list.begin(), list.end())}};
+            files.effect = kDropEffectCopy;
+            EXPECT_TRUE(Editing().Drop(u"", files));
+        } else {
+            wxClipboardLocker locker;
+            ASSERT_FALSE(!locker);
+            auto* data = new wxFileDataObject;
+            data->AddFile(wxString::FromUTF8((disk / "note.txt").string()));
+            ASSERT_TRUE(wxTheClipboard->SetData(data));
+        }
+        if (!c.drop) Editing().PasteFromClipboard(u"");
+        Pump();
+        WaitForWorker();
+        ASSERT_TRUE(App().IsArchiveOpen());
+        EXPECT_TRUE(m_prompt->answers.empty());
+        const std::vector<uint8_t> got = Read(Archive(), u"\\note.txt");
+        EXPECT_EQ(std::string(got.begin(), got.end()), "note bytes");
+        EXPECT_TRUE(Frame().GetTitle().EndsWith(wxString(" - ") + c.archive)) << Frame().GetTitle();
+        ASSERT_FALSE(App().Archives().Recent().Paths().empty());
+        EXPECT_EQ(App().Archives().Recent().Paths().front(), Utf8ToUtf16(archive.string()));
+        ASSERT_TRUE(App().Archives().CloseArchive());
+    }
+    m_prompt->asked.clear();
+    DropPayload nothing;
+    nothing.formats = {{kFormatUriList, {}}};
+    EXPECT_FALSE(Editing().Drop(u"", nothing));
+    Pump();
+    EXPECT_FALSE(App().IsArchiveOpen());
+    EXPECT_TRUE(m_prompt->asked.empty());
     Stop();
 }
 
