@@ -4,6 +4,7 @@
 //     full decode and with the JPEG decoder's scaled decode to the client's size;
 //   - repaints per second while scrolling at zoom 4 (each step draws the whole client area anew), and while
 //     only the selection outline moves (the kept drawing is copied);
+//   - a zoom change (Zoom In, Zoom Out, Zoom Original) from the fitted view to its first repaint;
 //   - vipsthumbnail decoding the same file to the client's size, one process, for comparison.
 // The paints are the view's off-screen drawing; putting the finished bitmap on the screen is not included.
 #include <unistd.h>
@@ -144,6 +145,32 @@ int main(int argc, char** argv) {
     view.Render(canvas, ViewBackground{});
   }
   std::printf("%-44s %8.1f repaints/s\n", "outline steps over the kept drawing", frames / bench::Seconds(start));
+
+  // A zoom change from the fit to its first repaint: the command sets the zoom, the view lays the picture out
+  // again and draws the whole client area. Zoom In, Zoom Out and Zoom Original in turn, best and mean.
+  {
+    const float zooms[] = {0, 1.25f, 0.75f, 1};
+    double best = 1e9, total = 0;
+    const int changes = 30;
+    for (int i = 0; i < changes; ++i) {
+      BenchHost zoomHost;
+      zoomHost.picture = &picture;
+      CPictureViewModel zoomView(zoomHost);
+      zoomView.SetClientSize(cw, ch);
+      zoomView.Update(kHintPictureLoaded);
+      zoomView.Render(canvas, ViewBackground{});
+      const float factor = zooms[1 + i % 3];
+      start = bench::Clock::now();
+      zoomHost.mode = kViewNormal;
+      zoomHost.zoom = factor == 1 ? 1 : zoomHost.zoom * factor;
+      zoomView.Update(kHintViewChanged);
+      zoomView.Render(canvas, ViewBackground{});
+      const double seconds = bench::Seconds(start);
+      best = std::min(best, seconds), total += seconds;
+    }
+    std::printf("%-44s %8.1f ms  (mean %.1f)\n", "zoom change from the fit to its first repaint", 1000 * best,
+                1000 * total / changes);
+  }
 
   double vips = 1e9;
   bool vipsOk = true;

@@ -160,18 +160,20 @@ bool Passing(const GraphicsControlBlock& control) {
   return control.DelayTime == 0 && control.DisposalMode <= DISPOSE_DO_NOT;
 }
 
-// The frame of each image, counted from 0. An image joins the frame before when its control block has no delay
-// and no disposal, or when it has none (older writers, ours among them, marked the later bands of a frame so);
-// and when the image before it passes at once and it covers none of the frame so far (the bands of a frame of
-// more than 256 colours, each with its block, as other programs need them).
+// The frame of each image, counted from 0. An image joins the frame before when it has no control block (older
+// writers, ours among them, marked the later bands of a frame so); and when the image before it passes at once
+// (no delay, no disposal) and it covers none of the frame so far (the bands of a frame of more than 256
+// colours, each with its block, as other programs need them). An image that covers what the frame shows is a
+// frame of its own even without a delay: animations written with delay 0 still have their frames.
 std::vector<uint32_t> GroupFrames(const std::vector<ImageLayout>& images) {
   std::vector<uint32_t> frameOf(images.size(), 0);
   size_t first = 0;  // of the current frame
   for (size_t i = 1; i < images.size(); ++i) {
     const ImageLayout& image = images[i];
-    bool joins = !image.controlled ||
-                 (image.control.DelayTime == 0 && image.control.DisposalMode == DISPOSAL_UNSPECIFIED);
-    if (!joins && images[i - 1].controlled && Passing(images[i - 1].control)) {
+    bool joins = !image.controlled;
+    const bool unmarked = image.controlled && image.control.DelayTime == 0 &&
+                          image.control.DisposalMode == DISPOSAL_UNSPECIFIED;
+    if (!joins && (unmarked || (images[i - 1].controlled && Passing(images[i - 1].control)))) {
       joins = true;
       for (size_t j = first; joins && j < i; ++j) joins = !Overlap(images[j], image);
     }

@@ -463,6 +463,7 @@
 #define IDS_PICTURE_BUSY                         884
 #define IDS_PICTURE_ASK_TO_SAVE                  885
 #define IDS_PICTURE_INCOMPLETE                   1120
+#define IDS_NO_PRINTER                           1160
 #define IDS_TRANSFER_SOURCE_GONE                 740
 #define IDS_ARCHIVE_NEEDS_REPLAY                 700
 #define IDS_JOURNAL_STALE                        701

@@ -134,8 +134,9 @@ ResampleFields ResampleFieldsFor(const ImageOperationParams& params, uint32_t wi
   f.aspect = height != 0 ? float(width) / float(height) : 1.0f;
   f.keepRatio = params.resampleKeepRatio;
   f.factor = params.resampleFactor;
-  f.newWidth = uint32_t(std::max(params.resampleWidth, 0));
-  f.newHeight = uint32_t(std::max(params.resampleHeight, 0));
+  // The dialog opens on the picture's own size, whatever the last resample made of another picture.
+  f.newWidth = width;
+  f.newHeight = height;
   if (f.keepRatio != 0) {
     const float v = float(f.newWidth) / f.aspect;
     f.newHeight = std::isfinite(v) ? uint32_t(std::min(v, float(INT32_MAX))) : 0;

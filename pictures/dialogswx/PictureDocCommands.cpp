@@ -67,8 +67,8 @@ void CPictureDocCommands::RunOnUiThread(const PictureCommand& command) {
     }
     case ID_COLORS_COUNTCOLORS: {
       wxBusyCursor wait;
-      const uint32_t count = CountColors(*picture);
-      m_doc.UpdateStatusBar();
+      uint32_t count = 0;
+      m_doc.RunTimed([&] { count = CountColors(*picture); });
       m_message(IDS_COLOR_COUNT, {NumberArg(count)}, m_parent);
       break;
     }
@@ -97,6 +97,7 @@ void CPictureDocCommands::ApplyView(const PictureCommand& command) {
   m_doc.SetTool(PictureTool(next.tool));
   m_doc.SetSmooth(next.smooth);
   m_doc.SetZoomWindow(next.zoomWindow);
-  if (!next.statusZoom.empty()) m_doc.SetStatusText(2, next.statusZoom);
   if (next.hint != 0) m_notifyViews(next.hint);
+  // After the views, whose layout reports any zoom it settled on itself.
+  if (!next.statusZoom.empty()) m_doc.SetStatusText(2, next.statusZoom);
 }

@@ -335,7 +335,15 @@ void CPelioDoc::SetSelection(const PictureViewSelection& selection, SelectionMas
   if (!any) m_pImage->SelectionDelete();
 }
 
+void CPelioDoc::RunTimed(const std::function<void()>& step) {
+  const Clock::time_point start = Clock::now();
+  step();
+  m_fElapsedSeconds = SecondsSince(start);
+  UpdateStatusBar();
+}
+
 void CPelioDoc::ShowNextFrame() {
   if (!m_pImage || IsBusy() || m_pImage->GetFrameCount() < 2) return;
   ShowFrame(*m_pImage, NextFrameIndex(m_pImage->GetCurrentFrame(), m_pImage->GetFrameCount()));
+  NotifyViews(kHintContentChanged);
 }

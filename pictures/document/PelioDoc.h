@@ -99,6 +99,8 @@ class CPelioDoc : public PictureViewHost {
   void UpdateStatusBar() override;
   void SetStatusText(int pane, const std::string& text) override;
   float GetElapsedSeconds() const { return m_fElapsedSeconds; }
+  // Runs `step` on the UI thread timed like an operation; the status bar then shows its time.
+  void RunTimed(const std::function<void()>& step);
 
   // The document's views: told with an UpdateHint what changed.
   void SetViewNotifier(std::function<void(int hint)> notify) { m_notifyViews = std::move(notify); }

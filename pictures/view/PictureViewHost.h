@@ -28,7 +28,7 @@ enum class SelectionMaskChange {
 };
 
 // The status-bar panes the view writes.
-enum PictureStatusPane : int { kStatusPanePointer = 0 };
+enum PictureStatusPane : int { kStatusPanePointer = 0, kStatusPaneZoom = 2 };
 
 class PictureViewHost {
  public:

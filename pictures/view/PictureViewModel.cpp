@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/shell/UpdateHint.h"
 #include "pictures/view/MarchingAnts.h"
@@ -40,10 +41,43 @@ const PictureViewLayout& CPictureViewModel::Layout() {
   return m_layout;
 }
 
-ViewReaction CPictureViewModel::Relayout() {
+void CPictureViewModel::CentreInClient() {
+  const double z = m_layout.zoom;
+  auto spare = [z](int32_t client, uint32_t size) {
+    return int32_t(std::clamp(std::trunc((client - size * z) * 0.5 / z), 0.0, double(1 << 30)));
+  };
+  m_layout.offsetX = spare(m_layout.clientWidth, m_layout.width);
+  m_layout.offsetY = spare(m_layout.clientHeight, m_layout.height);
+}
+
+ViewReaction CPictureViewModel::Relayout(std::optional<Anchor> anchor, bool reportZoom) {
   Sync();
+  if (m_layout.mode != kViewNormal) {
+    // The fitted modes place the picture themselves; back in normal mode it starts out centred again.
+    m_centred = true;
+  } else if (m_layout.width != 0 && m_layout.height != 0) {
+    const bool moved = m_shown && (m_shown->mode != kViewNormal || m_shown->zoom != m_layout.zoom);
+    if (m_centred) CentreInClient();
+    if (m_shown && (moved || anchor)) {
+      // The picture point under the anchor (the client's centre unless told) stays where it was.
+      const double cx = m_layout.clientWidth * 0.5, cy = m_layout.clientHeight * 0.5;
+      const Anchor a = anchor.value_or(Anchor{cx, cy, cx, cy});
+      const PictureViewLayout::Point p = m_shown->ClientToPicture(a.fromX, a.fromY);
+      const double z = m_layout.zoom;
+      auto scroll = [](double v) { return int32_t(std::clamp(std::round(v), 0.0, 2147483647.0)); };
+      m_layout.scrollX = scroll((p.x + m_layout.offsetX) * z - a.toX);
+      m_layout.scrollY = scroll((p.y + m_layout.offsetY) * z - a.toY);
+    }
+  }
   const float zoom = m_layout.Relayout();
   if (zoom != m_host.GetZoom()) m_host.SetZoom(zoom);
+  if (reportZoom && m_shown && m_layout.width != 0 && m_layout.mode != kViewStretch &&
+      (zoom != m_shown->zoom || m_layout.mode != m_shown->mode)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%4.0f %%", double(zoom) * 100);
+    m_host.SetStatusText(kStatusPaneZoom, text);
+  }
+  m_shown = m_layout;
   ViewReaction reaction;
   reaction.redraw = reaction.scroll = true;
   return reaction;
@@ -70,7 +104,8 @@ ViewReaction CPictureViewModel::Update(int hint) {
     case kHintPictureLoaded: {
       m_tracker.reset();
       const CPicture* picture = Picture();
-      ViewReaction reaction = Relayout();
+      // A new picture's fit is not a zoom the user chose; the status bar keeps the document's own texts.
+      ViewReaction reaction = Relayout(std::nullopt, false);
       if (picture && !picture->HasSelection()) reaction.stopAnts = StopAnts().stopAnts;
       return reaction;
     }
@@ -247,6 +282,8 @@ void CPictureViewModel::MoveTool(const ViewMouse& mouse) {
   m_layout.scrollX = int32_t(std::min<int64_t>(sx, INT32_MAX));
   m_layout.scrollY = int32_t(std::min<int64_t>(sy, INT32_MAX));
   m_layout.Relayout();
+  m_centred = false;
+  m_shown = m_layout;
 }
 
 void CPictureViewModel::SelectTool(const ViewMouse& mouse) {
@@ -333,7 +370,7 @@ ViewReaction CPictureViewModel::MouseMove(const ViewMouse& mouse) {
       m_host.SetViewMode(kViewNormal);
       if (m_layout.clientHeight > 0)
         m_host.SetZoom(ClampZoom(m_layout.zoom * (1 - (mouse.y - m_down.y) / m_layout.clientHeight)));
-      const ViewReaction relaid = Relayout();
+      const ViewReaction relaid = Relayout(Anchor{m_down.x, m_down.y, m_down.x, m_down.y});
       reaction.redraw = relaid.redraw;
       reaction.scroll = relaid.scroll;
     }
@@ -342,19 +379,17 @@ ViewReaction CPictureViewModel::MouseMove(const ViewMouse& mouse) {
   return reaction;
 }
 
-void CPictureViewModel::FinishZoomBand() {
+std::optional<CPictureViewModel::Anchor> CPictureViewModel::FinishZoomBand() {
   m_host.SetZoomWindow(false);
   const ClientRect band = Normalised(m_band);
   const double bandWidth = double(band.right - band.left), bandHeight = double(band.bottom - band.top);
-  if (bandWidth <= 0 || bandHeight <= 0 || m_layout.clientWidth <= 0 || m_layout.clientHeight <= 0) return;
+  if (bandWidth <= 0 || bandHeight <= 0 || m_layout.clientWidth <= 0 || m_layout.clientHeight <= 0)
+    return std::nullopt;
   m_host.SetViewMode(kViewNormal);
   const double wanted = std::min(m_layout.clientHeight / bandHeight, m_layout.clientWidth / bandWidth);
-  const float zoom = ClampZoom(m_layout.zoom * wanted);
-  const double f = zoom / m_layout.zoom;  // what the clamp left of the factor
-  m_host.SetZoom(zoom);
-  Sync();
-  m_layout.scrollX = int32_t(std::clamp((band.left + m_layout.scrollX) * f, 0.0, 2147483647.0));
-  m_layout.scrollY = int32_t(std::clamp((band.top + m_layout.scrollY) * f, 0.0, 2147483647.0));
+  m_host.SetZoom(ClampZoom(m_layout.zoom * wanted));
+  // The band's top-left corner goes to the client's.
+  return Anchor{double(band.left), double(band.top), 0, 0};
 }
 
 ViewReaction CPictureViewModel::LeftUp(const ViewMouse& mouse) {
@@ -365,8 +400,7 @@ ViewReaction CPictureViewModel::LeftUp(const ViewMouse& mouse) {
   if (drag == Drag::kZoomBand) {
     m_band.right = int64_t(mouse.x);
     m_band.bottom = int64_t(mouse.y);
-    FinishZoomBand();
-    return Relayout();
+    return Relayout(FinishZoomBand());
   }
   if (drag == Drag::kTrackerBand || drag == Drag::kTrackerEdit) {
     if (drag == Drag::kTrackerBand) {
@@ -455,7 +489,7 @@ ViewReaction CPictureViewModel::Wheel(const ViewMouse& mouse, int delta) {
     const double d = std::clamp(double(delta), -height, height);
     m_host.SetViewMode(kViewNormal);
     m_host.SetZoom(ClampZoom(m_layout.zoom * (1 + d / height)));
-    reaction = Relayout();
+    reaction = Relayout(Anchor{mouse.x, mouse.y, mouse.x, mouse.y});
     reaction.handled = true;
     return reaction;
   }
@@ -471,7 +505,7 @@ ViewReaction CPictureViewModel::Wheel(const ViewMouse& mouse, int delta) {
 
 void CPictureViewModel::Render(ViewCanvas& canvas, const ViewBackground& background) {
   Sync();
-  const CacheKey key{m_layout, Picture(), m_host.IsSmooth(), background};
+  const CacheKey key{m_layout, Picture(), m_host.GetCurrentFrame(), m_host.IsSmooth(), background};
   if (!m_cacheKey || !(*m_cacheKey == key)) {
     m_cacheKey.reset();
     if (m_cache.Allocate({0, 0, m_layout.clientWidth, m_layout.clientHeight})) {

@@ -76,9 +76,15 @@ class CPictureViewModel {
     double left = 0, top = 0, right = 0, bottom = 0;
   };
 
+  // A change of zoom or mode keeps the picture point under client point `from` at client point `to`.
+  struct Anchor {
+    double fromX = 0, fromY = 0, toX = 0, toY = 0;
+  };
+
   const CPicture* Picture() const;
   void Sync();
-  ViewReaction Relayout();
+  ViewReaction Relayout(std::optional<Anchor> anchor = std::nullopt, bool reportZoom = true);
+  void CentreInClient();
   ViewReaction StartAnts();
   ViewReaction StopAnts();
   PictureViewLayout::Point PictureAt(const ViewMouse& mouse) const;
@@ -88,12 +94,13 @@ class CPictureViewModel {
   int TrackerHit(const ViewMouse& mouse);
   void MoveTool(const ViewMouse& mouse);
   void SelectTool(const ViewMouse& mouse);
-  void FinishZoomBand();
+  std::optional<Anchor> FinishZoomBand();
   void EditTracker(const ViewMouse& mouse);
 
   struct CacheKey {
     PictureViewLayout layout;
     const CPicture* picture = nullptr;
+    uint32_t frame = 0;  // a shown frame is the same picture object with other pixels
     bool smooth = false;
     ViewBackground background;
     bool operator==(const CacheKey&) const = default;
@@ -101,6 +108,9 @@ class CPictureViewModel {
 
   PictureViewHost& m_host;
   PictureViewLayout m_layout;
+  std::optional<PictureViewLayout> m_shown;  // as last laid out: what the window shows
+  // In normal mode a picture smaller than the client area stays centred in it, until the move tool places it.
+  bool m_centred = true;
   ViewCanvas m_cache;
   std::optional<CacheKey> m_cacheKey;  // none: the picture's content changed
   uint64_t m_pictureRenders = 0;

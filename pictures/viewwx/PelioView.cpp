@@ -19,6 +19,7 @@ namespace {
 constexpr int kWheelStep = 120;
 constexpr int kScrollLine = 16;
 constexpr int kFirstFrameMs = 200;
+constexpr uint32_t kNoDelayHundredths = 10;
 
 uint32_t ToRgb(const wxColour& colour) {
   return uint32_t(colour.Red()) << 16 | uint32_t(colour.Green()) << 8 | colour.Blue();
@@ -105,9 +106,11 @@ void CPelioView::OnFrameTick() {
     m_frameTimer->Stop();
     return;
   }
-  // Each frame stays for its own delay (hundredths of a second).
-  m_frameTimer->Start(int(std::max<uint32_t>(1, std::min<uint32_t>(picture->GetFrameDelay(), 1u << 20)) * 10));
+  // Each frame stays for its own delay (hundredths of a second); no delay plays at the usual ten a second.
+  const uint32_t delay = picture->GetFrameDelay();
+  m_frameTimer->Start(int((delay == 0 ? kNoDelayHundredths : std::min<uint32_t>(delay, 1u << 20)) * 10));
   m_host.ShowNextFrame();
+  Refresh(false);
 }
 
 ViewMouse CPelioView::MouseOf(const wxMouseEvent& event) const {

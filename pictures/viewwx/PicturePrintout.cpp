@@ -4,14 +4,23 @@
 #include <cmath>
 #include <utility>
 
+#include <gtk/gtkunixprint.h>
+
 #include <wx/dc.h>
 #include <wx/image.h>
+#include <wx/printdlg.h>
 #include <wx/toplevel.h>
 
 #include "pictures/view/PictureViewRenderer.h"
 #include "pictures/view/PictureZoom.h"
 
 namespace {
+
+// The paper and its settings, the same for every print and preview of the session.
+wxPageSetupDialogData& PageSetup() {
+  static wxPageSetupDialogData setup;
+  return setup;
+}
 
 wxString TitleOf(wxWindow* parent) {
   wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr;
@@ -49,6 +58,8 @@ bool CPicturePrintout::OnPrintPage(int page) {
   RenderPictureView(m_page.get(), layout, paper, shrink < 1, canvas);
   const wxImage image(layout.clientWidth, layout.clientHeight, canvas.rgb.data(), true);
 
+  // The drawing is in the printer's page pixels; a preview's DC is the screen's, so it is scaled to the page.
+  FitThisSizeToPage(wxSize(pageWidth, pageHeight));
   double userX = 1, userY = 1;
   dc->GetUserScale(&userX, &userY);
   const double scaleX = double(place.width) / layout.clientWidth, scaleY = double(place.height) / layout.clientHeight;
@@ -62,15 +73,39 @@ bool CPicturePrintout::OnPrintPage(int page) {
 bool PrintPicture(wxWindow* parent, CPicture page, bool prompt) {
   if (!page.IsValid()) return false;
   CPicturePrintout printout(std::make_shared<const CPicture>(std::move(page)), TitleOf(parent));
-  wxPrinter printer;
-  return printer.Print(parent, &printout, prompt);
+  wxPrintDialogData data(PageSetup().GetPrintData());
+  wxPrinter printer(&data);
+  const bool printed = printer.Print(parent, &printout, prompt);
+  if (printed) PageSetup().SetPrintData(printer.GetPrintDialogData().GetPrintData());
+  return printed;
+}
+
+bool HasPrinter() {
+  bool found = false;
+  gtk_enumerate_printers(
+      [](GtkPrinter* printer, gpointer data) -> gboolean {
+        if (gtk_printer_is_virtual(printer)) return FALSE;
+        *static_cast<bool*>(data) = true;
+        return TRUE;  // one is enough
+      },
+      &found, nullptr, TRUE);
+  return found;
+}
+
+bool ShowPicturePageSetup(wxWindow* parent) {
+  wxPageSetupDialog dialog(parent ? wxGetTopLevelParent(parent) : nullptr, &PageSetup());
+  if (dialog.ShowModal() != wxID_OK) return false;
+  PageSetup() = dialog.GetPageSetupDialogData();
+  return true;
 }
 
 bool ShowPicturePrintPreview(wxWindow* parent, CPicture page) {
   if (!page.IsValid()) return false;
   const auto shared = std::make_shared<const CPicture>(std::move(page));
   const wxString title = TitleOf(parent);
-  auto* preview = new wxPrintPreview(new CPicturePrintout(shared, title), new CPicturePrintout(shared, title));
+  wxPrintDialogData data(PageSetup().GetPrintData());
+  auto* preview =
+      new wxPrintPreview(new CPicturePrintout(shared, title), new CPicturePrintout(shared, title), &data);
   if (!preview->IsOk()) {
     delete preview;
     return false;

@@ -1,5 +1,6 @@
 // Opening a deposit from the lists: pictures as picture documents, anything else in its external program;
 // Previous and Next step through the deposit list from the deposit last opened.
+#include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 
 #include "app/external/ExternalEdits.h"
@@ -31,8 +32,13 @@ wxDocument* CPelioApp::OpenDeposit(const std::u16string& archivePath)
         return nullptr;
     }
     const wxString name = ToWx(archivePath);
-    for (wxDocument* document : m_docManager->GetDocumentsVector())
-        if (document->GetFilename() == name) return nullptr;
+    for (wxDocument* document : m_docManager->GetDocumentsVector()) {
+        if (document->GetFilename() != name) continue;
+        // Already open: its tab comes to the front.
+        if (wxView* view = document->GetFirstView())
+            if (auto* tab = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame)) tab->Activate();
+        return nullptr;
+    }
     // A Cancel on the question about a modified picture keeps it and opens nothing.
     if (!m_settings->m_bOpenInNewWnd && !CloseAllDocuments()) return nullptr;
     if (m_pMainFrame) m_pMainFrame->Freeze();

@@ -259,6 +259,13 @@ int CPelioApp::FilterEvent(wxEvent& event)
         if (type == wxEVT_UPDATE_UI) static_cast<wxUpdateUIEvent&>(event).Enable(false);
         return Event_Processed;
     }
+    // The saves belong to a picture tab: without one, whichever pane asks, there is nothing to save.
+    const int id = event.GetId();
+    if (type == wxEVT_UPDATE_UI && (id == ID_FILE_SAVE || id == ID_FILE_SAVE_AS || id == ID_RIBBON_SAVE_DEPOSIT) &&
+        (!m_pMainFrame || !m_pMainFrame->GetActiveChild())) {
+        static_cast<wxUpdateUIEvent&>(event).Enable(false);
+        return Event_Processed;
+    }
     return Event_Skip;
 }
 

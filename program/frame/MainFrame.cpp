@@ -18,6 +18,7 @@
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/PromptDlg.h"
 #include "platform/wx/ResourceDialog.h"
+#include "pictures/viewwx/PicturePrintout.h"
 #include "platform/wx/RibbonBuilder.h"
 #include "resources/resource.h"
 
@@ -381,6 +382,17 @@ void CMainFrame::BindCommands()
     for (int kind = 0; kind < 6; ++kind)
         command(ID_SHOW_PICTURE + kind, [this, kind] { m_app.Settings().m_showKinds[kind] = m_app.Settings().m_showKinds[kind] ? 0 : 1; },
                 [this, kind](wxUpdateUIEvent& event) { event.Check(m_app.Settings().m_showKinds[kind] != 0); });
+    // Print Setup: the paper and orientation that picture printing and its preview use.
+    command(ID_FILE_PRINT_SETUP, [this] { ShowPicturePageSetup(this); }, always);
+    // Ctrl+Tab and Ctrl+F6 step through the open pictures (Shift: backwards), also when no tab strip shows.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        const int key = event.GetKeyCode();
+        if (event.GetModifiers() & wxMOD_CONTROL && (key == WXK_TAB || key == WXK_F6) && GetActiveChild()) {
+            if (event.ShiftDown()) ActivatePrevious(); else ActivateNext();
+            return;
+        }
+        event.Skip();
+    });
     // The class library's help commands with its help-kit command numbers.
     command(ID_HELP_FINDER, [this] { HtmlHelp(0, 11); }, always);
     command(kDefaultHelp, [this] { HtmlHelp(0, 11); }, always);

@@ -3,16 +3,22 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/clipbrd.h>
 #include <wx/image.h>
+#include <wx/print.h>
 
 #include "program/frame/MainFrame.h"
 #include "program/app/PelioApp.h"
 #include "app/settings/AppSettings.h"
 #include "app/transfer/wx/ClipboardWatch.h"
 #include "app/shell/UpdateHint.h"
+#include "browsers/views/DepositProperties.h"
+#include "engine/DepositPath.h"
 #include "imaging/ImageTypeTable.h"
+#include "imaging/PictureClipboardDump.h"
+#include "pictures/viewwx/PictureClipboard.h"
 #include "program/pictures/ProgramPictureDocHost.h"
 #include "pictures/dialogswx/PictureDocCommands.h"
 #include "pictures/viewwx/PelioView.h"
+#include "pictures/viewwx/PicturePrintout.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
@@ -32,17 +38,26 @@ class HintObject : public wxObject {
   int value;
 };
 
-// The selection (or the whole picture) as a wx image, transparency flattened onto white.
-wxImage SelectionImage(CPelioDoc& doc) {
+// The selection (or the whole picture), as the copy takes it.
+CPicture SelectionCopy(CPelioDoc& doc) {
   CPicture copy = *doc.GetPicture();
   if (copy.HasSelection()) doc.CropToSelection(copy);
+  copy.SelectionDelete();  // the copy is the selected part itself
+  return copy;
+}
+
+// The bitmap other programs read, with its transparency.
+wxImage BitmapImage(const CPicture& copy) {
   wxImage image(int(copy.GetWidth()), int(copy.GetHeight()));
+  if (copy.HasAlpha() || copy.GetTransparentIndex() >= 0) image.InitAlpha();
   for (uint32_t y = 0; y < copy.GetHeight(); ++y) {
     for (uint32_t x = 0; x < copy.GetWidth(); ++x) {
       const RgbQuad c = copy.GetPixelColor(x, y);
-      const unsigned a = copy.HasAlpha() ? c.alpha : 255;
-      auto blend = [a](uint8_t v) { return uint8_t((v * a + 255 * (255 - a)) / 255); };
-      image.SetRGB(int(x), int(y), blend(c.red), blend(c.green), blend(c.blue));
+      image.SetRGB(int(x), int(y), c.red, c.green, c.blue);
+      if (image.HasAlpha()) {
+        const bool clear = copy.IsIndexed() && copy.GetPixelIndex(x, y) == copy.GetTransparentIndex();
+        image.SetAlpha(int(x), int(y), clear ? 0 : c.alpha);
+      }
     }
   }
   return image;
@@ -151,6 +166,8 @@ void CPelioDocView::BindCommands() {
     const ::CommandState state = m_commands->State(uint32_t(event.GetId()));
     event.Enable(state.enabled);
     if (event.IsCheckable()) event.Check(state.checked);
+    // The menus' Undo tells how many steps there are to undo.
+    if (event.GetId() == ID_EDIT_UNDO) event.SetText(wxString::Format("Undo (%d)\tCtrl+Z", Doc().GetUndoLevel()));
   };
   auto enabled = [this](int id) { return m_commands->State(uint32_t(id)).enabled; };
   // Copy belongs to the picture only while its tab has the focus; elsewhere the panes copy deposits.
@@ -161,7 +178,17 @@ void CPelioDocView::BindCommands() {
   for (const PictureCommand& command : PictureCommands()) {
     const int id = int(command.id);
     switch (id) {
-      case ID_PROPERTIES: continue;  // the frame's properties sheet
+      case ID_PROPERTIES:  // the sheet of the picture's own deposit, from its folder
+        frame->Bind(wxEVT_MENU, [this, frame](wxCommandEvent&) {
+          const std::u16string& path = Doc().GetDepositPath();
+          if (path.empty()) return;
+          const CDepositPath split(path);
+          ShowDepositProperties(TheApp(), {split.folderPath + split.fileName}, split.folderPath, frame);
+        }, id);
+        frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+          event.Enable(!Doc().GetDepositPath().empty());
+        }, id);
+        continue;
       case ID_FILE_SAVE:             // through the wx document, whose name follows a Save As
       case ID_FILE_SAVE_AS:
         frame->Bind(wxEVT_MENU, [this, id, enabled](wxCommandEvent&) {
@@ -173,8 +200,12 @@ void CPelioDocView::BindCommands() {
         frame->Bind(wxEVT_MENU, [this, focused, enabled](wxCommandEvent& event) {
           if (!focused()) return event.Skip();
           if (!enabled(ID_EDIT_COPY) || !wxTheClipboard->Open()) return;
-          if (!CClipboardWatch::PutOnClipboard(new wxBitmapDataObject(wxBitmap(SelectionImage(Doc())))))
-            TheApp().Prompt().ResMessage(IDS_CANNOT_SET_DIB_CLIPBOARD, mb::kIconExclamation);
+          const CPicture copy = SelectionCopy(Doc());
+          if (!CClipboardWatch::PutOnClipboard(MakePictureClipboardData(copy, wxBitmap(BitmapImage(copy))))) {
+            // Which of the two formats failed cannot be told apart: the bitmap is the one every reader needs.
+            TheApp().Prompt().ResMessage(NeedsClipboardDump(copy) ? IDS_CANNOT_SET_CLIPBOARD : IDS_CANNOT_SET_DIB_CLIPBOARD,
+                                         mb::kIconExclamation);
+          }
           wxTheClipboard->Close();
         }, id);
         frame->Bind(wxEVT_UPDATE_UI, [focused, update](wxUpdateUIEvent& event) {
@@ -190,6 +221,13 @@ void CPelioDocView::BindCommands() {
     }
     frame->Bind(wxEVT_UPDATE_UI, update, id);
   }
+  // The ribbon's Save Deposit saves the picture under a name of the user's choice.
+  frame->Bind(wxEVT_MENU, [this, enabled](wxCommandEvent&) {
+    if (enabled(ID_FILE_SAVE_AS)) GetDocument()->SaveAs();
+  }, ID_RIBBON_SAVE_DEPOSIT);
+  frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    event.Enable(m_commands->State(ID_FILE_SAVE_AS).enabled);
+  }, ID_RIBBON_SAVE_DEPOSIT);
   // Close File asks about unsaved changes as closing the tab does; a running operation stops with the document.
   frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { GetDocumentManager()->CloseDocument(GetDocument()); },
               ID_FILE_CLOSE);
@@ -197,7 +235,14 @@ void CPelioDocView::BindCommands() {
   auto printable = [this](wxUpdateUIEvent& event) { event.Enable(Doc().GetPicture() && !Doc().IsBusy()); };
   for (int id : {ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW}) {
     frame->Bind(wxEVT_MENU, [this, id](wxCommandEvent&) {
-      if (id == ID_FILE_PRINT_PREVIEW) m_window->PrintPreview(); else m_window->Print(id == ID_FILE_PRINT);
+      if (id == ID_FILE_PRINT_PREVIEW) {
+        m_window->PrintPreview();
+      } else if (id == ID_FILE_PRINT_DIRECT && !HasPrinter()) {
+        // A quick print asks nothing: with nowhere to print it would end without a word.
+        TheApp().Prompt().ResMessage(IDS_NO_PRINTER, mb::kIconExclamation);
+      } else if (!m_window->Print(id == ID_FILE_PRINT) && wxPrinter::GetLastError() == wxPRINTER_ERROR) {
+        TheApp().Prompt().ResMessage(IDS_NO_PRINTER, mb::kIconExclamation);
+      }
     }, id);
     frame->Bind(wxEVT_UPDATE_UI, printable, id);
   }

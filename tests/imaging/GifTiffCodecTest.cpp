@@ -127,19 +127,24 @@ TEST(GifTiffCodec, TransparentIndexSurvivesGif) {
 }
 
 TEST(GifTiffCodec, ImageMagickFilesDecode) {
-  // An animation of three frames of 20 hundredths each.
+  // An animation of three frames of 20 hundredths each, and the same with no delay: it opens on its first.
   const std::string pattern = testpictures::WritePattern("rgb");
   const std::string gif = testpictures::TempPath("anim.gif");
-  const std::string command = "/usr/bin/convert -delay 20 '" + pattern + "' \\( '" + pattern +
-                              "' -negate \\) \\( '" + pattern + "' -flip \\) '" + gif + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const CPicture animation = Decoded(kFormatGif, testpictures::ReadFile(gif));
-  std::remove(gif.c_str());
-  ASSERT_EQ(animation.GetFrameCount(), 3u);
-  for (const CPicture& frame : animation.Frames()) EXPECT_EQ(frame.GetFrameDelay(), 20u);
-  const RgbQuad negated = animation.Frames()[1].GetPixelColor(0, 0), source = testpictures::ColorAt(0, 0);
-  EXPECT_EQ(negated.red, 255 - source.red);
-  EXPECT_EQ(negated.blue, 255 - source.blue);
+  for (const uint32_t delay : {20u, 0u}) {
+    SCOPED_TRACE(delay);
+    const std::string command = "/usr/bin/convert -delay " + std::to_string(delay) + " '" + pattern + "' \\( '" +
+                                pattern + "' -negate \\) \\( '" + pattern + "' -flip \\) '" + gif + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const CPicture animation = Decoded(kFormatGif, testpictures::ReadFile(gif));
+    std::remove(gif.c_str());
+    ASSERT_EQ(animation.GetFrameCount(), 3u);
+    for (const CPicture& frame : animation.Frames()) EXPECT_EQ(frame.GetFrameDelay(), delay);
+    const RgbQuad negated = animation.Frames()[1].GetPixelColor(0, 0), source = testpictures::ColorAt(0, 0);
+    EXPECT_EQ(negated.red, 255 - source.red);
+    EXPECT_EQ(negated.blue, 255 - source.blue);
+    EXPECT_EQ(animation.GetPixelColor(0, 0).red, source.red);
+    EXPECT_EQ(animation.GetPixelColor(0, 0).blue, source.blue);
+  }
 
   struct Case {
     const char* kind;

@@ -226,7 +226,7 @@ TEST_P(RibbonDefinitionTest, CategoriesPanelsAndElementsInOrder)
 
     const Node* main = m_bar->Child("CATEGORY_MAIN");
     ASSERT_TRUE(main && main->Child("ELEMENTS") && main->Child("BOTTOM_ELEMENTS"));
-    EXPECT_EQ(main->Child("ELEMENTS")->All("ELEMENT").size(), 13u);
+    EXPECT_EQ(main->Child("ELEMENTS")->All("ELEMENT").size(), 14u);  // Save File As after Save File
     EXPECT_EQ(main->Child("BOTTOM_ELEMENTS")->All("ELEMENT").size(), 1u);
     ASSERT_TRUE(m_bar->Child("QAT"));
     EXPECT_EQ(m_bar->Child("QAT")->All("ITEM").size(), 21u);

@@ -6,10 +6,15 @@
 
 TEST(ImageDialogRules, ResampleFactorAndKeptRatioOnA400x300Picture) {
   ImageOperationParams params;
-  params.resampleWidth = 1000;
+  params.resampleWidth = 1000, params.resampleHeight = 20;  // what the last resample asked for
   ResampleFields f = ResampleFieldsFor(params, 400, 300);
   EXPECT_FLOAT_EQ(f.aspect, 400.0f / 300.0f);
-  EXPECT_EQ(f.newHeight, 750u);  // shown from the width while the ratio is kept
+  // The dialog opens on the picture's own size, with or without the kept ratio.
+  EXPECT_EQ(f.newWidth, 400u);
+  EXPECT_EQ(f.newHeight, 300u);
+  params.resampleKeepRatio = 0;
+  EXPECT_EQ(ResampleFieldsFor(params, 400, 300).newHeight, 300u);
+  EXPECT_EQ(ResampleFieldsFor(params, 33, 7).newWidth, 33u);
   // Typing width 1000, height 100, width 100 with the ratio kept.
   EXPECT_EQ(ResampleHeightForWidth(1000, f.aspect), 750u);
   EXPECT_EQ(ResampleHeightForWidth(100, f.aspect), 75u);

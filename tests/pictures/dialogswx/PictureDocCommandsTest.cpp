@@ -2,6 +2,9 @@
 // with real keys before the worker, undo, and the UI-thread commands.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "imaging/DecreaseBpp.h"
 #include "pictures/dialogswx/PictureDocCommands.h"
 #include "platform/LanguageLibrary.h"
@@ -95,9 +98,16 @@ TEST_F(PictureDocCommandsTest, BusyDocumentRefusesCommandsAndUiThreadCommandsAct
   EXPECT_FALSE(doc_->IsBusy() && commands_->Run(ID_CXIMAGE_FLIP));
   WaitForOperation(*doc_);
 
+  // The count reports its own time, as the operations do.
+  const float mirrorTime = doc_->GetElapsedSeconds();
+  host.status.erase(2);
   ASSERT_TRUE(commands_->Run(ID_COLORS_COUNTCOLORS));
   ASSERT_EQ(shown_, std::vector<uint32_t>{IDS_COLOR_COUNT});
   EXPECT_TRUE(texts_[0].Contains(wxString::Format(" %u ", CountColors(Picture())))) << texts_[0];
+  EXPECT_NE(doc_->GetElapsedSeconds(), mirrorTime);
+  char countTime[40];
+  std::snprintf(countTime, sizeof countTime, "Time (s): %.3f", double(doc_->GetElapsedSeconds()));
+  EXPECT_EQ(host.status[2], std::u16string(countTime, countTime + std::strlen(countTime)));
 
   ASSERT_TRUE(commands_->Run(ID_VIEW_ZOOMIN));
   EXPECT_FLOAT_EQ(doc_->GetZoom(), 1.25f);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/ImageOperation.h"
 #include "imaging/Picture.h"
 #include "imaging/PictureSelection.h"
 #include "pictures/view/PictureViewHost.h"
@@ -22,7 +23,9 @@ class FakeViewHost : public PictureViewHost {
   bool fullScreen = false;
   bool readable = true;
   uint32_t nextFrames = 0;
+  bool showFrames = false;  // the next frame replaces the picture's pixels, as the document does
   std::string status;
+  std::string zoomStatus;
   int previous = 0, next = 0, stops = 0;
   std::vector<int> commands;
   std::vector<SelectionMaskChange> maskChanges;
@@ -57,9 +60,13 @@ class FakeViewHost : public PictureViewHost {
   uint32_t GetFrameCount() const override { return picture.GetFrameCount(); }
   uint32_t GetCurrentFrame() const override { return picture.GetCurrentFrame(); }
   bool IsPlayingAnimation() const override { return playing; }
-  void ShowNextFrame() override { ++nextFrames; }
+  void ShowNextFrame() override {
+    ++nextFrames;
+    if (showFrames) ShowFrame(picture, NextFrameIndex(picture.GetCurrentFrame(), picture.GetFrameCount()));
+  }
   void SetStatusText(int pane, const std::string& text) override {
     if (pane == kStatusPanePointer) status = text;
+    if (pane == kStatusPaneZoom) zoomStatus = text;
   }
   void UpdateStatusBar() override {}
   bool IsFrameFullScreenOrMaximised() const override { return fullScreen; }

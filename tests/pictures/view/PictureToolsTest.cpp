@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 
@@ -211,6 +212,7 @@ TEST_F(PictureTools, MoveToolDragsThePictureInsideItsCanvas) {
   host.zoom = 2;
   host.tool = kToolMove;
   view.Update(kHintViewChanged);
+  view.SetScrollPosition(0, 0);  // the zoom kept the picture's centre in the middle; start from its corner
   // Up and left: the canvas scrolls.
   LeftDrag({{40, 40}, {20, 30}});
   EXPECT_EQ(view.Layout().scrollX, 20);
@@ -308,3 +310,62 @@ TEST_F(PictureTools, OutlineStepsRepaintOverTheKeptPicture) {
 }
 
 }  // namespace
+
+// Every change of zoom or mode out of the fit keeps the picture point under the client's centre (the pointer's,
+// for the wheel) where it was, draws the picture from the client's edge (or centred, where it is the smaller),
+// and writes the zoom now in force into the status bar.
+TEST_F(PictureTools, ZoomChangesKeepTheCentreAndLeaveNoBand) {
+  struct Case {
+    const char* name;
+    PictureViewMode mode;  // the layout before
+    float zoom;
+    float nextZoom;        // the command's zoom, in normal mode; 0 for the wheel
+    double atX, atY;       // the client point that must keep its picture point
+  } cases[] = {
+      {"zoom in from the fit", kViewZoomExtent, 1, 0.625f, 100, 100},
+      {"one to one from the fit", kViewZoomExtent, 1, 1, 100, 100},
+      {"normal from the fit", kViewZoomExtent, 1, -1, 100, 100},
+      {"zoom in, zoomed", kViewNormal, 2, 2.5f, 100, 100},
+      {"from stretched to one to one", kViewStretch, 1, 1, 100, 100},
+      {"ctrl+wheel from the fit", kViewZoomExtent, 1, 0, 30, 100},
+      {"ctrl+wheel, zoomed", kViewNormal, 1.5f, 0, 150, 40},
+  };
+  for (const Case& c : cases) {
+    FakeViewHost host;
+    CPictureViewModel view{host};
+    host.MakeGradient(400, 300);
+    host.mode = c.mode, host.zoom = c.zoom;
+    view.SetClientSize(200, 200);
+    view.Update(kHintPictureLoaded);
+    if (c.mode == kViewNormal) view.SetScrollPosition(130, 70);
+    const auto before = view.Layout().ClientToPicture(c.atX, c.atY);
+    if (c.nextZoom == 0) {
+      ViewMouse m = At(c.atX, c.atY);
+      m.ctrl = true;
+      view.Wheel(m, 120);
+    } else {
+      host.mode = kViewNormal;
+      if (c.nextZoom > 0) host.zoom = c.nextZoom;
+      view.Update(kHintViewChanged);
+    }
+    const PictureViewLayout& layout = view.Layout();
+    const auto after = layout.ClientToPicture(c.atX, c.atY);
+    EXPECT_NEAR(after.x, before.x, 1 / layout.zoom) << c.name;
+    EXPECT_NEAR(after.y, before.y, 1 / layout.zoom) << c.name;
+    // No band: the picture reaches the client's edges where it is larger, and is centred where smaller.
+    const ClientRect rect = layout.PictureRect();
+    const auto expectEdge = [&](int64_t from, int64_t to, int32_t client, const char* axis) {
+      if (to - from >= client) {
+        EXPECT_LE(from, 0) << c.name << " " << axis;
+        EXPECT_GE(to, client) << c.name << " " << axis;
+      } else {
+        EXPECT_NEAR(double(from), double(client - to), 2) << c.name << " " << axis;
+      }
+    };
+    expectEdge(rect.left, rect.right, layout.clientWidth, "across");
+    expectEdge(rect.top, rect.bottom, layout.clientHeight, "down");
+    char zoom[32];
+    std::snprintf(zoom, sizeof zoom, "%4.0f %%", double(layout.zoom) * 100);
+    EXPECT_EQ(host.zoomStatus, zoom) << c.name;
+  }
+}

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -127,6 +128,18 @@ class PelioViewWindow : public ::testing::Test {
     Load();
     const wxSize client = view->GetClientSize();
     return At(OnScreen(client.x / 2, client.y / 2));
+  }
+
+  // The print preview's frame once it shows, null when none comes.
+  static wxPreviewFrame* ShownPreview() {
+    wxPreviewFrame* preview = nullptr;
+    RunUntil([&] {
+      for (wxWindow* top : wxTopLevelWindows)
+        if ((preview = dynamic_cast<wxPreviewFrame*>(top)) && preview->IsShown()) return true;
+      preview = nullptr;
+      return false;
+    }, 5000);
+    return preview;
   }
 
   FakeViewHost host;
@@ -270,6 +283,38 @@ TEST_F(PelioViewWindow, AnimationTimerTakesEachFramesDelay) {
   EXPECT_EQ(host.nextFrames, 1u);
 }
 
+// Each step of the animation is on the screen, and the pointer's read-out (real pointer input) reads the frame
+// the screen shows; frames without a delay play at ten a second.
+TEST_F(PelioViewWindow, PlayingShowsEachFrameOnTheScreen) {
+  CPicture frames[2];
+  const uint32_t colours[2] = {0xFF0000, 0x0000FF};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(frames[i].Create(60, 40, 24));
+    for (uint32_t y = 0; y < 40; ++y)
+      for (uint32_t x = 0; x < 60; ++x) frames[i].SetPixelColor(x, y, RgbQuad::FromRgb(colours[i]));
+  }
+  host.picture = frames[0];
+  host.picture.Frames() = {frames[0], frames[1]};
+  host.showFrames = true;
+  host.playing = true;
+  host.mode = kViewZoomExtent;
+  Load();
+  const wxSize client = view->GetClientSize();
+  const wxPoint centre = OnScreen(client.x / 2, client.y / 2);
+  EXPECT_EQ(ScreenPixel(Screen(), centre), colours[0]);
+  ManualTimer& timer = *timers[1];
+  view->PlayAnimation(true);
+  for (int step = 1; step <= 3; ++step) {
+    timer.Tick();
+    EXPECT_EQ(timer.interval, 100) << step;
+    view->Update();
+    EXPECT_EQ(ScreenPixel(Screen(), centre), colours[step % 2]) << step;
+    ASSERT_TRUE(Xdotool("mousemove " + At(wxPoint(centre.x + step, centre.y))));
+    const std::string rgba = step % 2 ? "RGBA: (0, 0, 255" : "RGBA: (255, 0, 0";
+    EXPECT_NE(host.status.find(rgba), std::string::npos) << step << " " << host.status;
+  }
+}
+
 TEST(PicturePrintoutPage, FitsThePictureToThePageAndCentresIt) {
   CPicture picture;
   ASSERT_TRUE(picture.Create(100, 50, 24));
@@ -283,6 +328,7 @@ TEST(PicturePrintoutPage, FitsThePictureToThePageAndCentresIt) {
     CPicturePrintout printout(std::make_shared<const CPicture>(picture), "page");
     printout.SetDC(&dc);
     printout.SetPageSizePixels(500, 500);
+    printout.SetPaperRectPixels(wxRect(0, 0, 500, 500));
     EXPECT_TRUE(printout.HasPage(1));
     EXPECT_FALSE(printout.HasPage(2));
     EXPECT_TRUE(printout.OnPrintPage(1));
@@ -308,13 +354,49 @@ TEST_F(PelioViewWindow, PrintPreviewShowsThePageInAFrameOfItsOwn) {
   host.MakeGradient(100, 50);
   Load();
   ASSERT_TRUE(view->PrintPreview());
-  wxPreviewFrame* preview = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    for (wxWindow* top : wxTopLevelWindows)
-      if ((preview = dynamic_cast<wxPreviewFrame*>(top)) && preview->IsShown()) return true;
-    return false;
-  }, 5000));
+  wxPreviewFrame* preview = ShownPreview();
+  ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->GetParent(), frame);
+  preview->Close();
+  Settle(100);
+}
+
+// The preview draws the page the printer gets: a picture of the page's shape, red above and blue below, fills
+// the page on the screen, both halves at their size.
+TEST_F(PelioViewWindow, PrintPreviewDrawsThePictureOnItsPage) {
+  ASSERT_TRUE(host.picture.Create(210, 297, 24));
+  for (uint32_t y = 0; y < 297; ++y)
+    for (uint32_t x = 0; x < 210; ++x) host.picture.SetPixelColor(x, y, RgbQuad::FromRgb(y < 148 ? 0xFF0000 : 0x0000FF));
+  Load();
+  ASSERT_TRUE(view->PrintPreview());
+  wxPreviewFrame* preview = ShownPreview();
+  ASSERT_NE(preview, nullptr);
+  std::function<wxWindow*(wxWindow*)> findCanvas = [&](wxWindow* parent) -> wxWindow* {
+    for (wxWindow* child : parent->GetChildren()) {
+      if (dynamic_cast<wxPreviewCanvas*>(child)) return child;
+      if (wxWindow* found = findCanvas(child)) return found;
+    }
+    return nullptr;
+  };
+  wxWindow* pageCanvas = findCanvas(preview);
+  ASSERT_NE(pageCanvas, nullptr);
+  preview->Raise();
+  Settle(500);
+  const wxRect canvas = pageCanvas->GetScreenRect();
+  const wxImage screen = Screen();
+  int red = 0, blue = 0, white = 0;
+  for (int y = canvas.y; y < canvas.GetBottom(); y += 2) {
+    for (int x = canvas.x; x < canvas.GetRight(); x += 2) {
+      const uint32_t pixel = ScreenPixel(screen, wxPoint(x, y));
+      red += pixel == 0xFF0000u;
+      blue += pixel == 0x0000FFu;
+      white += pixel == 0xFFFFFFu;
+    }
+  }
+  EXPECT_GT(red, 1000);
+  EXPECT_GT(red + blue, 3 * white) << red << " red, " << blue << " blue, " << white << " white";
+  // The preview may show the page cut at the bottom; the lower half is there all the same.
+  EXPECT_GT(blue, red / 4) << red << " red, " << blue << " blue";
   preview->Close();
   Settle(100);
 }

@@ -374,7 +374,7 @@ TEST_F(RibbonFixture, ApplicationMenuQuickAccessAndTabRow)
     CRibbonApplicationMenu* menu = button->GetOpenMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetCommandIds(),
-              (std::vector<int>{32977, 32976, 33139, 0, 57601, 57602, 0, 57603, 32983, 0, 57607, 0, 32967}));
+              (std::vector<int>{32977, 32976, 33139, 0, 57601, 57602, 0, 57603, 57604, 32983, 0, 57607, 0, 32967}));
     EXPECT_EQ(menu->GetBottomCommandIds(), std::vector<int>{57665});
     EXPECT_FALSE(menu->ClickCommand(57602));  // disabled by its handler
 

@@ -12,7 +12,10 @@
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureGeometry.h"
 #include "program/frame/ProgressStatusBar.h"
+#include "pictures/viewwx/PicturePrintout.h"
 #include "program/pictures/PelioDocument.h"
+#include "platform/wx/ResourceText.h"
+#include "platform/wx/RibbonCommandBar.h"
 #include "resources/resource.h"
 
 namespace {
@@ -198,5 +201,103 @@ INSTANTIATE_TEST_SUITE_P(Ways, PictureTabCloseTest,
                          ::testing::Combine(::testing::Values(CloseWay::kWindowManager, CloseWay::kFileExit,
                                                               CloseWay::kCloseArchive),
                                             ::testing::Values(IDNO, IDCANCEL)));
+
+}  // namespace
+
+namespace {
+
+// Save, Save As and the ribbon's Save Deposit need a picture; Save Deposit asks for the new deposit's name as
+// Save As does. The menus' Undo counts the steps there are to undo.
+TEST_F(PictureTabFixture, SaveDepositAsksForANameAndUndoCountsItsSteps) {
+  StartWithPictures();
+  for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_RIBBON_SAVE_DEPOSIT})
+    EXPECT_FALSE(QueryRibbonCommandState(&Frame(), id).enabled) << id << " without a picture";
+  CPelioDocument* document = Open(u"\\a.png");
+  ASSERT_NE(document, nullptr);
+  wxWindow* tab = document->GetFirstView()->GetFrame();
+  tab->SetFocus();
+  Pump();
+  for (int id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_RIBBON_SAVE_DEPOSIT})
+    EXPECT_TRUE(QueryRibbonCommandState(&Frame(), id).enabled) << id;
+
+  wxString asked;
+  CommandWithModal(ID_RIBBON_SAVE_DEPOSIT, [&] {
+    if (auto* dialog = FindModalDialog<wxDialog>()) {
+      asked = dialog->GetTitle();
+      dialog->EndModal(wxID_CANCEL);
+    }
+  });
+  EXPECT_EQ(asked, LoadResString(AFX_IDS_SAVEFILE)) << "Save Deposit did not ask for the deposit's name";
+
+  CPelioDoc& model = document->Model();
+  auto undoText = [&] {
+    wxUpdateUIEvent event(ID_EDIT_UNDO);
+    event.SetEventObject(tab);
+    tab->HandleWindowEvent(event);
+    return event.GetText();
+  };
+  for (int id : {ID_CXIMAGE_MIRROR, ID_CXIMAGE_NEGATIVE}) {
+    ASSERT_TRUE(Command(id));
+    for (int i = 0; i < 20000 && model.IsBusy(); ++i) {
+      Pump();
+      wxMilliSleep(1);
+    }
+    Pump();
+  }
+  EXPECT_EQ(undoText(), "Undo (2)\tCtrl+Z");
+  ASSERT_TRUE(Command(ID_EDIT_UNDO));
+  EXPECT_EQ(undoText(), "Undo (1)\tCtrl+Z");
+  document->Modify(false);
+}
+
+}  // namespace
+
+namespace {
+
+// Several pictures open at once: opening one that is open brings its tab forward, and Ctrl+Tab and Ctrl+F6 step
+// through the tabs, also when the settings hide the tab strip.
+TEST_F(PictureTabFixture, OpenPicturesComeForwardAndCtrlTabStepsThroughThem) {
+  StartWithPictures();
+  App().Settings().m_bOpenInNewWnd = 1;
+  CPelioDocument* first = Open(u"\\a.png");
+  CPelioDocument* second = Open(u"\\b.png");
+  ASSERT_TRUE(first && second);
+  auto tabOf = [](CPelioDocument* document) { return document->GetFirstView()->GetFrame(); };
+  EXPECT_EQ(Frame().GetActiveChild(), tabOf(second));
+  EXPECT_EQ(Open(u"\\a.png"), nullptr);  // no second document of the same deposit
+  EXPECT_EQ(Frame().GetActiveChild(), tabOf(first));
+
+  auto press = [&](int key, bool shift) {
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = key;
+    event.m_controlDown = true;
+    event.m_shiftDown = shift;
+    event.SetEventObject(&Frame());
+    Frame().HandleWindowEvent(event);
+    Pump();
+  };
+  press(WXK_TAB, false);
+  EXPECT_EQ(Frame().GetActiveChild(), tabOf(second));
+  press(WXK_F6, false);
+  EXPECT_EQ(Frame().GetActiveChild(), tabOf(first));
+  press(WXK_TAB, true);
+  EXPECT_EQ(Frame().GetActiveChild(), tabOf(second));
+}
+
+}  // namespace
+
+namespace {
+
+// A quick print asks nothing; with no printer to print on it says so instead of ending without a word.
+TEST_F(PictureTabFixture, QuickPrintWithoutAPrinterSaysSo) {
+  if (HasPrinter()) GTEST_SKIP() << "a printer is installed here: a quick print would print";
+  StartWithPictures();
+  ASSERT_NE(Open(u"\\a.png"), nullptr);
+  const size_t before = m_prompt->Messages().size();
+  ASSERT_TRUE(Command(ID_FILE_PRINT_DIRECT));
+  Pump();
+  ASSERT_EQ(m_prompt->Messages().size(), before + 1);
+  EXPECT_EQ(m_prompt->Messages().back(), LoadResString(IDS_NO_PRINTER));
+}
 
 }  // namespace

@@ -329,6 +329,55 @@ TEST_F(RealProgramPictureTest, OpensAndZoomsAJpegOfAPasswordArchive) {
   Keep("3-zoomed");
 }
 
+// Zoom Original from the fit keeps the picture's middle in the middle of the view, with no band over it; Save
+// As by its key (Ctrl+Shift+S) writes the picture as a PNG deposit through the archive's save dialog.
+TEST_F(RealProgramPictureTest, ZoomOriginalFromTheFitAndSaveAsPng) {
+  const fs::path jpeg = Source() / "wide.jpg";
+  const Rgb sky{40, 160, 200}, mark{230, 120, 30};
+  ASSERT_EQ(Shell("convert -size 1200x800 xc:'rgb(40,160,200)' -fill 'rgb(230,120,30)' -draw 'rectangle 500,300 "
+                  "699,499' -quality 95 " + Quoted(jpeg.string())),
+            0);
+  ASSERT_NO_FATAL_FAILURE(MakeArchive(jpeg));
+  ASSERT_NO_FATAL_FAILURE(StartAndUnlock());
+  Screenshot shot;
+  std::optional<Box> thumb, view;
+  ASSERT_NO_FATAL_FAILURE(FindThumbnail(shot, sky, thumb));
+  ASSERT_TRUE(DoubleClick(*thumb));
+  // Fitted: the picture's 3:2 area, with black above and below it in the view.
+  ASSERT_TRUE(WaitFor([&] { return Shoot(shot) && (view = shot.LargestArea(sky, 12, 20000, *thumb)); }))
+      << "no picture tab";
+  Keep("zoom-1-fitted");
+  ASSERT_TRUE(Xdotool("mousemove " + std::to_string(view->CenterX()) + " " + std::to_string(view->CenterY()) +
+                      " click 1 key KP_Divide"));
+  // At 100 % the 200 x 200 mark sits in the middle of the view, which the picture fills: no black band.
+  std::optional<Box> shown;
+  ASSERT_TRUE(WaitFor([&] {
+    return Shoot(shot) && (shown = shot.LargestArea(mark, 16, 2000, *thumb)) && std::abs(shown->Width() - 200) <= 2;
+  })) << "Zoom Original did not show the mark at 100 %";
+  Keep("zoom-2-original");
+  const std::optional<Box> filled = shot.LargestArea(sky, 12, 20000, *thumb);
+  ASSERT_TRUE(filled);
+  EXPECT_NEAR(shown->CenterX(), filled->CenterX(), 3);
+  EXPECT_NEAR(shown->CenterY(), filled->CenterY(), 3);
+  EXPECT_FALSE(shot.LargestArea(Rgb{0, 0, 0}, 4, 4000, *thumb)) << "a black band is left in the view";
+
+  ASSERT_TRUE(Xdotool("key ctrl+shift+s"));
+  ASSERT_TRUE(WaitFor([&] { return WindowNames().size() >= 2; })) << "Ctrl+Shift+S asked for no name";
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(Xdotool("key ctrl+a type --delay 40 wide.png"));
+  ASSERT_TRUE(Xdotool("key Return"));
+  ASSERT_TRUE(WaitFor([&] { return WindowNames().size() == 1; })) << "the save dialog stayed";
+  Keep("zoom-3-saved");
+  ASSERT_TRUE(Xdotool("key --delay 300 F10 f x"));
+  ASSERT_TRUE(WaitForExit()) << "File Exit did not end the program";
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(Shell(std::string(COFRIX_ARCHIVE_BENCH) + " extract " + Quoted(Archive().string()) + " " +
+                  Quoted(out.string()) + " --password pw > /dev/null"),
+            0);
+  EXPECT_EQ(Output("identify -format '%w x %h %m' " + Quoted((out / "wide.png").string())), "1200 x 800 PNG");
+  EXPECT_EQ(Output("identify -format '%m' " + Quoted((out / "wide.jpg").string())), "JPEG");
+}
+
 // The picture: four coloured quarters, so that what a crop kept shows in the sizes of the quarters' areas.
 struct Quarters {
   static constexpr int kWidth = 300, kHeight = 200;
