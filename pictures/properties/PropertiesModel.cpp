@@ -101,6 +101,7 @@ bool CPropertiesModel::EditXmp(size_t index, std::u16string_view text) {
   if (!SetXmpPropertyText(xmp_, p.ns, p.name, text)) return false;
   rows[index].value = GetXmpPropertyText(xmp_, p.ns, p.name);
   xmpModified_ = true;
+  host_.XmpEdited();
   if (!sharingWarned_) {
     sharingWarned_ = true;
     if (ArchiveFileSystem* fs = host_.Archive()) {
