@@ -194,7 +194,9 @@ CTransferChannelServer* CDepositEditing::Channel() {
         },
         [this](const std::function<void()>& f) { return app_.Worker().Ui().Call(f); });
     channel->SetUnreported([this](const std::shared_ptr<TransferSource>&) {
-      app_.Commands().CallAfter([this] { app_.Prompt().ResMessage(IDS_MOVE_NOT_CONFIRMED, mb::kIconExclamation); });
+      // The message comes after this call, and may come after this object.
+      ShellContext* app = &app_;
+      app->Commands().CallAfter([app] { app->Prompt().ResMessage(IDS_MOVE_NOT_CONFIRMED, mb::kIconExclamation); });
     });
     if (channel->Start()) channel_ = std::move(channel);
   }

@@ -188,7 +188,10 @@ void CTransferChannelServer::ServeConnection(int fd) {
     if (!Reply(fd, status, bytes)) break;
   }
   // A paste that read a whole cut and went without its report (it ended, or its flush failed): the items stay.
-  if (read && !reported && unreported_) {
+  // Not when this program is the one ending.
+  pollfd wake = {wakeFds_[0], POLLIN, 0};
+  const bool stopping = ::poll(&wake, 1, 0) > 0;
+  if (read && !reported && unreported_ && !stopping) {
     runThere_([&] {
       if (read->AwaitsMoveReport()) unreported_(read);
     });
