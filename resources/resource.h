@@ -465,6 +465,7 @@
 #define IDS_PICTURE_INCOMPLETE                   1120
 #define IDS_NO_PRINTER                           1160
 #define IDS_TRANSFER_SOURCE_GONE                 740
+#define IDS_MOVE_NOT_CONFIRMED                   746
 #define IDS_ARCHIVE_NEEDS_REPLAY                 700
 #define IDS_JOURNAL_STALE                        701
 #define IDS_JOURNAL_DAMAGED                      702

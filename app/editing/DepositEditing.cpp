@@ -5,6 +5,7 @@
 #include "app/deposits/DepositQuestions.h"
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/DiskImport.h"
+#include "app/deposits/ImportCheckpoints.h"
 #include "app/deposits/ShellInfo.h"
 #include "app/deposits/gio/GioShellInfo.h"
 #include "imaging/Picture.h"
@@ -223,6 +224,11 @@ CTransferChannelServer* CDepositEditing::Channel() {
           return live;
         },
         [this](const std::function<void()>& f) { return app_.Worker().Ui().Call(f); });
+    channel->SetUnreported([this](const std::shared_ptr<TransferSource>&) {
+      // The message comes after this call, and may come after this object.
+      ShellContext* app = &app_;
+      app->Commands().CallAfter([app] { app->Prompt().ResMessage(IDS_MOVE_NOT_CONFIRMED, mb::kIconExclamation); });
+    });
     if (channel->Start()) channel_ = std::move(channel);
   }
   return channel_.get();
@@ -409,9 +415,22 @@ bool CDepositEditing::PasteDescriptors(WorkerContext& ctx, IPasteAnswers& answer
       return false;
     }
   }
+  CImportCheckpoints checkpoints(fs, checkpointRule_);
+  input.stored = [&](uint64_t bytes) {
+    if (checkpoints.Due(bytes)) checkpoints.Take();
+  };
   lastPaste_ = PasteDepositsFromPayload(fs, input);
-  // The other program removes a cut's sources only on this report, made after every item was written.
-  if (remote && pending_.move && lastPaste_.EverythingWritten()) client.Report(kDropEffectMove);
+  // The other program removes a cut's sources only on this report, made once every item is on the disk here:
+  // a program killed before its flush must not take the only copy with it.
+  if (remote && pending_.move && lastPaste_.EverythingWritten()) {
+    if (FlushArchiveWithStores(fs)) {
+      client.Report(kDropEffectMove);
+    } else {
+      lastPaste_.ok = false;
+      ctx.pendingMessageId = GetLastErrorId();
+      return false;
+    }
+  }
   if (lastPaste_.failed > 0) {
     ctx.pendingMessageId = GetLastErrorId();
     if (remote && ctx.pendingMessageId == 0) ctx.pendingMessageId = IDS_TRANSFER_SOURCE_GONE;

@@ -2,6 +2,7 @@
 // Copy, cut, drag, paste, drop and delete of deposits and folders, for the views and the commands. Pastes,
 // drops and deletes run on the worker; what they get is plain data read on the UI thread. A move removes its
 // sources only after its paste reported that every item was written, and only in the archive it came from.
+#include "app/deposits/ImportCheckpoints.h"
 #include "app/transfer/TransferChannel.h"
 #include "app/transfer/TransferHost.h"
 #include "app/transfer/wx/ClipboardWatch.h"
@@ -90,6 +91,7 @@ class CDepositEditing {
   std::unique_ptr<wxTimer> removalTimer_;
   std::unique_ptr<CTransferChannelServer> channel_;
   bool channelTried_ = false;
+  ImportCheckpointRule checkpointRule_;
 };
 
 // Reads "Preferred DropEffect" of a payload; false when it carries none.

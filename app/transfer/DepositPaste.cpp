@@ -249,6 +249,7 @@ DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const Deposi
       if (outcome.stopped) return outcome;
       fs.ProgressStep(1);
       ok ? ++outcome.written : ++outcome.failed;
+      if (ok && input.stored) input.stored(info.size);
       continue;
     }
     ShellItemDetails details;
@@ -275,6 +276,7 @@ DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const Deposi
     info.size = action.isFolder ? 0 : data.size();
     if (WriteItem(fs, action, info)) {
       ++outcome.written;
+      if (input.stored) input.stored(info.size);
     } else {
       ++outcome.failed;
     }

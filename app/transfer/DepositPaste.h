@@ -70,6 +70,8 @@ struct DepositPasteInput {
   // Where the program's block's items come from when the payload carries no "CFCFX_FILECONTENTS"; the
   // deposits are then copied in pieces, stop tested between them.
   IDepositContentSource* contents = nullptr;
+  // Hears the bytes of each item written (a long paste takes its checkpoints there).
+  std::function<void(uint64_t bytes)> stored;
 };
 
 struct DepositPasteOutcome {

@@ -161,6 +161,8 @@ void CTransferChannelServer::Serve() {
 void CTransferChannelServer::ServeConnection(int fd) {
   uint8_t request[kRequestSize];
   std::vector<uint8_t> bytes;
+  std::shared_ptr<TransferSource> read;  // the transfer this paste read from
+  bool reported = false;
   while (ReadAll(fd, request, sizeof request, wakeFds_[0])) {
     const uint32_t kind = static_cast<uint32_t>(GetLe(request, 4));
     TransferNonce nonce;
@@ -180,8 +182,19 @@ void CTransferChannelServer::ServeConnection(int fd) {
           status = source->OnChannelReport(static_cast<uint32_t>(offset)) ? ChannelStatus::kOk : ChannelStatus::kRefused;
         }
       });
+      if (kind == kAskReport) reported = reported || status == ChannelStatus::kOk;
+      if (kind != kAskReport) read = source;
     }
-    if (!Reply(fd, status, bytes)) return;
+    if (!Reply(fd, status, bytes)) break;
+  }
+  // A paste that read a whole cut and went without its report (it ended, or its flush failed): the items stay.
+  // Not when this program is the one ending.
+  pollfd wake = {wakeFds_[0], POLLIN, 0};
+  const bool stopping = ::poll(&wake, 1, 0) > 0;
+  if (read && !reported && unreported_ && !stopping) {
+    runThere_([&] {
+      if (read->AwaitsMoveReport()) unreported_(read);
+    });
   }
 }
 

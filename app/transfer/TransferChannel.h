@@ -47,6 +47,11 @@ class CTransferChannelServer {
   bool Start();
   // The socket's path, for the clipboard; empty until started.
   const std::string& Address() const { return address_; }
+  // Hears, where RunThere runs, of a paste that read every item of a cut and closed its connection without
+  // reporting the move: its items were kept. Set before Start.
+  void SetUnreported(std::function<void(const std::shared_ptr<TransferSource>&)> unreported) {
+    unreported_ = std::move(unreported);
+  }
 
  private:
   void Serve();
@@ -55,6 +60,7 @@ class CTransferChannelServer {
   std::string base_;
   Lookup lookup_;
   RunThere runThere_;
+  std::function<void(const std::shared_ptr<TransferSource>&)> unreported_;
   std::string folder_;
   std::string address_;
   int listenFd_ = -1;

@@ -131,6 +131,11 @@ bool TransferSource::OnChannelReport(uint32_t effect) {
   return transfer_->OnPasteSucceeded();
 }
 
+bool TransferSource::AwaitsMoveReport() const {
+  return transfer_->PreferredEffect() == kDropEffectMove && !transfer_->Completed() && !served_.empty() &&
+         std::find(served_.begin(), served_.end(), false) == served_.end();
+}
+
 bool TransferSource::Stage() {
   if (staged_) return true;
   bool ok = false;

@@ -45,6 +45,8 @@ class TransferSource {
   // That target's report after it wrote every item. A move completes only when every deposit of the transfer
   // was served to its last byte: a target cannot have written what it never read.
   bool OnChannelReport(uint32_t effect);
+  // A cut whose every item went out to a target and whose move was not reported (yet).
+  bool AwaitsMoveReport() const;
   // Ends the desktop staging (the files go).
   void EndStaging();
 

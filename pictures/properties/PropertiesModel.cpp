@@ -131,6 +131,7 @@ bool CPropertiesModel::EditXmp(size_t index, std::u16string_view text) {
   for (PropertyRow& row : rows)
     if (row.xmpProperty >= 0) row.value = GetXmpRowText(xmp_, row.xmpProperty);
   xmpModified_ = true;
+  host_.XmpEdited();
   if (!sharingWarned_) {
     sharingWarned_ = true;
     if (ArchiveFileSystem* fs = host_.Archive()) {

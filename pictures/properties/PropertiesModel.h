@@ -32,6 +32,8 @@ class IPropertiesHost {
     (void)path;
     return true;
   }
+  // An XMP edit was stored in the model: the program writes it back with its next flush.
+  virtual void XmpEdited() {}
 };
 
 class CPropertiesModel {

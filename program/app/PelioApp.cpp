@@ -125,6 +125,7 @@ bool CPelioApp::OnInit()
     m_dispatcher = std::make_unique<WxUiDispatcher>();
     m_worker = std::make_unique<WorkerHost>(*m_dispatcher, ArchiveProgress(*m_pArchive), std::move(hooks));
     m_progressTimer = std::make_unique<WxProgressTimer>(*m_worker);
+    StartChangeFlush();
     Editing().RegisterOperations();
     m_externalEdits = std::make_unique<CExternalEditsHost>(frame, std::move(m_testLauncher),
                                                            std::move(m_testExternalPrompts),
@@ -173,6 +174,7 @@ int CPelioApp::OnExit()
     ++m_generation;
     // The worker has ended before the settings, the external edits and the archive are written back.
     m_progressTimer.reset();
+    m_changeTimer.reset();
     if (m_worker) m_worker->Shutdown();
     // Edits of other programs, tags and categories and the archive itself are written before the settings
     // (which keep the recent archives) and while the XMP toolkit still runs; the frame's close has done so
@@ -272,6 +274,7 @@ int CPelioApp::FilterEvent(wxEvent& event)
 void CPelioApp::BroadcastUpdate(IArchiveView* sender, UpdateHint hint, bool listsOnly)
 {
     if (!m_pMainFrame) return;
+    NoteArchiveChange();
     m_broadcast.Broadcast(sender, hint, listsOnly);
 }
 

@@ -13,6 +13,7 @@
 
 #include <wx/app.h>
 
+#include "app/deposits/ChangeFlush.h"
 #include "app/dialogs/UserPrompt.h"
 #include "app/shell/ShellContext.h"
 #include "app/shell/ViewBroadcast.h"
@@ -36,6 +37,7 @@ class WebServiceClient;
 class wxDocManager;
 class wxDocument;
 class wxDocTemplate;
+class wxTimer;
 struct VersionCheckOutcome;
 
 class CPelioApp : public wxApp, public ShellContext {
@@ -116,6 +118,17 @@ public:
     // frame still exists to own the questions.
     void CloseArchiveAtExit();
     void WriteApplicationLook(int lookId);
+    // A change was made in the window: it reaches the disk within the checkpoint interval. Every broadcast
+    // notes one, so each command's changes are covered.
+    void NoteArchiveChange();
+    // What the open itself made (its broadcasts, the stores it loaded) is nothing to write.
+    void ForgetArchiveChanges();
+    // Tests give the flush their own clock and interval; before OnInit.
+    void SetChangeFlushRule(const ImportCheckpointRule& rule) { m_changeFlushRule = rule; }
+    bool ChangesPending() const;
+    // SIGTERM, SIGHUP and SIGINT: the archive is closed as Exit closes it, without a question (copies open in
+    // other programs stay for the next start, as after a crash), and the program ends.
+    void CloseOnSignal();
     wxString OnlineHelpAddress() const { return m_strOnlineHelpAddress; }
     void OpenOnlineHelp();
 
@@ -140,6 +153,8 @@ public:
     wxString m_strOnlineHelpAddress;
 
 private:
+    void StartChangeFlush();
+    CChangeFlush::Outcome FlushChanges();
     void StartVersionCheck(bool onRequest);
     void OnVersionCheckDone(const VersionCheckOutcome& outcome, bool onRequest);
     void BindCommands();
@@ -165,6 +180,11 @@ private:
     std::string m_dataFolder;
     wxString m_strCommandLineArchive;
     std::function<void(CAboutDlg&)> m_aboutHook;
+    ImportCheckpointRule m_changeFlushRule;
+    std::unique_ptr<CChangeFlush> m_changeFlush;
+    std::unique_ptr<wxTimer> m_changeTimer;
+    bool m_flushFailureShown = false;  // one message per run of failed flushes
+    bool m_signalClosing = false;
     unsigned m_generation = 0;  // a start-up's callbacks never reach the next one (tests start several)
 };
 

@@ -258,6 +258,7 @@ bool CArchiveLifecycle::FinishOpen(const OpenChecks& checks)
     m_app.BroadcastUpdate(nullptr, kHintArchiveChanged, false);
     m_app.BroadcastUpdate(nullptr, kHintTagsChanged, false);
     m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged, false);
+    m_app.ForgetArchiveChanges();
     return true;
 }
 
@@ -343,6 +344,7 @@ bool CArchiveLifecycle::CloseArchive()
     ForgetTagsAndCategories();
     const bool wasOpen = fs.IsOpen();
     fs.Abandon();  // everything is on the disk by now
+    m_app.ForgetArchiveChanges();
     // An open that closed this archive and then failed must not leave its name in the title.
     if (wasOpen) m_app.UpdateWindowTitle();
     return true;

@@ -42,6 +42,8 @@ public:
     // At exit, after the worker has ended and the documents are gone: the same writing, then the archive is
     // closed whatever it gave.
     void CloseAtExit();
+    // True while an open's checks run (its tags and categories are not loaded yet).
+    bool IsOpening() const { return m_checks != nullptr; }
     void ClearAllViews();
     // The properties pane writes its pending edits and forgets its deposit.
     void FlushPropertiesPane();

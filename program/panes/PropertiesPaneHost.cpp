@@ -25,6 +25,8 @@ bool CPropertiesPaneHost::CanWriteArchive()
     return m_app.IsArchiveOpen() && !m_app.IsArchiveReadOnly() && !m_app.Worker().IsBusy();
 }
 
+void CPropertiesPaneHost::XmpEdited() { m_app.NoteArchiveChange(); }
+
 void CPropertiesPaneHost::OutputLine(const std::u16string& text)
 {
     CMainFrame* frame = m_app.GetMainFrame();

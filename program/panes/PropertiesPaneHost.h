@@ -21,6 +21,7 @@ public:
     void OutputLine(const std::u16string& text) override;
     void ShowMessage(const std::u16string& text) override;
     bool RecordWrittenDeposit(std::u16string_view path) override;
+    void XmpEdited() override;
 
 private:
     CPelioApp& m_app;

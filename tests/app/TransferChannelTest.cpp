@@ -11,6 +11,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class TransferChannelTest : public TransferArchiveTest {
@@ -24,6 +28,7 @@ class TransferChannelTest : public TransferArchiveTest {
           f();
           return true;
         });
+    server_->SetUnreported([this](const std::shared_ptr<TransferSource>&) { ++unreported; });
     ASSERT_TRUE(server_->Start());
   }
 
@@ -62,6 +67,7 @@ class TransferChannelTest : public TransferArchiveTest {
   std::shared_ptr<TransferSource> live_;
   int completions = 0;
   int busyAnswers = 0;
+  std::atomic<int> unreported{0};
 };
 
 }  // namespace
@@ -118,6 +124,54 @@ TEST_F(TransferChannelTest, NothingButAWholePasteCompletes) {
   ASSERT_EQ(copy.Read(0, 0, 1000, out), ChannelStatus::kOk);
   EXPECT_EQ(copy.Report(kDropEffectMove), ChannelStatus::kRefused);
   EXPECT_EQ(completions, 0);
+}
+
+// A paste that read a whole cut and ended without its report (its program died before its flush) completes
+// nothing, and the source hears that its items were kept; a part read, a report or a copy says nothing.
+TEST_F(TransferChannelTest, ACutReadWholeWithoutItsReportKeepsTheItemsAndSaysSo) {
+  struct Case {
+    uint32_t effect;
+    bool readAll;
+    bool report;
+    int unreportedAfter;
+  };
+  const Case cases[] = {
+      {kDropEffectMove, true, false, 1},
+      {kDropEffectMove, false, false, 0},
+      {kDropEffectMove, true, true, 0},
+      {kDropEffectCopy, true, false, 0},
+  };
+  int expected = 0;
+  std::u16string target = u"\\In0";
+  for (const Case& c : cases) {
+    ++target.back();  // a folder of its own for each paste
+    Give(c.effect, {u"\\Photos\\a.jpg", u"\\Photos\\big.bin"});
+    const DropPayload payload = Payload();
+    {
+      CTransferChannelClient client;
+      ASSERT_TRUE(client.Connect(Address(payload), live_->GetTransfer()->Nonce()));
+      if (c.readAll) {
+        ChannelContentSource contents(client, nullptr, [] {});
+        ASSERT_TRUE(PasteDepositsFromPayload(*other_, {.target = target, .payload = payload, .move = true,
+                                                       .contents = &contents})
+                        .EverythingWritten());
+      } else {
+        std::vector<uint8_t> out;
+        ASSERT_EQ(client.Details(1, out), ChannelStatus::kOk);
+      }
+      if (c.report) EXPECT_EQ(client.Report(kDropEffectMove), ChannelStatus::kOk);
+    }  // the paste's program ends: its connection closes
+    expected += c.unreportedAfter;
+    // The source's side notices the close on its own thread.
+    for (int i = 0; i < 3000 && unreported.load() < expected; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(unreported.load(), expected) << c.effect << c.readAll << c.report;
+    EXPECT_EQ(completions, c.report ? 1 : 0);
+    completions = 0;
+    EXPECT_EQ(Read(*source_, u"\\Photos\\big.bin"), Bytes((9 << 20) + 123, 5));  // the channel removes nothing
+  }
+  // The last case said nothing: no late call may come for it either.
+  server_.reset();
+  EXPECT_EQ(unreported.load(), expected);
 }
 
 // The address comes from the clipboard: only a socket of this user in a folder closed to everyone else is

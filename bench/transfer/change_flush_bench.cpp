@@ -1,0 +1,141 @@
+// What the flush after a change made in the window costs, beside a plain write and fsync of the same bytes:
+//   change_flush_bench [--dir DIR] [--deposits N] [--files M]
+// makes an archive in DIR (default /tmp) holding a folder of N small deposits (default 100,000) and one of M
+// small files (default 1,000), then times
+//   rename    the rename of one deposit of the big folder, and the flush that follows it (with the tag and
+//             category stores, as the program's change flush runs it);
+//   paste     the program's paste of a copy of the small folder into another folder, and its flush;
+//   sync      for each, a write of as many bytes as the flush wrote (archive and journal) and one fsync.
+// Each line: seconds of the change, seconds of its flush, the bytes the flush wrote, and the seconds of the
+// write and fsync of those bytes. Exit status 1 when a step failed.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../BenchClock.h"
+#include "app/deposits/ImportCheckpoints.h"
+#include "app/transfer/DepositPaste.h"
+#include "app/transfer/DepositTransfer.h"
+#include "app/transfer/TransferFormats.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/WideString.h"
+
+namespace {
+
+// Bytes this process has handed to write calls so far (Linux).
+uint64_t WrittenBytes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return 0;
+}
+
+// A write of `bytes` to a fresh file in `dir` and one fsync, in seconds; negative on failure.
+double WriteAndSync(const std::string& dir, uint64_t bytes) {
+  const std::string path = dir + "/sync.bin";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  std::vector<uint8_t> block(1 << 20, 0x5a);
+  const bench::Clock::time_point start = bench::Clock::now();
+  bool ok = true;
+  for (uint64_t at = 0; ok && at < bytes; at += block.size()) {
+    const size_t n = size_t(std::min<uint64_t>(block.size(), bytes - at));
+    ok = ::write(fd, block.data(), n) == ssize_t(n);
+  }
+  ok = ::fsync(fd) == 0 && ok;
+  const double seconds = bench::Seconds(start);
+  ::close(fd);
+  ::unlink(path.c_str());
+  return ok ? seconds : -1;
+}
+
+// The change (timed), then the flush (timed, its bytes counted), then the same bytes written and synced.
+bool Measure(const char* name, ArchiveFileSystem& fs, const std::string& dir, const std::function<bool()>& change) {
+  bench::Clock::time_point start = bench::Clock::now();
+  bool ok = change();
+  const double changed = bench::Seconds(start);
+  const uint64_t before = WrittenBytes();
+  start = bench::Clock::now();
+  ok = FlushArchiveWithStores(fs) && ok;
+  const double flushed = bench::Seconds(start);
+  const uint64_t bytes = WrittenBytes() - before;
+  const double sync = WriteAndSync(dir, bytes);
+  std::printf("%-7s change %8.4f s  flush %8.4f s  %10llu bytes  write+fsync of them %8.4f s\n", name, changed,
+              flushed, (unsigned long long)bytes, sync);
+  return ok && sync >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = "/tmp";
+  long deposits = 100000, files = 1000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--dir") dir = argv[i + 1];
+    else if (option == "--deposits") deposits = std::atol(argv[i + 1]);
+    else if (option == "--files") files = std::atol(argv[i + 1]);
+    else return std::fputs("usage: change_flush_bench [--dir DIR] [--deposits N] [--files M]\n", stderr), 2;
+  }
+  char pattern[4096];
+  std::snprintf(pattern, sizeof pattern, "%s/change-flush-bench-XXXXXX", dir.c_str());
+  if (!::mkdtemp(pattern)) return std::perror("mkdtemp"), 1;
+  const std::string work = pattern;
+  bool ok = true;
+  {
+    ArchiveFileSystem fs;
+    if (!fs.Create(Utf8ToUtf16(work + "/bench.cxa"), 5ull << 30)) return std::fputs("create failed\n", stderr), 1;
+    std::vector<uint8_t> small(2000, 0x33);
+    const auto put = [&](const std::u16string& path, const std::u16string& name) {
+      DepositInfo info;
+      info.path = path;
+      info.name = name;
+      info.data = small.data();
+      info.size = small.size();
+      info.attributes = 0x20;
+      return fs.AddFileAt(path, info);
+    };
+    ok = fs.CreateFolder(u"\\Big\\") && fs.CreateFolder(u"\\Small\\") && fs.CreateFolder(u"\\Pasted\\");
+    for (long i = 0; ok && i < deposits; ++i) {
+      const std::u16string name = Utf8ToUtf16("d" + std::to_string(100000 + i) + ".txt");
+      ok = put(u"\\Big\\" + name, name);
+    }
+    for (long i = 0; ok && i < files; ++i) {
+      const std::u16string name = Utf8ToUtf16("f" + std::to_string(i) + ".txt");
+      ok = put(u"\\Small\\" + name, name);
+    }
+    ok = ok && fs.Flush();
+    if (!ok) return std::fputs("the deposits could not be stored\n", stderr), 1;
+
+    const std::u16string middle = Utf8ToUtf16("d" + std::to_string(100000 + deposits / 2) + ".txt");
+    ok = Measure("rename", fs, work, [&] {
+      return fs.RenameEntry(u"\\Big\\" + middle, u"renamed.txt", nullptr, 0, nullptr, 0);
+    });
+
+    const DepositTransferList list = CollectDepositTransfer(fs, {u"\\Small"});
+    DepositDescriptorBlocks blocks;
+    DropPayload payload;
+    ok = MakeDepositDescriptorBlocks(list, u"", blocks) == TransferError::kNone && ok;
+    payload.formats = {{kFormatDepositDescriptor, blocks.program}};
+    std::vector<std::u16string> paths;
+    for (const DepositTransferItem& item : list.items) paths.push_back(item.path);
+    ArchiveContentSource contents(fs, paths);
+    ok = Measure("paste", fs, work, [&] {
+      return PasteDepositsFromPayload(fs, {.target = u"\\Pasted", .payload = payload, .contents = &contents})
+          .EverythingWritten();
+    }) && ok;
+    fs.Close();
+  }
+  std::system(("rm -rf '" + work + "'").c_str());
+  if (!ok) std::fputs("a step failed\n", stderr);
+  return ok ? 0 : 1;
+}

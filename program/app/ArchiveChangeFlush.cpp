@@ -1,0 +1,103 @@
+// The application's side of putting the window's changes on the disk: the one timer of the change flush, the
+// flush itself (the properties pane's XMP edit, the tag and category stores, the archive) and the close that
+// SIGTERM, SIGHUP and SIGINT bring.
+#include "program/app/PelioApp.h"
+
+#include <csignal>
+
+#include <wx/timer.h>
+
+#include "app/external/ExternalEdits.h"
+#include "app/worker/UiEngineGuard.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveVolume.h"
+#include "engine/LastError.h"
+#include "pictures/propertieswx/PropertiesPane.h"
+#include "program/archive/ArchiveLifecycle.h"
+#include "program/frame/MainFrame.h"
+#include "resources/resource.h"
+
+namespace {
+
+void OnTerminationSignal(int)
+{
+    if (wxTheApp) static_cast<CPelioApp*>(wxTheApp)->CloseOnSignal();
+}
+
+}  // namespace
+
+void CPelioApp::StartChangeFlush()
+{
+    m_changeTimer = std::make_unique<wxTimer>();
+    m_changeTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (m_changeFlush) m_changeFlush->Due();
+    });
+    m_changeFlush = std::make_unique<CChangeFlush>(
+        m_changeFlushRule,
+        [this](std::chrono::milliseconds delay) {
+            m_changeTimer->StartOnce(std::max<int>(1, static_cast<int>(delay.count())));
+        },
+        [this] { return FlushChanges(); });
+    // Handled from the event loop, not inside the signal.
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnTerminationSignal);
+}
+
+void CPelioApp::NoteArchiveChange()
+{
+    if (m_changeFlush && m_pArchive->IsOpen() && !IsArchiveReadOnly()) m_changeFlush->Note();
+}
+
+void CPelioApp::ForgetArchiveChanges()
+{
+    if (m_changeFlush) m_changeFlush->Forget();
+}
+
+bool CPelioApp::ChangesPending() const { return m_changeFlush && m_changeFlush->Pending(); }
+
+CChangeFlush::Outcome CPelioApp::FlushChanges()
+{
+    using Outcome = CChangeFlush::Outcome;
+    ArchiveFileSystem& fs = *m_pArchive;
+    if (!fs.IsOpen() || IsArchiveReadOnly()) return Outcome::kDone;
+    if (m_archives && m_archives->IsOpening()) return Outcome::kBusy;
+    CUiEngineGuard engine(Worker());
+    if (!engine) return Outcome::kBusy;
+    // The pane keeps its deposit; its edit goes into the sidecar now, and says so itself when it cannot.
+    bool sidecar = true;
+    if (CPropertiesPane* pane = m_pMainFrame ? m_pMainFrame->GetPropertiesPane() : nullptr)
+        sidecar = pane->Model().WriteBack();
+    SetLastErrorId(0);
+    if (!FlushArchiveWithStores(fs)) {
+        if (!m_flushFailureShown) {
+            m_flushFailureShown = true;
+            const uint32_t id = GetLastErrorId();
+            Prompt().ResMessage(id != 0 ? id : uint32_t(IDS_ARCHIVE_NEEDS_REPLAY), mb::kIconExclamation);
+        }
+        return Outcome::kFailed;
+    }
+    m_flushFailureShown = false;
+    // Copies whose changes were written back wait for a flush before they go.
+    if (m_externalEdits) ExternalEdits().MarkFlushed(fs.archivePath);
+    return sidecar ? Outcome::kDone : Outcome::kFailed;
+}
+
+void CPelioApp::CloseOnSignal()
+{
+    if (m_signalClosing) return;
+    m_signalClosing = true;
+    // Nothing runs beside the writing; a question the worker waits for ends unanswered.
+    if (m_changeTimer) m_changeTimer->Stop();
+    if (m_worker) m_worker->Shutdown();
+    DiscardAllDocuments();
+    ArchiveFileSystem& fs = *m_pArchive;
+    if (fs.IsOpen() && m_archives && !m_archives->IsOpening()) {
+        m_archives->FlushPropertiesPane();
+        if (!IsArchiveReadOnly()) FlushArchiveWithStores(fs);
+        // Copies open in other programs are not written back: the next start offers them.
+        fs.Abandon();
+    }
+    ForgetArchiveChanges();
+    if (m_pMainFrame) m_pMainFrame->Close(true);
+    ExitMainLoop();
+}

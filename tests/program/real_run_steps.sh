@@ -1,0 +1,183 @@
+# The steps the real-input runs of the program share, sourced by them: waits on conditions, the program's windows
+# and questions, the password dialog, screenshots searched for colours, real clicks on thumbnails, the properties
+# pane's tabs and grid, and the File menu. After real_run_begin, the caller sets program (the program's process
+# id); open_with_password sets frame.
+
+# Begins a run named NAME: exits with 77 when a tool it needs is missing (xdotool, xprop, openbox, ImageMagick
+# and the names given), makes its folder $work, removes it and ends the processes in $pids at exit, defines fail
+# (which keeps a screenshot, in COFRIX_SHOT_DIR when set), starts the window manager and gives the program a
+# settings folder that starts it in English.
+real_run_begin() {
+  run_name=$1
+  shift
+  for tool in xdotool xprop openbox import convert "$@"; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  work=$(mktemp -d "/tmp/cofrix-$run_name-XXXXXX")
+  pids=()
+  trap real_run_end EXIT
+  openbox >/dev/null 2>&1 &
+  pids+=($!)
+  until_ok "the window manager did not start" xprop -root _NET_SUPPORTING_WM_CHECK
+  export XDG_CONFIG_HOME=$work/config
+  mkdir -p "$XDG_CONFIG_HOME/TALWICK"
+  printf '[Options]\nUILanguage=English\n' >"$XDG_CONFIG_HOME/TALWICK/cofrix.conf"
+}
+real_run_end() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "${COFRIX_SHOT_DIR:-$work}/$run_name-failed.png" 2>/dev/null || true
+  exit 1
+}
+
+# Polls until the command succeeds; the limit is generous so a busy machine only waits longer.
+until_ok() {
+  local what=$1
+  shift
+  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "$what"
+}
+
+# The password dialog comes first; the open then asks to restore the thumbnails and details the bench's add
+# did not make (Return takes the default answer); the frame's title names the open archive at the end.
+windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | sort || true; }
+first_window() { windows "$1" | sed -n 1p; }
+# The program's message boxes (which carry no process id): the windows named "cofrix" other than the frame, which
+# matches that name too. The X server is the test's own.
+questions() { comm -23 <(windows '^cofrix$') <(windows '^cofrix - '); }
+# Opens the archive the program was started with; the frame's title matches TITLE (default photos.cxa).
+open_with_password() {
+  local dialog title=${1:-'^cofrix - photos\.cxa'}
+  dialog=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" --name '^Password$') ||
+    fail "no password dialog"
+  dialog=${dialog%%$'\n'*}
+  xdotool windowactivate --sync "$dialog"
+  sleep 0.3
+  xdotool type --delay 30 "${password:-pass word}"
+  xdotool key Return
+  for _ in $(seq 300); do
+    for question in $(questions); do
+      xdotool windowactivate --sync "$question" 2>/dev/null && sleep 0.3 && xdotool key Return
+    done
+    frame=$(first_window "$title")
+    if [ -n "$frame" ] && [ -z "$(questions)" ]; then
+      xdotool windowactivate --sync "$frame"
+      sleep 1
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "the archive did not open"
+}
+
+# Starts the program ($build/program/cofrix) on ARCHIVE, opens it (the frame's title matching TITLE, see
+# open_with_password) and gives its frame the whole screen when raised.
+start_program() {
+  (cd "$work" && exec "$build/program/cofrix" "$1") &
+  program=$!
+  pids+=($program)
+  open_with_password "${2:-}"
+  xdotool windowmove --sync "$frame" 0 0
+  xdotool windowsize --sync "$frame" 1600 1180
+}
+
+screen() { import -window root "$work/screen.png"; }
+# The bounding box "W H X Y" of the screen's pixels near this colour, within the area "W H X Y".
+find_colour() {
+  local geometry
+  geometry=$(convert "$work/screen.png" -crop "$2" +repage -fuzz 12% -fill black +opaque "$1" -fill white \
+    -opaque "$1" -trim -format '%w %h %X %Y' info: 2>/dev/null) || return 1
+  read -r w h x y <<<"$geometry"
+  [ "$w" -gt 3 ] && [ "$x" -ge 0 ] || return 1
+  local left top
+  left=$(cut -d+ -f2 <<<"$2") top=$(cut -d+ -f3 <<<"$2")
+  echo "$w $h $((x + left)) $((y + top))"
+}
+click_at() { xdotool mousemove --sync "$1" "$2" sleep 0.1 click 1; }
+# A real click on the thumbnail of this colour in the deposit list (within the area $region, default the whole
+# screen), once it stays where it is, until its name below it shows selected in the theme's blue.
+click_thumbnail() {
+  local box="" last="" w h x y
+  for _ in $(seq 100); do
+    screen
+    box=$(find_colour "$1" "${region:-1600x1200+0+0}") || box=""
+    if [ -n "$box" ] && [ "$box" = "$last" ]; then
+      read -r w h x y <<<"$box"
+      click_at $((x + w / 2)) $((y + h / 2))
+      sleep 0.7  # the next click must not make a double click
+      screen
+      find_colour '#3584e4' "$((w + 20))x30+$((x - 10))+$((y + h))" >/dev/null && return 0
+    fi
+    last=$box
+    sleep 0.2
+  done
+  fail "the thumbnail of colour $1 could not be selected"
+}
+# The properties pane's tabs are at the bottom right; the active one is underlined in the theme's blue. Waits
+# for it, so a busy machine only waits longer.
+tab_x=0 tab_y=0
+find_active_tab() {
+  local box="" w h x y
+  for _ in $(seq 150); do
+    screen
+    box=$(find_colour '#3584e4' 800x160+800+1040) && break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "no active tab in the properties pane"
+  read -r w h x y <<<"$box"
+  tab_x=$((x + w / 2)) tab_y=$((y + 16))
+}
+# A digest of the properties pane's grid, above its tabs, on the last screenshot: each tab shows other rows.
+grid_digest() { convert "$work/screen.png" -crop 180x760+1405+250 +repage rgb:- | md5sum; }
+# Keyboard focus on the tabs (a click on the active one), then Right once per tab; the next tab counts as shown
+# once the grid changed (the tabs scroll, so the active one can stand where the one before stood).
+next_tab() {
+  local before
+  click_at "$tab_x" "$tab_y"
+  sleep 0.3
+  screen
+  before=$(grid_digest)
+  xdotool key Right
+  for _ in $(seq 150); do
+    sleep 0.2
+    screen
+    [ "$(grid_digest)" != "$before" ] && break
+  done
+  [ "$(grid_digest)" != "$before" ] || fail "Right did not show the next tab of the properties pane"
+  sleep 0.5
+  find_active_tab
+}
+# The centre height of the first row under the first group caption of the active grid, in the column of
+# the active tab (the value column).
+first_row_y() {
+  screen
+  convert "$work/screen.png" -crop "1x1200+$tab_x+0" txt:"$work/column.txt"
+  awk 'NR > 1 { split($1, a, "[,:]"); print a[2], $3 }' "$work/column.txt" |
+    awk '$2 == "#E8E7E5" { if (!n) s = $1; n++; next } { if (n >= 10 && $2 == "#FFFFFF") { print s + n + n / 2; exit } n = 0 }'
+}
+# Clicks the first row's value, lets the given keys run in its editor, and ends the edit with Return.
+edit_first_row() {
+  local y=""
+  for _ in $(seq 100); do y=$(first_row_y) && [ -n "$y" ] && break; sleep 0.2; done
+  [ -n "$y" ] || fail "no group caption in the grid"
+  click_at "$tab_x" "$y"
+  sleep 0.6
+  "$@"
+  xdotool key Return
+  sleep 0.5
+}
+# The File menu of the application button: Alt, F, then the item's key.
+file_menu() {
+  xdotool windowactivate --sync "$frame"
+  sleep 0.3
+  xdotool key alt
+  sleep 0.4
+  xdotool key f
+  sleep 0.6
+  xdotool key "$1"
+}
+
