@@ -10,6 +10,7 @@
 #include "program/archive/ArchiveLifecycle.h"
 #include "app/helpers/CurrentPaths.h"
 #include "app/worker/WorkerHost.h"
+#include "browsers/tags/models/ReferenceRows.h"
 #include "browsers/tags/views/CategoryItemView.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/tags/views/CategoryView.h"
@@ -256,6 +257,63 @@ TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePa
     EXPECT_TRUE(CategoryExists(u"\\L\\K\\S2"));
     EXPECT_TRUE(CategoryDepositExists(u"\\L\\K\\x.jpg"));
     EXPECT_TRUE(CategoryExists(u"\\K\\S1"));
+}
+
+TEST_F(TagPanesFixture, CutItemsPastedBackIntoTheirOwnTagOrCategoryStay)
+{
+    StartWithArchive();
+    CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
+    CTagItemView& tagItems = ViewOf<CTagItemView>(BrowserView::TagItem);
+    CCategoryItemView& categoryItems = ViewOf<CCategoryItemView>(BrowserView::CategoryItem);
+    const auto waitForWorker = [] {
+        for (int i = 0; i < 2000 && App().Worker().IsBusy(); ++i) {
+            Pump();
+            wxMilliSleep(5);
+        }
+        Pump();
+    };
+    SelectNode(tags, "Holiday");
+    tagItems.Refill();
+    SetCurrentCategoryPath(u"\\K\\");
+    categoryItems.Refill();
+    struct Case {
+        const char* name;
+        CReferenceListView& list;
+        std::function<void()> makeCurrent, paste;
+        std::function<size_t()> count;
+    } cases[] = {
+        {"tag", tagItems, [] { SetCurrentTagPath(u"\\Holiday\\"); }, [&] { tagItems.Paste(); },
+         [] { return g_tagStore.FindTag(u"\\Holiday")->items.size(); }},
+        {"category", categoryItems, [] { SetCurrentCategoryPath(u"\\K\\"); }, [&] { categoryItems.Paste(); },
+         [] {
+             std::vector<CategoryItemNode*> children;
+             return ListCategoryChildren(u"\\K", children) ? children.size() : size_t(0);
+         }},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = c.count();
+        SelectRows(c.list, [](const DepositRow& row) { return !(row.attributes & kSubCategoryRow); });
+        ASSERT_GE(c.list.SelectedRows().size(), 2u);
+        c.list.Copy(true);
+        c.makeCurrent();
+        c.paste();
+        waitForWorker();
+        EXPECT_EQ(c.count(), before) << "the paste into the items' own place removed them";
+    }
+    // Into an empty tag: the first arrives, the second's name is taken by then. Only the one that moved
+    // leaves Holiday.
+    g_tagStore.tags.push_back({u"Fresh", {}});
+    SelectRows(tagItems, [](const DepositRow&) { return true; });
+    tagItems.Copy(true);
+    SetCurrentTagPath(u"\\Fresh\\");
+    tagItems.Paste();
+    waitForWorker();
+    ASSERT_EQ(g_tagStore.FindTag(u"\\Fresh")->items.size(), 1u);
+    const TagItem moved = g_tagStore.FindTag(u"\\Fresh")->items[0];
+    const std::vector<TagItem>& left = g_tagStore.FindTag(u"\\Holiday")->items;
+    EXPECT_EQ(left.size(), 2u);
+    for (const TagItem& item : left) EXPECT_FALSE(item.Equals(moved));
 }
 
 TEST_F(TagPanesFixture, ClosingTheArchiveDropsItsLiveTransfer)
