@@ -168,7 +168,10 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, ShellContext& app) {
       event.Skip();
       return;
     }
-    tree.EditLabel(item);
+    // After the key's own handling: the edit box must keep the keyboard the key gave the tree.
+    tree.CallAfter([&tree, item] {
+      if (item.IsOk() && tree.GetSelection() == item) tree.EditLabel(item);
+    });
   });
   // A drag takes the folder the button was pressed on: by the time the drag is recognised the pointer may be
   // over its neighbour.

@@ -21,6 +21,7 @@
 #include "engine/CategoryTree.h"
 #include "engine/TagStore.h"
 #include "engine/WideString.h"
+#include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
 namespace {
@@ -314,6 +315,73 @@ TEST_F(TagPanesFixture, CutItemsPastedBackIntoTheirOwnTagOrCategoryStay)
     const std::vector<TagItem>& left = g_tagStore.FindTag(u"\\Holiday")->items;
     EXPECT_EQ(left.size(), 2u);
     for (const TagItem& item : left) EXPECT_FALSE(item.Equals(moved));
+}
+
+TEST_F(TagPanesFixture, PastesWithoutATargetOrIntoThemselvesSayWhy)
+{
+    StartWithArchive();
+    // Nothing is current before the user makes a tag or category current.
+    EXPECT_TRUE(g_currentTagPath.empty());
+    EXPECT_TRUE(g_currentCategoryPath.empty());
+    CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
+    CTagItemView& items = ViewOf<CTagItemView>(BrowserView::TagItem);
+    CCategoryView& categories = ViewOf<CCategoryView>(BrowserView::Category);
+    const auto waitForWorker = [] {
+        for (int i = 0; i < 2000 && App().Worker().IsBusy(); ++i) {
+            Pump();
+            wxMilliSleep(5);
+        }
+        Pump();
+    };
+    const auto copyTagItems = [&] {
+        SelectNode(tags, "Holiday");
+        items.Refill();
+        SelectRows(items, [](const DepositRow&) { return true; });
+        items.Copy(false);
+    };
+    const auto copyCategory = [&](bool root) {
+        if (root) categories.SelectItem(categories.GetRootItem());
+        else SelectNode(categories, "K");
+        categories.Copy(false);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        uint32_t message;
+    } cases[] = {
+        {"no current tag", [&] { copyTagItems(); items.Paste(); }, IDS_NO_CURRENT_TAG},
+        {"a current tag deleted since", [&] {
+             copyTagItems();
+             SetCurrentTagPath(u"\\Other\\");
+             g_tagStore.RemoveTag(u"\\Other");
+             items.Paste();
+         }, IDS_NO_CURRENT_TAG},
+        {"a category into one below it", [&] {
+             copyCategory(false);
+             SetCurrentCategoryPath(u"\\K\\S1\\");
+             categories.Paste();
+         }, IDS_CATEGORY_NOT_PASTED_THERE},
+        {"the root category", [&] {
+             copyCategory(true);
+             SetCurrentCategoryPath(u"\\K\\");
+             categories.Paste();
+         }, IDS_CATEGORY_NOT_PASTED_THERE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = m_prompt->Messages().size();
+        c.run();
+        waitForWorker();
+        ASSERT_EQ(m_prompt->Messages().size(), before + 1);
+        EXPECT_EQ(m_prompt->Messages().back(), LoadResString(c.message));
+    }
+    EXPECT_FALSE(CategoryExists(u"\\K\\S1\\K"));
+    EXPECT_EQ(g_tagStore.FindTag(u"\\Holiday")->items.size(), 3u);
+    // The next archive starts with nothing current.
+    SetCurrentTagPath(u"\\Holiday\\");
+    ASSERT_TRUE(App().Archives().CloseArchive());
+    EXPECT_TRUE(g_currentTagPath.empty());
+    EXPECT_TRUE(g_currentCategoryPath.empty());
 }
 
 TEST_F(TagPanesFixture, ClosingTheArchiveDropsItsLiveTransfer)

@@ -690,6 +690,7 @@ TEST_F(UserInputFixture, FolderTreeF2RenamesAndAQuickDragMovesThePressedFolder)
 {
     StartOnDesktop();
     CFolderView& tree = Folders();
+    const auto Has = [](const char16_t* folder) { return App().GetArchive().FolderExists(folder); };
     const wxTreeItemId work = NodeLabelled(tree, "Work");
     ASSERT_TRUE(work.IsOk());
     tree.SelectItem(work);
@@ -698,13 +699,16 @@ TEST_F(UserInputFixture, FolderTreeF2RenamesAndAQuickDragMovesThePressedFolder)
     ASSERT_TRUE(PressKeys("F2"));
     ASSERT_TRUE(TypeText("Job"));
     ASSERT_TRUE(PressKeys("Return"));
-    ASSERT_TRUE(PumpUntil([&] { return Has(u"\\Job"); }, 5));
+    ASSERT_TRUE(PumpUntil([&] { return Has(u"\\Job"); }, 5)) << m_prompt->Messages().size();
     EXPECT_FALSE(Has(u"\\Work"));
     Settle();
 
     const wxTreeItemId job = NodeLabelled(tree, "Job");
     const wxTreeItemId holiday = NodeLabelled(tree, "Holiday");
     ASSERT_TRUE(job.IsOk() && holiday.IsOk());
+    // The user presses on a folder that is not the selected one (a press on the selected one may begin an edit).
+    tree.SelectItem(NodeLabelled(tree, "\\"));
+    Settle();
     const wxPoint from = NodePoint(tree, job), to = NodePoint(tree, holiday);
     // One jump from the pressed node to its neighbour, then Shift for a move and small steps over the target.
     std::string moves = MoveTo(from) + " sleep 0.2 mousedown 1 sleep 0.05 " + MoveTo(to);
@@ -713,6 +717,7 @@ TEST_F(UserInputFixture, FolderTreeF2RenamesAndAQuickDragMovesThePressedFolder)
     for (int step = 0; step < 4; ++step) moves += std::string(" sleep 0.05 mousemove_relative -- ") + (step % 2 ? "-2 0" : "2 0");
     moves += " sleep 0.2 mouseup 1 keyup shift";
     ASSERT_TRUE(Xdotool(moves));
+    Screenshot("input-folder-drag-dropped");
     WaitForWorker();
     EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Holiday\\Job"); }, 10))
         << (m_prompt->Messages().empty() ? std::string("no message") : m_prompt->Messages().back().utf8_string());
