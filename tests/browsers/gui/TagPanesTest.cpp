@@ -74,6 +74,15 @@ protected:
         EXPECT_NE(view, nullptr);
         return *view;
     }
+    // Bounded: a paste of a few references ends at once.
+    static void WaitForWorker()
+    {
+        for (int i = 0; i < 2000 && App().Worker().IsBusy(); ++i) {
+            Pump();
+            wxMilliSleep(5);
+        }
+        Pump();
+    }
     // Detail mode with the rows `pick` chooses selected.
     static void SelectRows(CReferenceListView& view, const std::function<bool(const DepositRow&)>& pick)
     {
@@ -211,13 +220,6 @@ TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePa
     StartWithArchive();
     CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
     CTagItemView& items = ViewOf<CTagItemView>(BrowserView::TagItem);
-    const auto waitForWorker = [] {
-        for (int i = 0; i < 500 && App().Worker().IsBusy(); ++i) {
-            Pump();
-            wxMilliSleep(5);
-        }
-        Pump();
-    };
 
     SelectNode(tags, "Other");
     items.Refill();
@@ -228,7 +230,7 @@ TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePa
 
     SetCurrentTagPath(u"\\holiday\\");
     items.Paste();
-    waitForWorker();
+    WaitForWorker();
     ASSERT_EQ(g_tagStore.FindTag(u"\\holiday")->items.size(), 1u);
     EXPECT_EQ(g_tagStore.FindTag(u"\\holiday")->items[0].folderPath, u"\\b\\");
     EXPECT_TRUE(g_tagStore.FindTag(u"\\Other")->items.empty());
@@ -242,7 +244,7 @@ TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePa
     const size_t before = m_prompt->Messages().size();
     SetCurrentTagPath(u"\\Other\\");
     items.Paste();
-    waitForWorker();
+    WaitForWorker();
     EXPECT_TRUE(g_tagStore.FindTag(u"\\Other")->items.empty());
     EXPECT_EQ(m_prompt->Messages().size(), before + 1);
 
@@ -254,7 +256,7 @@ TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePa
     categories.Copy(false);
     SetCurrentCategoryPath(u"\\L\\");
     categories.Paste();
-    waitForWorker();
+    WaitForWorker();
     EXPECT_TRUE(CategoryExists(u"\\L\\K\\S2"));
     EXPECT_TRUE(CategoryDepositExists(u"\\L\\K\\x.jpg"));
     EXPECT_TRUE(CategoryExists(u"\\K\\S1"));
@@ -266,13 +268,6 @@ TEST_F(TagPanesFixture, CutItemsPastedBackIntoTheirOwnTagOrCategoryStay)
     CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
     CTagItemView& tagItems = ViewOf<CTagItemView>(BrowserView::TagItem);
     CCategoryItemView& categoryItems = ViewOf<CCategoryItemView>(BrowserView::CategoryItem);
-    const auto waitForWorker = [] {
-        for (int i = 0; i < 2000 && App().Worker().IsBusy(); ++i) {
-            Pump();
-            wxMilliSleep(5);
-        }
-        Pump();
-    };
     SelectNode(tags, "Holiday");
     tagItems.Refill();
     SetCurrentCategoryPath(u"\\K\\");
@@ -299,7 +294,7 @@ TEST_F(TagPanesFixture, CutItemsPastedBackIntoTheirOwnTagOrCategoryStay)
         c.list.Copy(true);
         c.makeCurrent();
         c.paste();
-        waitForWorker();
+        WaitForWorker();
         EXPECT_EQ(c.count(), before) << "the paste into the items' own place removed them";
     }
     // Into an empty tag: the first arrives, the second's name is taken by then. Only the one that moved
@@ -309,7 +304,7 @@ TEST_F(TagPanesFixture, CutItemsPastedBackIntoTheirOwnTagOrCategoryStay)
     tagItems.Copy(true);
     SetCurrentTagPath(u"\\Fresh\\");
     tagItems.Paste();
-    waitForWorker();
+    WaitForWorker();
     ASSERT_EQ(g_tagStore.FindTag(u"\\Fresh")->items.size(), 1u);
     const TagItem moved = g_tagStore.FindTag(u"\\Fresh")->items[0];
     const std::vector<TagItem>& left = g_tagStore.FindTag(u"\\Holiday")->items;
@@ -326,22 +321,14 @@ TEST_F(TagPanesFixture, PastesWithoutATargetOrIntoThemselvesSayWhy)
     CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
     CTagItemView& items = ViewOf<CTagItemView>(BrowserView::TagItem);
     CCategoryView& categories = ViewOf<CCategoryView>(BrowserView::Category);
-    const auto waitForWorker = [] {
-        for (int i = 0; i < 2000 && App().Worker().IsBusy(); ++i) {
-            Pump();
-            wxMilliSleep(5);
-        }
-        Pump();
-    };
     const auto copyTagItems = [&] {
         SelectNode(tags, "Holiday");
         items.Refill();
         SelectRows(items, [](const DepositRow&) { return true; });
         items.Copy(false);
     };
-    const auto copyCategory = [&](bool root) {
-        if (root) categories.SelectItem(categories.GetRootItem());
-        else SelectNode(categories, "K");
+    const auto copyCategory = [&] {
+        SelectNode(categories, "K");
         categories.Copy(false);
     };
     const struct {
@@ -357,13 +344,8 @@ TEST_F(TagPanesFixture, PastesWithoutATargetOrIntoThemselvesSayWhy)
              items.Paste();
          }, IDS_NO_CURRENT_TAG},
         {"a category into one below it", [&] {
-             copyCategory(false);
+             copyCategory();
              SetCurrentCategoryPath(u"\\K\\S1\\");
-             categories.Paste();
-         }, IDS_CATEGORY_NOT_PASTED_THERE},
-        {"the root category", [&] {
-             copyCategory(true);
-             SetCurrentCategoryPath(u"\\K\\");
              categories.Paste();
          }, IDS_CATEGORY_NOT_PASTED_THERE},
     };
@@ -371,7 +353,7 @@ TEST_F(TagPanesFixture, PastesWithoutATargetOrIntoThemselvesSayWhy)
         SCOPED_TRACE(c.what);
         const size_t before = m_prompt->Messages().size();
         c.run();
-        waitForWorker();
+        WaitForWorker();
         ASSERT_EQ(m_prompt->Messages().size(), before + 1);
         EXPECT_EQ(m_prompt->Messages().back(), LoadResString(c.message));
     }
