@@ -14,6 +14,7 @@
 #define IDS_FOLDER                               109
 #define IDS_NO_CURRENT_CATEGORY                  110
 #define IDS_NOTHING_TO_PASTE_HERE                1121
+#define IDS_CATEGORY_NOT_PASTED_THERE            1180
 #define IDS_CATEGORY_ITEM                        111
 #define IDS_COPY                                 112
 #define IDS_CENTER_WEIGHTED_AVERAGE              113

@@ -4,8 +4,9 @@
 #include "engine/WideString.h"
 
 std::u16string g_currentDepositFolder;
-std::u16string g_currentTagPath = u"\\";
-std::u16string g_currentCategoryPath = u"\\";
+// None until the user makes one current, and none again once the archive closes.
+std::u16string g_currentTagPath;
+std::u16string g_currentCategoryPath;
 
 namespace {
 

@@ -7,7 +7,7 @@ class ArchiveFileSystem;
 
 // The folder the deposit list shows: no trailing separator, "" for the root.
 extern std::u16string g_currentDepositFolder;
-// The current tag and category: exactly one trailing "\" ("\" for the root category).
+// The current tag and category: exactly one trailing "\" ("\" for the root category); empty when none is.
 extern std::u16string g_currentTagPath;
 extern std::u16string g_currentCategoryPath;
 

@@ -65,7 +65,10 @@ bool PasteReference(const std::u16string& target, const FileDescriptor& item, It
   folder = WithTrailingSeparator(folder);
   const bool existed = CategoryPathExists(target + name);
   if (PlaceReference(target, folder, name)) {
-    if (!existed) ++result.added;
+    if (!existed) {
+      ++result.added;
+      result.moved.push_back(item.name);
+    }
   } else {
     ++result.notArrived;  // the key holds a sub-category or another deposit's reference
   }
@@ -115,7 +118,10 @@ ItemPasteResult PasteCategoryItems(const ItemPasteInput& input, const MergeQuest
       return true;
     }
     if (!existed) ++result.added;
+    const size_t failedBefore = result.notArrived;
     CopyChildren(*source, destText, result.notArrived);
+    // Merged or new, the category moved when everything below it is in the target now.
+    if (result.notArrived == failedBefore) result.moved.push_back(item.name);
     return true;
   });
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class ItemPasteStatus {
   kPasted,     // every item was looked at
@@ -22,8 +23,10 @@ struct ItemPasteResult {
   ItemPasteStatus status = ItemPasteStatus::kPasted;
   size_t added = 0;
   size_t notArrived = 0;  // items the target does not hold afterwards
+  // The block names of the items this paste put into the target: all that a move may remove from its source.
+  // An item the target already held did not move (it may be the source itself).
+  std::vector<std::u16string> moved;
 
-  // A move may remove its sources only when every one of them is in the target.
   bool EveryItemArrived() const {
     return (status == ItemPasteStatus::kPasted || status == ItemPasteStatus::kStopped) && notArrived == 0;
   }

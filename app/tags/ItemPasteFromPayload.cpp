@@ -7,6 +7,7 @@ namespace {
 
 constexpr uint32_t kTagsFromElsewhere = 118;
 constexpr uint32_t kCategoriesFromElsewhere = 119;
+constexpr uint32_t kNothingToPasteHere = 1121;
 
 const std::vector<uint8_t>* Find(const DropPayload& payload, const char* format) {
   for (const auto& [name, bytes] : payload.formats)
@@ -26,6 +27,8 @@ PayloadPasteOutcome Run(const std::vector<uint8_t>& bytes, uint32_t foreignMessa
     outcome.result = paste(block);
   }
   if (outcome.result.status == ItemPasteStatus::kForeign) outcome.messageId = foreignMessage;
+  // A live block without items: a copy of sub-categories only, pasted where only references go.
+  else if (block.items.empty()) outcome.messageId = kNothingToPasteHere;
   return outcome;
 }
 

@@ -11,7 +11,7 @@ class TagStore;
 struct PayloadPasteOutcome {
   bool offered = false;  // the payload had a format this paste takes
   ItemPasteResult result;
-  uint32_t messageId = 0;  // 118, 119, or 0
+  uint32_t messageId = 0;  // 118, 119, 1121 (nothing the target takes), or 0
 };
 
 PayloadPasteOutcome PasteTagsFromPayload(TagStore& store, std::u16string_view target, const DropPayload& payload,

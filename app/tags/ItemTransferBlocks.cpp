@@ -3,6 +3,8 @@
 #include "engine/CategoryTree.h"
 #include "engine/WideString.h"
 
+#include <algorithm>
+
 namespace {
 
 ItemTransferBlocks WithNonce(std::u16string_view nonce) {
@@ -10,6 +12,20 @@ ItemTransferBlocks WithNonce(std::u16string_view nonce) {
   blocks.tagBlock.selectionId = nonce;
   blocks.categoryBlock.selectionId = nonce;
   return blocks;
+}
+
+bool IsMoved(const std::vector<std::u16string>& moved, const std::u16string& name) {
+  return std::find(moved.begin(), moved.end(), name) != moved.end();
+}
+
+// The name the category block gives the item of `path`; empty for the root and paths that name nothing.
+std::u16string CategoryBlockName(const std::u16string& path) {
+  const std::u16string categoryPath = StripTrailingSeparators(path);
+  if (categoryPath == u"\\") return {};
+  if (CategoryExists(categoryPath)) return categoryPath;
+  CategoryDeposit reference;
+  if (!GetCategoryDeposit(categoryPath, reference)) return {};
+  return reference.folderPath + reference.name;
 }
 
 }  // namespace
@@ -28,7 +44,7 @@ ItemTransferBlocks CategoryItemTransferBlocks(const std::vector<std::u16string>&
   ItemTransferBlocks blocks = WithNonce(nonce);
   for (const std::u16string& path : paths) {
     const std::u16string categoryPath = StripTrailingSeparators(path);
-    if (categoryPath == u"\\") continue;
+    // The root travels too, so that a paste can say why it refuses it.
     if (CategoryExists(categoryPath)) {
       blocks.categoryBlock.items.push_back(ItemDescriptor(kCategoryItemBit | kItemReferenceAttributes, categoryPath));
       continue;
@@ -40,4 +56,21 @@ ItemTransferBlocks CategoryItemTransferBlocks(const std::vector<std::u16string>&
     blocks.tagBlock.items.push_back(item);
   }
   return blocks;
+}
+
+std::vector<TagItem> MovedTagItems(const std::vector<TagItem>& items, const std::vector<std::u16string>& moved) {
+  std::vector<TagItem> out;
+  for (const TagItem& item : items)
+    if (IsMoved(moved, item.folderPath + item.depositName)) out.push_back(item);
+  return out;
+}
+
+std::vector<std::u16string> MovedCategoryItems(const std::vector<std::u16string>& paths,
+                                               const std::vector<std::u16string>& moved) {
+  std::vector<std::u16string> out;
+  for (const std::u16string& path : paths) {
+    const std::u16string name = CategoryBlockName(path);
+    if (!name.empty() && IsMoved(moved, name)) out.push_back(path);
+  }
+  return out;
 }

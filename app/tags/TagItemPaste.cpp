@@ -39,6 +39,7 @@ ItemPasteResult PasteTagItems(TagStore& store, const ItemPasteInput& input) {
     tag->items.push_back(item);
     store.modified = true;
     ++result.added;
+    result.moved.push_back(items[i].name);
   }
   // Whatever was not looked at, or stopped the paste, arrived only when the tag already held it.
   for (; i < items.size(); ++i)

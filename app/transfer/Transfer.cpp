@@ -62,6 +62,16 @@ std::vector<std::u16string> Transfer::ItemPaths() const {
   return itemPaths_;
 }
 
+void Transfer::SetMovedItems(std::vector<std::u16string> names) {
+  std::lock_guard lock(mutex_);
+  movedItems_ = std::move(names);
+}
+
+std::vector<std::u16string> Transfer::MovedItems() const {
+  std::lock_guard lock(mutex_);
+  return movedItems_;
+}
+
 void Transfer::SetCompletion(Completion completion) {
   std::lock_guard lock(mutex_);
   completion_ = std::move(completion);

@@ -63,6 +63,11 @@ class Transfer {
   void SetItemPaths(std::vector<std::u16string> paths);
   std::vector<std::u16string> ItemPaths() const;
 
+  // The items a paste of references really moved, by their block names (set before the paste reports): the
+  // completion of a tag or category item move removes only those.
+  void SetMovedItems(std::vector<std::u16string> names);
+  std::vector<std::u16string> MovedItems() const;
+
   // Runs at most once, on the thread that reports the move; the owner defers the removal while a worker runs.
   void SetCompletion(Completion completion);
 
@@ -84,6 +89,7 @@ class Transfer {
   mutable std::mutex mutex_;
   Completion completion_;
   std::vector<std::u16string> itemPaths_;
+  std::vector<std::u16string> movedItems_;
   uint32_t performedEffect_ = 0;
   bool notified_ = false;
 };

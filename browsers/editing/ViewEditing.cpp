@@ -128,17 +128,25 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, ShellContext& app) {
   auto notRoot = [&app, selected] {
     return app.Editing().CanEdit() && !selected().empty() && !ArchiveFileSystem::IsRootPath(selected());
   };
-  auto copy = [&app, selected](bool cut) {
+  // A cut node, and the node asked about for deleting, are dimmed until the next rebuild.
+  auto dim = [&tree] {
+    if (tree.GetSelection().IsOk()) tree.SetItemTextColour(tree.GetSelection(), *wxLIGHT_GREY);
+  };
+  auto copy = [&app, selected, dim](bool cut) {
     const std::u16string path = Trimmed(selected());
-    if (!path.empty() && !ArchiveFileSystem::IsRootPath(path)) {
-      app.Editing().CopyToClipboard(kSourceFolderTree, TransferFolderOf(path), {path}, cut);
-    }
+    if (!path.empty() && !ArchiveFileSystem::IsRootPath(path) &&
+        app.Editing().CopyToClipboard(kSourceFolderTree, TransferFolderOf(path), {path}, cut) && cut)
+      dim();
   };
   Command(tree, ID_EDIT_COPY, [copy] { copy(false); }, notRoot);
   Command(tree, ID_EDIT_CUT, [copy] { copy(true); }, notRoot);
-  Command(tree, ID_EDIT_PASTE, [&app, selected] { app.Editing().PasteFromClipboard(selected()); },
+  // Paste goes into the archive's current folder, as in the deposit list.
+  Command(tree, ID_EDIT_PASTE, [&app] { app.Editing().PasteFromClipboard(u""); },
           [&app] { return app.Editing().CanPaste(); });
-  Command(tree, ID_EDIT_CLEAR, [&app, selected] { app.Editing().DeleteItems({Trimmed(selected())}); }, notRoot);
+  Command(tree, ID_EDIT_CLEAR, [&app, selected, dim] {
+    dim();
+    app.Editing().DeleteItems({Trimmed(selected())});
+  }, notRoot);
   Command(tree, ID_NEW_FOLDER, [&app, selected] {
     NewFolderIn(app, selected().empty() ? app.GetArchive().currentFolder : selected());
   }, [&app] { return app.Editing().CanEdit(); });
@@ -153,8 +161,28 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, ShellContext& app) {
     const std::u16string path = PathOfItem(tree, event.GetItem());
     if (path.empty() || !RenameWithMessages(app, path, FromWx(event.GetLabel()))) event.Veto();
   });
-  tree.Bind(wxEVT_TREE_BEGIN_DRAG, [&tree, &app](wxTreeEvent& event) {
-    const std::u16string path = Trimmed(tree.PathAt(event.GetPoint()));
+  // F2 edits the selected folder's name in place, as in the deposit list.
+  tree.Bind(wxEVT_KEY_DOWN, [&tree, &app](wxKeyEvent& event) {
+    const wxTreeItemId item = tree.GetSelection();
+    if (event.GetKeyCode() != WXK_F2 || event.HasAnyModifiers() || !item.IsOk() || !app.Editing().CanEdit()) {
+      event.Skip();
+      return;
+    }
+    // After the key's own handling: the edit box must keep the keyboard the key gave the tree.
+    tree.CallAfter([&tree, item] {
+      if (item.IsOk() && tree.GetSelection() == item) tree.EditLabel(item);
+    });
+  });
+  // A drag takes the folder the button was pressed on: by the time the drag is recognised the pointer may be
+  // over its neighbour.
+  auto pressed = std::make_shared<std::u16string>();
+  tree.Bind(wxEVT_LEFT_DOWN, [&tree, pressed](wxMouseEvent& event) {
+    *pressed = tree.PathAt(event.GetPosition());
+    event.Skip();
+  });
+  tree.Bind(wxEVT_TREE_BEGIN_DRAG, [&tree, &app, pressed](wxTreeEvent& event) {
+    const std::u16string path = Trimmed(pressed->empty() ? tree.PathAt(event.GetPoint()) : *pressed);
+    pressed->clear();
     if (path.empty() || ArchiveFileSystem::IsRootPath(path) || !app.Editing().CanEdit()) return;
     app.Editing().Drag(&tree, kSourceFolderTree, TransferFolderOf(path), {path});
   });
@@ -168,14 +196,15 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, ShellContext& app) {
   };
   tree.SetDropTarget(new TransferDropTarget(
       [&tree, &app, highlight](wxCoord x, wxCoord y) {
-        const bool target = app.Editing().CanEdit() && !tree.PathAt({x, y}).empty();
+        // Outside every node a drop goes into the archive's current folder.
+        const bool onNode = !tree.PathAt({x, y}).empty();
         int flags = 0;
-        highlight(target ? tree.HitTest({x, y}, flags) : wxTreeItemId());
-        return target;
+        highlight(onNode && app.Editing().CanEdit() ? tree.HitTest({x, y}, flags) : wxTreeItemId());
+        return app.Editing().CanEdit();
       },
       [&tree, &app](wxCoord x, wxCoord y, DropPayload payload) {
-        const std::u16string target = tree.PathAt({x, y});
-        if (!target.empty()) app.Editing().Drop(target, std::move(payload));
+        const std::u16string node = tree.PathAt({x, y});
+        app.Editing().Drop(node.empty() ? app.GetArchive().currentFolder : node, std::move(payload));
       },
       [highlight] { highlight(wxTreeItemId()); }));
 }

@@ -19,11 +19,11 @@ constexpr int kPropertiesIconSize = 32;
 wxBitmap EntryIcon(ArchiveFileSystem& fs, const PropertyTexts& texts)
 {
     std::vector<uint8_t> bytes;
-    if (texts.iconPath != u"\\" && fs.GetItemPicture(texts.iconPath, true, bytes)) {
+    if (texts.iconAttributes != 0x1000000 && texts.iconPath != u"\\" && fs.GetItemPicture(texts.iconPath, true, bytes)) {
         wxBitmap icon = DecodeListPicture(bytes, fs.thumbnailFormat, kPropertiesIconSize, kPropertiesIconSize);
         if (icon.IsOk()) return icon;
     }
-    return wxArtProvider::GetBitmap(texts.iconAttributes == 0x10 ? wxART_FOLDER : wxART_NORMAL_FILE, wxART_OTHER,
+    return wxArtProvider::GetBitmap(texts.iconAttributes == 0x10 || texts.iconAttributes == 0x1000000 ? wxART_FOLDER : wxART_NORMAL_FILE, wxART_OTHER,
                                     wxSize(kPropertiesIconSize, kPropertiesIconSize));
 }
 
@@ -36,10 +36,16 @@ void ShowDepositProperties(ShellContext& app, const std::vector<std::u16string>&
     if (paths.empty() || !fs.IsOpen()) return;
     std::vector<PropertyEntry> entries;
     if (!GatherDepositPropertyEntries(fs, paths, entries)) return;
+    ShowItemProperties(app, PropertySelection::kDeposits, entries, location.empty() ? fs.currentFolder : location,
+                       parent);
+}
+
+void ShowItemProperties(ShellContext& app, PropertySelection selection, const std::vector<PropertyEntry>& entries,
+                        const std::u16string& location, wxWindow* parent)
+{
+    ArchiveFileSystem& fs = app.GetArchive();
     PropertyTexts texts;
-    if (!BuildPropertyTexts(PropertySelection::kDeposits, entries, location.empty() ? fs.currentFolder : location,
-                            texts))
-        return;
+    if (!fs.IsOpen() || !BuildPropertyTexts(selection, entries, location, texts)) return;
     wxPropertySheetDialog sheet(parent, wxID_ANY, ToWx(texts.title));
     sheet.CreateButtons(wxOK | wxCANCEL);
     auto* page = new CDepositPropGenDlg;

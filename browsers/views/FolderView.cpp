@@ -36,11 +36,8 @@ void CFolderView::Rebuild()
         return;
     }
     CEngineReadGuard guard(m_app);
-    if (!guard) {
-        m_rebuildDeferred = true;
-        return;
-    }
-    m_rebuildDeferred = false;
+    // The worker's end broadcasts again, and so does the deposit dialog's once it lets the archive go.
+    if (!guard) return;
     Fill(&fs);
 }
 

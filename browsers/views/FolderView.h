@@ -28,5 +28,4 @@ private:
     void BindCommands();
 
     ShellContext& m_app;
-    bool m_rebuildDeferred = false;  // the worker held the archive; its end broadcast rebuilds
 };

@@ -102,16 +102,20 @@ bool PromptDepositFileName(CPelioApp& app, std::u16string& fileName, uint32_t ti
     else
       app.Prompt().ResMessage(kIdsNewFolderFailed, mb::kIconError, {path});
   };
-  services.folderCreated = [&app, &fs](const std::u16string& path) {
+  // The main window's views cannot read the archive while the dialog holds it: they are refilled after it.
+  bool changed = false;
+  services.folderCreated = [&fs, &changed](const std::u16string& path) {
     ProgramDepositRecords().CreateFolderEntry(fs, path);
-    app.BroadcastUpdate(nullptr, kHintArchiveChanged);
+    changed = true;
   };
-  services.renameFolder = [&app](const std::u16string& path, const std::u16string& newName) {
+  services.renameFolder = [&app, &changed](const std::u16string& path, const std::u16string& newName) {
     // A fresh icon and thumbnail for the new name; tag items and category references follow the folder.
-    return RenameWithMessages(app, path, newName, [](ArchiveFileSystem& fs, std::u16string_view old,
-                                                     std::u16string_view name) {
+    const bool renamed = RenameWithMessages(app, path, newName, [](ArchiveFileSystem& fs, std::u16string_view old,
+                                                                   std::u16string_view name) {
       return ProgramDepositRecords().RenameItem(fs, old, name);
     });
+    changed = changed || renamed;
+    return renamed;
   };
   services.showProperties = [&app](const std::u16string& path, const std::u16string& location, wxWindow* parent) {
     ShowDepositProperties(app, {path}, location, parent);
@@ -124,7 +128,14 @@ bool PromptDepositFileName(CPelioApp& app, std::u16string& fileName, uint32_t ti
   services.recentNames = recent.Entries();
 
   CDepositDialog dialog(std::move(request), std::move(services), app.GetMainFrame());
-  if (dialog.DoModal() != IDOK || dialog.Result().paths.empty()) return false;
+  const int answer = dialog.DoModal();
+  engine.unlock();
+  if (changed) {
+    app.BroadcastUpdate(nullptr, kHintArchiveChanged);
+    app.BroadcastUpdate(nullptr, kHintTagsChanged);
+    app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+  }
+  if (answer != IDOK || dialog.Result().paths.empty()) return false;
   for (const std::u16string& path : dialog.Result().paths) recent.Add(path);
   fileName = dialog.Result().paths.front();
   return true;

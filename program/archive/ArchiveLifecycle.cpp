@@ -1,5 +1,6 @@
 #include "program/archive/ArchiveLifecycle.h"
 
+#include "app/helpers/CurrentPaths.h"
 #include "app/editing/DepositEditing.h"
 
 #include <unistd.h>
@@ -323,6 +324,9 @@ void CArchiveLifecycle::ForgetTagsAndCategories()
     g_tagStore.modified = true;
     ClearCategories();
     g_categoryModified = true;
+    // The next archive has tags and categories of its own: none of them is current yet.
+    g_currentTagPath.clear();
+    g_currentCategoryPath.clear();
 }
 
 bool CArchiveLifecycle::CloseArchive()

@@ -4,7 +4,12 @@
 #include "app/transfer/wx/ClipboardPayload.h"
 #include "app/transfer/wx/TransferDataObject.h"
 
+#include <algorithm>
 #include <utility>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 namespace {
 
@@ -23,7 +28,32 @@ wxDragResult Answer(wxDragResult def) { return def == wxDragMove ? wxDragMove : 
 uint32_t DropEffectOf(wxDragResult result) { return result == wxDragMove ? kDropEffectMove : kDropEffectCopy; }
 
 TransferDropTarget::TransferDropTarget(Hover hover, Drop drop, std::function<void()> leave)
-    : wxDropTarget(MakeReceiver()), hover_(std::move(hover)), drop_(std::move(drop)), leave_(std::move(leave)) {}
+    : TransferDropTarget({}, std::move(hover), std::move(drop), std::move(leave)) {}
+
+TransferDropTarget::TransferDropTarget(std::vector<std::string> formats, Hover hover, Drop drop,
+                                       std::function<void()> leave)
+    : wxDropTarget(MakeReceiver()),
+      hover_(std::move(hover)),
+      drop_(std::move(drop)),
+      leave_(std::move(leave)),
+      required_(std::move(formats)) {}
+
+bool TransferDropTarget::DragOffersRequired() const {
+  if (required_.empty()) return true;
+#ifdef __WXGTK__
+  // The drag's own list of targets: the receiver reads our drags as one bundle, which every drag offers.
+  if (m_dragContext == nullptr) return false;
+  for (GList* target = gdk_drag_context_list_targets(m_dragContext); target != nullptr; target = target->next) {
+    gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(target->data));
+    const bool wanted = name != nullptr && std::find(required_.begin(), required_.end(), name) != required_.end();
+    g_free(name);
+    if (wanted) return true;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
 
 void TransferDropTarget::OnLeave() {
   if (leave_) leave_();
@@ -32,10 +62,12 @@ void TransferDropTarget::OnLeave() {
 wxDragResult TransferDropTarget::OnEnter(wxCoord x, wxCoord y, wxDragResult def) { return OnDragOver(x, y, def); }
 
 wxDragResult TransferDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult def) {
+  // A drag of what this target cannot take is refused while it hovers, not failed at the drop.
+  if (!DragOffersRequired()) return wxDragNone;
   return hover_(x, y) ? Answer(def) : wxDragNone;
 }
 
-bool TransferDropTarget::OnDrop(wxCoord x, wxCoord y) { return hover_(x, y); }
+bool TransferDropTarget::OnDrop(wxCoord x, wxCoord y) { return DragOffersRequired() && hover_(x, y); }
 
 wxDragResult TransferDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult def) {
   OnLeave();

@@ -8,6 +8,8 @@
 #include <wx/dnd.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class TransferDropTarget : public wxDropTarget {
  public:
@@ -17,6 +19,8 @@ class TransferDropTarget : public wxDropTarget {
 
   // `leave` runs when a drag leaves the window or ends over it (to take a highlight away).
   TransferDropTarget(Hover hover, Drop drop, std::function<void()> leave = {});
+  // Takes only drags whose source offers one of `formats`; any other drag is refused while it hovers.
+  TransferDropTarget(std::vector<std::string> formats, Hover hover, Drop drop, std::function<void()> leave = {});
 
   wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override;
   wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
@@ -28,6 +32,9 @@ class TransferDropTarget : public wxDropTarget {
   Hover hover_;
   Drop drop_;
   std::function<void()> leave_;
+  std::vector<std::string> required_;  // empty: every drag the receiver can read
+  // Whether the drag under way offers one of `required_`.
+  bool DragOffersRequired() const;
 };
 
 // Shift moves, Ctrl or nothing copies, as GTK suggests them.

@@ -9,8 +9,11 @@
 #include "app/worker/WorkerHost.h"
 #include "browsers/tags/models/ReferenceRows.h"
 #include "browsers/tags/views/ItemCopy.h"
+#include "browsers/tags/views/GuardedStoreChange.h"
 #include "browsers/tags/views/ItemPasteStart.h"
+#include "browsers/tags/models/ItemPropertyEntries.h"
 #include "browsers/views/DepositDetailList.h"
+#include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
 #include "browsers/views/ThumbnailList.h"
 #include "engine/ArchiveFileSystem.h"
@@ -19,7 +22,7 @@
 #include "resources/resource.h"
 
 CCategoryItemView::CCategoryItemView(wxWindow* parent, ShellContext& app)
-    : CReferenceListView(parent, app, IDR_CATEGORY_ITEM_POPUP)
+    : CReferenceListView(parent, app, IDR_CATEGORY_ITEM_POPUP, kHintSelectCategoryItem)
 {
     BindListCommands();
     BindCommands();
@@ -33,6 +36,7 @@ void CCategoryItemView::OnUpdate(IArchiveView*, UpdateHint hint)
         case kHintCategoriesChanged:
         case kHintCategoryItemsChanged:
         case kHintArchiveChanged: QueueRefill(); break;
+        case kHintSelectCategoryItem: ShowLastOpened(); break;
         default: break;
     }
 }
@@ -75,8 +79,9 @@ void CCategoryItemView::RemoveSelected()
 {
     const std::vector<std::u16string> paths = SelectedItemPaths();
     if (m_app.Worker().IsBusy() || paths.empty()) return;
+    MarkSelected(true);
     if (!ConfirmDeleteOf(m_app.Prompt(), SelectedNames())) return;
-    RemoveCategoryItems(paths);
+    if (!ChangeStoresOrSayBusy(m_app, [&] { RemoveCategoryItems(paths); })) return;
     m_app.BroadcastUpdate(nullptr, kHintCategoryItemsChanged);
 }
 
@@ -84,7 +89,10 @@ bool CCategoryItemView::NewCategory()
 {
     const wxString base = LoadResString(IDS_NEW_CATEGORY);
     const std::u16string parent = g_currentCategoryPath.empty() ? u"\\" : g_currentCategoryPath;
-    if (AddNewCategory(parent, base.empty() ? u"New Category" : FromWx(base)).empty()) return true;
+    std::u16string path;
+    if (!ChangeStoresOrSayBusy(m_app, [&] { path = AddNewCategory(parent, base.empty() ? u"New Category" : FromWx(base)); }))
+        return true;
+    if (path.empty()) return true;
     m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
     return true;
 }
@@ -93,13 +101,32 @@ void CCategoryItemView::Copy(bool cut)
 {
     const std::vector<std::u16string> paths = SelectedItemPaths();
     if (paths.empty()) return;
-    CopyCategoryItems(m_app, kSourceCategoryItemList, m_filledCategory, paths, cut);
+    if (CopyCategoryItems(m_app, kSourceCategoryItemList, m_filledCategory, paths, cut)) MarkSelected(cut);
 }
 
 void CCategoryItemView::DragSelection()
 {
-    DragCategoryItems(m_app, m_detail, kSourceCategoryItemList, m_filledCategory, SelectedItemPaths());
+    DragCategoryItems(m_app, ShownControl(), kSourceCategoryItemList, m_filledCategory, SelectedItemPaths());
     m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+}
+
+void CCategoryItemView::ShowProperties()
+{
+    if (SelectedRows().empty() || m_filledCategory.empty() || !m_app.IsArchiveOpen()) return;
+    std::vector<CategoryPropertyNode> nodes;
+    for (size_t row : SelectedRows()) {
+        const DepositRow shown = m_model.At(row);
+        CategoryPropertyNode node;
+        node.name = shown.name;
+        node.subcategory = (shown.attributes & kSubCategoryRow) != 0;
+        node.folderPath = shown.folder;
+        nodes.push_back(std::move(node));
+    }
+    CEngineReadGuard guard(m_app);
+    if (!guard) return;
+    std::vector<PropertyEntry> entries;
+    GatherCategoryPropertyEntries(m_app.GetArchive(), m_filledCategory, nodes, entries);
+    ShowItemProperties(m_app, PropertySelection::kCategoryItems, entries, m_filledCategory, this);
 }
 
 void CCategoryItemView::Paste()
@@ -117,9 +144,11 @@ void CCategoryItemView::BindCommands()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ExtractSelected(); }, ID_EXTRACT_CATEGORY_ITEM);
     Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EXTRACT_CATEGORY_ITEM);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { NewCategory(); }, ID_NEW_CATEGORY);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_app.IsArchiveOpen()); }, ID_NEW_CATEGORY);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Enable(m_app.IsArchiveOpen() && !m_app.Worker().IsBusy());
+    }, ID_NEW_CATEGORY);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(); }, ID_EDIT_PASTE);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-        event.Enable(m_app.IsArchiveOpen() && ClipboardOffersItems(kOpPasteCategories));
+        event.Enable(m_app.IsArchiveOpen() && !m_app.Worker().IsBusy() && ClipboardOffersItems(kOpPasteCategories));
     }, ID_EDIT_PASTE);
 }

@@ -19,6 +19,7 @@ public:
     bool NewCategory();
     void Copy(bool cut) override;
     void Paste();
+    void ShowProperties() override;
 
 protected:
     void ActivateRow(size_t row) override;

@@ -8,8 +8,11 @@
 #include "app/tags/CategoryEdits.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/tags/views/ItemCopy.h"
+#include "browsers/tags/views/GuardedStoreChange.h"
 #include "browsers/tags/views/ItemPasteStart.h"
+#include "browsers/tags/models/ItemPropertyEntries.h"
 #include "browsers/views/DepositProperties.h"
+#include "browsers/views/EngineReadGuard.h"
 #include "engine/CategoryTree.h"
 #include "engine/WideString.h"
 #include "platform/wx/ResourceText.h"
@@ -68,7 +71,9 @@ void CCategoryView::MakeCurrent(const std::u16string& path)
 
 bool CCategoryView::RenameCategory(const std::u16string& path, const std::u16string& newName)
 {
-    switch (RenameCategoryChecked(path, newName)) {
+    ItemRenameResult result = ItemRenameResult::kRefused;
+    if (!ChangeStoresOrSayBusy(m_app, [&] { result = RenameCategoryChecked(path, newName); })) return false;
+    switch (result) {
         case ItemRenameResult::kRenamed:
             // The current category, or one below the renamed, stays current under its new path.
             if (std::optional<std::u16string> current =
@@ -94,8 +99,11 @@ void CCategoryView::NewCategory()
     std::u16string parent = SelectedPath(&selected);
     if (!selected) parent = g_currentCategoryPath;
     const wxString base = LoadResString(IDS_NEW_CATEGORY);
-    const std::u16string path = AddNewCategory(parent.empty() ? u"\\" : parent,
-                                               base.empty() ? u"New Category" : FromWx(base));
+    std::u16string path;
+    if (!ChangeStoresOrSayBusy(m_app, [&] {
+            path = AddNewCategory(parent.empty() ? u"\\" : parent, base.empty() ? u"New Category" : FromWx(base));
+        }))
+        return;
     if (path.empty()) return;
     m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
     SetCurrentCategoryPath(path);
@@ -107,22 +115,20 @@ void CCategoryView::DeleteSelected()
     const std::u16string path = SelectedPath();
     if (m_app.Worker().IsBusy() || path.empty() || path == u"\\") return;
     if (!ConfirmDelete()) return;
-    DeleteCategoryChecked(path);
+    if (!ChangeStoresOrSayBusy(m_app, [&] { DeleteCategoryChecked(path); })) return;
     m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
 }
 
 void CCategoryView::ShowProperties()
 {
     const std::u16string path = SelectedPath();
-    std::vector<CategoryItemNode*> children;
-    if (path.empty() || !m_app.IsArchiveOpen() || !ListCategoryChildren(path, children)) return;
-    std::vector<std::u16string> paths;
-    for (const CategoryItemNode* child : children)
-        if (child->kind == kCategoryDepositKind) {
-            const auto* reference = static_cast<const CategoryDeposit*>(child);
-            paths.push_back(reference->folderPath + reference->name);
-        }
-    ShowDepositProperties(m_app, paths, path, this);
+    std::vector<CategoryPropertyNode> nodes;
+    if (path.empty() || !m_app.IsArchiveOpen() || !CategoryChildNodes(path, nodes)) return;
+    CEngineReadGuard guard(m_app);
+    if (!guard) return;
+    std::vector<PropertyEntry> entries;
+    GatherCategoryPropertyEntries(m_app.GetArchive(), path, nodes, entries);
+    ShowItemProperties(m_app, PropertySelection::kCategoryItems, entries, path, this);
 }
 
 void CCategoryView::Copy(bool cut)
@@ -144,9 +150,10 @@ void CCategoryView::BindCommands()
     const auto enable = [this](int id, std::function<bool()> rule) {
         Bind(wxEVT_UPDATE_UI, [rule](wxUpdateUIEvent& event) { event.Enable(rule()); }, id);
     };
-    const auto archiveOpen = [this] { return m_app.IsArchiveOpen(); };
+    // The tree's changes wait while a worker runs: it reads and writes the tree then.
+    const auto archiveOpen = [this] { return m_app.IsArchiveOpen() && !m_app.Worker().IsBusy(); };
     const auto nodeSelected = [this] { return m_app.IsArchiveOpen() && GetSelection().IsOk(); };
-    const auto nonRootSelected = [this] { return m_app.IsArchiveOpen() && GetSelection().IsOk() && !RootSelected(); };
+    const auto nonRootSelected = [this, archiveOpen] { return archiveOpen() && GetSelection().IsOk() && !RootSelected(); };
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { NewCategory(); }, ID_NEW_CATEGORY);
     enable(ID_NEW_CATEGORY, archiveOpen);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { AskRename(); }, ID_RENAME);
@@ -170,5 +177,5 @@ void CCategoryView::BindCommands()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(true); }, ID_EDIT_CUT);
     enable(ID_EDIT_CUT, nonRootSelected);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(); }, ID_EDIT_PASTE);
-    enable(ID_EDIT_PASTE, [this] { return m_app.IsArchiveOpen() && ClipboardOffersItems(kOpPasteCategories); });
+    enable(ID_EDIT_PASTE, [archiveOpen] { return archiveOpen() && ClipboardOffersItems(kOpPasteCategories); });
 }

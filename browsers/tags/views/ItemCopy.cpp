@@ -26,8 +26,8 @@ std::shared_ptr<TransferSource> MakeItemSource(ShellContext& app, const ItemCopy
     auto transfer = std::make_shared<Transfer>(request.kind, request.source, app.GetArchive().archivePath,
                                                request.sourcePath, request.paths, effect);
     if (request.removeMoved) {
-        std::function<void()> remove = request.removeMoved;
-        transfer->SetCompletion([remove](const Transfer&) { remove(); });
+        auto remove = request.removeMoved;
+        transfer->SetCompletion([remove](const Transfer& done) { remove(done.MovedItems()); });
     }
     // Item transfers never touch the archive: the blocks are all they give.
     auto source = std::make_shared<TransferSource>(
@@ -79,7 +79,10 @@ ItemCopyRequest CategoryRequest(ClipboardSourceKind source, const std::u16string
     request.sourcePath = sourceCategory;
     request.paths = paths;
     request.blocks = [paths](const std::u16string& nonce) { return CategoryItemTransferBlocks(paths, nonce); };
-    if (removeOnMove) request.removeMoved = [paths] { RemoveCategoryItems(paths); };
+    if (removeOnMove)
+        request.removeMoved = [paths](const std::vector<std::u16string>& moved) {
+            RemoveCategoryItems(MovedCategoryItems(paths, moved));
+        };
     return request;
 }
 

@@ -19,8 +19,9 @@ struct ItemCopyRequest {
     std::vector<std::u16string> paths;
     // Makes the blocks under the transfer's nonce.
     std::function<ItemTransferBlocks(const std::u16string& nonce)> blocks;
-    // Removes the sources of a completed move (runs on the thread that reported the paste).
-    std::function<void()> removeMoved;
+    // Removes the sources of a completed move that the paste really moved, named as their blocks name them
+    // (runs on the thread that reported the paste).
+    std::function<void(const std::vector<std::u16string>& moved)> removeMoved;
 };
 
 // On the clipboard as a copy or, with `cut`, as a move.

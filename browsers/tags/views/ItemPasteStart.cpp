@@ -18,6 +18,7 @@
 #include "app/transfer/wx/TransferDropTarget.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/CategoryTree.h"
 #include "engine/TagStore.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
@@ -52,11 +53,17 @@ bool RunItemPaste(ShellContext& app, int op, WorkerContext& ctx, const std::shar
         };
         outcome = PasteCategoriesFromPayload(ctx.drop->target, payload, nonce, &ctx.stop, ask);
     }
+    if (outcome.messageId == 0 && outcome.result.status == ItemPasteStatus::kRefused)
+        outcome.messageId = IDS_CATEGORY_NOT_PASTED_THERE;
+    if (outcome.messageId == 0 && outcome.result.status == ItemPasteStatus::kNoTarget)
+        outcome.messageId = op == kOpPasteTags ? IDS_NO_CURRENT_TAG : IDS_NO_CURRENT_CATEGORY;
     if (outcome.messageId != 0)
         ctx.ui.Call([&] { app.Prompt().ResMessage(outcome.messageId, mb::kIconExclamation); });
-    // A move removes its sources only when each of them is in the target; references never move deposits.
+    // A move removes from its sources only the items this paste put into the target: one the target already
+    // held stays where it was (the target may be the source itself). References never move deposits.
     if (transfer && transfer->Kind() != TransferItemKind::kDeposits && payload.effect == kMoveEffect &&
-        outcome.result.EveryItemArrived()) {
+        !outcome.result.moved.empty()) {
+        transfer->SetMovedItems(outcome.result.moved);
         transfer->SetPerformedEffect(kMoveEffect);
         transfer->OnPasteSucceeded();
     }
@@ -102,7 +109,10 @@ void StartItemPaste(ShellContext& app, int op, std::u16string target, DropPayloa
         app.Prompt().ResMessage(IDS_ARCHIVE_BUSY, mb::kIconExclamation);
         return;
     }
-    if (target.empty()) {
+    // No current tag or category, the tag root (which is no tag), or one deleted since it was made current.
+    const bool targetExists = op == kOpPasteTags ? g_tagStore.FindTag(target) != nullptr
+                                                 : !target.empty() && CategoryExists(target);
+    if (!targetExists) {
         app.Prompt().ResMessage(op == kOpPasteTags ? IDS_NO_CURRENT_TAG : IDS_NO_CURRENT_CATEGORY,
                                 mb::kIconExclamation);
         return;
@@ -122,7 +132,9 @@ void StartItemPaste(ShellContext& app, int op, std::u16string target, DropPayloa
 
 void AttachItemDropTarget(ShellContext& app, wxWindow& window, int op, std::function<std::u16string(wxCoord, wxCoord)> targetAt,
                           UpdateHint after) {
+    const std::vector<const char*>& taken = ItemPasteFormats(op);
     window.SetDropTarget(new TransferDropTarget(
+        std::vector<std::string>(taken.begin(), taken.end()),
         [&app](wxCoord, wxCoord) { return app.IsArchiveOpen() && !app.Worker().IsBusy(); },
         [&app, op, targetAt, after](wxCoord x, wxCoord y, DropPayload payload) {
             std::u16string target = targetAt(x, y);

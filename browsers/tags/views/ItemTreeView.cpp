@@ -29,7 +29,7 @@ CItemTreeView::CItemTreeView(wxWindow* parent, ShellContext& app, uint16_t image
         if (selected) MakeCurrent(path);
     };
     Bind(wxEVT_TREE_BEGIN_LABEL_EDIT, [this](wxTreeEvent& event) {
-        if (event.GetItem() == GetRootItem()) event.Veto();
+        if (event.GetItem() == GetRootItem() || m_app.Worker().IsBusy()) event.Veto();
     });
     Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& event) {
         // The tree is rebuilt from the model afterwards; the edit itself never relabels.

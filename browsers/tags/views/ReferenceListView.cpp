@@ -1,5 +1,7 @@
 #include "browsers/tags/views/ReferenceListView.h"
 
+#include <optional>
+
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
@@ -7,8 +9,10 @@
 #include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
 #include "app/worker/WorkerHost.h"
+#include "browsers/editing/InPlaceLabelEdit.h"
 #include "browsers/editing/ViewEditing.h"
 #include "browsers/models/ListColumnLayout.h"
+#include "browsers/models/ThumbnailZoom.h"
 #include "browsers/tags/views/CategoryView.h"
 #include "browsers/tags/views/ItemPasteStart.h"
 #include "browsers/tags/models/ReferenceRows.h"
@@ -36,9 +40,10 @@ const wxBitmap& SubcategoryPicture()
 
 }  // namespace
 
-CReferenceListView::CReferenceListView(wxWindow* parent, ShellContext& app, uint16_t popupMenuId)
+CReferenceListView::CReferenceListView(wxWindow* parent, ShellContext& app, uint16_t popupMenuId,
+                                       UpdateHint selectHint)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE),
-      m_app(app), m_popupMenuId(popupMenuId)
+      m_app(app), m_popupMenuId(popupMenuId), m_selectHint(selectHint)
 {
     m_detail = new CDepositDetailList(this, wxID_ANY, m_model);
     m_thumbnails = new CThumbnailList(this, wxID_ANY, m_model,
@@ -77,7 +82,97 @@ CReferenceListView::CReferenceListView(wxWindow* parent, ShellContext& app, uint
         control->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
         BindDeleteKey(*control, *this);
     }
+    BindLabelEdits();
+    m_zoom = ClampZoom(app.Settings().m_viewZoomFactor);
     SetMode(ListViewMode::kLargeThumb);
+}
+
+void CReferenceListView::SortBy(ListColumn column)
+{
+    m_model.SortBy(column);
+    m_detail->Reload();
+    m_thumbnails->Reload();
+}
+
+void CReferenceListView::Zoom(bool in)
+{
+    const ZoomOutcome outcome = ApplyZoom(m_zoom, m_mode, in ? ZoomAction::kIn : ZoomAction::kOut, true);
+    m_zoom = outcome.factor;
+    if (outcome.writeSetting) {
+        m_app.Settings().m_viewZoomFactor = m_zoom;
+        m_app.Settings().WriteViewZoomFactor(m_zoom);
+    }
+    if (outcome.broadcast) m_thumbnails->SetMode(m_mode, m_zoom);
+}
+
+wxWindow* CReferenceListView::ShownControl() const
+{
+    return m_mode == ListViewMode::kDetail ? static_cast<wxWindow*>(m_detail) : static_cast<wxWindow*>(m_thumbnails);
+}
+
+void CReferenceListView::MarkSelected(bool on)
+{
+    const std::vector<size_t> rows = on ? SelectedRows() : std::vector<size_t>{};
+    m_detail->Marks().Mark(rows);
+    m_thumbnails->Marks().Mark(rows);
+    m_detail->Refresh();
+    m_thumbnails->Refresh();
+}
+
+void CReferenceListView::BindLabelEdits()
+{
+    // The edit names the row it began on; the rename runs after the edit has ended, and the refill that
+    // follows a success shows the new name.
+    auto rename = [this](const DepositRow& row, const wxString& text) {
+        if (text.empty() || text == ToWx(row.name)) return;
+        CallAfter([this, row, name = FromWx(text)] { RenameRow(row, name); });
+    };
+    auto editable = [this](long row) {
+        return m_app.IsArchiveOpen() && !m_app.Worker().IsBusy() && row >= 0 && size_t(row) < m_model.Count();
+    };
+    auto edited = std::make_shared<std::optional<DepositRow>>();
+    m_detail->SetSingleStyle(wxLC_EDIT_LABELS);
+    m_detail->Bind(wxEVT_LIST_BEGIN_LABEL_EDIT, [this, editable, edited](wxListEvent& event) {
+        edited->reset();
+        if (!editable(event.GetIndex())) {
+            event.Veto();
+            return;
+        }
+        *edited = m_model.At(size_t(event.GetIndex()));
+    });
+    m_detail->Bind(wxEVT_LIST_END_LABEL_EDIT, [rename, edited](wxListEvent& event) {
+        event.Veto();
+        if (!event.IsEditCancelled() && edited->has_value()) rename(**edited, event.GetLabel());
+        edited->reset();
+    });
+    m_detail->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
+        const long focused = m_detail->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+        if (event.GetKeyCode() == WXK_F2 && focused >= 0) m_detail->EditLabel(focused);
+        else if (event.GetKeyCode() == WXK_ESCAPE) MarkSelected(false);
+        else event.Skip();
+    });
+    m_thumbnails->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE) MarkSelected(false);
+        event.Skip();
+    });
+    m_thumbnails->m_onEditLabel = [this, editable, rename](size_t row) {
+        if (!editable(long(row))) return;
+        const DepositRow shown = m_model.At(row);
+        EditLabelInPlace(*m_thumbnails, m_thumbnails->LabelRect(row), ToWx(shown.name),
+                         [rename, shown](const wxString& text) { rename(shown, text); });
+    };
+}
+
+void CReferenceListView::RenameRow(const DepositRow& row, const std::u16string& newName)
+{
+    if (!m_app.IsArchiveOpen() || m_app.Worker().IsBusy()) return;
+    if (!(row.attributes & kSubCategoryRow)) {
+        // The broadcast refills the folder views too: the deposit's own name changed.
+        RenameWithMessages(m_app, row.Path(), newName);
+        return;
+    }
+    auto* tree = dynamic_cast<CCategoryView*>(m_app.Broadcast().GetView(BrowserView::Category));
+    if (tree && tree->RenameCategory(row.Path(), newName)) m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
 }
 
 void CReferenceListView::ClearView()
@@ -110,7 +205,7 @@ void CReferenceListView::SetMode(ListViewMode mode)
 {
     const bool detail = mode == ListViewMode::kDetail;
     m_mode = mode;
-    if (!detail) m_thumbnails->SetMode(mode, m_app.Settings().m_viewZoomFactor);
+    if (!detail) m_thumbnails->SetMode(mode, m_zoom);
     GetSizer()->Show(m_detail, detail);
     GetSizer()->Show(m_thumbnails, !detail);
     Layout();
@@ -148,6 +243,15 @@ void CReferenceListView::ActivateRow(size_t row)
     const std::u16string path = m_model.At(row).Path();
     m_model.SetLastOpened(path);
     m_app.OpenDeposit(path);
+    m_app.BroadcastUpdate(nullptr, m_selectHint);
+}
+
+void CReferenceListView::ShowLastOpened()
+{
+    const long row = m_model.LastOpenedIndex();
+    if (row < 0) return;
+    m_detail->SelectOnly(row);
+    m_thumbnails->SelectOnly(row);
 }
 
 void CReferenceListView::ExtractSelected()
@@ -158,14 +262,6 @@ void CReferenceListView::ExtractSelected()
     m_app.Worker().Start(kOpExtract);
 }
 
-void CReferenceListView::ShowProperties()
-{
-    const std::vector<std::u16string> paths = SelectedDepositPaths();
-    if (paths.empty() || !m_app.IsArchiveOpen()) return;
-    CEngineReadGuard guard(m_app);
-    if (guard) ShowDepositProperties(m_app, paths, {}, this);
-}
-
 void CReferenceListView::RenameSelected()
 {
     const std::vector<size_t> rows = SelectedRows();
@@ -174,13 +270,7 @@ void CReferenceListView::RenameSelected()
     wxString text = ToWx(row.name);
     if (m_app.Prompt().AskText(LoadResString(IDS_RENAME), LoadResString(IDS_PLEASE_INPUT_NEW_NAME), 0, text) != IDOK)
         return;
-    if (!(row.attributes & kSubCategoryRow)) {
-        // The broadcast refills the folder views too: the deposit's own name changed.
-        RenameWithMessages(m_app, row.Path(), FromWx(text));
-        return;
-    }
-    auto* tree = dynamic_cast<CCategoryView*>(m_app.Broadcast().GetView(BrowserView::Category));
-    if (tree && tree->RenameCategory(row.Path(), FromWx(text))) m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
+    RenameRow(row, FromWx(text));
 }
 
 void CReferenceListView::ShowContextMenu(const wxPoint& screenPoint)
@@ -196,12 +286,27 @@ void CReferenceListView::BindListCommands()
     };
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { RenameSelected(); }, ID_RENAME);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-        event.Enable(m_app.IsArchiveOpen() && SelectedRows().size() == 1);
+        event.Enable(m_app.IsArchiveOpen() && !m_app.Worker().IsBusy() && SelectedRows().size() == 1);
     }, ID_RENAME);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowProperties(); }, ID_PROPERTIES);
     Bind(wxEVT_UPDATE_UI, rowsSelected, ID_PROPERTIES);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { SelectAll(); }, ID_EDIT_SELECT_ALL);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_model.Count() > 0); }, ID_EDIT_SELECT_ALL);
+    const std::pair<int, ListColumn> sorts[] = {{ID_SORT_BY_NAME, ListColumn::kName},
+                                                {ID_SORT_BY_SIZE, ListColumn::kSize},
+                                                {ID_SORT_BY_TYPE, ListColumn::kType},
+                                                {ID_SORT_BY_MODIFY_TIME, ListColumn::kModified}};
+    for (auto [id, column] : sorts) {
+        Bind(wxEVT_MENU, [this, column](wxCommandEvent&) { SortBy(column); }, id);
+        Bind(wxEVT_UPDATE_UI, [this, column](wxUpdateUIEvent& event) {
+            event.Enable(true);
+            event.Check(m_model.Sorting().column == column);
+        }, id);
+    }
+    for (auto [id, in] : {std::pair{ID_THUMB_ZOOM_IN, true}, std::pair{ID_THUMB_ZOOM_OUT, false}}) {
+        Bind(wxEVT_MENU, [this, in](wxCommandEvent&) { Zoom(in); }, id);
+        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, id);
+    }
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Refill(); }, ID_VIEW_REFRESH);
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, ID_VIEW_REFRESH);
     for (auto [id, mode] : {std::pair{ID_VIEW_LARGE_THUMB, ListViewMode::kLargeThumb},
@@ -219,7 +324,8 @@ void CReferenceListView::BindTransferCommands(int pasteOp, UpdateHint afterDrop)
 {
     for (wxWindow* target : {static_cast<wxWindow*>(m_detail), static_cast<wxWindow*>(m_thumbnails)})
         AttachItemDropTarget(m_app, *target, pasteOp, [](wxCoord, wxCoord) { return std::u16string(); }, afterDrop);
-    m_detail->m_onBeginDrag = [this] {
+    // Every view mode drags its selection.
+    m_detail->m_onBeginDrag = m_thumbnails->m_onBeginDrag = [this] {
         if (!SelectedRows().empty() && !m_app.Worker().IsBusy()) DragSelection();
     };
     const auto rowsSelected = [this](wxUpdateUIEvent& event) {
@@ -230,5 +336,8 @@ void CReferenceListView::BindTransferCommands(int pasteOp, UpdateHint afterDrop)
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Copy(true); }, ID_EDIT_CUT);
     Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CUT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { RemoveSelected(); }, ID_EDIT_CLEAR);
-    Bind(wxEVT_UPDATE_UI, rowsSelected, ID_EDIT_CLEAR);
+    // A removal changes the tag store or the category tree, which a running worker reads and writes.
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+        event.Enable(m_app.IsArchiveOpen() && !m_app.Worker().IsBusy() && !SelectedRows().empty());
+    }, ID_EDIT_CLEAR);
 }

@@ -9,6 +9,7 @@
 
 #include "app/shell/ArchiveView.h"
 #include "browsers/models/DepositListModel.h"
+#include "browsers/models/ListColumnLayout.h"
 #include "browsers/models/ListViewMode.h"
 
 class ShellContext;
@@ -24,6 +25,10 @@ public:
 
     const DepositListModel& Model() const { return m_model; }
     void SetMode(ListViewMode mode);
+    // As the deposit list's sort commands and zoom buttons: the rows and their selection stay.
+    void SortBy(ListColumn column);
+    void Zoom(bool in);
+    int ZoomFactor() const { return m_zoom; }
     std::vector<size_t> SelectedRows() const;
     // The names the selected rows show, for the delete question.
     std::vector<std::u16string> SelectedNames() const;
@@ -32,7 +37,8 @@ public:
     void SelectAll();
     // Extracts the selected rows' deposits; nothing starts when only sub-category rows are selected.
     void ExtractSelected();
-    void ShowProperties();
+    // The tag's or category's property sheet of the selected rows.
+    virtual void ShowProperties() = 0;
     // Renames the one selected row: the deposit itself (with the tags and categories that refer to it), or a
     // sub-category.
     void RenameSelected();
@@ -41,9 +47,17 @@ public:
     // Takes the selected items out of what the list shows, after asking; the deposits stay.
     virtual void RemoveSelected() = 0;
     CDepositDetailList* DetailList() const { return m_detail; }
+    CThumbnailList* ThumbnailList() const { return m_thumbnails; }
+    // The control the view mode shows.
+    wxWindow* ShownControl() const;
+    // Dims the selected rows (a cut, a delete question) until the next refill or Escape; off undims all.
+    void MarkSelected(bool on);
 
 protected:
-    CReferenceListView(wxWindow* parent, ShellContext& app, uint16_t popupMenuId);
+    // `selectHint` is what an open broadcasts, so that the list shows the row opened last.
+    CReferenceListView(wxWindow* parent, ShellContext& app, uint16_t popupMenuId, UpdateHint selectHint);
+    // Selects the row opened last, if it is still listed.
+    void ShowLastOpened();
 
     // A row was double-clicked or entered.
     virtual void ActivateRow(size_t row);
@@ -62,10 +76,16 @@ protected:
     CDepositDetailList* m_detail = nullptr;
     CThumbnailList* m_thumbnails = nullptr;
     ListViewMode m_mode = ListViewMode::kLargeThumb;
+    int m_zoom = 2;
 
 private:
     void ShowContextMenu(const wxPoint& screenPoint);
+    // F2 and a slow second click edit a row's name in place, in every view mode.
+    void BindLabelEdits();
+    // Renames what `row` shows: the deposit (tags and categories follow it) or the sub-category.
+    void RenameRow(const DepositRow& row, const std::u16string& newName);
 
     uint16_t m_popupMenuId;
+    UpdateHint m_selectHint;
     bool m_refillQueued = false;
 };

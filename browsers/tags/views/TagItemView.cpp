@@ -8,16 +8,19 @@
 #include "app/worker/WorkerHost.h"
 #include "browsers/tags/models/ReferenceRows.h"
 #include "browsers/tags/views/ItemCopy.h"
+#include "browsers/tags/views/GuardedStoreChange.h"
 #include "browsers/tags/views/ItemPasteStart.h"
 #include "browsers/tags/views/TagView.h"
+#include "browsers/tags/models/ItemPropertyEntries.h"
 #include "browsers/views/DepositDetailList.h"
+#include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
 #include "browsers/views/ThumbnailList.h"
 #include "engine/ArchiveFileSystem.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
-CTagItemView::CTagItemView(wxWindow* parent, ShellContext& app) : CReferenceListView(parent, app, IDR_TAG_ITEM_POPUP)
+CTagItemView::CTagItemView(wxWindow* parent, ShellContext& app) : CReferenceListView(parent, app, IDR_TAG_ITEM_POPUP, kHintSelectTagItem)
 {
     BindListCommands();
     BindCommands();
@@ -31,6 +34,7 @@ void CTagItemView::OnUpdate(IArchiveView*, UpdateHint hint)
         case kHintTagsChanged:
         case kHintTagItemsChanged:
         case kHintArchiveChanged: QueueRefill(); break;
+        case kHintSelectTagItem: ShowLastOpened(); break;
         default: break;
     }
 }
@@ -45,8 +49,14 @@ void CTagItemView::Refill()
         ClearView();
         return;
     }
-    // No tag selected, or one that is gone: the rows stay.
-    if (tag == nullptr) return;
+    // No tag selected: the rows stay. The rows of a tag deleted since go with it.
+    if (tag == nullptr) {
+        if (!m_filledTag.empty() && g_tagStore.FindTag(m_filledTag) == nullptr) {
+            ClearView();
+            m_filledTag.clear();
+        }
+        return;
+    }
     CEngineReadGuard guard(m_app);
     if (!guard) return;  // the worker's end broadcasts again
     wxBusyCursor wait;
@@ -67,8 +77,9 @@ void CTagItemView::RemoveSelected()
 {
     const std::vector<TagItem> items = SelectedItems();
     if (m_app.Worker().IsBusy() || items.empty() || m_filledTag.empty()) return;
+    MarkSelected(true);
     if (!ConfirmDeleteOf(m_app.Prompt(), SelectedNames())) return;
-    RemoveTagItems(g_tagStore, m_filledTag, items);
+    if (!ChangeStoresOrSayBusy(m_app, [&] { RemoveTagItems(g_tagStore, m_filledTag, items); })) return;
     m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
 }
 
@@ -83,21 +94,35 @@ ItemCopyRequest CTagItemView::SelectionRequest(bool removeOnMove) const
     request.blocks = [items](const std::u16string& nonce) { return TagItemTransferBlocks(items, nonce); };
     if (removeOnMove) {
         const std::u16string tag = m_filledTag;
-        request.removeMoved = [tag, items] { RemoveTagItems(g_tagStore, tag, items); };
+        request.removeMoved = [tag, items](const std::vector<std::u16string>& moved) {
+            RemoveTagItems(g_tagStore, tag, MovedTagItems(items, moved));
+        };
     }
     return request;
 }
 
 void CTagItemView::Copy(bool cut)
 {
-    if (!SelectedRows().empty() && !m_filledTag.empty()) CopyItemsToClipboard(m_app, SelectionRequest(cut), cut);
+    if (!SelectedRows().empty() && !m_filledTag.empty() && CopyItemsToClipboard(m_app, SelectionRequest(cut), cut))
+        MarkSelected(cut);
 }
 
 void CTagItemView::DragSelection()
 {
     if (m_filledTag.empty()) return;
-    DragItems(m_app, m_detail, SelectionRequest(true));
+    DragItems(m_app, ShownControl(), SelectionRequest(true));
     m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
+}
+
+void CTagItemView::ShowProperties()
+{
+    const std::vector<TagItem> items = SelectedItems();
+    if (items.empty() || m_filledTag.empty() || !m_app.IsArchiveOpen()) return;
+    CEngineReadGuard guard(m_app);
+    if (!guard) return;
+    std::vector<PropertyEntry> entries;
+    GatherTagPropertyEntries(m_app.GetArchive(), items, entries);
+    ShowItemProperties(m_app, PropertySelection::kTagItems, entries, m_filledTag, this);
 }
 
 void CTagItemView::Paste()
@@ -117,6 +142,6 @@ void CTagItemView::BindCommands()
     }
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(); }, ID_EDIT_PASTE);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
-        event.Enable(m_app.IsArchiveOpen() && ClipboardOffersItems(kOpPasteTags));
+        event.Enable(m_app.IsArchiveOpen() && !m_app.Worker().IsBusy() && ClipboardOffersItems(kOpPasteTags));
     }, ID_EDIT_PASTE);
 }

@@ -24,6 +24,7 @@ public:
     // The selected references as a copy, or as a move that removes them once a paste took every one.
     void Copy(bool cut) override;
     void Paste();
+    void ShowProperties() override;
 
 protected:
     void DragSelection() override;

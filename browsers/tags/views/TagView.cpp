@@ -7,8 +7,11 @@
 #include "app/settings/AppSettings.h"
 #include "app/tags/TagEdits.h"
 #include "app/worker/WorkerHost.h"
+#include "browsers/tags/views/GuardedStoreChange.h"
 #include "browsers/tags/views/ItemPasteStart.h"
+#include "browsers/tags/models/ItemPropertyEntries.h"
 #include "browsers/views/DepositProperties.h"
+#include "browsers/views/EngineReadGuard.h"
 #include "engine/TagStore.h"
 #include "engine/WideString.h"
 #include "platform/wx/ResourceText.h"
@@ -28,7 +31,9 @@ CTagView::CTagView(wxWindow* parent, ShellContext& app)
     Rebuild();
     AttachItemDropTarget(app, *this, kOpPasteTags, [this](wxCoord x, wxCoord y) {
         bool onNode = false;
-        return PathAt({x, y}, onNode);
+        const std::u16string path = PathAt({x, y}, onNode);
+        // The root is no tag: a drop onto it is refused as one without a current tag.
+        return onNode && path.empty() ? std::u16string(u"\\") : path;
     }, kHintTagsChanged);
 }
 
@@ -61,7 +66,9 @@ void CTagView::MakeCurrent(const std::u16string& path)
 
 bool CTagView::RenamePath(const std::u16string& path, const std::u16string& newName)
 {
-    switch (RenameTagChecked(g_tagStore, path, newName)) {
+    ItemRenameResult result = ItemRenameResult::kRefused;
+    if (!ChangeStoresOrSayBusy(m_app, [&] { result = RenameTagChecked(g_tagStore, path, newName); })) return false;
+    switch (result) {
         case ItemRenameResult::kRenamed:
             // The current tag stays current under its new name.
             if (std::optional<std::u16string> current = PathAfterRename(g_currentTagPath, path, PathWithNewName(path, newName)))
@@ -78,7 +85,9 @@ bool CTagView::RenamePath(const std::u16string& path, const std::u16string& newN
 void CTagView::NewTag()
 {
     wxString base = LoadResString(IDS_NEW_TAG);
-    const std::u16string name = AddNewTag(g_tagStore, base.empty() ? u"New Tag" : FromWx(base));
+    std::u16string name;
+    if (!ChangeStoresOrSayBusy(m_app, [&] { name = AddNewTag(g_tagStore, base.empty() ? u"New Tag" : FromWx(base)); }))
+        return;
     m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
     const std::u16string path = u"\\" + name + u"\\";
     SetCurrentTagPath(path);
@@ -90,7 +99,10 @@ void CTagView::DeleteSelected()
     const std::u16string path = SelectedPath();
     if (m_app.Worker().IsBusy() || path == u"\\") return;
     if (!ConfirmDelete()) return;
-    if (!path.empty()) g_tagStore.RemoveTag(path);
+    if (!ChangeStoresOrSayBusy(m_app, [&] {
+            if (!path.empty()) g_tagStore.RemoveTag(path);
+        }))
+        return;
     m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
 }
 
@@ -98,9 +110,11 @@ void CTagView::ShowProperties()
 {
     Tag* tag = g_tagStore.FindTag(SelectedPath());
     if (tag == nullptr || !m_app.IsArchiveOpen()) return;
-    std::vector<std::u16string> paths;
-    for (const TagItem& item : tag->items) paths.push_back(item.folderPath + item.depositName);
-    ShowDepositProperties(m_app, paths, u"\\" + tag->name + u"\\", this);
+    CEngineReadGuard guard(m_app);
+    if (!guard) return;
+    std::vector<PropertyEntry> entries;
+    GatherTagPropertyEntries(m_app.GetArchive(), tag->items, entries);
+    ShowItemProperties(m_app, PropertySelection::kTagItems, entries, u"\\" + tag->name + u"\\", this);
 }
 
 void CTagView::Paste(const std::u16string& node)
@@ -114,10 +128,11 @@ void CTagView::BindCommands()
     const auto enable = [this](int id, std::function<bool()> rule) {
         Bind(wxEVT_UPDATE_UI, [rule](wxUpdateUIEvent& event) { event.Enable(rule()); }, id);
     };
-    const auto archiveOpen = [this] { return m_app.IsArchiveOpen(); };
+    // The store's changes wait while a worker runs: it reads and writes the store then.
+    const auto archiveOpen = [this] { return m_app.IsArchiveOpen() && !m_app.Worker().IsBusy(); };
     const auto nodeSelected = [this] { return m_app.IsArchiveOpen() && GetSelection().IsOk(); };
     // The root is no tag: it is neither renamed nor deleted.
-    const auto tagSelected = [this] { return m_app.IsArchiveOpen() && GetSelection().IsOk() && !RootSelected(); };
+    const auto tagSelected = [this, archiveOpen] { return archiveOpen() && GetSelection().IsOk() && !RootSelected(); };
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { NewTag(); }, ID_NEW_TAG);
     enable(ID_NEW_TAG, archiveOpen);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { AskRename(); }, ID_RENAME);
@@ -130,5 +145,5 @@ void CTagView::BindCommands()
     enable(ID_TAG_REFRESH, [] { return true; });
     // A paste chosen on a node's menu means that node, as a drop onto it does; elsewhere the current tag.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Paste(ContextMenuNode()); }, ID_EDIT_PASTE);
-    enable(ID_EDIT_PASTE, [this] { return m_app.IsArchiveOpen() && ClipboardOffersItems(kOpPasteTags); });
+    enable(ID_EDIT_PASTE, [archiveOpen] { return archiveOpen() && ClipboardOffersItems(kOpPasteTags); });
 }

@@ -102,8 +102,11 @@ TEST_F(CategoryPaste, NeverIntoItself) {
   EXPECT_TRUE(CategoryPasteAllowed(u"\\K", u"\\Ka\\"));
   EXPECT_FALSE(CategoryPasteAllowed(u"\\K", u"\\k\\s2"));
   EXPECT_FALSE(CategoryPasteAllowed(u"\\", u"\\L"));
-  // The root is never written into a transfer.
-  EXPECT_TRUE(CategoryItemTransferBlocks({u"\\"}, kNonce).categoryBlock.items.empty());
+  // The root travels (so that the paste can say why it refuses it), and every paste refuses it.
+  const ItemTransferBlocks root = CategoryItemTransferBlocks({u"\\"}, kNonce);
+  EXPECT_TRUE(root.tagBlock.items.empty());
+  EXPECT_EQ(Paste(u"\\L", root.categoryBlock).status, ItemPasteStatus::kRefused);
+  EXPECT_FALSE(CategoryPathExists(u"\\L\\K"));
 }
 
 TEST_F(CategoryPaste, MergeQuestionDecides) {

@@ -10,6 +10,7 @@
 #include "program/archive/ArchiveLifecycle.h"
 #include "app/helpers/CurrentPaths.h"
 #include "app/worker/WorkerHost.h"
+#include "browsers/tags/models/ReferenceRows.h"
 #include "browsers/tags/views/CategoryItemView.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/tags/views/CategoryView.h"
@@ -20,6 +21,7 @@
 #include "engine/CategoryTree.h"
 #include "engine/TagStore.h"
 #include "engine/WideString.h"
+#include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
 namespace {
@@ -71,6 +73,15 @@ protected:
         auto* view = dynamic_cast<View*>(App().m_broadcast.GetView(which));
         EXPECT_NE(view, nullptr);
         return *view;
+    }
+    // Bounded: a paste of a few references ends at once.
+    static void WaitForWorker()
+    {
+        for (int i = 0; i < 2000 && App().Worker().IsBusy(); ++i) {
+            Pump();
+            wxMilliSleep(5);
+        }
+        Pump();
     }
     // Detail mode with the rows `pick` chooses selected.
     static void SelectRows(CReferenceListView& view, const std::function<bool(const DepositRow&)>& pick)
@@ -209,13 +220,6 @@ TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePa
     StartWithArchive();
     CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
     CTagItemView& items = ViewOf<CTagItemView>(BrowserView::TagItem);
-    const auto waitForWorker = [] {
-        for (int i = 0; i < 500 && App().Worker().IsBusy(); ++i) {
-            Pump();
-            wxMilliSleep(5);
-        }
-        Pump();
-    };
 
     SelectNode(tags, "Other");
     items.Refill();
@@ -226,7 +230,7 @@ TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePa
 
     SetCurrentTagPath(u"\\holiday\\");
     items.Paste();
-    waitForWorker();
+    WaitForWorker();
     ASSERT_EQ(g_tagStore.FindTag(u"\\holiday")->items.size(), 1u);
     EXPECT_EQ(g_tagStore.FindTag(u"\\holiday")->items[0].folderPath, u"\\b\\");
     EXPECT_TRUE(g_tagStore.FindTag(u"\\Other")->items.empty());
@@ -240,7 +244,7 @@ TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePa
     const size_t before = m_prompt->Messages().size();
     SetCurrentTagPath(u"\\Other\\");
     items.Paste();
-    waitForWorker();
+    WaitForWorker();
     EXPECT_TRUE(g_tagStore.FindTag(u"\\Other")->items.empty());
     EXPECT_EQ(m_prompt->Messages().size(), before + 1);
 
@@ -252,10 +256,114 @@ TEST_F(TagPanesFixture, CopiedTagItemsPasteIntoTheCurrentTagAndACutWaitsForThePa
     categories.Copy(false);
     SetCurrentCategoryPath(u"\\L\\");
     categories.Paste();
-    waitForWorker();
+    WaitForWorker();
     EXPECT_TRUE(CategoryExists(u"\\L\\K\\S2"));
     EXPECT_TRUE(CategoryDepositExists(u"\\L\\K\\x.jpg"));
     EXPECT_TRUE(CategoryExists(u"\\K\\S1"));
+}
+
+TEST_F(TagPanesFixture, CutItemsPastedBackIntoTheirOwnTagOrCategoryStay)
+{
+    StartWithArchive();
+    CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
+    CTagItemView& tagItems = ViewOf<CTagItemView>(BrowserView::TagItem);
+    CCategoryItemView& categoryItems = ViewOf<CCategoryItemView>(BrowserView::CategoryItem);
+    SelectNode(tags, "Holiday");
+    tagItems.Refill();
+    SetCurrentCategoryPath(u"\\K\\");
+    categoryItems.Refill();
+    struct Case {
+        const char* name;
+        CReferenceListView& list;
+        std::function<void()> makeCurrent, paste;
+        std::function<size_t()> count;
+    } cases[] = {
+        {"tag", tagItems, [] { SetCurrentTagPath(u"\\Holiday\\"); }, [&] { tagItems.Paste(); },
+         [] { return g_tagStore.FindTag(u"\\Holiday")->items.size(); }},
+        {"category", categoryItems, [] { SetCurrentCategoryPath(u"\\K\\"); }, [&] { categoryItems.Paste(); },
+         [] {
+             std::vector<CategoryItemNode*> children;
+             return ListCategoryChildren(u"\\K", children) ? children.size() : size_t(0);
+         }},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = c.count();
+        SelectRows(c.list, [](const DepositRow& row) { return !(row.attributes & kSubCategoryRow); });
+        ASSERT_GE(c.list.SelectedRows().size(), 2u);
+        c.list.Copy(true);
+        c.makeCurrent();
+        c.paste();
+        WaitForWorker();
+        EXPECT_EQ(c.count(), before) << "the paste into the items' own place removed them";
+    }
+    // Into an empty tag: the first arrives, the second's name is taken by then. Only the one that moved
+    // leaves Holiday.
+    g_tagStore.tags.push_back({u"Fresh", {}});
+    SelectRows(tagItems, [](const DepositRow&) { return true; });
+    tagItems.Copy(true);
+    SetCurrentTagPath(u"\\Fresh\\");
+    tagItems.Paste();
+    WaitForWorker();
+    ASSERT_EQ(g_tagStore.FindTag(u"\\Fresh")->items.size(), 1u);
+    const TagItem moved = g_tagStore.FindTag(u"\\Fresh")->items[0];
+    const std::vector<TagItem>& left = g_tagStore.FindTag(u"\\Holiday")->items;
+    EXPECT_EQ(left.size(), 2u);
+    for (const TagItem& item : left) EXPECT_FALSE(item.Equals(moved));
+}
+
+TEST_F(TagPanesFixture, PastesWithoutATargetOrIntoThemselvesSayWhy)
+{
+    StartWithArchive();
+    // Nothing is current before the user makes a tag or category current.
+    EXPECT_TRUE(g_currentTagPath.empty());
+    EXPECT_TRUE(g_currentCategoryPath.empty());
+    CTagView& tags = ViewOf<CTagView>(BrowserView::Tag);
+    CTagItemView& items = ViewOf<CTagItemView>(BrowserView::TagItem);
+    CCategoryView& categories = ViewOf<CCategoryView>(BrowserView::Category);
+    const auto copyTagItems = [&] {
+        SelectNode(tags, "Holiday");
+        items.Refill();
+        SelectRows(items, [](const DepositRow&) { return true; });
+        items.Copy(false);
+    };
+    const auto copyCategory = [&] {
+        SelectNode(categories, "K");
+        categories.Copy(false);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        uint32_t message;
+    } cases[] = {
+        {"no current tag", [&] { copyTagItems(); items.Paste(); }, IDS_NO_CURRENT_TAG},
+        {"a current tag deleted since", [&] {
+             copyTagItems();
+             SetCurrentTagPath(u"\\Other\\");
+             g_tagStore.RemoveTag(u"\\Other");
+             items.Paste();
+         }, IDS_NO_CURRENT_TAG},
+        {"a category into one below it", [&] {
+             copyCategory();
+             SetCurrentCategoryPath(u"\\K\\S1\\");
+             categories.Paste();
+         }, IDS_CATEGORY_NOT_PASTED_THERE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = m_prompt->Messages().size();
+        c.run();
+        WaitForWorker();
+        ASSERT_EQ(m_prompt->Messages().size(), before + 1);
+        EXPECT_EQ(m_prompt->Messages().back(), LoadResString(c.message));
+    }
+    EXPECT_FALSE(CategoryExists(u"\\K\\S1\\K"));
+    EXPECT_EQ(g_tagStore.FindTag(u"\\Holiday")->items.size(), 3u);
+    // The next archive starts with nothing current.
+    SetCurrentTagPath(u"\\Holiday\\");
+    ASSERT_TRUE(App().Archives().CloseArchive());
+    EXPECT_TRUE(g_currentTagPath.empty());
+    EXPECT_TRUE(g_currentCategoryPath.empty());
 }
 
 TEST_F(TagPanesFixture, ClosingTheArchiveDropsItsLiveTransfer)

@@ -625,3 +625,105 @@ TEST_F(UserInputFixture, ASkippedTagPasteSaysWhy)
     g_currentTagPath.clear();
     Stop();
 }
+
+// Two tag items cut with Ctrl+X and pasted back into their own tag with Ctrl+V both stay; F2 in the tag item
+// list then renames the referenced deposit in place, and the tag follows the new name.
+TEST_F(UserInputFixture, CutTagItemsPastedBackStayAndF2RenamesOne)
+{
+    StartOnDesktop();
+    g_tagStore.tags.push_back({u"Trip", {{u"\\Holiday\\", u"photo0.png"}, {u"\\Holiday\\", u"photo1.png"}}});
+    App().BroadcastUpdate(nullptr, kHintTagsChanged);
+    Pump();
+    auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
+    auto* items = dynamic_cast<CTagItemView*>(App().m_broadcast.GetView(BrowserView::TagItem));
+    ASSERT_NE(tags, nullptr);
+    ASSERT_NE(items, nullptr);
+    const wxTreeItemId trip = NodeLabelled(*tags, "Trip");
+    ASSERT_TRUE(trip.IsOk());
+    // A double-click makes Trip current and shows its items.
+    ASSERT_TRUE(Xdotool(MoveTo(NodePoint(*tags, trip)) + " sleep 0.2 click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE(PumpUntil([&] { return g_currentTagPath == u"\\Trip\\" && items->Model().Count() == 2; }, 5));
+    items->SetMode(ListViewMode::kDetail);
+    Pump();
+    wxListCtrl& list = *items->DetailList();
+    std::string clicks;
+    for (long row : {0L, 1L}) {
+        wxRect cell;
+        ASSERT_TRUE(list.GetItemRect(row, cell));
+        clicks += MoveTo(list.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 4, cell.height / 2))) +
+                  " sleep 0.2 " + (clicks.empty() ? "click 1 " : "keydown shift click 1 keyup shift ");
+    }
+    ASSERT_TRUE(Xdotool(clicks));
+    ASSERT_TRUE(PressKeys("ctrl+x"));
+    ASSERT_EQ(items->SelectedRows().size(), 2u);
+    ASSERT_TRUE(PumpUntil([] { return ClipboardOffersItems(kOpPasteTags); }, 5));
+    ASSERT_TRUE(PressKeys("ctrl+v"));
+    WaitForWorker();
+    Settle();
+    EXPECT_EQ(g_tagStore.FindTag(u"\\Trip")->items.size(), 2u) << "the paste into their own tag removed them";
+
+    ASSERT_TRUE(PumpUntil([&] { return items->Model().Count() == 2; }, 5));
+    const long row = items->Model().Find(u"photo1.png");
+    ASSERT_GE(row, 0);
+    items->DetailList()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                      wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    list.SetFocus();
+    Settle();
+    ASSERT_TRUE(PressKeys("F2"));
+    ASSERT_TRUE(TypeText("sunset.png"));
+    ASSERT_TRUE(PressKeys("Return"));
+    EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Holiday\\sunset.png"); }, 5));
+    EXPECT_FALSE(Has(u"\\Holiday\\photo1.png"));
+    bool followed = false;
+    for (const TagItem& item : g_tagStore.FindTag(u"\\Trip")->items) followed = followed || item.depositName == u"sunset.png";
+    EXPECT_TRUE(followed);
+    EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
+    Screenshot("input-tag-items-cut-back");
+    g_tagStore.Clear();
+    g_currentTagPath.clear();
+    Stop();
+}
+
+// In the folder tree F2 edits the selected folder's name in place; a quick upward drag moves the folder the
+// button was pressed on, not the one the pointer reached by the time the drag was recognised.
+TEST_F(UserInputFixture, FolderTreeF2RenamesAndAQuickDragMovesThePressedFolder)
+{
+    StartOnDesktop();
+    CFolderView& tree = Folders();
+    const auto Has = [](const char16_t* folder) { return App().GetArchive().FolderExists(folder); };
+    const wxTreeItemId work = NodeLabelled(tree, "Work");
+    ASSERT_TRUE(work.IsOk());
+    tree.SelectItem(work);
+    tree.SetFocus();
+    Settle();
+    ASSERT_TRUE(PressKeys("F2"));
+    ASSERT_TRUE(TypeText("Job"));
+    ASSERT_TRUE(PressKeys("Return"));
+    ASSERT_TRUE(PumpUntil([&] { return Has(u"\\Job"); }, 5)) << m_prompt->Messages().size();
+    EXPECT_FALSE(Has(u"\\Work"));
+    Settle();
+
+    const wxTreeItemId job = NodeLabelled(tree, "Job");
+    const wxTreeItemId holiday = NodeLabelled(tree, "Holiday");
+    ASSERT_TRUE(job.IsOk() && holiday.IsOk());
+    // The user presses on a folder that is not the selected one (a press on the selected one may begin an edit).
+    tree.SelectItem(NodeLabelled(tree, "\\"));
+    Settle();
+    const wxPoint from = NodePoint(tree, job), to = NodePoint(tree, holiday);
+    // One jump from the pressed node to its neighbour, then Shift for a move and small steps over the target.
+    std::string moves = MoveTo(from) + " sleep 0.2 mousedown 1 sleep 0.05 " + MoveTo(to);
+    for (int step = 0; step < 6; ++step) moves += std::string(" sleep 0.05 mousemove_relative -- ") + (step % 2 ? "-2 0" : "2 0");
+    moves += " keydown shift";
+    for (int step = 0; step < 4; ++step) moves += std::string(" sleep 0.05 mousemove_relative -- ") + (step % 2 ? "-2 0" : "2 0");
+    moves += " sleep 0.2 mouseup 1 keyup shift";
+    ASSERT_TRUE(Xdotool(moves));
+    Screenshot("input-folder-drag-dropped");
+    WaitForWorker();
+    EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Holiday\\Job"); }, 10))
+        << (m_prompt->Messages().empty() ? std::string("no message") : m_prompt->Messages().back().utf8_string());
+    EXPECT_FALSE(Has(u"\\Job"));
+    EXPECT_TRUE(Has(u"\\Holiday\\Beach"));
+    EXPECT_FALSE(Has(u"\\Holiday\\Holiday"));
+    Screenshot("input-folder-drag");
+    Stop();
+}

@@ -2,6 +2,9 @@
 #include "BrowseFixture.h"
 
 #include "browsers/tags/models/CategoryTreeModel.h"
+#include "browsers/tags/models/ItemPropertyEntries.h"
+#include "engine/WideString.h"
+#include "platform/LanguageLibrary.h"
 #include "browsers/tags/models/ReferenceRows.h"
 #include "browsers/tags/models/TagTreeModel.h"
 #include "engine/CategoryTree.h"
@@ -93,4 +96,58 @@ TEST_F(BrowseFixture, CategoryItemRowsShowSubcategoriesAndShownKinds) {
   EXPECT_TRUE(CategoryDepositExists(u"\\K\\x.jpg"));  // hidden, not removed
   EXPECT_FALSE(CategoryItemRows(fs, u"\\Nowhere", kDefaultShowKinds, fill));
   ClearCategories();
+}
+
+TEST_F(BrowseFixture, ItemPropertySheetsShowSubcategoriesAndTheTagAsLocation) {
+  std::string error;
+  ASSERT_TRUE(LoadLanguageLibraryFile(COFRIX_DATA_DIR, "cofrixENU.dll", error)) << error;
+  ClearCategories();
+  ASSERT_TRUE(AddCategory(u"\\K\\S1\\Deep\\"));
+  ASSERT_TRUE(AddCategory(u"\\K\\S2\\"));
+  ASSERT_TRUE(AddCategoryDeposit(u"\\K\\S1\\", u"x.jpg", Reference(u"\\A\\", u"x.jpg")));
+  ASSERT_TRUE(AddCategoryDeposit(u"\\K\\S1\\Deep\\", u"p.jpg", Reference(u"\\b\\", u"p.jpg")));
+
+  // A category holding sub-categories only still has a sheet, with their counts and sizes.
+  std::vector<CategoryPropertyNode> nodes;
+  ASSERT_TRUE(CategoryChildNodes(u"\\K", nodes));
+  std::vector<PropertyEntry> entries;
+  GatherCategoryPropertyEntries(fs, u"\\K", nodes, entries);
+  PropertyTexts texts;
+  ASSERT_TRUE(BuildPropertyTexts(PropertySelection::kCategoryItems, entries, u"\\K", texts));
+  EXPECT_EQ(texts.type, u"Category");
+  EXPECT_EQ(texts.created, u"N/A");
+  EXPECT_EQ(texts.location, u"\\K\\");
+  EXPECT_EQ(texts.name, u"2 deposits, 1 categories");
+  EXPECT_EQ(texts.size, FormatByteSize(uint64_t(std::string("x picture bytes").size() + std::string("another p").size()), 1));
+
+  const struct {
+    const char* what;
+    PropertySelection selection;
+    std::vector<PropertyEntry> entries;
+    std::u16string location, name, type;
+  } cases[] = {
+      {"one sub-category", PropertySelection::kCategoryItems,
+       [&] {
+         std::vector<PropertyEntry> out;
+         GatherCategoryPropertyEntries(fs, u"\\K\\", {{true, u"S1", {}}}, out);
+         return out;
+       }(),
+       u"\\K\\", u"2 deposits, 1 categories", u"Category"},
+      {"a tag item", PropertySelection::kTagItems,
+       [&] {
+         std::vector<PropertyEntry> out;
+         GatherTagPropertyEntries(fs, {{u"\\A\\", u"x.jpg"}}, out);
+         return out;
+       }(),
+       u"\\Holiday\\", u"x.jpg", u"JPEG image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(BuildPropertyTexts(c.selection, c.entries, c.location, texts));
+    EXPECT_EQ(texts.location, c.location);
+    EXPECT_EQ(texts.name, c.name);
+    EXPECT_EQ(texts.type, c.type);
+  }
+  ClearCategories();
+  SetResourceLibrary(nullptr);
 }

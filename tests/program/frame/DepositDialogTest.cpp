@@ -16,6 +16,9 @@
 #include <gtk/gtk.h>
 
 #include "program/app/PromptDepositFileName.h"
+#include "program/panes/BrowserPanes.h"
+#include "browsers/views/DepositView.h"
+#include "browsers/views/FolderView.h"
 #include "app/settings/AppSettings.h"
 #include "program/frame/HelpKit.h"
 #include "app/worker/WorkerHost.h"
@@ -402,6 +405,21 @@ TEST_F(DepositDialogFixture, NewFolderZoomAndCompletion)
     EXPECT_EQ(name, u"keep");
     // The zoom holds for the next dialog of the run.
     Prompt(name, kOpenTitle, 0, true, [&](CDepositDialog&) { EXPECT_EQ(CDepositDialog::ZoomFactor(), 9); });
+}
+
+// The dialog holds the archive while it is open, so the main window's panes cannot refill then: they show
+// a folder made in it once it has closed, also when it was cancelled.
+TEST_F(DepositDialogFixture, MainPanesShowAFolderMadeInTheDialogAfterItCloses)
+{
+    StartWithArchive("English");
+    std::u16string name = u"keep";
+    EXPECT_FALSE(Prompt(name, kSaveTitle, kPathMustExist, false,
+                        [&](CDepositDialog& dialog) { Click(dialog, CDepositDialog::kNewFolder); }));
+    ASSERT_TRUE(App().m_pArchive->FolderExists(u"\\New Folder\\"));
+    for (int i = 0; i < 20; ++i) Pump();
+    ASSERT_NE(GetFolderView(App()), nullptr);
+    EXPECT_TRUE(GetFolderView(App())->ItemOf(u"\\New Folder\\").IsOk());
+    EXPECT_GE(GetDepositView(App())->Model().Find(u"New Folder"), 0);
 }
 
 TEST_F(DepositDialogFixture, TypeFilterReadOnlyColumnsAndSeveralNames)
