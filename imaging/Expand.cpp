@@ -15,6 +15,8 @@ bool ExpandPicture(CPicture& picture, uint32_t left, uint32_t top, uint32_t righ
   result.Palette() = picture.Palette();
   result.SetType(picture.GetType());
   result.SetResolution(picture.GetXDpi(), picture.GetYDpi());
+  result.SetTransparentIndex(picture.GetTransparentIndex());
+  result.SetBackgroundColor(picture.GetBackgroundColor());
 
   // Fill one row with the colour, copy it to every row, then lay the picture over it.
   for (uint32_t x = 0; x < newWidth; ++x) result.SetPixelColor(x, 0, color);

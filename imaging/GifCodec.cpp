@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 
 #include "imaging/CodecSupport.h"
 
@@ -418,8 +419,12 @@ bool DecodeGif(const uint8_t* data, size_t size, CPicture& picture, const Decode
 bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out) {
   const std::vector<CPicture>& frames = picture.Frames();
   const bool animated = frames.size() > 1;
-  const CPicture& first = animated ? frames.front() : picture;
-  const uint32_t width = first.GetWidth(), height = first.GetHeight();
+  // The screen holds the largest frame: an edit may have made one frame bigger than the others.
+  uint32_t width = picture.GetWidth(), height = picture.GetHeight();
+  if (animated) {
+    width = height = 0;
+    for (const CPicture& frame : frames) width = std::max(width, frame.GetWidth()), height = std::max(height, frame.GetHeight());
+  }
   if (width > 65535 || height > 65535) return codec::Fail(kName, "sides above 65535 pixels");
   int error = 0;
   GifFileType* gif = EGifOpen(&out, WriteToVector, &error);
@@ -434,10 +439,6 @@ bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out) {
   }
   for (size_t f = 0; ok && f < (animated ? frames.size() : 1); ++f) {
     const CPicture& frame = animated ? frames[f] : picture;
-    if (frame.GetWidth() > width || frame.GetHeight() > height) {
-      ok = codec::Fail(kName, "a frame is larger than the first");
-      break;
-    }
     const std::vector<Band> bands = MakeBands(frame);
     // Other programs show every image with a control block as a frame of its own and dispose of each: the
     // bands before the last pass at once and stay in place, the last carries the frame's delay and disposal.
@@ -454,4 +455,18 @@ bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out) {
   if (!ok && GetPictureError().empty()) codec::Fail(kName, GifErrorString(gif->Error));
   if (EGifCloseFile(gif, &error) == GIF_ERROR && ok) ok = codec::Fail(kName, GifErrorString(error));
   return ok;
+}
+
+bool GifNeedsTrueColor(const CPicture& picture) {
+  const auto needs = [](const CPicture& frame) {
+    if (!frame.IsValid() || frame.IsIndexed()) return false;
+    std::unordered_set<uint32_t> keys;
+    for (uint32_t y = 0; y < frame.GetHeight(); ++y)
+      for (uint32_t x = 0; x < frame.GetWidth(); ++x)
+        if (keys.insert(ColourKey(frame.GetPixelColor(x, y))).second && keys.size() > 256) return true;
+    return false;
+  };
+  if (picture.GetFrameCount() > 1)
+    return std::any_of(picture.Frames().begin(), picture.Frames().end(), needs);
+  return needs(picture);
 }

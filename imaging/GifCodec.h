@@ -11,3 +11,6 @@ bool DecodeGif(const uint8_t* data, size_t size, CPicture& picture, const Decode
 // Writes every frame. A picture of more than 256 colours is written in bands of at most 256 colours each, as
 // images of one frame, so no colour is lost.
 bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out);
+// A picture (or a frame of it) of more than 256 colours, which a GIF holds only in bands of 256 colours
+// each that not every program shows whole. Transparent pixels count as one colour.
+bool GifNeedsTrueColor(const CPicture& picture);

@@ -195,13 +195,18 @@ OperationResult RunImageOperationInPlace(CPicture& picture, uint32_t op, const I
     result.message = "There is no picture.";
     return result;
   }
+  // The other frames, the metadata and the save settings stay with whatever picture the operation makes.
+  CPictureKeep keep(picture);
+  const bool turned = op == kOpMirror || op == kOpFlip || op == kOpRotateLeft || op == kOpRotateRight || op == kOpRotate;
   try {
     result.ok = Run(picture, op, params, selectionPoints, result.message);
   } catch (const std::bad_alloc&) {
+    keep.Restore(picture, turned);
     result.ok = false;
     result.message = "Not enough memory for the operation.";
     return result;
   }
+  keep.Restore(picture, turned);
   if (ControlOf(picture).GetEscape()) {
     result.ok = false;
     result.stopped = true;
@@ -307,10 +312,14 @@ bool ApplyPalette(CPicture& picture, const std::vector<RgbQuad>& palette, int lo
   }
   const uint32_t bpp = picture.GetBpp();
   CPicture work = picture;
-  if (!IncreaseBpp(work, work.HasAlpha() ? 32 : 24)) return false;
-  std::vector<RgbQuad> entries = palette;
-  entries.resize(size_t(1) << bpp, RgbQuad{0, 0, 0, 255});
-  if (!DecreaseBpp(work, bpp, loadOption == 3, &entries, 0)) return false;
+  CPictureKeep keep(work);
+  const bool ok = IncreaseBpp(work, work.HasAlpha() ? 32 : 24) && [&] {
+    std::vector<RgbQuad> entries = palette;
+    entries.resize(size_t(1) << bpp, RgbQuad{0, 0, 0, 255});
+    return DecreaseBpp(work, bpp, loadOption == 3, &entries, 0);
+  }();
+  if (!ok) return false;
+  keep.Restore(work, false);
   work.SetTransparentIndex(picture.GetTransparentIndex());
   picture = std::move(work);
   return true;
@@ -326,11 +335,14 @@ bool ShowFrame(CPicture& picture, uint32_t index) {
     picture.SetCurrentFrame(index);
     return false;
   }
+  // An edit of the frame shown so far stays in the list; the picture's metadata and settings stay too.
+  StoreCurrentFrame(picture);
   CPicture frame = picture.Frames()[index];
-  frame.Frames() = std::move(picture.Frames());
-  frame.SetFrameDelay(frame.Frames()[index].GetFrameDelay());
+  CPictureKeep keep(picture);
   picture = std::move(frame);
+  keep.Restore(picture, false);
   picture.SetCurrentFrame(index);
+  picture.SetFrameDelay(picture.Frames()[index].GetFrameDelay());
   return true;
 }
 

@@ -244,13 +244,16 @@ bool EncodeMng(const CPicture& picture, std::vector<uint8_t>& out) {
   if (!MngLibrary().Require(kName)) return false;
   const std::vector<CPicture>& frames = picture.Frames();
   const bool animated = frames.size() > 1;
-  const CPicture& first = animated ? frames.front() : picture;
-  const uint32_t width = first.GetWidth(), height = first.GetHeight();
+  // The layer holds the largest frame: an edit may have made one frame bigger than the others.
+  uint32_t width = picture.GetWidth(), height = picture.GetHeight();
+  if (animated) {
+    width = height = 0;
+    for (const CPicture& frame : frames) width = std::max(width, frame.GetWidth()), height = std::max(height, frame.GetHeight());
+  }
   bool alpha = false;
   uint32_t playTime = 0;
   for (size_t f = 0; f < (animated ? frames.size() : 1); ++f) {
     const CPicture& frame = animated ? frames[f] : picture;
-    if (frame.GetWidth() > width || frame.GetHeight() > height) return codec::Fail(kName, "a frame is larger than the first");
     alpha = alpha || frame.HasAlpha();
     playTime += frame.GetFrameDelay();
   }

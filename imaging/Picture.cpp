@@ -1,8 +1,22 @@
 #include "imaging/Picture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <iterator>
 #include <utility>
+
+namespace {
+std::atomic<PixelReleaseHook> g_pixelReleaseHook{nullptr};
+}  // namespace
+
+void SetPixelReleaseHook(PixelReleaseHook hook) { g_pixelReleaseHook.store(hook); }
+
+void WipePixelMemory(void* bytes, size_t size) {
+  if (!bytes || size == 0) return;
+  explicit_bzero(bytes, size);
+  if (PixelReleaseHook hook = g_pixelReleaseHook.load()) hook(bytes, size);
+}
 
 size_t PictureStride(uint32_t width, uint32_t bpp) {
   const uint64_t bits = uint64_t(width) * bpp;
@@ -30,6 +44,15 @@ void CPicture::CopySettings(const CPicture& other) {
 }
 
 CPicture::CPicture(const CPicture& other) { *this = other; }
+
+CPicture::~CPicture() { WipeSideData(); }
+
+void CPicture::WipeSideData() {
+  if (!m_palette.empty()) explicit_bzero(m_palette.data(), m_palette.size() * sizeof(RgbQuad));
+  if (!m_selection.empty()) explicit_bzero(m_selection.data(), m_selection.size());
+  for (RawSegment& segment : m_rawSegments)
+    if (!segment.bytes.empty()) explicit_bzero(segment.bytes.data(), segment.bytes.size());
+}
 
 CPicture& CPicture::operator=(const CPicture& other) {
   if (this == &other) return *this;
@@ -85,6 +108,7 @@ void CPicture::Destroy() {
   m_type = 0;
   m_xDpi = m_yDpi = 0;
   m_transparentIndex = -1;
+  WipeSideData();
   m_bits.clear();
   m_bits.shrink_to_fit();
   m_palette.clear();

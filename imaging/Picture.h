@@ -40,9 +40,17 @@ struct RawSegment {
   bool operator==(const RawSegment&) const = default;
 };
 
+// Called with each pixel buffer just before it goes back to the system, after it was wiped; null by default.
+// Pictures hold decrypted deposits, so a freed buffer must not keep them. Any thread may call it.
+using PixelReleaseHook = void (*)(const void* bytes, size_t size);
+void SetPixelReleaseHook(PixelReleaseHook hook);
+// Overwrites `size` bytes with zeros in a way the compiler keeps, then tells the hook.
+void WipePixelMemory(void* bytes, size_t size);
+
 // Pixel memory from calloc: a big picture's pages come zeroed from the system, so a new picture costs no pass
 // over its bytes until they are written (an operation's output can then be stopped at its first row). Elements
-// made without a value are left as calloc gave them, which is zero only in a fresh allocation.
+// made without a value are left as calloc gave them, which is zero only in a fresh allocation. The memory is
+// wiped before it is freed.
 template <class T>
 struct ZeroedAllocator {
   using value_type = T;
@@ -53,7 +61,10 @@ struct ZeroedAllocator {
     if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
     throw std::bad_alloc();
   }
-  void deallocate(T* p, size_t) { std::free(p); }
+  void deallocate(T* p, size_t n) {
+    WipePixelMemory(p, n * sizeof(T));
+    std::free(p);
+  }
   template <class U>
   void construct(U*) {}
   template <class U, class... Args>
@@ -70,7 +81,8 @@ class CPicture {
   CPicture& operator=(const CPicture& other);
   CPicture(CPicture&& other) noexcept;
   CPicture& operator=(CPicture&& other) noexcept;
-  ~CPicture() = default;
+  // Wipes the palette, the selection mask and the metadata segments too (the pixels wipe themselves).
+  ~CPicture();
 
   // Upper bound for width x height of any picture made or decoded; decoders check a declared size against it
   // before they allocate.
@@ -167,6 +179,7 @@ class CPicture {
 
  private:
   void CopySettings(const CPicture& other);
+  void WipeSideData();
 
   uint32_t m_width = 0;
   uint32_t m_height = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "imaging/ExifGeometry.h"
 
 namespace {
 constexpr size_t kCopyPiece = size_t(1) << 20;
@@ -48,4 +51,42 @@ bool CopyPictureInPieces(const CPicture& from, CPicture& to, const std::function
   to.Frames() = from.Frames();
   to.RawSegments() = from.RawSegments();
   return true;
+}
+
+CPictureKeep::CPictureKeep(CPicture& picture)
+    : frames_(std::move(picture.Frames())), segments_(std::move(picture.RawSegments())),
+      width_(picture.GetWidth()), height_(picture.GetHeight()) {
+  picture.Frames().clear();
+  picture.RawSegments().clear();
+  CopyPictureSettings(picture, settings_);
+}
+
+void CPictureKeep::Restore(CPicture& picture, bool turned) {
+  picture.SetType(settings_.GetType());
+  picture.SetResolution(settings_.GetXDpi(), settings_.GetYDpi());
+  picture.SetBackgroundColor(settings_.GetBackgroundColor());
+  picture.SetJpegQuality(settings_.GetJpegQuality());
+  for (int format = 0; format < 32; ++format) picture.SetCodecOption(format, settings_.GetCodecOption(format));
+  picture.SetCurrentFrame(settings_.GetCurrentFrame());
+  picture.SetFrameDelay(settings_.GetFrameDelay());
+  picture.Frames() = std::move(frames_);
+  picture.RawSegments() = std::move(segments_);
+  if (picture.IsValid() && (turned || picture.GetWidth() != width_ || picture.GetHeight() != height_))
+    UpdateExifGeometry(picture.RawSegments(), picture.GetWidth(), picture.GetHeight(), turned);
+}
+
+void StoreCurrentFrame(CPicture& picture) {
+  const uint32_t current = picture.GetCurrentFrame();
+  if (picture.GetFrameCount() < 2 || current >= picture.GetFrameCount() || !picture.IsValid()) return;
+  const uint32_t delay = picture.Frames()[current].GetFrameDelay();
+  std::vector<CPicture> frames = std::move(picture.Frames());
+  std::vector<RawSegment> segments = std::move(picture.RawSegments());
+  picture.Frames().clear();
+  picture.RawSegments().clear();
+  CPicture shown = picture;
+  picture.Frames() = std::move(frames);
+  picture.RawSegments() = std::move(segments);
+  shown.SelectionDelete();
+  shown.SetFrameDelay(delay);
+  picture.Frames()[current] = std::move(shown);
 }

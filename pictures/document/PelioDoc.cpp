@@ -10,8 +10,10 @@
 #include "engine/PictureTypes.h"
 #include "engine/Thumbnail.h"
 #include "engine/WideString.h"
+#include "imaging/GifCodec.h"
 #include "imaging/ImageTypeTable.h"
 #include "imaging/PictureCodec.h"
+#include "imaging/PictureCopy.h"
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureGeometry.h"
 #include "imaging/PictureOptions.h"
@@ -74,7 +76,7 @@ bool CPelioDoc::OnOpenDocument(std::u16string_view path) {
   }
   // A cut file decodes as far as it goes; the user must know before saving it over the whole original.
   const std::string warning = GetPictureError();
-  ApplyPictureOptions(*picture, options);
+  ::ApplyPictureOptions(*picture, options);
   AttachPicture(std::move(picture), path, FileNamePart(path));
   if (!warning.empty())
     m_host.ShowMessage(IDS_PICTURE_INCOMPLETE, DocMessageIcon::kExclamation, {name, Utf8ToUtf16(warning)});
@@ -100,7 +102,9 @@ bool CPelioDoc::OnSaveDocument(std::u16string_view path) {
   const std::u16string name(path);
   const int format = GetPictureFormatFromPath(path);
   if (format == kFormatUnknown || !CanEncodeFormat(format)) return false;
-  if (format == kFormatGif && m_pImage->GetBpp() > 8)
+  // What the screen shows is the current frame of the file.
+  StoreCurrentFrame(*m_pImage);
+  if (format == kFormatGif && GifNeedsTrueColor(*m_pImage))
     m_host.ShowMessage(IDS_TRUE_COLOR_GIF, DocMessageIcon::kInformation);
   const Clock::time_point start = Clock::now();
   FilledDeposit deposit;
@@ -245,7 +249,10 @@ bool CPelioDoc::CropToSelection(CPicture& image) const {
 bool CPelioDoc::OnCrop() {
   if (!m_pImage || !CheckNotBusy()) return false;
   CPicture cropped = *m_pImage;
-  if (!CropToSelection(cropped)) return false;
+  CPictureKeep keep(cropped);
+  const bool done = CropToSelection(cropped);
+  keep.Restore(cropped, false);
+  if (!done) return false;
   cropped.SelectionDelete();
   m_undo.Push(std::move(m_pImage));
   m_pImage = std::make_unique<CPicture>(std::move(cropped));
@@ -308,6 +315,10 @@ void CPelioDoc::FinishImageOperation() {
   }
   NotifyViews(kHintPictureLoaded);
   UpdateStatusBar();
+}
+
+void CPelioDoc::ApplyPictureOptions() {
+  if (m_pImage && !IsBusy()) ::ApplyPictureOptions(*m_pImage, m_host.CurrentPictureOptions());
 }
 
 void CPelioDoc::UpdateStatusBar() {

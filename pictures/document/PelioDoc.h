@@ -96,6 +96,10 @@ class CPelioDoc : public PictureViewHost {
   // Handled on the UI thread: the last operation's result (for tests and the views).
   const OperationResult& GetLastOperationResult() const { return m_lastResult; }
 
+  // The current picture options (codec words, JPEG quality, resolution) into the picture; not while an
+  // operation runs on it.
+  void ApplyPictureOptions();
+
   void UpdateStatusBar() override;
   void SetStatusText(int pane, const std::string& text) override;
   float GetElapsedSeconds() const { return m_fElapsedSeconds; }

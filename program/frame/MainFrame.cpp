@@ -215,6 +215,13 @@ void CMainFrame::TogglePane(FramePane pane)
     m_docking.Update();
 }
 
+bool CMainFrame::ProcessEvent(wxEvent& event)
+{
+    if (dynamic_cast<wxBookCtrlEvent*>(&event) && event.GetEventObject() != GetClientWindow())
+        return wxFrame::ProcessEvent(event);
+    return wxAuiMDIParentFrame::ProcessEvent(event);
+}
+
 void CMainFrame::OnProgress(int percent)
 {
     m_statusBar->SetProgress(percent);

@@ -78,6 +78,10 @@ public:
     // What the picture subsystem writes when the frame closes (the text-tool values).
     void SetCloseWriter(std::function<void()> writer) { m_closeWriter = std::move(writer); }
 
+    // The page events of the panes' notebooks stay out of the document tabs' handling, which would take
+    // their page numbers for its own.
+    bool ProcessEvent(wxEvent& event) override;
+
 private:
     void CreatePanes();
     void BindCommands();

@@ -142,6 +142,8 @@ void CPelioDocView::OnUpdate(wxView*, wxObject* hint) {
 }
 
 void CPelioDocView::OnHint(int hint) {
+  // A picture loaded anew (an open, an operation, another frame) takes the options as they are now.
+  if (hint == kHintPictureLoaded) Doc().ApplyPictureOptions();
   if (m_window) m_window->OnUpdate(hint);
   if (wxWindow* frame = GetFrame()) frame->SetLabel(GetDocument()->GetUserReadableName());
 }
@@ -264,6 +266,13 @@ void RegisterPictureDocTemplate(CPelioApp& app) {
   // Each start makes a new manager, which owns its templates: a template of an earlier start is gone.
   wxDocManager* manager = app.GetDocManager();
   app.m_pPictureTemplate = nullptr;
+  // The broadcast reaches the views of the picture whose tab is active.
+  app.m_broadcast.SetActiveDocumentUpdate([&app](IArchiveView*, UpdateHint hint) {
+    CMainFrame* main = app.GetMainFrame();
+    auto* tab = dynamic_cast<wxDocChildFrameAnyBase*>(main ? main->GetActiveChild() : nullptr);
+    if (auto* document = tab ? wxDynamicCast(tab->GetDocument(), CPelioDocument) : nullptr)
+      document->NotifyViews(hint);
+  });
   if (!manager) return;
   wxString filter;
   for (const ImageTypeInfo& row : ImageTypeTable) {

@@ -6,6 +6,7 @@
 #include "app/deposits/wx/ProgramDepositRecords.h"
 #include "program/frame/MainFrame.h"
 #include "program/frame/ProgressStatusBar.h"
+#include "pictures/propertieswx/PropertiesPane.h"
 #include "program/app/PelioApp.h"
 #include "program/app/PromptDepositFileName.h"
 #include "app/settings/AppSettings.h"
@@ -56,8 +57,12 @@ void CProgramPictureDocHost::DescribeNewDeposit(std::u16string_view path, Filled
   out.icon = std::move(described.icon);
 }
 
-void CProgramPictureDocHost::DepositChanged(std::u16string_view) {
+void CProgramPictureDocHost::DepositChanged(std::u16string_view path) {
   m_app.BroadcastUpdate(nullptr, kHintArchiveChanged, true);
+  // The pane describes the bytes just written, not the ones it read before (the caller holds the engine).
+  CMainFrame* frame = m_app.GetMainFrame();
+  CPropertiesPane* pane = frame ? frame->GetPropertiesPane() : nullptr;
+  if (pane && pane->Model().Deposit() == path) pane->SelectDeposit(std::u16string(path));
 }
 
 void CProgramPictureDocHost::SetStatusText(int pane, const std::u16string& text) {

@@ -4,9 +4,12 @@
 #include "DesktopInput.h"
 
 #include <wx/aui/auibook.h>
+#include <wx/aui/tabmdi.h>
 #include <wx/checkbox.h>
+#include <wx/docview.h>
 #include <wx/textctrl.h>
 
+#include "app/settings/AppSettings.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/output/wx/OutputWnd.h"
 #include "pictures/findwx/FindDepositDlg.h"
@@ -124,6 +127,52 @@ TEST_F(FindDialogsTest, FindXmpPeriodBoxSwitchesThePickers) {
   box->ProcessWindowEvent(click);
   EXPECT_TRUE(dialog->GetDlgItem(IDC_FIND_FROM)->IsEnabled());
   EXPECT_TRUE(dialog->GetDlgItem(IDC_FIND_TO)->IsEnabled());
+}
+
+// The output pane's tabs change beside an open picture tab: by Find All of each find dialog (which shows its
+// result tab) and by a click on a tab. The picture stays open and shown.
+TEST_F(FindDialogsTest, OutputPaneTabChangesLeaveAnOpenPictureShown) {
+  StartWithArchive();
+  App().Settings().m_bOpenInNewWnd = 0;
+  wxDocument* document = App().OpenDeposit(u"\\Holiday\\photo0.png");
+  Pump();
+  ASSERT_NE(document, nullptr);
+  wxWindow* tab = document->GetFirstView()->GetFrame();
+  ASSERT_NE(tab, nullptr);
+  wxAuiNotebook* tabs = Frame().GetOutputWnd()->GetTabCtrl();
+  const auto pictureShown = [&] {
+    return App().GetDocManager()->GetDocumentsVector().size() == 1 && tab->IsShown() &&
+           Frame().GetActiveChild() == tab;
+  };
+  for (int command : {ID_EDIT_FIND, ID_EDIT_FINDPICTURE, ID_EDIT_FINDXMP}) {
+    // Another tab is selected, so that Find All changes the selection.
+    tabs->ChangeSelection(command == ID_EDIT_FIND ? COutputWnd::kFindXmpTab : COutputWnd::kFindDepositTab);
+    Frame().OnFindCommand(command);
+    auto* dialog = dynamic_cast<CFindDialog*>(Frame().GetFindDialog(command));
+    ASSERT_NE(dialog, nullptr) << command;
+    dialog->SetDlgItemText(IDC_FIND_TEXT, "photo");
+    Click(*dialog, IDC_FIND_ALL);
+    ASSERT_TRUE(WaitForSearch(*dialog)) << command;
+    Pump();
+    dialog->Hide();
+    EXPECT_TRUE(pictureShown()) << command;
+  }
+  EXPECT_EQ(tabs->GetSelection(), int(COutputWnd::kFindXmpTab));
+
+  if (!HaveDesktopInput()) GTEST_SKIP() << "xdotool and openbox are needed for the click";
+  WindowManagerOnDisplay windowManager;
+  ASSERT_TRUE(ActivateWindow(Frame()));
+  wxAuiTabCtrl* strip = nullptr;
+  for (wxWindow* child : tabs->GetChildren())
+    if (auto* found = dynamic_cast<wxAuiTabCtrl*>(child)) strip = found;
+  ASSERT_NE(strip, nullptr);
+  for (int page : {COutputWnd::kFindPictureTab, COutputWnd::kFindDepositTab}) {
+    const wxRect hit = strip->GetPage(size_t(page)).rect;
+    const wxPoint at = strip->ClientToScreen(hit.GetPosition() + hit.GetSize() / 2);
+    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return tabs->GetSelection() == page; })) << page;
+    EXPECT_TRUE(pictureShown()) << page;
+  }
 }
 
 }  // namespace

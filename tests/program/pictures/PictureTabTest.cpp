@@ -12,6 +12,7 @@
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureGeometry.h"
 #include "program/frame/ProgressStatusBar.h"
+#include "pictures/propertieswx/PropertiesPane.h"
 #include "pictures/viewwx/PicturePrintout.h"
 #include "program/pictures/PelioDocument.h"
 #include "platform/wx/ResourceText.h"
@@ -298,6 +299,49 @@ TEST_F(PictureTabFixture, QuickPrintWithoutAPrinterSaysSo) {
   Pump();
   ASSERT_EQ(m_prompt->Messages().size(), before + 1);
   EXPECT_EQ(m_prompt->Messages().back(), LoadResString(IDS_NO_PRINTER));
+}
+
+// The broadcast reaches the views of the picture in the active tab: the options as they are now go into the
+// picture on a picture-loaded hint. After a Save the properties pane and the status bar describe what was
+// written.
+TEST_F(PictureTabFixture, BroadcastReachesTheActivePictureAndSaveRefreshesItsDescription) {
+  StartWithPictures();
+  DepositInfo details;
+  details.attributes = 0x20;
+  details.name = u"a.png";
+  details.creation = details.lastWrite = details.lastAccess = 1700000000;
+  ASSERT_TRUE(App().GetArchive().SetItemDetail(u"\\a.png", details));
+  CPelioDocument* document = Open(u"\\a.png");
+  ASSERT_NE(document, nullptr);
+  CPelioDoc& model = document->Model();
+  App().Settings().m_pictureOptions.jpegQuality = 55;
+  App().Settings().m_pictureOptions.resolutionX = 300;
+  App().BroadcastUpdate(nullptr, kHintPictureLoaded);
+  EXPECT_EQ(model.GetPicture()->GetJpegQuality(), 55.0f);
+  EXPECT_EQ(model.GetPicture()->GetXDpi(), 300u);
+
+  Frame().Raise();
+  Pump();
+  ASSERT_TRUE(Frame().IsPaneShown(kPaneProperties));
+  CPropertiesPane& pane = *Frame().GetPropertiesPane();
+  App().ShowInPropertiesPane(u"\\a.png");
+  const auto dimension = [&] {
+    for (const PropertyRow& row : pane.Model().Rows(PropertyTab::kFile))
+      if (row.value.find(u" x ") != std::u16string::npos && row.value.find(u"MP)") != std::u16string::npos)
+        return row.value.substr(0, row.value.find(u'('));
+    return std::u16string(u"<none>");
+  };
+  ASSERT_EQ(dimension(), u"24 x 16");
+  ASSERT_TRUE(Command(ID_CXIMAGE_ROTATER));
+  for (int i = 0; i < 20000 && model.IsBusy(); ++i) {
+    Pump();
+    wxMilliSleep(1);
+  }
+  ASSERT_TRUE(Command(ID_FILE_SAVE));
+  Pump();
+  EXPECT_FALSE(document->IsModified());
+  EXPECT_EQ(dimension(), u"16 x 24");
+  EXPECT_EQ(Frame().GetProgressStatusBar()->GetStatusText(4), "(16x24x24)");
 }
 
 }  // namespace
