@@ -71,9 +71,9 @@ struct FakePrompts : ExternalPrompts {
     return writeBack;
   }
   std::function<void()> onInUse;
-  std::vector<std::u16string> inUseNamed;  // the file 570 tells the user to delete
-  InUseAnswer AskInUse(const std::u16string&, const std::u16string& copyPath) override {
-    inUseNamed.push_back(copyPath);
+  std::vector<std::u16string> inUseNamed;  // the folder 570 names
+  InUseAnswer AskInUse(const std::u16string&, const std::u16string& copyFolder) override {
+    inUseNamed.push_back(copyFolder);
     if (onInUse) onInUse();
     if (asked570 < int(inUse.size())) return inUse[size_t(asked570++)];
     ++asked570;
@@ -472,8 +472,8 @@ TEST_F(ExternalEditsTest, AbortLeavesTheCopyAndItsRecord) {
   EXPECT_EQ(prompts_.asked570, 1);
   EXPECT_EQ(edits_.Records().size(), 1u);
   EXPECT_EQ(Deposit(u"\\report.txt"), "first text");
-  // The message names the copy that is really left behind.
-  EXPECT_EQ(prompts_.inUseNamed, std::vector<std::u16string>{Utf8ToUtf16(copy)});
+  // The message names the folder that really holds the copy left behind.
+  EXPECT_EQ(prompts_.inUseNamed, std::vector<std::u16string>{Utf8ToUtf16(fs::path(copy).parent_path().string() + "/")});
 }
 
 // A read-only archive cannot take the changes of a copy: nothing is asked, the user is told once why, and the
