@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
   int status = 0;  // 1 when the command left something out
   if (o.command == "create") {
     if (!fs.Create(U16(o.archive), o.size)) return Fail("create");
-    if (!o.password.empty() && !fs.SetPassword(U16(o.password))) return Fail("set password");
+    // Also without a password: a fresh format has no authentication type, which the program refuses to open.
+    if (!fs.SetPassword(U16(o.password))) return Fail("set password");
     if (!fs.Close()) return Fail("close");
   } else if (o.command == "add") {
     if (!OpenArchive(fs, o)) return Fail("open");

@@ -100,6 +100,8 @@ class ArchiveFileSystem {
   bool DeleteFolder(std::u16string_view path);
   bool SetCurrentFolder(std::u16string_view path);
   bool ListFolderNames(std::u16string_view path, std::vector<std::u16string>& out);
+  // Whether the folder's listing could not be read when the tree was built: what it holds is then unknown.
+  bool FolderListingDamaged(std::u16string_view path);
   bool CollectDepositPaths(std::u16string_view path, std::vector<std::u16string>& paths,
                            std::vector<std::unique_ptr<ItemDetailRecord>>& records);
   bool CollectAllEntries(PathEntryMap& out);

@@ -58,13 +58,25 @@ bool (*ArchiveVolume::canWrite)(const std::string& path) = PathAndFolderWritable
 
 bool ArchiveVolume::Writable() const {
   if (!readOnly) return true;
-  SetLastErrorId(kIdsArchiveReadOnly);
+  SetLastErrorId(clustersPastEnd ? kIdsCutOffReadOnly : kIdsArchiveReadOnly);
   return false;
+}
+
+void ArchiveVolume::BecomeReadOnly() {
+  if (readOnly) return;
+  if (file >= 0 && !journalPath_.empty() && !mustReplay_ && Checkpoint()) DiscardJournal(journalPath_);
+  journalPath_.clear();
+  log_.reset();
+  // What the open changed in memory (a raised high-water mark) stays there: nothing is written any more.
+  headerDirty = superblockDirty = fatDirty = false;
+  readOnly = true;
+  if (file >= 0) ::flock(file, LOCK_SH | LOCK_NB);
 }
 
 bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
   CloseFile();
   readOnly = false;
+  clustersPastEnd = 0;
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
   // Read-only media, or a folder that cannot take the journal: the archive can still be read.
   if (!create && (fd < 0 ? errno == EROFS || errno == EACCES || errno == EPERM : !canWrite(path))) {
@@ -110,6 +122,8 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
   log_.reset();
   ForgetImaged();
   mustReplay_ = false;
+  replayReasonId_ = 0;
+  replayReasonError_ = 0;
   CryptoPP::AutoSeededRandomPool rng;
   do {
     rng.GenerateBlock(reinterpret_cast<CryptoPP::byte*>(&writerId_), sizeof writerId_);
@@ -152,8 +166,14 @@ bool ArchiveVolume::DropJournal() {
 bool ArchiveVolume::ChangeFailed() {
   // A failed write leaves unknown bytes, and after a failed sync the system may have dropped the pages it
   // could not write: a later sync that succeeds proves nothing. Only the journal can tell what the file holds.
+  const bool first = !mustReplay_;
   mustReplay_ = true;
-  return IoFailed();
+  const bool result = IoFailed();
+  if (first) {
+    replayReasonId_ = GetLastErrorId();
+    replayReasonError_ = GetLastSystemError();
+  }
+  return result;
 }
 
 bool ArchiveVolume::Refused() {

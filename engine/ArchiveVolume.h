@@ -59,12 +59,21 @@ class ArchiveVolume {
   // kIdsArchiveReadOnly.
   bool OpenFile(const std::string& path, bool create);
   bool readOnly = false;
+  // Clusters in use that lie past the end of the file, as the open found them: a cut-off file opens read only,
+  // since any write would grow it back over the missing clusters with zeros that then pass for data.
+  uint32_t clustersPastEnd = 0;
+  // A writable open turns read only (the journal already applied is checkpointed away first).
+  void BecomeReadOnly();
   // Whether the archive at a path and its folder can be written; tests replace it.
   static bool (*canWrite)(const std::string& path);
   bool Writable() const;  // true, or false with kIdsArchiveReadOnly on a read-only archive
   // After a write or sync of the archive or its journal failed, the archive may hold part of a commit that only
   // the journal holds whole: nothing more is written, closing leaves the journal, and the next open replays it.
   bool NeedsReplay() const { return mustReplay_; }
+  // The failure that made it so (its string id and the system's error number), for messages given later,
+  // when every further change is refused with kIdsArchiveNeedsReplay.
+  uint32_t ReplayReasonId() const { return replayReasonId_; }
+  int ReplayReasonError() const { return replayReasonError_; }
   void CloseFile();
   uint64_t FileLength() const;
   bool Sync();  // everything written so far reaches the disk
@@ -234,6 +243,8 @@ class ArchiveVolume {
   std::string journalPath_;     // empty for a file that is not yet the archive (a rewrite's new file)
   std::unique_ptr<JournalWriter> log_;
   bool mustReplay_ = false;
+  uint32_t replayReasonId_ = 0;
+  int replayReasonError_ = 0;
   uint64_t writerId_ = 0;  // drawn per open, for the stamps of its epochs
   JournalStamp stamp_;     // the stamp the archive holds
   bool epochStamped_ = false;

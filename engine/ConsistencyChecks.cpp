@@ -114,6 +114,31 @@ std::string DetailProblem(ArchiveVolume& volume, uint32_t first) {
 
 }  // namespace
 
+uint32_t CountClustersPastEnd(ArchiveVolume& volume, const KoFolder* root) {
+  if (!root) return 0;
+  const uint32_t n = volume.ClusterCount();
+  const uint64_t fileLength = volume.FileLength();
+  // Chains in use end where the table ends; one past-the-end test per run.
+  uint32_t count = 0;
+  ClusterRuns runs;
+  const auto count_chain = [&](uint32_t first) {
+    if (!volume.IsCluster(first)) return;
+    volume.ChainToRuns(first, runs);
+    for (const ClusterRun& run : runs) {
+      for (uint32_t c = run.last + 1; c-- > run.first;) {
+        if (ClusterOffset(n, c) + kClusterSize <= fileLength) break;
+        ++count;
+      }
+    }
+  };
+  count_chain(RootFirstCluster(root));
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string&, const std::u16string&) {
+    count_chain(child.entries.FirstCluster());
+    return true;
+  });
+  return count;
+}
+
 void FindCrossLinks(ArchiveVolume& volume, const KoFolder* root, std::vector<CrossLinkRecord>& out) {
   if (!root) return;
   ClusterMarks marks(volume);

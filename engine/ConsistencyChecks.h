@@ -42,3 +42,6 @@ bool FindLostClusterList(ArchiveVolume& volume, const KoFolder* root, std::vecto
 // runs past their chain; item details that do not hold the records their count names; listed names that cannot
 // be used as names (kept in the archive, never written to the disk).
 void FindBrokenEntries(ArchiveVolume& volume, const KoFolder* root, std::vector<EntryFinding>& out);
+// Clusters of the chains reachable from the root that the file does not hold whole (the file was cut off).
+// Lost clusters past the end are not counted: nothing reads them.
+uint32_t CountClustersPastEnd(ArchiveVolume& volume, const KoFolder* root);

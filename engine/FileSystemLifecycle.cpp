@@ -2,6 +2,7 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveVolume.h"
 #include "engine/ClusterAllocator.h"
+#include "engine/ConsistencyChecks.h"
 #include "engine/DepositPath.h"
 #include "engine/DirectoryRecords.h"
 #include "engine/LastError.h"
@@ -211,6 +212,12 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
   allocator->deferFrees = true;
   allocator->Rebuild();
   if (RebuildFolderTree(root)) treeStale = false;
+  // A file cut off before clusters its entries use: what lies before the cut can still be read, but a write
+  // would grow the file back and the missing clusters would then read as zeros without an error.
+  if (const uint32_t pastEnd = CountClustersPastEnd(v, root.get())) {
+    v.BecomeReadOnly();
+    v.clustersPastEnd = pastEnd;
+  }
   SetLastErrorId(0);
   return true;
 }

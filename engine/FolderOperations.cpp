@@ -211,6 +211,12 @@ bool ArchiveFileSystem::ListFolderNames(std::u16string_view path, std::vector<st
   return true;
 }
 
+bool ArchiveFileSystem::FolderListingDamaged(std::u16string_view path) {
+  RefreshTree();
+  const KoFolder* folder = AsFolder(FindNode(root.get(), ResolveFolderPath(path)));
+  return folder && folder->damaged;
+}
+
 bool ArchiveFileSystem::CollectDepositPaths(std::u16string_view path, std::vector<std::u16string>& paths,
                                             std::vector<std::unique_ptr<ItemDetailRecord>>& records) {
   RefreshTree();

@@ -32,3 +32,4 @@ inline constexpr uint32_t kIdsWriteFailed = 725;           // with the system's 
 inline constexpr uint32_t kIdsJournalUnusable = 726;       // the journal's path is a folder, a link or unreadable
 inline constexpr uint32_t kIdsBelowMinimumSize = 727;
 inline constexpr uint32_t kIdsNameUnusable = 728;
+inline constexpr uint32_t kIdsCutOffReadOnly = 791;        // read only because the file is cut off

@@ -434,6 +434,11 @@
 #define IDS_DEFRAG_NOT_DONE                      660
 #define IDS_NO_PASSWORD_QUESTION                 667
 #define IDS_ARCHIVE_BUSY                         780
+#define IDS_CUT_OFF_OPENED_READ_ONLY             790
+#define IDS_ARCHIVE_CUT_OFF_READ_ONLY            791
+#define IDS_FOLDER_LISTING_DAMAGED               792
+#define IDS_ARCHIVE_WRITE_FAILED_CLOSED          793
+#define IDS_EXTERNAL_READ_ONLY_KEPT              794
 #define IDS_STALE_COPIES_FOUND                   760
 #define IDS_STALE_COPIES_MORE                    761
 #define IDS_STALE_COPIES_FOLDER_TITLE            762

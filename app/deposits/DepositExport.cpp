@@ -86,9 +86,12 @@ bool CDepositExport::ExportEntry(const std::u16string& path, int folderFd, size_
     if (fd < 0) return Problem(path, Errno("something that is not a folder is in the way"));
     ++report_.folders;
   }
+  bool ok = true;
+  // Its listing could not be read: what it held is unknown, and nothing of it is written.
+  if (const KoFolder* folder = AsFolder(node); folder && folder->damaged)
+    ok = Problem(path, "the folder's listing cannot be read; nothing in it is extracted");
   EntryMap children;
   ListChildren(fs_.root.get(), path, children);
-  bool ok = true;
   for (const auto& [childName, entries] : children) {
     if (!ExportEntry(ChildPath(path, childName), fd, depth + 1)) ok = false;
     if (report_.stopped) break;

@@ -13,7 +13,9 @@
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/ImportGrowth.h"
 #include "app/deposits/ReplaceQuestions.h"
+#include "app/helpers/EngineErrorText.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveVolume.h"
 #include "engine/DepositPath.h"
 #include "engine/FolderTree.h"
 #include "engine/ItemName.h"
@@ -66,8 +68,8 @@ bool Readable(const std::string& disk) {
 bool IsAnswerToGoOn(int answer) { return answer == kAnswerYes || answer == kAnswerOk; }
 
 std::string ErrorText(const char* what) {
-  const uint32_t id = GetLastErrorId();
-  return id ? std::string(what) + " (error " + std::to_string(id) + ")" : std::string(what);
+  const std::u16string why = LastEngineErrorText();
+  return why.empty() ? std::string(what) : std::string(what) + " (" + Utf16ToUtf8(why) + ")";
 }
 
 }  // namespace
@@ -284,6 +286,12 @@ bool CDiskImport::TakeCheckpoint(CImportCheckpoints& checkpoint, std::vector<std
   if (!checkpoint.Take()) {
     report_.failed.push_back({PrintableName(Utf16ToUtf8(fs_.archivePath)),
                               ErrorText("the archive file could not be written; the import ended there")});
+    // What a failed write leaves: the files stored before it are in the journal, and the archive takes no
+    // more changes until it is opened again, which finishes them.
+    if (fs_.volume->NeedsReplay())
+      report_.failed.push_back({PrintableName(Utf16ToUtf8(fs_.archivePath)),
+                                "what the import stored up to its last completed save is kept; close the archive "
+                                "and open it again to go on (the open finishes that save from its journal)"});
     return false;
   }
   if (checkpointed) checkpointed(pending);

@@ -23,6 +23,7 @@
 #include "app/transfer/wx/TransferDropTarget.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveVolume.h"
 #include "engine/PictureTypes.h"
 #include "engine/Thumbnail.h"
 #include "engine/ItemName.h"
@@ -455,6 +456,12 @@ void CDepositEditing::DeleteItems(const std::vector<std::u16string>& paths) {
     if (!ArchiveFileSystem::IsRootPath(path) && !path.empty()) deletable.push_back(path);
   }
   if (deletable.empty() || !CanEdit()) return;
+  // Said before the question: a read-only archive would refuse the deletion only after the user agreed.
+  ArchiveFileSystem& fs = app_.GetArchive();
+  if (!fs.volume->Writable()) {
+    app_.Prompt().ResMessage(GetLastErrorId(), mb::kIconExclamation);
+    return;
+  }
   std::vector<std::u16string> names;
   for (const std::u16string& path : deletable) {
     const std::u16string trimmed = StripTrailingSeparators(path);

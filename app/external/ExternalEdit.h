@@ -22,4 +22,5 @@ struct ExternalEdit {
   FileStamp lastAsked;         // the copy when the user last declined to write it back
   bool unflushed = false;      // written into the archive, which has not reached the disk since
   bool rewrite = false;        // a flush after it was written failed: the reopened archive may not hold it
+  bool readOnlyTold = false;   // the user was told that a read-only archive cannot take its changes
 };

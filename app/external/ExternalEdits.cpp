@@ -8,6 +8,7 @@
 #include <cryptopp/sha.h>
 #include "app/helpers/FileChunks.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveVolume.h"
 #include "engine/ArchiveTime.h"
 #include "engine/DepositPath.h"
 #include "engine/FolderTree.h"
@@ -177,7 +178,9 @@ CExternalEdits::Outcome CExternalEdits::WriteBack(ArchiveFileSystem& fs, Externa
     }
     std::vector<uint8_t> data;
     if (!ReadWholeFile(record.tempPath, data, now)) {
-      switch (m_prompts.AskInUse(record.archivePath, Utf8ToUtf16(m_folder.Path() + "/"))) {
+      // The folder that really holds the copy (one of this open's own inside the run's folder).
+      const std::string folder = record.tempPath.substr(0, record.tempPath.rfind('/') + 1);
+      switch (m_prompts.AskInUse(record.archivePath, Utf8ToUtf16(folder))) {
         case InUseAnswer::Retry:
           continue;
         case InUseAnswer::Ignore:
@@ -189,6 +192,14 @@ CExternalEdits::Outcome CExternalEdits::WriteBack(ArchiveFileSystem& fs, Externa
     if (!record.rewrite && now.digest == record.written.digest && now.size == record.written.size) {
       record.written.modifiedNs = now.modifiedNs;  // touched, not changed
       return Outcome::Unchanged;
+    }
+    // A read-only archive cannot take the changes: asking would only end in a failed write. Said once; the
+    // copy stays for the user, and the next start offers it with the other copies left behind.
+    if (fs.IsOpen() && fs.volume->readOnly) {
+      if (!record.readOnlyTold)
+        m_prompts.ShowFailure(IDS_EXTERNAL_READ_ONLY_KEPT, 0, record.archivePath, Utf8ToUtf16(record.tempPath));
+      record.readOnlyTold = true;
+      return Outcome::KeptReadOnly;
     }
     if (!record.rewrite && !closing && now.digest == record.lastAsked.digest && now.size == record.lastAsked.size)
       return Outcome::Declined;
@@ -241,7 +252,7 @@ bool CExternalEdits::WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u1
       ok = false;
       continue;
     }
-    done.emplace_back(i, outcome != Outcome::Gone && outcome != Outcome::Ignored);
+    done.emplace_back(i, outcome != Outcome::Gone && outcome != Outcome::Ignored && outcome != Outcome::KeptReadOnly);
   }
   const bool flushed = flush();
   for (const auto& [i, deleteCopy] : done) {

@@ -67,7 +67,7 @@ class CExternalEdits {
   void SetCopyRunner(CopyRunner runner) { m_copyRunner = std::move(runner); }
 
  private:
-  enum class Outcome { Gone, Unchanged, Declined, Written, Failed, Ignored, Abort, DepositGone };
+  enum class Outcome { Gone, Unchanged, Declined, Written, Failed, Ignored, Abort, DepositGone, KeptReadOnly };
   Outcome WriteBack(ArchiveFileSystem& fs, ExternalEdit& record, bool closing);
   bool Launch(const std::string& path);
   void OpenCopy(const std::u16string& archiveFile, const std::u16string& archivePath, bool copied,

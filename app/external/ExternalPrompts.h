@@ -15,7 +15,7 @@ class ExternalPrompts {
   // 573: write the changed copy back? true for OK.
   virtual bool AskWriteBack(const std::u16string& archivePath) = 0;
   // 570: the copy cannot be read.
-  virtual InUseAnswer AskInUse(const std::u16string& archivePath, const std::u16string& tempFolder) = 0;
+  virtual InUseAnswer AskInUse(const std::u16string& archivePath, const std::u16string& copyFolder) = 0;
   // Opening would run the file: go on?
   virtual bool AskOpenRunnable(const std::u16string& archivePath) = 0;
 };

@@ -35,6 +35,7 @@ void FolderTreeModel::Rebuild(ArchiveFileSystem* fs) {
   // once, so a damaged tree cannot make this loop.
   std::vector<std::u16string> names;
   for (size_t next = 0; next < m_nodes.size(); ++next) {
+    m_nodes[next].damaged = fs->FolderListingDamaged(m_nodes[next].path);
     if (!fs->ListFolderNames(m_nodes[next].path, names)) continue;
     for (std::u16string& name : names) {
       std::u16string path = m_nodes[next].path + name + u'\\';

@@ -14,6 +14,7 @@ struct FolderTreeNode {
   std::u16string path;   // one trailing "\"
   int parent = -1;
   std::vector<int> children;
+  bool damaged = false;  // its listing could not be read: its children are unknown, not absent
 };
 
 class FolderTreeModel {

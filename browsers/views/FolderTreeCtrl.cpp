@@ -84,6 +84,7 @@ void CFolderTreeCtrl::Fill(ArchiveFileSystem* fs, std::u16string_view current)
     if (!m_model.Empty()) {
         m_items.resize(m_model.Size());
         m_items[0] = AddRoot("\\", kFolderClosedImage, kFolderClosedImage, new FolderNodeData(0));
+        MarkIfDamaged(0);
         // Parents come before their children in the model, in any order the children were sorted to.
         std::vector<int> pending{0};
         while (!pending.empty()) {
@@ -92,12 +93,23 @@ void CFolderTreeCtrl::Fill(ArchiveFileSystem* fs, std::u16string_view current)
             for (int child : m_model.Node(node).children) {
                 m_items[size_t(child)] = AppendItem(m_items[size_t(node)], ToWx(m_model.Node(child).label),
                                                     kFolderClosedImage, kFolderClosedImage, new FolderNodeData(child));
+                MarkIfDamaged(child);
                 pending.push_back(child);
             }
         }
         if (m_model.Find(current) >= 0) SelectPath(current);
     }
     Thaw();
+}
+
+void CFolderTreeCtrl::MarkIfDamaged(int node)
+{
+    // Shown empty, a folder whose listing cannot be read would look as if its content were gone.
+    const FolderTreeNode& folder = m_model.Node(node);
+    if (!folder.damaged) return;
+    const wxTreeItemId item = m_items[size_t(node)];
+    SetItemText(item, FormatResString(IDS_FOLDER_LISTING_DAMAGED, {WxArg(ToWx(folder.label))}));
+    SetItemTextColour(item, *wxRED);
 }
 
 bool CFolderTreeCtrl::SelectPath(std::u16string_view path)

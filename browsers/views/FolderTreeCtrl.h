@@ -47,6 +47,7 @@ public:
 
 private:
     int NodeOf(const wxTreeItemId& item) const;
+    void MarkIfDamaged(int node);
     void OnEndLabelEdit(wxTreeEvent& event);
     void LoadImages(bool hiColorIcons);
 

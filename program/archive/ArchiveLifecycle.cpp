@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <wx/filename.h>
+
 #include "app/archive/ArchiveFileProbe.h"
 #include "app/archive/HeaderClass.h"
 #include "app/archive/OpenFailureMessage.h"
@@ -19,6 +21,7 @@
 #include "app/dialogs/OnlinePasswordDlg.h"
 #include "app/external/ExternalEdits.h"
 #include "program/frame/MainFrame.h"
+#include "app/helpers/EngineErrorText.h"
 #include "app/helpers/SizeText.h"
 #include "program/app/PelioApp.h"
 #include "app/settings/AppSettings.h"
@@ -181,6 +184,9 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& path, std::function<voi
         // A journal the open kept aside unapplied: the user should look at the archive before trusting it.
         if (const uint32_t notice = fs.volume->journalNotice)
             prompt.ResMessage(notice, mb::kIconExclamation);
+        if (const uint32_t pastEnd = fs.volume->clustersPastEnd)
+            prompt.ResMessage(IDS_CUT_OFF_OPENED_READ_ONLY, mb::kIconExclamation,
+                              {WxArg(path), WxArg(wxString::Format("%u", unsigned(pastEnd)))});
     } catch (...) {
         // Nothing shows an archive the open gave up on, so none stays open behind the views.
         fs.Abandon();
@@ -277,20 +283,22 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
     };
     // A check that cannot run (a listing it cannot read) leaves the archive as it is: the engine never writes
     // a damaged listing, and the lost-cluster search refuses then rather than free what it cannot see.
+    // A read-only archive cannot take a repair: it is shown as it is, and nothing is offered.
+    const bool repairable = !fs.volume->readOnly;
     std::vector<CrossLinkRecord> crossLinks;
-    if (fs.CheckCrossLinks(crossLinks) && !crossLinks.empty()) {
+    if (repairable && fs.CheckCrossLinks(crossLinks) && !crossLinks.empty()) {
         if (!agreed(kCrossLinkFound)) return CheckOutcome::kDeclined;
         if (!RepairCrossLinks(fs, crossLinks) || !fs.Flush()) return CheckOutcome::kFailed;
     }
     checked();
     std::vector<BadFolderRecord> badFolders;
-    if (fs.CheckFolderStructure(badFolders) && !badFolders.empty()) {
+    if (repairable && fs.CheckFolderStructure(badFolders) && !badFolders.empty()) {
         if (!agreed(kWrongFolderStructure)) return CheckOutcome::kDeclined;
         if (!fs.RepairFolderStructure(badFolders) || !fs.Flush()) return CheckOutcome::kFailed;
     }
     checked();
     std::vector<uint32_t> lost;
-    if (checks.lostClusters && !fs.volume->readOnly && fs.FindLostClusters(lost) && !lost.empty() &&
+    if (checks.lostClusters && repairable && fs.FindLostClusters(lost) && !lost.empty() &&
         agreed(kLostClustersFound)) {
         for (uint32_t cluster : lost) fs.volume->FreeRun({cluster, cluster});
         fs.allocator->Rebuild();
@@ -306,8 +314,9 @@ bool CArchiveLifecycle::SaveCategoryDeposit() { return ::SaveCategoryDeposit(m_a
 
 bool CArchiveLifecycle::SaveAll(ArchiveFileSystem& fs)
 {
-    // Every change to a read-only archive was refused: there is nothing to write.
-    if (fs.IsOpen() && fs.volume->readOnly) return true;
+    // Every change to a read-only archive was refused: there is nothing to write, but its copies go as others do.
+    if (fs.IsOpen() && fs.volume->readOnly)
+        return m_app.ExternalEdits().WriteBackExternalEdits(fs, fs.archivePath, [] { return true; });
     bool stores = true;
     // The copies of other programs go only once the flush has put their changes on the disk.
     const bool edits = m_app.ExternalEdits().WriteBackExternalEdits(fs, fs.archivePath, [&] {
@@ -316,6 +325,15 @@ bool CArchiveLifecycle::SaveAll(ArchiveFileSystem& fs)
         return fs.Flush();
     });
     return edits && stores;
+}
+
+std::u16string CArchiveLifecycle::SaveFailureText(const ArchiveFileSystem& fs)
+{
+    // The write that failed first says why; what was refused after it only says that a write had failed.
+    if (fs.volume->NeedsReplay() && fs.volume->ReplayReasonId() != 0)
+        return EngineErrorText(fs.volume->ReplayReasonId(), fs.volume->ReplayReasonError());
+    const std::u16string text = LastEngineErrorText();
+    return text.empty() ? EngineErrorText(kIdsCannotCreateDeposit, 0) : text;
 }
 
 void CArchiveLifecycle::ForgetTagsAndCategories()
@@ -336,8 +354,14 @@ bool CArchiveLifecycle::CloseArchive()
     ArchiveFileSystem& fs = m_app.GetArchive();
     FlushPropertiesPane();
     if (fs.IsOpen() && !SaveAll(fs)) {
-        m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED, mb::kIconExclamation, {WxArg(ToWx(fs.archivePath))});
-        return false;
+        const std::vector<MessageArg> args = {WxArg(ToWx(fs.archivePath)), MessageArg(SaveFailureText(fs))};
+        // After a failed write the archive takes nothing more until it is opened again: kept open it could save
+        // nothing, and only the next open finishes what its journal holds.
+        if (!fs.volume->NeedsReplay()) {
+            m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED, mb::kIconExclamation, args);
+            return false;
+        }
+        m_app.Prompt().ResMessage(IDS_ARCHIVE_WRITE_FAILED_CLOSED, mb::kIconExclamation, args);
     }
     ClearAllViews();
     // A transfer of this archive must not paste into the next one.
@@ -361,7 +385,7 @@ void CArchiveLifecycle::CloseAtExit()
     // An open whose checks never ended has loaded no tags or categories: nothing of it is written.
     if (fs.IsOpen() && !m_checks && !SaveAll(fs))
         m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED_AT_EXIT, mb::kIconExclamation,
-                                  {WxArg(ToWx(fs.archivePath))});
+                                  {WxArg(ToWx(fs.archivePath)), MessageArg(SaveFailureText(fs))});
     fs.Abandon();
     m_recent.Save(m_app.Settings().Store());
 }
@@ -382,12 +406,20 @@ bool CArchiveLifecycle::PromptNewArchivePath(wxString& path)
     const wxString extension = DocumentString(4);
     question.filter = DocumentString(3) + "|*" + extension;
     question.save = true;
-    std::vector<wxString> paths;
-    if (m_app.Prompt().ChooseFiles(question, paths) != IDOK || paths.empty()) return false;
-    path = paths.front();
-    // The save dialog of GTK adds no extension of its own.
-    if (!extension.empty() && !path.Lower().EndsWith(extension.Lower())) path += extension;
-    return true;
+    for (;;) {
+        std::vector<wxString> paths;
+        if (m_app.Prompt().ChooseFiles(question, paths) != IDOK || paths.empty()) return false;
+        path = paths.front();
+        // The save dialog of GTK adds no extension of its own, and its overwrite question was about the name
+        // as typed: the file that will really be written is asked about here. No chooses again.
+        if (extension.empty() || path.Lower().EndsWith(extension.Lower())) return true;
+        path += extension;
+        if (!wxFileName::Exists(path)) return true;
+        if (m_app.Prompt().ResMessage(IDS_REPLACE_DEPOSIT_QUESTION, mb::kYesNo | mb::kIconExclamation,
+                                      {WxArg(path)}) == IDYES)
+            return true;
+        question.initialPath = path;
+    }
 }
 
 bool CArchiveLifecycle::AskPassword(wxString& password, int mode, const wxString& prompt)

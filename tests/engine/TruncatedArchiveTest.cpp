@@ -15,6 +15,7 @@
 #include "engine/FolderTree.h"
 #include "engine/LastError.h"
 #include "engine/PasswordNormalize.h"
+#include "engine/VolumeJournal.h"
 
 class TruncatedArchive : public VolumeFixture {
  protected:
@@ -85,4 +86,35 @@ TEST_F(TruncatedArchive, ExtractReportsEachFileItCouldNotReadWhole) {
   }
   EXPECT_EQ(RunArchiveBench("check " + QuotedPath(path_) + " --password pw", &output), 1) << output;
   EXPECT_NE(output.find("past the end of the file"), std::string::npos) << output;
+}
+
+// A write would grow the file back over the missing clusters, which would then read as zeros without an error:
+// the cut-off file opens read only, says why a change is refused, and closing writes nothing.
+TEST_F(TruncatedArchive, ACutOffFileOpensReadOnlyAndStaysAsItIs) {
+  const StoredBytes stored = MakeCutArchive();
+  const auto length = std::filesystem::file_size(path_);
+  std::ifstream before(path_, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    EXPECT_TRUE(fs.volume->readOnly);
+    EXPECT_GT(fs.volume->clustersPastEnd, 0u);
+    SetLastErrorId(0);
+    EXPECT_FALSE(fs.CreateFolder(u"\\new\\"));
+    EXPECT_EQ(GetLastErrorId(), kIdsCutOffReadOnly);
+    std::vector<uint8_t> back;
+    EXPECT_EQ(fs.ReadDeposit(NumberedDeposit(0), back), stored.at(NumberedDeposit(0)).size());
+    EXPECT_TRUE(fs.Close());
+  }
+  EXPECT_FALSE(std::filesystem::exists(path_ + kJournalSuffix));
+  ASSERT_EQ(std::filesystem::file_size(path_), length);
+  std::ifstream after(path_, std::ios::binary);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), std::istreambuf_iterator<char>(after)));
+  // A whole file opens for writing as before.
+  MakeSmallArchive(path_, 1, kClusterSize);
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+  EXPECT_FALSE(fs.volume->readOnly);
+  EXPECT_EQ(fs.volume->clustersPastEnd, 0u);
 }

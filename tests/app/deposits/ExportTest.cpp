@@ -141,4 +141,20 @@ TEST_F(ExportTest, ItemsOfDifferentFoldersLandUnderTheirOwnNames) {
   EXPECT_EQ(Read(out_ + "/top.txt"), "top");
 }
 
+// A folder whose listing could not be read (the tree build marks it) is named in the report, not passed over as
+// an empty folder, and what can be read beside it is still written.
+TEST_F(ExportTest, AFolderWhoseListingCannotBeReadIsNamed) {
+  ASSERT_TRUE(fs_.CreateFolder(u"\\top\\lost\\"));
+  Store(u"\\top\\kept.txt", "kept");
+  KoFolder* lost = AsFolder(FindNode(fs_.root.get(), u"\\top\\lost"));
+  ASSERT_NE(lost, nullptr);
+  lost->damaged = true;
+  EXPECT_FALSE(Extract({u"\\top"}));
+  EXPECT_EQ(Read(out_ + "/top/kept.txt"), "kept");
+  ASSERT_EQ(questions_.messages.size(), 1u);
+  EXPECT_EQ(questions_.messages[0].id, kIdsExtractIncomplete);
+  const std::string text = Utf16ToUtf8(questions_.messages[0].args.at(0));
+  EXPECT_NE(text.find("\\top\\lost: the folder's listing cannot be read"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/external/ExternalEdits.h"
 #include "app/external/StaleCopies.h"
 #include "engine/ArchiveFileSystem.h"
+#include "engine/ArchiveVolume.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/FolderTree.h"
 #include "engine/ItemDetails.h"
@@ -70,7 +71,9 @@ struct FakePrompts : ExternalPrompts {
     return writeBack;
   }
   std::function<void()> onInUse;
-  InUseAnswer AskInUse(const std::u16string&, const std::u16string&) override {
+  std::vector<std::u16string> inUseNamed;  // the folder 570 names
+  InUseAnswer AskInUse(const std::u16string&, const std::u16string& copyFolder) override {
+    inUseNamed.push_back(copyFolder);
     if (onInUse) onInUse();
     if (asked570 < int(inUse.size())) return inUse[size_t(asked570++)];
     ++asked570;
@@ -469,6 +472,43 @@ TEST_F(ExternalEditsTest, AbortLeavesTheCopyAndItsRecord) {
   EXPECT_EQ(prompts_.asked570, 1);
   EXPECT_EQ(edits_.Records().size(), 1u);
   EXPECT_EQ(Deposit(u"\\report.txt"), "first text");
+  // The message names the folder that really holds the copy left behind.
+  EXPECT_EQ(prompts_.inUseNamed, std::vector<std::u16string>{Utf8ToUtf16(fs::path(copy).parent_path().string() + "/")});
+}
+
+// A read-only archive cannot take the changes of a copy: nothing is asked, the user is told once why, and the
+// edited copy stays for the next start's offer; an unchanged copy goes at close as any other.
+TEST_F(ExternalEditsTest, CopiesOfAReadOnlyArchiveGoAtCloseAndAnEditedOneIsKeptOnceSaid) {
+  for (bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "edited" : "unchanged");
+    prompts_ = FakePrompts();
+    Open();
+    ASSERT_EQ(edits_.Records().size(), 1u);
+    const std::string copy = edits_.Records()[0].tempPath;
+    if (edited) EditFile(copy, "changed where it cannot go");
+    archive_.Close();
+    {
+      struct WritableAgain {
+        bool (*probe)(const std::string&) = ArchiveVolume::canWrite;
+        ~WritableAgain() { ArchiveVolume::canWrite = probe; }
+      } restore;
+      ArchiveVolume::canWrite = [](const std::string&) { return false; };
+      ASSERT_TRUE(archive_.Open(archiveFile_));
+      ASSERT_TRUE(archive_.volume->readOnly);
+      edits_.CheckExternalEdits(archive_, archiveFile_);
+      edits_.CheckExternalEdits(archive_, archiveFile_);
+      EXPECT_TRUE(edits_.WriteBackExternalEdits(archive_, archiveFile_, [] { return true; }));
+      EXPECT_EQ(prompts_.asked573, 0);
+      EXPECT_EQ(prompts_.failures,
+                edited ? std::vector<uint32_t>{IDS_EXTERNAL_READ_ONLY_KEPT} : std::vector<uint32_t>{});
+      EXPECT_TRUE(edits_.Records().empty());
+      EXPECT_EQ(fs::exists(copy), edited);
+      EXPECT_EQ(Deposit(u"\\report.txt"), "first text");
+      archive_.Close();
+    }
+    if (edited) fs::remove(copy);
+    ASSERT_TRUE(archive_.Open(archiveFile_));
+  }
 }
 
 TEST(StaleTempFolders, EndedRunsWithoutCopiesGoCopiesAndRunningOnesStay) {

@@ -1,6 +1,7 @@
 // Opening, closing and creating archives in the running program, with the user's answers scripted and the
 // engine looking at the files afterwards.
 #include "ArchiveAppFixture.h"
+#include "../../engine/BenchCommand.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +18,12 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/ArchiveVolume.h"
+#include "engine/FolderTree.h"
+#include "browsers/views/FolderView.h"
+#include "program/panes/BrowserPanes.h"
+#include "app/editing/DepositEditing.h"
 #include "engine/ConsistencyChecks.h"
+#include "engine/FileChanges.h"
 #include "engine/TagStore.h"
 #include "engine/VolumeJournal.h"
 #include "engine/WideString.h"
@@ -53,6 +59,13 @@ protected:
         EXPECT_EQ(m_prompt->asked[0].kind, "message");
         EXPECT_EQ(m_prompt->asked[0].text, FormatResString(id, args));
     }
+};
+
+// While it lives, every archive opens read only, as from read-only media.
+struct NothingWritable {
+    bool (*probe)(const std::string&) = ArchiveVolume::canWrite;
+    NothingWritable() { ArchiveVolume::canWrite = [](const std::string&) { return false; }; }
+    ~NothingWritable() { ArchiveVolume::canWrite = probe; }
 };
 
 std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
@@ -345,11 +358,7 @@ TEST_F(ArchiveFixture, AReadOnlyArchiveSaysSoAndDisablesWhatWouldChangeIt)
     EXPECT_TRUE(enabled(ID_DEFRAG));
     ASSERT_TRUE(Archives().CloseArchive());
 
-    struct WritableAgain {
-        bool (*probe)(const std::string&) = ArchiveVolume::canWrite;
-        ~WritableAgain() { ArchiveVolume::canWrite = probe; }
-    } restore;
-    ArchiveVolume::canWrite = [](const std::string&) { return false; };
+    const NothingWritable readOnly;
     m_prompt->asked.clear();
     ASSERT_TRUE(OpenArchive(PathOf("ro.cxa")));
     EXPECT_TRUE(Fs().volume->readOnly);
@@ -380,4 +389,151 @@ TEST_F(ArchiveFixture, AJournalTheOpenKeptAsideIsReported)
     EXPECT_FALSE(std::filesystem::exists(journal));
     EXPECT_TRUE(std::filesystem::exists(journal + kStaleJournalSuffix));
     ASSERT_TRUE(Archives().CloseArchive());
+}
+
+// The save dialog's own overwrite question is about the name as typed: when the extension is added after it, the
+// file that will really be written is asked about, and No chooses again without touching it.
+TEST_F(ArchiveFixture, NewArchiveAsksBeforeReplacingTheFileTheAddedExtensionNames)
+{
+    struct Case {
+        const char* what;
+        int answer;  // to the replace question
+        bool replaced;
+    } cases[] = {{"No keeps the archive", IDNO, false}, {"Yes replaces it", IDYES, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewArchive("kept.cxa", "");
+        ASSERT_TRUE(Fs().CreateFolder(u"\\marker\\"));
+        ASSERT_TRUE(Archives().CloseArchive());
+
+        m_prompt->asked.clear();
+        m_prompt->messageResult = c.answer;
+        ScriptedAnswer typed;
+        typed.paths = {PathOf("kept")};
+        m_prompt->answers.push_back(typed);
+        if (c.replaced) {
+            Answer(IDOK, "");  // the new archive's password
+        } else {
+            Answer(IDCANCEL);  // the dialog shown again
+        }
+        ASSERT_TRUE(Command(ID_ARCHIVE_NEW));
+        EXPECT_EQ(m_prompt->Messages(),
+                  std::vector<wxString>{FormatResString(IDS_REPLACE_DEPOSIT_QUESTION, {WxArg(PathOf("kept.cxa"))})});
+        EXPECT_EQ(Asked("files"), c.replaced ? 1u : 2u);
+        EXPECT_EQ(App().IsArchiveOpen(), c.replaced);
+        if (App().IsArchiveOpen()) ASSERT_TRUE(Archives().CloseArchive());
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "kept"));
+
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path16("kept.cxa"), std::string()));
+        EXPECT_EQ(fs.FolderExists(u"\\marker\\"), !c.replaced);
+        fs.Close();
+        m_prompt->messageResult = IDOK;
+    }
+}
+
+// An archive the command-line tool makes opens in the program like one New Archive made: with a password after
+// asking for it, without one at once.
+TEST_F(ArchiveFixture, ArchivesTheToolCreatesOpenWithAndWithoutPassword)
+{
+    for (const char* password : {"", "pw"}) {
+        SCOPED_TRACE(password);
+        const std::string name = std::string("tool") + password + ".cxa";
+        std::string output;
+        const std::string args = "create '" + PathOf(name.c_str()).utf8_string() + "'" +
+                                 (*password ? std::string(" --password ") + password : std::string());
+        ASSERT_EQ(RunArchiveBench(args, &output), 0) << output;
+        m_prompt->asked.clear();
+        if (*password) Answer(IDOK, password);
+        EXPECT_TRUE(OpenArchive(PathOf(name.c_str())));
+            EXPECT_EQ(Asked("password"), *password ? 1u : 0u);
+        if (App().IsArchiveOpen()) ASSERT_TRUE(Archives().CloseArchive());
+    }
+}
+
+// Deleting in a read-only archive says so before the question, instead of failing after the user agreed.
+TEST_F(ArchiveFixture, DeleteInAReadOnlyArchiveSaysReadOnlyBeforeAskingAnything)
+{
+    NewArchive("rodel.cxa", "");
+    ASSERT_TRUE(Fs().CreateFolder(u"\\keep\\"));
+    ASSERT_TRUE(Archives().CloseArchive());
+    const NothingWritable readOnly;
+    ASSERT_TRUE(OpenArchive(PathOf("rodel.cxa")));
+    m_prompt->asked.clear();
+    m_prompt->messageResult = IDYES;
+    App().Editing().DeleteItems({u"\\keep\\"});
+    Pump();
+    ExpectOnlyMessage(IDS_ARCHIVE_READ_ONLY);
+    EXPECT_TRUE(Fs().FolderExists(u"\\keep\\"));
+    m_prompt->messageResult = IDOK;
+    ASSERT_TRUE(Archives().CloseArchive());
+}
+
+// A close whose write fails on a full disk names the reason and closes: the archive takes nothing more until it
+// is opened again, so staying open could save nothing. The next open, with room again, finishes the journal and
+// keeps everything saved before the failure.
+TEST_F(ArchiveFixture, AWriteFailedAtCloseSaysWhyAndTheArchiveReopens)
+{
+    NewArchive("full.cxa", "");
+    ASSERT_TRUE(Fs().CreateFolder(u"\\saved\\"));
+    ASSERT_TRUE(Fs().Flush());
+    ASSERT_TRUE(Fs().CreateFolder(u"\\unsaved\\"));
+    m_prompt->asked.clear();
+    struct EndFailures {
+        ~EndFailures() { file_changes::FailAt(-1, 0); }
+    } end;
+    file_changes::FailAt(0, ENOSPC, true);
+    EXPECT_TRUE(Archives().CloseArchive());
+    file_changes::FailAt(-1, 0);
+    EXPECT_FALSE(App().IsArchiveOpen());
+    const std::vector<MessageArg> args = {WxArg(PathOf("full.cxa")), WxArg(LoadResString(IDS_DISK_FULL))};
+    EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{FormatResString(IDS_ARCHIVE_WRITE_FAILED_CLOSED, args)});
+    EXPECT_NE(FormatResString(IDS_ARCHIVE_WRITE_FAILED_CLOSED, args).Find("The disk is full"), wxNOT_FOUND);
+
+    m_prompt->asked.clear();
+    ASSERT_TRUE(OpenArchive(PathOf("full.cxa")));
+    EXPECT_TRUE(Fs().FolderExists(u"\\saved\\"));
+    EXPECT_FALSE(Fs().volume->readOnly);
+    ASSERT_TRUE(Fs().CreateFolder(u"\\after\\"));
+    ASSERT_TRUE(Archives().CloseArchive());
+}
+
+// A file cut off before the clusters its table uses opens read only with a message that names the damage; the
+// folder whose listing lies past the end is marked in the tree, not shown empty, and nothing is written.
+TEST_F(ArchiveFixture, ACutOffArchiveOpensReadOnlySaysWhyAndMarksTheLostFolder)
+{
+    const std::u16string path = Path16("cut.cxa");
+    uint64_t cut = 0;
+    {
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Create(path, kDefaultArchiveSize));
+        ASSERT_TRUE(fs.SetPassword(u""));
+        ASSERT_TRUE(fs.CreateFolder(u"\\kept\\"));
+        ASSERT_TRUE(fs.Flush());
+        ASSERT_TRUE(fs.CreateFolder(u"\\lost\\"));
+        ASSERT_TRUE(fs.CreateFolder(u"\\lost\\inner\\"));
+        ASSERT_TRUE(fs.Flush());
+        const FolderItemNode* lost = FindNode(fs.root.get(), u"\\lost");
+        ASSERT_NE(lost, nullptr);
+        cut = ClusterOffset(fs.volume->ClusterCount(), lost->entries.FirstCluster());
+        ASSERT_TRUE(fs.Close());
+    }
+    std::filesystem::resize_file(m_folder / "cut.cxa", cut);
+
+    m_prompt->asked.clear();
+    ASSERT_TRUE(OpenArchive(PathOf("cut.cxa")));
+    ASSERT_TRUE(Fs().volume->readOnly);
+    const wxString pastEnd = wxString::Format("%u", unsigned(Fs().volume->clustersPastEnd));
+    EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{FormatResString(
+                                        IDS_CUT_OFF_OPENED_READ_ONLY, {WxArg(PathOf("cut.cxa")), WxArg(pastEnd)})});
+    EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle("cut.cxa", false) + u"[read only]");
+    CFolderView& tree = *GetFolderView(App());
+    const wxTreeItemId lost = tree.ItemOf(u"\\lost\\");
+    ASSERT_TRUE(lost.IsOk());
+    EXPECT_EQ(tree.GetItemText(lost), FormatResString(IDS_FOLDER_LISTING_DAMAGED, {WxArg(wxString("lost"))}));
+    const wxTreeItemId kept = tree.ItemOf(u"\\kept\\");
+    ASSERT_TRUE(kept.IsOk());
+    EXPECT_EQ(tree.GetItemText(kept), "kept");
+    ASSERT_TRUE(Archives().CloseArchive());
+    EXPECT_EQ(std::filesystem::file_size(m_folder / "cut.cxa"), cut);
 }
