@@ -429,7 +429,6 @@
 #define IDS_ARCHIVE_IN_USE                       655
 #define IDS_ARCHIVE_NOT_SAVED                    656
 #define IDS_ARCHIVE_NOT_SAVED_AT_EXIT            657
-#define IDS_ONLINE_PASSWORD_NOT_HERE             658
 #define IDS_PASSWORD_NOT_CHANGED                 659
 #define IDS_DEFRAG_NOT_DONE                      660
 #define IDS_NO_PASSWORD_QUESTION                 667

@@ -1,5 +1,7 @@
 #include "app/dialogs/CreatePasswordDlg.h"
 
+#include "app/dialogs/TitleWidth.h"
+
 namespace {
 constexpr int kPasswordEdit = 1000;
 constexpr int kConfirmEdit = 1002;
@@ -18,7 +20,7 @@ void CCreatePasswordDlg::DoDataExchange(CDataExchange& dx)
 bool CCreatePasswordDlg::OnInitDialog()
 {
     CResourceDialog::OnInitDialog();
-    if (!m_strTitle.empty()) SetTitle(m_strTitle);
+    if (!m_strTitle.empty()) SetTitleWidened(*this, m_strTitle);
     return true;
 }
 

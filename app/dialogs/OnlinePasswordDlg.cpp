@@ -2,6 +2,8 @@
 
 #include "app/dialogs/TitleWidth.h"
 
+#include <algorithm>
+
 #include <wx/image.h>
 #include <wx/statbmp.h>
 #include <wx/utils.h>
@@ -52,12 +54,57 @@ bool COnlinePasswordDlg::ShowNewCaptcha()
     if (!m_client.LoadCaptcha(picture) || picture.GetWidth() == 0 || picture.GetHeight() == 0) return false;
     auto* image = dynamic_cast<wxStaticBitmap*>(GetDlgItem(IDC_ONLINE_CHECK_IMAGE));
     if (!image) return false;
+    KeepTemplateRects();
     const wxBitmap bitmap(ImageOf(picture, GetBackgroundColour()));
     image->SetBitmap(bitmap);
     // The picture keeps its own size.
     image->SetSize(bitmap.GetSize());
+    m_pictureSize = bitmap.GetSize();
+    LayOutAround(m_pictureSize);
     image->Refresh();
     return true;
+}
+
+namespace {
+constexpr int kPlacedControls[] = {IDC_ONLINE_PASSWORD, IDC_ONLINE_CHECK_CODE, IDC_ONLINE_CHECK_IMAGE,
+                                   IDC_ONLINE_CHANGE_CODE, IDOK, IDCANCEL};
+}  // namespace
+
+void COnlinePasswordDlg::KeepTemplateRects()
+{
+    if (!m_templateRects.empty()) return;
+    for (int id : kPlacedControls)
+        if (wxWindow* control = GetDlgItem(id)) m_templateRects[id] = control->GetRect();
+    m_templateClient = GetClientSize();
+}
+
+void COnlinePasswordDlg::LayOutAround(const wxSize& picture)
+{
+    for (int id : kPlacedControls)
+        if (!m_templateRects.count(id)) return;
+    const wxRect image = m_templateRects[IDC_ONLINE_CHECK_IMAGE], change = m_templateRects[IDC_ONLINE_CHANGE_CODE];
+    const wxRect ok = m_templateRects[IDOK], cancel = m_templateRects[IDCANCEL];
+    // The template's own gaps and margins, kept around a picture of any size.
+    const int gapX = change.x - image.GetRight() - 1, gapY = ok.y - std::max(image.GetBottom(), change.GetBottom()) - 1;
+    const int marginRight = m_templateClient.x - cancel.GetRight() - 1, marginBottom = m_templateClient.y - ok.GetBottom() - 1;
+
+    wxRect placed = change;
+    placed.x = std::max(change.x, image.x + picture.x + gapX);
+    if (picture.y > change.height) placed.y = image.y + (picture.y - change.height) / 2;
+    const int rowBottom = std::max(image.y + picture.y, placed.GetBottom() + 1);
+    // Wide enough for the title too, which the window manager would cut in the middle.
+    const int titleWidth = TitleBarWidth(*this, GetTitle()) - (GetSize().x - GetClientSize().x);
+    const wxSize client(std::max({m_templateClient.x, placed.GetRight() + 1 + marginRight, titleWidth}),
+                        std::max(m_templateClient.y, rowBottom + gapY + ok.height + marginBottom));
+    const int shiftX = client.x - m_templateClient.x, shiftY = client.y - m_templateClient.y;
+    GetDlgItem(IDC_ONLINE_CHANGE_CODE)->SetSize(placed);
+    GetDlgItem(IDOK)->SetPosition(ok.GetPosition() + wxPoint(shiftX, shiftY));
+    GetDlgItem(IDCANCEL)->SetPosition(cancel.GetPosition() + wxPoint(shiftX, shiftY));
+    for (int id : {IDC_ONLINE_PASSWORD, IDC_ONLINE_CHECK_CODE}) {
+        const wxRect edit = m_templateRects[id];
+        GetDlgItem(id)->SetSize(edit.x, edit.y, edit.width + shiftX, edit.height);
+    }
+    SetClientSize(client);
 }
 
 bool COnlinePasswordDlg::OnInitDialog()
@@ -72,7 +119,11 @@ bool COnlinePasswordDlg::OnInitDialog()
         if (m_message) m_message(LoadResString(IDS_CANNOT_GET_CAPTCHA), mb::kIconExclamation);
         return false;
     }
-    if (!m_strTitle.empty()) SetTitleWidened(*this, m_strTitle);
+    if (!m_strTitle.empty()) {
+        SetTitle(m_strTitle);
+        LayOutAround(m_pictureSize);
+    }
+    CentreOnParent();
     return true;
 }
 

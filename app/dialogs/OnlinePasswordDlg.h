@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
 #include "platform/wx/ResourceDialog.h"
 
@@ -27,7 +28,13 @@ protected:
 
 private:
     bool ShowNewCaptcha();
+    // Places "Change Code" beside the picture and the OK row below both, the dialog around them.
+    void LayOutAround(const wxSize& picture);
+    void KeepTemplateRects();
 
     OnlineLockClient& m_client;
     Message m_message;
+    std::map<int, wxRect> m_templateRects;  // the controls as the template placed them
+    wxSize m_templateClient;
+    wxSize m_pictureSize;
 };

@@ -5,6 +5,7 @@
 
 #include <wx/string.h>
 
+class wxFileDialog;
 class wxWindow;
 
 class CSelectFileDialog {
@@ -15,6 +16,8 @@ public:
     }
     // IDOK with m_aSelectedPaths, or IDCANCEL.
     int DoModal();
+    // Gives the chooser's accept button the library's "Select".
+    static void NameAcceptButton(wxFileDialog& dialog);
 
     std::vector<wxString> m_aSelectedPaths;
 

@@ -16,6 +16,15 @@ constexpr LayoutValue kLayoutValues[] = {{u"DepositViewMode", &BrowserLayout::de
                                          {u"DepositSortColumn", &BrowserLayout::depositSortColumn},
                                          {u"DepositSortAscending", &BrowserLayout::depositSortAscending}};
 constexpr std::u16string_view kDockingLayout = u"DockingLayout";
+struct PlacementValue {
+  std::u16string_view name;
+  int32_t FramePlacement::*member;
+};
+constexpr PlacementValue kPlacementValues[] = {{u"MainWindowLeft", &FramePlacement::left},
+                                               {u"MainWindowTop", &FramePlacement::top},
+                                               {u"MainWindowWidth", &FramePlacement::width},
+                                               {u"MainWindowHeight", &FramePlacement::height},
+                                               {u"MainWindowMaximized", &FramePlacement::maximized}};
 
 struct ColumnValue {
   std::u16string_view name;
@@ -72,6 +81,8 @@ bool CAppSettings::LoadSettings() {
   m_browserLayout.docking = m_store.GetString(kWorkspaceSection, kDockingLayout, u"");
   for (const LayoutValue& value : kLayoutValues)
     m_browserLayout.*value.member = m_store.GetInt(kWorkspaceSection, value.name, m_browserLayout.*value.member);
+  for (const PlacementValue& value : kPlacementValues)
+    m_browserLayout.frame.*value.member = m_store.GetInt(kWorkspaceSection, value.name, 0);
   LoadImageSettings(m_store, m_pictureOptions, m_textTool);
   m_openDepositMru.Load(m_store);
   m_saveDepositMru.Load(m_store);
@@ -113,6 +124,9 @@ bool CAppSettings::SaveBrowserLayout() {
   bool ok = m_store.WriteString(kWorkspaceSection, kDockingLayout, m_browserLayout.docking);
   for (const LayoutValue& value : kLayoutValues)
     ok = m_store.WriteInt(kWorkspaceSection, value.name, m_browserLayout.*value.member) && ok;
+  if (m_browserLayout.frame.Known())
+    for (const PlacementValue& value : kPlacementValues)
+      ok = m_store.WriteInt(kWorkspaceSection, value.name, m_browserLayout.frame.*value.member) && ok;
   return m_store.Flush() && ok;
 }
 

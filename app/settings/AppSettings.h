@@ -29,10 +29,19 @@ struct ListColumns {
   ListColumnArray width = {120, 80, 80, 80, 80, 80};
 };
 
-// How the browsers were left when the main frame closed: its docking layout and the deposit list's view mode and
-// sort. Read at start, written when the frame closes.
+// Where the main frame stood: its rectangle when neither maximised nor full screen, and whether it was
+// maximised. A width or height of 0 means none was kept (the first start).
+struct FramePlacement {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  int32_t maximized = 0;
+  bool Known() const { return width > 0 && height > 0; }
+};
+
+// How the browsers were left when the main frame closed: its docking layout, the frame's placement and the
+// deposit list's view mode and sort. Read at start, written when the frame closes.
 struct BrowserLayout {
   std::u16string docking;  // the docking manager's layout text; empty for the built-in layout
+  FramePlacement frame;
   int32_t depositViewMode = 0;
   int32_t depositSortColumn = 0;
   int32_t depositSortAscending = 1;

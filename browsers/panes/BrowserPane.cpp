@@ -67,11 +67,15 @@ void CBrowserPane::Update(wxUpdateUIEvent& event)
         event.Enable(false);
 }
 
-void CBrowserPane::SetMenuButton(int id, uint16_t menuId)
+void CBrowserPane::SetMenuButton(int id, uint16_t menuId, const wxBitmap& image)
 {
     wxAuiToolBarItem* item = m_toolbar->FindTool(id);
     if (!item) return;
     item->SetHasDropDown(true);
+    if (image.IsOk()) {
+        item->SetBitmap(image);
+        item->SetDisabledBitmap(image.ConvertToDisabled());
+    }
     auto open = [this, id, menuId] {
         std::unique_ptr<wxMenu> menu(LoadResPopupMenu(menuId));
         if (!menu) return;

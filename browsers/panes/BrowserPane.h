@@ -20,8 +20,9 @@ public:
 
     // The pane handles `id`: `run` when clicked, `update` for its state.
     void HandleCommand(int id, std::function<void()> run, std::function<void(wxUpdateUIEvent&)> update);
-    // A button that opens a menu of the library; its commands come back to the pane.
-    void SetMenuButton(int id, uint16_t menuId);
+    // A button that opens a menu of the library; its commands come back to the pane. A valid `image` replaces
+    // the button's own.
+    void SetMenuButton(int id, uint16_t menuId, const wxBitmap& image = wxBitmap());
     // Every button and menu entry without a rule of its own runs `view`'s command with the view's rule, or else
     // `fallback`'s (the application's commands, such as Add File).
     void RouteButtonsTo(wxWindow& view, wxEvtHandler& fallback);

@@ -1,7 +1,6 @@
 #include "pictures/propertieswx/PropertiesPane.h"
 
 #include <gtk/gtk.h>
-#include <wx/artprov.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/manager.h>
 #include <wx/propgrid/props.h>
@@ -9,26 +8,44 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
+#include "platform/ResourceToolbar.h"
 #include "platform/wx/ResourceText.h"
+#include "platform/wx/ToolbarBuilder.h"
 #include "resources/resource.h"
 
 namespace {
 constexpr uint32_t kTabLabels[kPropertyTabCount] = {IDS_FILE, IDS_EXIF, IDS_GPS, IDS_IPTC, IDS_XMP};
 }  // namespace
 
-CPropertiesPane::CPropertiesPane(wxWindow* parent, IPropertiesHost& host) : wxPanel(parent), model_(host) {
+CPropertiesPane::CPropertiesPane(wxWindow* parent, IPropertiesHost& host, bool hiColorIcons)
+    : wxPanel(parent), model_(host) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  toolbar_ = new wxToolBar(this, 184, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
-  toolbar_->AddTool(kIdExpandAll, wxEmptyString, wxArtProvider::GetBitmap(wxART_PLUS, wxART_TOOLBAR, wxSize(16, 16)),
-                    LoadPromptTooltip(kIdExpandAll));
-  toolbar_->AddCheckTool(kIdSort, wxEmptyString, wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_TOOLBAR, wxSize(16, 16)),
-                         wxNullBitmap, LoadPromptTooltip(kIdSort));
+  toolbar_ = new wxToolBar(this, IDR_PROPERTIES_TOOLBAR, wxDefaultPosition, wxDefaultSize,
+                           wxTB_HORIZONTAL | wxTB_FLAT);
+  ToolbarLayout layout;
+  if (LoadResToolbarLayout(IDR_PROPERTIES_TOOLBAR, layout)) {
+    const std::vector<wxBitmap> images = LoadResToolbarImages(
+        hiColorIcons ? IDB_PROPERTIES_TOOLBAR_HC : IDR_PROPERTIES_TOOLBAR, layout.buttonWidth);
+    size_t next = 0;
+    for (uint16_t command : layout.commands) {
+      if (command == 0) continue;
+      const wxBitmap image = next < images.size() ? images[next] : wxBitmap(layout.buttonWidth, layout.buttonHeight);
+      ++next;
+      // Sort switches the active grid between alphabetic and grouped order, so it shows which one is on.
+      toolbar_->AddTool(command, wxEmptyString, image, wxNullBitmap, command == kIdSort ? wxITEM_CHECK : wxITEM_NORMAL,
+                        LoadResToolTip(command));
+    }
+  }
   toolbar_->Realize();
   sizer->Add(toolbar_, 0, wxEXPAND);
   tabs_ = new wxNotebook(this, 3, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM);
   for (int t = 0; t < kPropertyTabCount; ++t) {
     grids_[t] = new wxPropertyGridManager(tabs_, 4 + t, wxDefaultPosition, wxDefaultSize,
-                                          wxPG_DESCRIPTION | wxPG_SPLITTER_AUTO_CENTER | wxPG_BOLD_MODIFIED);
+                                          wxPG_SPLITTER_AUTO_CENTER | wxPG_BOLD_MODIFIED);
+    // The description box comes once the grid has laid itself out: a grid made with it places the box by a
+    // width it does not know yet, which the toolkit refuses.
+    grids_[t]->SendSizeEvent();
+    grids_[t]->SetWindowStyleFlag(grids_[t]->GetWindowStyleFlag() | wxPG_DESCRIPTION);
     tabs_->AddPage(grids_[t], LoadResString(kTabLabels[t]));
   }
   sizer->Add(tabs_, 1, wxEXPAND);

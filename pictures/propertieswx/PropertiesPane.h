@@ -15,7 +15,8 @@ class wxSysColourChangedEvent;
 
 class CPropertiesPane : public wxPanel {
  public:
-  CPropertiesPane(wxWindow* parent, IPropertiesHost& host);
+  // The toolbar takes the high-colour strip when `hiColorIcons` is set.
+  CPropertiesPane(wxWindow* parent, IPropertiesHost& host, bool hiColorIcons = true);
   ~CPropertiesPane() override;
 
   // Shows the deposit; a hidden pane, a folder or a path without item details changes nothing.

@@ -40,13 +40,44 @@ bool LoadResToolbarLayout(uint16_t layoutId, ToolbarLayout& layout)
     return LoadResourceData(kResourceToolbar, layoutId, bytes) && ParseToolbarLayout(bytes, layout, error);
 }
 
+std::vector<wxBitmap> LoadResToolbarImages(uint16_t bitmapId, int buttonWidth)
+{
+    wxImage strip = StripImage(bitmapId);
+    return strip.IsOk() ? SplitImageStrip(wxBitmap(strip), buttonWidth) : std::vector<wxBitmap>();
+}
+
+wxString LoadResToolTip(uint16_t command)
+{
+    // A prompt without its tooltip part ("Zoom In") is its own tooltip.
+    wxString tip = LoadPromptTooltip(command);
+    return tip.empty() ? LoadResString(command) : tip;
+}
+
+bool CCommandImages::AddToolbar(uint16_t layoutId, uint16_t bitmapId)
+{
+    ToolbarLayout layout;
+    if (!LoadResToolbarLayout(layoutId, layout)) return false;
+    const std::vector<wxBitmap> images = LoadResToolbarImages(bitmapId, layout.buttonWidth);
+    size_t next = 0;
+    for (uint16_t command : layout.commands) {
+        if (command == 0) continue;
+        if (next < images.size()) m_images[command] = images[next];
+        ++next;
+    }
+    return true;
+}
+
+wxBitmap CCommandImages::Get(int command) const
+{
+    auto found = m_images.find(command);
+    return found == m_images.end() ? wxBitmap() : found->second;
+}
+
 bool LoadResToolbar(wxAuiToolBar* toolbar, uint16_t layoutId, uint16_t bitmapId)
 {
     ToolbarLayout layout;
     if (!LoadResToolbarLayout(layoutId, layout)) return false;
-    wxImage strip = StripImage(bitmapId);
-    std::vector<wxBitmap> images =
-        strip.IsOk() ? SplitImageStrip(wxBitmap(strip), layout.buttonWidth) : std::vector<wxBitmap>();
+    const std::vector<wxBitmap> images = LoadResToolbarImages(bitmapId, layout.buttonWidth);
     size_t next = 0;
     for (uint16_t command : layout.commands) {
         if (command == 0) {
@@ -55,9 +86,7 @@ bool LoadResToolbar(wxAuiToolBar* toolbar, uint16_t layoutId, uint16_t bitmapId)
         }
         wxBitmap bitmap = next < images.size() ? images[next] : BlankBitmap(layout.buttonWidth, layout.buttonHeight);
         ++next;
-        // A prompt without its tooltip part ("Zoom In") is its own tooltip.
-        wxString tip = LoadPromptTooltip(command);
-        if (tip.empty()) tip = LoadResString(command);
+        const wxString tip = LoadResToolTip(command);
         toolbar->AddTool(command, tip, bitmap, tip);
     }
     toolbar->Realize();

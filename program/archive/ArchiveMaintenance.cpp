@@ -156,13 +156,8 @@ void OnChangePassword(CPelioApp& app)
     if (!Startable(app)) return;
     ArchiveFileSystem& fs = app.GetArchive();
     CArchiveLifecycle& archives = app.Archives();
-    ArchiveHeader header;
-    fs.volume->GetHeader(header);
-    // The keys of these archives are the online-lock service's.
-    if (header.authType == kAuthOnlineOpen || header.authType == kAuthOnlineLock) {
-        app.Prompt().ResMessage(IDS_ONLINE_PASSWORD_NOT_HERE, mb::kIconExclamation);
-        return;
-    }
+    // An online-protected archive changes the same way: its header key is its password, while its data key is
+    // the service's and stays.
     const ArchiveCipher& cipher = *fs.volume->headerCipher;
     SecretWxString password;
     if (!cipher.key.empty()) {

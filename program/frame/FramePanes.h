@@ -17,7 +17,7 @@ struct FramePaneSpec {
 inline constexpr FramePaneSpec kFramePanes[] = {
     {33118, 109, 240, 200, PaneSide::Left, 161, 162, -1},    // folder
     {33119, 404, 240, 200, PaneSide::Bottom, 333, 334, 0},   // deposit
-    {33122, 158, 200, 200, PaneSide::Right, 167, 168, -1},   // properties
+    {33122, 158, 360, 200, PaneSide::Right, 167, 168, -1},   // properties: its five tabs and its values show whole
     {33120, 137, 240, 200, PaneSide::Left, 379, 378, -1},    // tag
     {33121, 103, 240, 200, PaneSide::Bottom, 381, 380, 3},   // tag item
     {33153, 420, 240, 200, PaneSide::Left, 552, 556, -1},    // category

@@ -1,5 +1,9 @@
 #include "program/frame/MainFrame.h"
 
+#include <algorithm>
+
+#include <gtk/gtk.h>
+#include <wx/display.h>
 #include <wx/utils.h>
 
 #include "program/frame/ApplicationLook.h"
@@ -31,6 +35,8 @@ constexpr int kSmallIcon = 16;
 constexpr int kDefaultHelp = 57671;  // the class library's default help command
 // Maximised with no document, the empty document area keeps this share of what it and the deposit dock hold.
 constexpr int kEmptyDocumentsPercent = 30;
+// The frame's size at the first start, when the display has the room: its panes are laid out for it.
+constexpr int kFirstStartWidth = 1400, kFirstStartHeight = 900;
 // The six browser panes and the properties pane: what the maximum frame hides.
 constexpr FramePane kFramedPanes[] = {kPaneFolder, kPaneDeposit, kPaneProperties, kPaneTag,
                                       kPaneTagItem, kPaneCategory, kPaneCategoryItem};
@@ -66,6 +72,7 @@ bool CMainFrame::LoadFrame()
     if (!wxAuiMDIParentFrame::Create(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxSize(1400, 900),
                                      wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU))
         return false;
+    PlaceFrame(m_app.Settings().m_browserLayout.frame);
     SetIcons(LoadResIconBundle(IDR_MAINFRAME));
     m_docking.SetManagedWindow(this);
     GetNotebook()->SetWindowStyleFlag(wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_CLOSE_ON_ACTIVE_TAB |
@@ -83,6 +90,7 @@ bool CMainFrame::LoadFrame()
     SetStatusBar(m_statusBar);
     SetAcceleratorTable(LoadResAcceleratorTable(IDR_MAINFRAME));
 
+    m_menuImages.AddToolbar(IDR_MENU_IMAGES, m_app.Settings().m_bHiColorIcons ? IDB_MENU_IMAGES_HC : IDR_MENU_IMAGES);
     CreatePanes();
     m_wndOutput = new COutputWnd(m_paneHosts[kPaneOutput]);
     SetPaneContent(kPaneOutput, m_wndOutput);
@@ -114,9 +122,72 @@ bool CMainFrame::LoadFrame()
         event.Skip();
         const bool maximized = IsMaximized();
         if (maximized && !m_wasMaximized) CallAfter([this] { GiveDepositPaneTheRoom(); });
+        if (!maximized && m_wasMaximized) GiveTheRoomBack();
+        if (!maximized && m_wasMaximized && m_restoreOnUnmaximize) {
+            m_restoreOnUnmaximize = false;
+            const wxRect normal = m_normalRect;
+            CallAfter([this, normal] {
+                if (IsNormalPlacement()) SetSize(normal);
+            });
+        }
         m_wasMaximized = maximized;
+        KeepNormalRect();
+    });
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+        event.Skip();
+        KeepNormalRect();
     });
     return true;
+}
+
+bool CMainFrame::IsNormalPlacement() const
+{
+    return !IsMaximized() && !IsFullScreen() && !IsIconized() && !m_bMaxFrame;
+}
+
+void CMainFrame::KeepNormalRect()
+{
+    // The toolkit may report the new size of a maximised window before its new state: the rectangle is taken
+    // once both have arrived.
+    CallAfter([this] {
+        if (IsShown() && IsNormalPlacement() && !m_restoreOnUnmaximize && !m_mapHandler) m_normalRect = GetRect();
+    });
+}
+
+void CMainFrame::PlaceFrame(const FramePlacement& kept)
+{
+    wxRect rect = kept.Known() ? wxRect(kept.left, kept.top, kept.width, kept.height)
+                               : wxRect(0, 0, kFirstStartWidth, kFirstStartHeight);
+    // The display the kept rectangle's centre lies on; a display that is gone gives way to the first one.
+    const int found = kept.Known() ? wxDisplay::GetFromPoint(rect.GetPosition() + rect.GetSize() / 2) : wxNOT_FOUND;
+    const wxRect area = wxDisplay(found == wxNOT_FOUND ? 0u : unsigned(found)).GetClientArea();
+    rect.width = std::min(rect.width, area.width);
+    rect.height = std::min(rect.height, area.height);
+    if (!kept.Known()) {
+        rect = rect.CentreIn(area);
+    } else {
+        rect.x = std::clamp(rect.x, area.x, area.GetRight() + 1 - rect.width);
+        rect.y = std::clamp(rect.y, area.y, area.GetBottom() + 1 - rect.height);
+    }
+    SetSize(rect);
+    m_normalRect = rect;
+    // Started maximised, the window manager knows no rectangle of the frame's own to restore it to.
+    m_restoreOnUnmaximize = kept.maximized != 0;
+    if (kept.maximized) Maximize(true);
+    // A window manager places a new window as it likes, whatever position the program asked for: the frame
+    // moves to its place once it is mapped.
+    m_mapHandler = g_signal_connect(GetHandle(), "map-event", G_CALLBACK(OnFrameMapped), this);
+}
+
+gboolean CMainFrame::OnFrameMapped(GtkWidget* widget, GdkEvent*, gpointer self)
+{
+    auto* frame = static_cast<CMainFrame*>(self);
+    g_signal_handler_disconnect(widget, frame->m_mapHandler);
+    frame->m_mapHandler = 0;
+    // Past the toolkit's own request, which it does not repeat for a position it asked for before.
+    if (frame->IsNormalPlacement())
+        gdk_window_move(gtk_widget_get_window(widget), frame->m_normalRect.x, frame->m_normalRect.y);
+    return FALSE;
 }
 
 void CMainFrame::GiveDepositPaneTheRoom()
@@ -129,7 +200,18 @@ void CMainFrame::GiveDepositPaneTheRoom()
     const int shared = size + (isWidth ? documents.x : documents.y);
     const int wanted = shared * (100 - kEmptyDocumentsPercent) / 100;
     if (wanted <= size) return;
+    m_depositDockBefore = size;
     m_docking.SetDockSize(deposit, wanted);
+    m_docking.Update();
+}
+
+void CMainFrame::GiveTheRoomBack()
+{
+    // The room the maximised frame gave the deposit pane does not fit the smaller frame: the panes beside it
+    // would be squeezed below nothing.
+    if (m_depositDockBefore <= 0) return;
+    m_docking.SetDockSize(m_paneHosts[kPaneDeposit], m_depositDockBefore);
+    m_depositDockBefore = 0;
     m_docking.Update();
 }
 
@@ -138,6 +220,12 @@ void CMainFrame::SaveBrowserLayout()
     BrowserLayout& layout = m_app.Settings().m_browserLayout;
     // The maximum frame hides the panes only for a while: the layout before it is the one to keep.
     if (!m_bMaxFrame && !IsFullScreen()) layout.docking = FromWx(m_docking.SavePerspective());
+    if (IsNormalPlacement()) m_normalRect = GetRect();
+    layout.frame.left = m_normalRect.x;
+    layout.frame.top = m_normalRect.y;
+    layout.frame.width = m_normalRect.width;
+    layout.frame.height = m_normalRect.height;
+    layout.frame.maximized = IsMaximized() && !m_bMaxFrame && !IsFullScreen() ? 1 : 0;
     if (CDepositView* view = GetDepositView(m_app)) {
         layout.depositViewMode = int(view->Mode());
         layout.depositSortColumn = int(view->Model().Sorting().column);

@@ -14,6 +14,7 @@
 #include <wx/weakref.h>
 
 #include "platform/wx/ResourceDialog.h"
+#include "platform/wx/ToolbarBuilder.h"
 
 #include "program/frame/FrameDocking.h"
 #include "program/frame/FramePanes.h"
@@ -26,6 +27,7 @@ class CPromptDlg;
 class CHelpKit;
 class COutputWnd;
 class CPropertiesPane;
+struct FramePlacement;
 
 class CMainFrame : public wxAuiMDIParentFrame {
 public:
@@ -54,6 +56,9 @@ public:
     COutputWnd* GetOutputWnd() const { return m_wndOutput; }
     // The properties pane of the clicked deposit; it lives as long as the frame.
     CPropertiesPane* GetPropertiesPane() const { return m_wndProperties; }
+
+    // The images the list panes' menu buttons borrow (view mode, sort).
+    const CCommandImages& GetMenuImages() const { return m_menuImages; }
 
     CRibbonHost* GetRibbon() const { return m_ribbon; }
     CProgressStatusBar* GetProgressStatusBar() const { return m_statusBar; }
@@ -89,18 +94,31 @@ private:
     // Maximised with no document open, the deposit pane's dock takes most of the room the empty document
     // area would get.
     void GiveDepositPaneTheRoom();
-    // The docking layout and the deposit list's mode and sort into the settings.
+    // Back from maximised: the deposit pane's dock returns to its size before.
+    void GiveTheRoomBack();
+    // The docking layout, the frame's placement and the deposit list's mode and sort into the settings.
     void SaveBrowserLayout();
+    // The kept placement, moved onto a display that shows it; the first start's size, centred, when none is kept.
+    void PlaceFrame(const FramePlacement& kept);
+    // Neither maximised, full screen, iconised nor the maximum frame: the rectangle the user gave the frame.
+    bool IsNormalPlacement() const;
+    void KeepNormalRect();
+    static int OnFrameMapped(struct _GtkWidget* widget, union _GdkEvent* event, void* self);
 
     CPelioApp& m_app;
     CFrameDocking m_docking;
     CRibbonHost* m_ribbon = nullptr;
     CProgressStatusBar* m_statusBar = nullptr;
     std::array<wxWindow*, kFramePaneCount> m_paneHosts{};
+    CCommandImages m_menuImages;
     COutputWnd* m_wndOutput = nullptr;
     CPropertiesPane* m_wndProperties = nullptr;
     bool m_bMaxFrame = false;
     bool m_wasMaximized = false;
+    wxRect m_normalRect;  // the frame's rectangle when it last had a normal placement
+    bool m_restoreOnUnmaximize = false;
+    int m_depositDockBefore = 0;  // the deposit dock's size before the maximised frame widened it
+    unsigned long m_mapHandler = 0;
     std::map<int, std::function<CResourceDialog*(wxWindow*)>> m_findFactories;
     std::map<int, wxWeakRef<CResourceDialog>> m_findDialogs;  // empty once a dialog is gone
     std::unique_ptr<CHelpKit> m_helpKit;

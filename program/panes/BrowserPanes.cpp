@@ -45,8 +45,8 @@ CBrowseCommandRouter* CreateDepositPane(CPelioApp& app, CMainFrame& frame)
     auto* view = new CDepositView(pane, app);
     pane->SetView(view);
     // The pane's buttons and its two menus run the view's commands with the view's own rules.
-    pane->SetMenuButton(ID_VIEW_TYPE_MENU, IDR_VIEW_TYPE_POPUP);
-    pane->SetMenuButton(ID_SORT_MENU, IDR_SORT_POPUP);
+    pane->SetMenuButton(ID_VIEW_TYPE_MENU, IDR_VIEW_TYPE_POPUP, frame.GetMenuImages().Get(ID_VIEW_TYPE_IMAGE));
+    pane->SetMenuButton(ID_SORT_MENU, IDR_SORT_POPUP, frame.GetMenuImages().Get(ID_SORT_ICONS));
     pane->RouteButtonsTo(*view, app);
     frame.SetPaneContent(kPaneDeposit, pane, view);
     auto* router = new CBrowseCommandRouter(frame, {view, GetFolderView(app)});

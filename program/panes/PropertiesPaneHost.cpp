@@ -5,6 +5,7 @@
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/wx/ProgramDepositRecords.h"
 #include "app/dialogs/UserPrompt.h"
+#include "app/settings/AppSettings.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/output/wx/OutputWnd.h"
 #include "pictures/propertieswx/PropertiesPane.h"
@@ -46,7 +47,7 @@ void CPropertiesPaneHost::ShowMessage(const std::u16string& text)
 CPropertiesPane* CreatePropertiesPane(CPelioApp& app, CMainFrame& frame)
 {
     auto* host = new CPropertiesPaneHost(app);
-    auto* pane = new CPropertiesPane(frame.GetPaneHost(kPaneProperties), *host);
+    auto* pane = new CPropertiesPane(frame.GetPaneHost(kPaneProperties), *host, app.Settings().m_bHiColorIcons != 0);
     // Deleted with the window's base, after the pane's own write-back.
     pane->SetClientObject(host);
     frame.SetPaneContent(kPaneProperties, pane);

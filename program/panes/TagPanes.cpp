@@ -21,8 +21,8 @@ View* CreatePane(CPelioApp& app, CMainFrame& frame, FramePane which, uint16_t to
     auto* view = new View(pane, app);
     pane->SetView(view);
     // The list panes' view-mode and sort buttons open their menus.
-    pane->SetMenuButton(ID_VIEW_TYPE_MENU, IDR_VIEW_TYPE_POPUP);
-    pane->SetMenuButton(ID_SORT_MENU, IDR_SORT_POPUP);
+    pane->SetMenuButton(ID_VIEW_TYPE_MENU, IDR_VIEW_TYPE_POPUP, frame.GetMenuImages().Get(ID_VIEW_TYPE_IMAGE));
+    pane->SetMenuButton(ID_SORT_MENU, IDR_SORT_POPUP, frame.GetMenuImages().Get(ID_SORT_ICONS));
     pane->RouteButtonsTo(*view, app);
     frame.SetPaneContent(which, pane, view);
     return view;

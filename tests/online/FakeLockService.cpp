@@ -1,5 +1,7 @@
 #include "FakeLockService.h"
 
+#include "engine/ArchiveCipher.h"
+#include "engine/ArchiveLayout.h"
 #include "imaging/Picture.h"
 #include "imaging/PngCodec.h"
 #include "online/HexText.h"
@@ -19,6 +21,32 @@ std::string QueryAction(const std::string& target)
 {
     size_t at = target.find("action=");
     return at == std::string::npos ? std::string() : target.substr(at + 7);
+}
+
+// The sealed data key of the superblock an authentication sends, deciphered with its open key under each header
+// cipher: as the service does, which reads it there instead of keeping the password. Empty when none deciphers.
+std::vector<std::string> SealedContentKeys(const FormFields& fields)
+{
+    std::vector<std::string> found;
+    const std::optional<std::string> openKey = HexDecode(Field(fields, "openkey"));
+    const std::optional<std::string> stored = HexDecode(Field(fields, "parameter"));
+    const std::optional<std::string> iv = HexDecode(Field(fields, "parameteriv"));
+    if (!openKey || !stored || !iv || stored->size() != kSecureBlockSize)
+        return found;
+    std::string password = *openKey;
+    password.erase(password.find_last_not_of('\0') + 1);
+    for (int32_t mode : {kCipherAes256Cfb, kCipherBlowfish64, kCipherAes256Xts}) {
+        ArchiveCipher cipher;
+        cipher.mode = mode;
+        cipher.key = password;
+        cipher.iv = *iv;
+        CipherBuffer plain = cipher.Decrypt(reinterpret_cast<const uint8_t*>(stored->data()), stored->size(), 0);
+        if (!plain)
+            continue;
+        const ArchiveSuperblock sb = ArchiveSuperblock::Parse(plain.get());
+        found.push_back(HexEncode(std::string(reinterpret_cast<const char*>(sb.contentKey.data()), sb.contentKey.size())));
+    }
+    return found;
 }
 
 }  // namespace
@@ -132,7 +160,9 @@ std::string FakeLockService::Handle(const std::string& action, const FormFields&
         return Json("SUCCESS");
     if (action == "create_ol_open") {
         m_contentKeys[Field(fields, "openkey")] = Field(fields, "contentkey");
-        return Reply(action, {{"encr_openkey", RandomHex(32)}, {"encr_contentkey", RandomHex(32)}});
+        const std::string sealed = RandomHex(32);
+        m_sealedKeys[sealed] = Field(fields, "contentkey");
+        return Reply(action, {{"encr_openkey", RandomHex(32)}, {"encr_contentkey", sealed}});
     }
     if (action == "create_ol_lock")
         return Reply(action, {{"lockid", "LOCK-" + RandomHex(4)}, {"encr_contentkey", RandomHex(32)}});
@@ -140,9 +170,12 @@ std::string FakeLockService::Handle(const std::string& action, const FormFields&
         if (!sessionKnown || Field(fields, "checkcode") != checkCode)
             return Json("FAIL", {{"failreason", "FAIL_WRONG_CHECKCODE"}});
         auto key = m_contentKeys.find(Field(fields, "openkey"));
-        if (key == m_contentKeys.end())
-            return Json("FAIL", {{"failreason", "FAIL_WRONG_OPEN_KEY"}});
-        return Json("SUCCESS", {{"contentkey", key->second}});
+        if (key != m_contentKeys.end())
+            return Json("SUCCESS", {{"contentkey", key->second}});
+        for (const std::string& sealed : SealedContentKeys(fields))
+            if (auto unsealed = m_sealedKeys.find(sealed); unsealed != m_sealedKeys.end())
+                return Json("SUCCESS", {{"contentkey", unsealed->second}});
+        return Json("FAIL", {{"failreason", "FAIL_WRONG_OPEN_KEY"}});
     }
     return Json("FAIL", {{"failreason", "FAIL_UNKNOWN_ACTION"}});
 }

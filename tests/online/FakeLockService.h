@@ -22,7 +22,7 @@ inline std::string Field(const FormFields& fields, const std::string& name)
 
 // The online-lock service on loopback as far as the client sees it: a captcha that opens a session, online
 // opens and locks registered under the open key, and the registered data key handed back to a session that
-// shows the right check code. Any action can be switched to answer a given raw reply instead.
+// shows the right check code, found by the open key or by the sealed key in the superblock the client sends. Any action can be switched to answer a given raw reply instead.
 class FakeLockService {
 public:
     FakeLockService();
@@ -54,6 +54,7 @@ private:
     std::map<std::string, std::string> m_answers;
     std::set<std::string> m_sessions;
     std::map<std::string, std::string> m_contentKeys;  // open key -> the content key it was registered with
+    std::map<std::string, std::string> m_sealedKeys;   // sealed content key handed out -> the content key
     std::map<std::string, FormFields> m_granted;
     size_t m_nextSession = 1;
     std::unique_ptr<FakeHttpServer> m_server;

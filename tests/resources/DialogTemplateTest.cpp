@@ -74,13 +74,13 @@ const std::vector<ExpectedDialog> kDialogs = {
         {1070, Icon, 0, nullptr}, {1073, Label, 0, "Old Deposit Size"}, {729, Label, 0, "Modified datetime:"},
         {1071, Label, 0, "Old Deposit DateTime"}, {730, Label, 0, "with"}, {1076, Icon, 0, nullptr},
         {1072, Label, 0, "New Deposit Size"}, {731, Label, 0, "Modified datetime:"},
-        {1074, Label, 0, "New Deposit Date Time"}, {7, Push, 0, "&No"}, {33109, Push, 0, "&All"},
+        {1074, Label, 0, "New Deposit Date Time"}, {7, DefPush, 0, "&No"}, {33109, DefPush, 0, "&All"},
         {1001, Label, 0, "Prompt"}
     }},
     {429, "Confirm folder replace", 275, 95, "MS Shell Dlg", 8, kPopupDialog | kCaptionDialog, {
         {1001, Label, 0, "Prompt"},
         {734, Label, 0, "If deposit in the exist folder has the same as the file in the directory being moved or copied, the deposit will be replaced. Whether move or copy folder or not ?"},
-        {6, DefPush, 0, "&Yes"}, {2, Push, 0, "&Cancel"}, {7, Push, 0, "&No"}, {33109, Push, 0, "&All"}
+        {6, DefPush, 0, "&Yes"}, {2, Push, 0, "&Cancel"}, {7, DefPush, 0, "&No"}, {33109, DefPush, 0, "&All"}
     }},
     {350, "General", 329, 180, "MS Shell Dlg", 8, kChildDialog | kCaptionDialog, {
         {1002, Check, 0, "True color icon"}, {1008, Check, 0, "Open deposit in new window"},
@@ -112,7 +112,7 @@ const std::vector<ExpectedDialog> kDialogs = {
         {1008, Radio, 0, "Crosshatch at 45 degrees"}, {1082, Push, 0, "back color"},
         {727, Label, 0, "Require restart the program after modify options"}
     }},
-    {353, "Change Archive Space", 239, 89, "MS Shell Dlg", 8, kPopupDialog | kCaptionDialog | kVisibleDialog, {
+    {353, "Change Archive Space", 199, 89, "MS Shell Dlg", 8, kPopupDialog | kCaptionDialog | kVisibleDialog, {
         {1, DefPush, 0, "OK"}, {2, Push, 0, "Cancel"}, {1027, DropCombo, 0, nullptr},
         {697, Label, 0, "Archive space size:"},
         {698, Label, 0, "Tips: You can use unit KB, MB, GB, TB\nInputed size will be rounded up to times of 1G"}

@@ -151,8 +151,7 @@ TEST(LibraryWording, GermanCallsEachThingByOneName)
 // 33111, which only the main toolbar lists, a toolbar the program does not load.
 TEST(LibraryWording, EveryOfferedCommandHasAPrompt)
 {
-    std::set<int> withoutPrompt = {ID_VIEW_NORMAL, 33031, 33038, 33111, 33134, 33135, 33149, 33249, 33253,
-                                   57680, 57681};
+    std::set<int> withoutPrompt = {ID_VIEW_NORMAL, 33031, 33038, 33111, 33149, 33249, 33253, 57680, 57681};
     for (int id = 33123; id <= 33133; ++id) withoutPrompt.insert(id);
     for (int id = 33169; id <= 33174; ++id) withoutPrompt.insert(id);
     const std::pair<const CPeResourceReader*, const Wording*> libraries[] = {

@@ -469,6 +469,8 @@ const ExpectedString kStrings[] = {
     {33120, "Shows or hides the tag view\nToggle Tag View"},
     {33121, "Shows or hides the tag item view\nToggle Tag ItemView"},
     {33122, "Shows or hides the properties window\nToggle Properties Window"},
+    {33134, "Expand every group of the properties\nExpand All"},
+    {33135, "Sort the properties alphabetically\nSort Alphabetically"},
     {33139, "Close archive\nClose Archive"},
     {33140, "New tag\nNew Tag"},
     {33149, "Find deposit with picture properties\nFind Picture"},

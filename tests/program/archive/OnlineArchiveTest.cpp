@@ -7,8 +7,11 @@
 #include <wx/settings.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "FakeLockService.h"
+#include "app/worker/WorkerHost.h"
+#include "engine/ArchiveCipher.h"
 #include "ScreenShot.h"
 #include "TestSettings.h"
 #include "app/dialogs/OnlinePasswordDlg.h"
@@ -247,4 +250,94 @@ TEST_F(OnlineArchiveFixture, ThePasswordDialogIsWideEnoughForItsTitle)
             Click(dialog, IDCANCEL);
         }));
     }
+}
+
+// The password of an online-protected archive changes like an offline one's, but its data key is the
+// service's: the clusters stay as they are, and the service still hands out the key for the new password.
+TEST_F(OnlineArchiveFixture, ThePasswordOfAnOnlineArchiveChangesAndItsDataKeyStays)
+{
+    CreateOnlineArchive("online.cxa", u"pw");
+    auto openWith = [&](const char* password) {
+        bool opened = false;
+        EXPECT_TRUE(OpenWithDialog("online.cxa", opened, [&](COnlinePasswordDlg& dialog) {
+            Type(dialog, password, m_service.checkCode.c_str());
+            Click(dialog, IDOK);
+        }));
+        return opened;
+    };
+    ASSERT_TRUE(openWith("pw"));
+    const std::vector<uint8_t> content(50000, 0x5A);
+    DepositInfo info;
+    info.name = u"kept.bin";
+    ASSERT_NE(Fs().CreateDepositEntry(u"\\kept.bin", info, 1), 0u);
+    ASSERT_EQ(Fs().WriteDeposit(u"\\kept.bin", content.data(), content.size(), 0, false), content.size());
+    ASSERT_TRUE(Fs().Flush());
+    const std::string dataKey = Fs().volume->dataCipher->key;
+
+    m_prompt->asked.clear();
+    Answer(IDOK, "pw");
+    Answer(IDOK, "new pw");
+    ASSERT_TRUE(Command(ID_CHANGE_PASSWORD));
+    for (int i = 0; i < 12000 && App().Worker().IsBusy(); ++i) {
+        Pump();
+        wxMilliSleep(5);
+    }
+    ASSERT_FALSE(App().Worker().IsBusy());
+    Pump();
+    EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{LoadResString(IDS_PASSWORD_CHANGED)});
+    ArchiveHeader header;
+    Fs().volume->GetHeader(header);
+    EXPECT_EQ(header.authType, kAuthOnlineOpen);
+    EXPECT_EQ(header.passwordEmpty, 0);
+    EXPECT_EQ(Fs().volume->headerCipher->key, NormalizePassword(u"new pw"));
+    EXPECT_EQ(Fs().volume->dataCipher->key, dataKey);
+    ArchiveSuperblock superblock;
+    ASSERT_TRUE(Fs().volume->GetSuperblock(superblock));
+    EXPECT_EQ(superblock.PasswordDigest(), Md5Hex(NormalizePassword(u"new pw")));
+    ASSERT_TRUE(Archives().CloseArchive());
+
+    // The old password no longer opens it; the new one does, with what it held.
+    EXPECT_FALSE(openWith("pw"));
+    EXPECT_FALSE(App().IsArchiveOpen());
+    ASSERT_TRUE(openWith("new pw"));
+    std::vector<uint8_t> read;
+    EXPECT_EQ(Fs().ReadDeposit(u"\\kept.bin", read), content.size());
+    EXPECT_EQ(read, content);
+}
+
+// A captcha of any size shows whole: "Change Code" stands beside it, the OK row below it, and the dialog grows
+// around them, also when "Change Code" brings a picture of another size.
+TEST_F(OnlineArchiveFixture, TheDialogIsLaidOutAroundTheCaptchasOwnSize)
+{
+    CreateOnlineArchive("online.cxa", u"pw");
+    auto captcha = [](int width, int height) {
+        CPicture picture;
+        EXPECT_TRUE(picture.Create(uint32_t(width), uint32_t(height), 24));
+        return PngReply(200, picture);
+    };
+    const wxSize sizes[] = {{200, 60}, {60, 20}, {320, 26}, {110, 90}};
+    m_service.Answer("getcaptcha", captcha(sizes[0].x, sizes[0].y));
+    bool opened = false;
+    EXPECT_TRUE(OpenWithDialog("online.cxa", opened, [&](COnlinePasswordDlg& dialog) {
+        for (size_t k = 0; k < std::size(sizes); ++k) {
+            SCOPED_TRACE(k);
+            if (k > 0) {
+                m_service.Answer("getcaptcha", captcha(sizes[k].x, sizes[k].y));
+                Click(dialog, IDC_ONLINE_CHANGE_CODE);
+            }
+            wxWindow* image = dialog.GetDlgItem(IDC_ONLINE_CHECK_IMAGE);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->GetSize(), sizes[k]);
+            const wxRect client(dialog.GetClientSize());
+            for (int id : {IDC_ONLINE_PASSWORD, IDC_ONLINE_CHECK_CODE, IDC_ONLINE_CHANGE_CODE, IDOK, IDCANCEL}) {
+                const wxRect control = dialog.GetDlgItem(id)->GetRect();
+                EXPECT_FALSE(control.Intersects(image->GetRect())) << id;
+                EXPECT_TRUE(client.Contains(control)) << id;
+            }
+            EXPECT_TRUE(client.Contains(image->GetRect()));
+            SaveScreenShot(("online-password-captcha-" + std::to_string(k)).c_str());
+        }
+        Click(dialog, IDCANCEL);
+    }));
+    EXPECT_FALSE(opened);
 }

@@ -4,8 +4,16 @@
 #include <fstream>
 #include <sstream>
 
+#include <algorithm>
+
+#include <gtk/gtk.h>
+#include <wx/aui/auibar.h>
+#include <wx/dcclient.h>
+#include <wx/notebook.h>
+#include <wx/propgrid/manager.h>
 #include <wx/ribbon/bar.h>
 #include <wx/stdpaths.h>
+#include <wx/toolbar.h>
 
 #include "program/frame/ProgressStatusBar.h"
 #include "app/settings/AppSettings.h"
@@ -13,6 +21,8 @@
 #include "platform/wx/ResourceText.h"
 #include "platform/wx/RibbonBuilder.h"
 #include "platform/wx/RibbonCommandBar.h"
+#include "platform/wx/ToolbarBuilder.h"
+#include "pictures/propertieswx/PropertiesPane.h"
 #include "resources/resource.h"
 
 namespace {
@@ -175,6 +185,102 @@ TEST_F(AppFixture, TheLookChosenIsAppliedAtTheNextStart)
     ASSERT_TRUE(Start());
     EXPECT_EQ(App().Settings().m_nAppLook, ID_VIEW_APPLOOK_WINDOWS_7);
     EXPECT_TRUE(QueryRibbonCommandState(&Frame(), ID_VIEW_APPLOOK_WINDOWS_7).checked);
+}
+
+}  // namespace
+
+namespace {
+
+bool SamePixels(const wxBitmap& a, const wxBitmap& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return false;
+    const wxImage x = a.ConvertToImage(), y = b.ConvertToImage();
+    const size_t n = size_t(x.GetWidth()) * x.GetHeight();
+    if (!std::equal(x.GetData(), x.GetData() + 3 * n, y.GetData())) return false;
+    return x.HasAlpha() == y.HasAlpha() && (!x.HasAlpha() || std::equal(x.GetAlpha(), x.GetAlpha() + n, y.GetAlpha()));
+}
+
+// The properties pane's two buttons show the library's strip 184 (185 with high-colour icons) and a tooltip; the
+// list panes' menu buttons show the images the frame took from toolbar 181 (bitmap 182 with high colour).
+TEST_F(AppFixture, PaneButtonsShowTheLibrarysImagesAndTooltips)
+{
+    const struct {
+        int hiColor;
+        uint16_t properties, menuImages;
+    } cases[] = {{1, IDB_PROPERTIES_TOOLBAR_HC, IDB_MENU_IMAGES_HC}, {0, IDR_PROPERTIES_TOOLBAR, IDR_MENU_IMAGES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hiColor);
+        WriteConfig("[Options]\nUILanguage=English\nHiColorIcons=" + std::to_string(c.hiColor) + "\n");
+        ASSERT_TRUE(Start());
+        auto* toolbar = dynamic_cast<wxToolBar*>(Frame().GetPaneHost(kPaneProperties)->FindWindow(IDR_PROPERTIES_TOOLBAR));
+        ASSERT_NE(toolbar, nullptr);
+        const std::vector<wxBitmap> strip = LoadResToolbarImages(c.properties, 16);
+        ASSERT_GE(strip.size(), 2u);
+        int index = 0;
+        for (int command : {ID_PROPERTIES_EXPAND_ALL, ID_PROPERTIES_SORT}) {
+            SCOPED_TRACE(command);
+            wxToolBarToolBase* tool = toolbar->FindById(command);
+            ASSERT_NE(tool, nullptr);
+            EXPECT_TRUE(SamePixels(tool->GetNormalBitmap(), strip[index++]));
+            EXPECT_FALSE(tool->GetShortHelp().empty());
+            EXPECT_EQ(tool->GetShortHelp(), LoadPromptTooltip(command));
+        }
+        EXPECT_TRUE(toolbar->FindById(ID_PROPERTIES_SORT)->CanBeToggled());
+
+        const std::vector<wxBitmap> menuImages = LoadResToolbarImages(c.menuImages, 16);
+        ASSERT_GE(menuImages.size(), 2u);
+        const CCommandImages& images = Frame().GetMenuImages();
+        EXPECT_EQ(images.All().size(), 2u);
+        EXPECT_TRUE(SamePixels(images.Get(ID_SORT_ICONS), menuImages[0]));
+        EXPECT_TRUE(SamePixels(images.Get(ID_VIEW_TYPE_IMAGE), menuImages[1]));
+        for (FramePane pane : {kPaneDeposit, kPaneTagItem, kPaneCategoryItem}) {
+            SCOPED_TRACE(pane);
+            wxAuiToolBar* buttons = nullptr;
+            for (wxWindow* child : Frame().GetPaneHost(pane)->GetChildren().front()->GetChildren())
+                if ((buttons = dynamic_cast<wxAuiToolBar*>(child))) break;
+            ASSERT_NE(buttons, nullptr);
+            ASSERT_NE(buttons->FindTool(ID_VIEW_TYPE_MENU), nullptr);
+            EXPECT_TRUE(SamePixels(buttons->FindTool(ID_VIEW_TYPE_MENU)->GetBitmapFor(buttons), menuImages[1]));
+            EXPECT_TRUE(SamePixels(buttons->FindTool(ID_SORT_MENU)->GetBitmapFor(buttons), menuImages[0]));
+        }
+        Stop();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// At the first start's 1400 x 900 the properties pane shows its five tabs without scrolling them, in both
+// languages, and leaves its grid's value column room for a date and time.
+TEST_F(AppFixture, TheFirstStartsPanesShowTheirContent)
+{
+    for (const char* language : {"English", "Germany"}) {
+        SCOPED_TRACE(language);
+        WriteConfig(std::string("[Options]\nUILanguage=") + language + "\n");
+        ASSERT_TRUE(Start());
+        for (int i = 0; i < 100 && Frame().GetSize() != wxSize(1400, 900); ++i) Pump();
+        EXPECT_EQ(Frame().GetSize(), wxSize(1400, 900));
+        Frame().SendSizeEvent();
+        Pump();
+        CPropertiesPane* pane = Frame().GetPropertiesPane();
+        ASSERT_NE(pane, nullptr);
+        wxNotebook* tabs = nullptr;
+        for (wxWindow* child : pane->GetChildren())
+            if ((tabs = dynamic_cast<wxNotebook*>(child))) break;
+        ASSERT_NE(tabs, nullptr);
+        GtkNotebook* notebook = GTK_NOTEBOOK(tabs->GetHandle());
+        for (int page = 0; page < int(tabs->GetPageCount()); ++page) {
+            GtkWidget* label = gtk_notebook_get_tab_label(notebook, gtk_notebook_get_nth_page(notebook, page));
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(gtk_widget_get_child_visible(label) && gtk_widget_get_mapped(label)) << page;
+        }
+        wxClientDC dc(pane);
+        dc.SetFont(pane->SettingsFont());
+        const int dateTime = dc.GetTextExtent("12/16/2026 10:11:12 PM").x;
+        EXPECT_GE(pane->Grid(PropertyTab::kFile)->GetGrid()->GetClientSize().x / 2, dateTime);
+        Stop();
+    }
 }
 
 }  // namespace

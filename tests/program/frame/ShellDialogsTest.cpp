@@ -1,13 +1,18 @@
 // The shell's small dialogs over the real templates, driven through their buttons.
 #include "AppTestEnvironment.h"
 
+#include <gtk/gtk.h>
+#include <wx/filedlg.h>
 #include <wx/listbox.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include "app/dialogs/ConfirmReplaceDlg.h"
 #include "app/dialogs/CreatePasswordDlg.h"
 #include "app/dialogs/FileNewDialog.h"
 #include "app/dialogs/PasswordDlg.h"
+#include "app/dialogs/SelectFileDialog.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -147,6 +152,7 @@ TEST_F(DialogFixture, ReplaceConfirmationsAnswerYesNoAllAndCancel)
         deposit.m_strNewTime = "2024-01-02 03:04:05";
         wxString prompt, newTime;
         EXPECT_EQ(RunModal(deposit, [&] {
+                      EXPECT_EQ(deposit.GetDefaultItem(), deposit.GetDlgItem(IDYES));
                       prompt = deposit.GetDlgItemText(1001);
                       newTime = deposit.GetDlgItemText(1074);
                       Click(deposit, c.button);
@@ -158,9 +164,53 @@ TEST_F(DialogFixture, ReplaceConfirmationsAnswerYesNoAllAndCancel)
 
         CConfirmFolderReplaceDlg folder(&Frame());
         folder.m_strPrompt = "Replace folder?";
-        EXPECT_EQ(RunModal(folder, [&] { Click(folder, c.button); }), c.result);
+        EXPECT_EQ(RunModal(folder, [&] {
+                      // Of the three default buttons the first, Yes, takes Enter.
+                      EXPECT_EQ(folder.GetDefaultItem(), folder.GetDlgItem(IDYES));
+                      Click(folder, c.button);
+                  }),
+                  c.result);
         EXPECT_EQ(folder.m_bAll, c.all);
     }
+}
+
+// The window manager cuts a title that does not fit its bar in the middle; the German titles are the longest.
+TEST_F(DialogFixture, PasswordDialogsAreWideEnoughForTheirTitles)
+{
+    for (const char* language : {"English", "Germany"}) {
+        SCOPED_TRACE(language);
+        Stop();
+        WriteConfig(std::string("[Options]\nUILanguage=") + language + "\n");
+        ASSERT_TRUE(Start());
+        auto check = [](CResourceDialog& dialog, const wxString& title) {
+            EXPECT_EQ(dialog.GetTitle(), title);
+            wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+            font.MakeBold();
+            int width = 0, height = 0;
+            dialog.GetTextExtent(title, &width, &height, nullptr, nullptr, &font);
+            EXPECT_GE(dialog.GetSize().x, width + dialog.FromDIP(100)) << title << " " << width;
+            Click(dialog, IDCANCEL);
+        };
+        for (uint32_t id : {IDS_INPUT_OPEN_PASSWORD, IDS_NEW_ARCHIVE_PASSWORD}) {
+            CCreatePasswordDlg create(&Frame());
+            create.m_strTitle = LoadResString(id);
+            RunModal(create, [&] { check(create, create.m_strTitle); });
+        }
+        CPasswordDlg entry(&Frame());
+        entry.m_strTitle = LoadResString(IDS_OLD_ARCHIVE_PASSWORD);
+        RunModal(entry, [&] { check(entry, entry.m_strTitle); });
+    }
+}
+
+// The import's chooser accepts with the library's "Select", not the toolkit's "Open".
+TEST_F(DialogFixture, TheFileChoosersAcceptButtonReadsSelect)
+{
+    wxFileDialog chooser(&Frame(), "Add", wxString(), wxString(), "*.*",
+                         wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+    CSelectFileDialog::NameAcceptButton(chooser);
+    GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(chooser.GetHandle()), GTK_RESPONSE_ACCEPT);
+    ASSERT_NE(accept, nullptr);
+    EXPECT_EQ(wxString::FromUTF8(gtk_button_get_label(GTK_BUTTON(accept))), LoadResString(528));
 }
 
 TEST_F(DialogFixture, NewDocumentChooserStartsAtTheFirstKind)

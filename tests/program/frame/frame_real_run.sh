@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The main frame of the program as a user starts, moves, resizes, maximises and closes it under openbox: no
+# start and no close writes a toolkit warning, the first start is centred at its full size, and every later
+# start puts the frame where the user left it, maximised or not, with the rectangle it had before maximising.
+# Needs a display (run under tools/xvfb-test.sh).
+#   bash frame_real_run.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+for tool in xdotool xprop xwininfo openbox import; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+work=$(mktemp -d /tmp/cofrix-frame-run-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "${COFRIX_SHOT_DIR:-$work}/frame-real-run-failed.png" 2>/dev/null || true
+  exit 1
+}
+# Polls until the command succeeds; the limit is generous so a busy machine only waits longer.
+until_ok() {
+  local what=$1
+  shift
+  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  fail "$what"
+}
+
+openbox >/dev/null 2>&1 &
+pids+=($!)
+until_ok "the window manager did not start" xprop -root _NET_SUPPORTING_WM_CHECK
+
+export XDG_CONFIG_HOME=$work/config
+mkdir -p "$XDG_CONFIG_HOME/TALWICK"
+printf '[Options]\nUILanguage=English\n' >"$XDG_CONFIG_HOME/TALWICK/cofrix.conf"
+
+program="" frame="" run=0
+# The frame's outer rectangle, its decorations included, as the window manager placed it: "X Y W H".
+geometry() {
+  local info x y w h left right top bottom
+  info=$(xwininfo -id "$frame")
+  x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
+  w=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  h=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  read -r left right top bottom <<<"$(xprop -id "$frame" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+  echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+maximized() { xprop -id "$frame" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
+# The same geometry twice in a row: the window manager and the program are done with it.
+settled() {
+  local before after
+  before=$(geometry)
+  sleep 0.3
+  after=$(geometry)
+  [ "$before" = "$after" ] && echo "$after"
+}
+wait_settled() {
+  local now
+  for _ in $(seq 100); do now=$(settled) && { echo "$now"; return 0; }; done
+  fail "the frame keeps moving"
+}
+start() {
+  run=$((run + 1))
+  "$build/program/cofrix" 2>"$work/stderr-$run.txt" &
+  program=$!
+  pids+=($program)
+  frame=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" --name '^cofrix - ') || fail "no frame"
+  frame=${frame%%$'\n'*}
+  wait_settled >/dev/null
+}
+# Closes the frame as its close button does (the window manager's Alt+F4) and checks what the run wrote.
+close() {
+  xdotool windowactivate --sync "$frame"
+  xdotool key alt+F4
+  for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program" 2>/dev/null && fail "closing the frame did not end the program"
+  wait "$program" || fail "the program ended with status $?"
+  if grep -E '(Gtk|Gdk|GLib|GLib-GObject)-(CRITICAL|WARNING)' "$work/stderr-$run.txt" >&2; then
+    fail "run $run wrote the toolkit warnings above"
+  fi
+}
+near() { [ $(($1 - $2)) -le "$3" ] && [ $(($2 - $1)) -le "$3" ]; }
+same_rect() {
+  local a b
+  read -r -a a <<<"$1"
+  read -r -a b <<<"$2"
+  for i in 0 1 2 3; do near "${a[$i]}" "${b[$i]}" 2 || return 1; done
+}
+# A drag with the left button held, each step after the one before was handled.
+drag() {
+  xdotool mousemove --sync "$1" "$2" sleep 0.2 mousedown 1 sleep 0.2
+  xdotool mousemove --sync $(($1 + ($3 - $1) / 2)) $(($2 + ($4 - $2) / 2)) sleep 0.2
+  xdotool mousemove --sync "$3" "$4" sleep 0.2 mouseup 1
+}
+# A point on the title bar, away from its buttons.
+title_point() {
+  local x y w h
+  read -r x y w h <<<"$(geometry)"
+  echo "$((x + w / 3)) $((y + 8))"
+}
+
+# The first start: the full first-start size, centred on the 1600 x 1200 screen.
+start
+read -r x y w h <<<"$(geometry)"
+[ "$w" -eq 1400 ] && [ "$h" -eq 900 ] || fail "the first start is $w x $h"
+near "$x" 100 2 && near "$y" 150 2 || fail "the first start stands at $x,$y, not centred"
+maximized && fail "the first start is maximised"
+
+# Moved by its title bar and made smaller by its lower right corner.
+read -r tx ty <<<"$(title_point)"
+drag "$tx" "$ty" $((tx - 60)) $((ty - 90))
+read -r x y w h <<<"$(wait_settled)"
+near "$x" 40 3 && near "$y" 60 3 || fail "the drag left the frame at $x,$y"
+drag $((x + w - 3)) $((y + h - 2)) $((x + w - 203)) $((y + h - 152))
+moved=$(wait_settled)
+read -r x y w h <<<"$moved"
+near "$w" 1200 10 && near "$h" 750 10 || fail "the resize left the frame at $w x $h"
+close
+
+start
+same_rect "$(geometry)" "$moved" || fail "the frame came back at $(geometry), not at $moved"
+maximized && fail "the frame came back maximised"
+
+# Maximised by a double click on its title bar: maximised at the next start, and back to its own rectangle
+# when the user restores it.
+read -r tx ty <<<"$(title_point)"
+xdotool mousemove --sync "$tx" "$ty" sleep 0.2 click --repeat 2 --delay 80 1
+until_ok "the double click did not maximise the frame" maximized
+wait_settled >/dev/null
+close
+
+start
+maximized || fail "the frame came back unmaximised"
+read -r tx ty <<<"$(title_point)"
+xdotool mousemove --sync "$tx" "$ty" sleep 0.2 click --repeat 2 --delay 80 1
+for _ in $(seq 100); do maximized || break; sleep 0.1; done
+maximized && fail "the double click did not restore the frame"
+same_rect "$(wait_settled)" "$moved" || fail "the restored frame is at $(geometry), not at $moved"
+close
+echo "frame real run passed"
