@@ -224,6 +224,209 @@ bool TiffHeader(const ByteReader& read, uint64_t size, PictureHeader& out) {
   if (out.frames == 0) out.frames = 1;
   return width > 0 && height > 0;
 }
+
+bool TgaHeader(const ByteReader& read, PictureHeader& out) {
+  std::vector<uint8_t> b;
+  if (!ReadAt(read, 0, 18, b)) return false;
+  const uint8_t mapType = b[1], imageType = b[2], mapBits = b[7], depth = b[16], descriptor = b[17];
+  const uint8_t kind = imageType & 7;
+  if ((kind != 1 && kind != 2 && kind != 3) || (imageType & ~0x0B) != 0 || mapType > 1) return false;
+  if (mapType == 1 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) return false;
+  if ((kind == 1 && (depth != 8 || mapType != 1 || Le16(&b[3]) + Le16(&b[5]) > 256)) || (kind == 3 && depth != 8))
+    return false;
+  if (kind == 2 && depth != 15 && depth != 16 && depth != 24 && depth != 32) return false;
+  out.width = Le16(&b[12]);
+  out.height = Le16(&b[14]);
+  // 32-bit pixels keep their alpha when the header declares alpha bits.
+  out.bitsPerPixel = kind != 2 ? 8 : depth == 32 && (descriptor & 0x0F) != 0 ? 32 : 24;
+  return out.width > 0 && out.height > 0;
+}
+
+bool PcxHeader(const ByteReader& read, PictureHeader& out) {
+  std::vector<uint8_t> b;
+  if (!ReadAt(read, 0, 128, b) || b[0] != 0x0A || b[2] > 1) return false;
+  const uint8_t bits = b[3], planes = b[65];
+  const uint32_t xMin = Le16(&b[4]), yMin = Le16(&b[6]), xMax = Le16(&b[8]), yMax = Le16(&b[10]);
+  if (xMax < xMin || yMax < yMin) return false;
+  out.width = xMax - xMin + 1;
+  out.height = yMax - yMin + 1;
+  if (bits == 1 && planes == 1) out.bitsPerPixel = 1;
+  else if ((bits == 1 && planes >= 2 && planes <= 4) || (bits == 4 && planes == 1)) out.bitsPerPixel = 4;
+  else if (bits == 8 && planes == 1) out.bitsPerPixel = 8;
+  else if (bits == 8 && (planes == 3 || planes == 4)) out.bitsPerPixel = planes == 3 ? 24 : 32;
+  else return false;
+  if (uint64_t(Le16(&b[66])) * 8 < uint64_t(out.width) * bits) return false;
+  // Some writers put the screen size there instead of a resolution.
+  const uint32_t xDpi = Le16(&b[12]), yDpi = Le16(&b[14]);
+  if (xDpi != 0 && xDpi != out.width) SetDpi(out, xDpi, yDpi);
+  return true;
+}
+
+// P1 to P6; the samples must all be present, as the decoder requires.
+bool PnmHeader(const ByteReader& read, uint64_t size, PictureHeader& out) {
+  std::vector<uint8_t> b;
+  ReadAt(read, 0, std::min<uint64_t>(size, 4096), b);
+  if (b.size() < 2 || b[0] != 'P' || b[1] < '1' || b[1] > '6') return false;
+  const int kind = b[1] - '0';
+  const bool plain = kind <= 3, bitmap = kind == 1 || kind == 4;
+  const uint64_t samples = kind == 3 || kind == 6 ? 3 : 1;
+  size_t at = 2;
+  const auto isSpace = [](uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  const auto number = [&](uint64_t limit, uint64_t& value) {
+    while (at < b.size() && (isSpace(b[at]) || b[at] == '#')) {
+      if (b[at] == '#')
+        while (at < b.size() && b[at] != '\n' && b[at] != '\r') ++at;
+      else ++at;
+    }
+    value = 0;
+    const size_t first = at;
+    for (; at < b.size() && b[at] >= '0' && b[at] <= '9'; ++at) {
+      value = value * 10 + (b[at] - '0');
+      if (value > limit) return false;
+    }
+    return at > first && at < b.size();  // a number cut by the end of the bytes read may be longer
+  };
+  uint64_t width = 0, height = 0, maxval = 1;
+  if (!number(UINT32_MAX, width) || !number(UINT32_MAX, height) || width == 0 || height == 0) return false;
+  if (!bitmap && (!number(65535, maxval) || maxval == 0)) return false;
+  if (!plain && !isSpace(b[at++])) return false;
+  const unsigned __int128 pixels = static_cast<unsigned __int128>(width) * height;
+  const unsigned __int128 needed = bitmap && !plain ? static_cast<unsigned __int128>((width + 7) / 8) * height
+                                   : plain         ? pixels * samples
+                                                   : pixels * samples * (maxval > 255 ? 2 : 1);
+  if (needed > size - at) return false;
+  out.width = static_cast<uint32_t>(width);
+  out.height = static_cast<uint32_t>(height);
+  out.bitsPerPixel = bitmap ? 1 : samples == 3 ? 24 : 8;
+  return true;
+}
+
+// The picture shown is the largest image of the directory, the deeper one of two the same size.
+bool IcoHeader(const ByteReader& read, uint64_t size, PictureHeader& out) {
+  constexpr uint32_t kMaxEntries = 256;
+  std::vector<uint8_t> dir;
+  if (!ReadAt(read, 0, 6, dir) || Le16(&dir[0]) != 0 || (Le16(&dir[2]) != 1 && Le16(&dir[2]) != 2)) return false;
+  const uint32_t count = Le16(&dir[4]);
+  if (count == 0 || count > kMaxEntries || !ReadAt(read, 6, 16ull * count, dir)) return false;
+  PictureHeader best;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t bytes = Le32(&dir[16 * i + 8]), offset = Le32(&dir[16 * i + 12]);
+    if (offset > size || bytes > size - offset) return false;
+    const ByteReader entryRead = [&](uint8_t* buffer, uint64_t n, uint64_t at) -> uint64_t {
+      if (at >= bytes) return 0;
+      return read(buffer, std::min<uint64_t>(n, bytes - at), offset + at);
+    };
+    PictureHeader entry;
+    std::vector<uint8_t> b;
+    if (!ReadAt(entryRead, 0, 8, b)) return false;
+    if (std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0) {
+      if (!PngHeader(entryRead, entry)) return false;
+    } else {
+      ReadAt(entryRead, 0, 40, b);
+      const uint32_t infoSize = b.size() >= 4 ? Le32(&b[0]) : 0;
+      int64_t width = 0, height = 0;
+      uint32_t bits = 0;
+      if (infoSize == 12 && b.size() >= 12) {
+        width = Le16(&b[4]), height = static_cast<int16_t>(Le16(&b[6])), bits = Le16(&b[10]);
+      } else if (infoSize >= 16 && infoSize <= bytes && b.size() >= 16) {
+        width = static_cast<int32_t>(Le32(&b[4])), height = static_cast<int32_t>(Le32(&b[8])), bits = Le16(&b[14]);
+        if (b.size() >= 32) SetDpi(entry, Le32(&b[24]) * 0.0254, Le32(&b[28]) * 0.0254);
+      } else {
+        return false;
+      }
+      height = std::abs(height) / 2;  // the mask's rows follow the colour rows
+      if (width <= 0 || height <= 0 || width > UINT32_MAX) return false;
+      entry.width = static_cast<uint32_t>(width);
+      entry.height = static_cast<uint32_t>(height);
+      switch (bits) {
+        case 1: case 4: case 8: case 24: case 32: entry.bitsPerPixel = bits; break;
+        case 16: entry.bitsPerPixel = 24; break;
+        default: return false;
+      }
+    }
+    const uint64_t area = uint64_t(entry.width) * entry.height, bestArea = uint64_t(best.width) * best.height;
+    if (area > bestArea || (area == bestArea && entry.bitsPerPixel > best.bitsPerPixel)) best = entry;
+  }
+  out = best;
+  out.frames = count;
+  return out.width > 0 && out.height > 0;
+}
+
+// The depth the JPEG 2000 decoder gives a picture of `components` components.
+uint32_t Jpeg2000Depth(uint32_t components, bool cmyk) {
+  if (components == 1) return 8;
+  if (components == 3) return 24;
+  return components >= 4 && cmyk ? 24 : 32;
+}
+
+// A JP2 file's image header and colour boxes, or a bare codestream's size marker.
+bool Jp2Header(const ByteReader& read, uint64_t size, PictureHeader& out) {
+  static const uint8_t kSignature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
+  std::vector<uint8_t> b;
+  if (!ReadAt(read, 0, 12, b)) return false;
+  if (b[0] == 0xFF && b[1] == 0x4F && b[2] == 0xFF && b[3] == 0x51) {
+    if (!ReadAt(read, 0, 42, b)) return false;
+    const uint32_t xSize = Be32(&b[8]), ySize = Be32(&b[12]), xOrigin = Be32(&b[16]), yOrigin = Be32(&b[20]);
+    const uint32_t components = b[40] << 8 | b[41];
+    if (xSize <= xOrigin || ySize <= yOrigin || components == 0) return false;
+    out.width = xSize - xOrigin;
+    out.height = ySize - yOrigin;
+    out.bitsPerPixel = Jpeg2000Depth(components, false);
+    return true;
+  }
+  if (std::memcmp(b.data(), kSignature, 12) != 0) return false;
+  // Boxes at the top level up to the header box, then the boxes inside it.
+  constexpr int kMaxBoxes = 64;
+  uint64_t at = 12, end = size;
+  bool inHeader = false, haveImage = false, cmyk = false;
+  uint32_t components = 0;
+  for (int n = 0; n < kMaxBoxes && at + 8 <= end; ++n) {
+    if (!ReadAt(read, at, 8, b)) return false;
+    uint64_t length = Be32(&b[0]), headerBytes = 8;
+    const uint32_t type = Be32(&b[4]);
+    if (length == 1) {
+      if (!ReadAt(read, at + 8, 8, b)) return false;
+      length = uint64_t(Be32(&b[0])) << 32 | Be32(&b[4]);
+      headerBytes = 16;
+    } else if (length == 0) {
+      length = end - at;
+    }
+    if (length < headerBytes || length > end - at) return false;
+    const uint64_t content = at + headerBytes, contentBytes = length - headerBytes;
+    if (!inHeader && type == 0x6A703268) {  // jp2h
+      inHeader = true;
+      at = content;
+      end = content + contentBytes;
+      continue;
+    }
+    if (inHeader && type == 0x69686472) {  // ihdr
+      if (contentBytes < 14 || !ReadAt(read, content, 14, b)) return false;
+      out.height = Be32(&b[0]);
+      out.width = Be32(&b[4]);
+      components = b[8] << 8 | b[9];
+      haveImage = true;
+    } else if (inHeader && type == 0x636F6C72 && contentBytes >= 7) {  // colr
+      if (!ReadAt(read, content, 7, b)) return false;
+      cmyk = b[0] == 1 && Be32(&b[3]) == 12;
+    }
+    at += length;
+  }
+  if (!haveImage || components == 0) return false;
+  out.bitsPerPixel = Jpeg2000Depth(components, cmyk);
+  return out.width > 0 && out.height > 0;
+}
+
+bool RasHeader(const ByteReader& read, PictureHeader& out) {
+  std::vector<uint8_t> b;
+  if (!ReadAt(read, 0, 32, b) || Be32(&b[0]) != 0x59A66A95) return false;
+  const uint32_t depth = Be32(&b[12]), type = Be32(&b[20]), mapType = Be32(&b[24]), mapLength = Be32(&b[28]);
+  if (type > 3 || (depth != 1 && depth != 8 && depth != 24 && depth != 32) || mapType > 2) return false;
+  if (mapType == 1 && (mapLength % 3 != 0 || mapLength > 3 * 256 || (depth == 1 && mapLength > 6))) return false;
+  out.width = Be32(&b[4]);
+  out.height = Be32(&b[8]);
+  out.bitsPerPixel = depth == 32 ? 24 : depth;
+  return out.width > 0 && out.height > 0;
+}
 }  // namespace
 
 bool ReadPictureHeader(int format, const ByteReader& read, uint64_t size, PictureHeader& out, const JpegSegments* jpeg) {
@@ -235,6 +438,12 @@ bool ReadPictureHeader(int format, const ByteReader& read, uint64_t size, Pictur
     case kFormatGif: ok = GifHeader(read, size, out); break;
     case kFormatBmp: ok = BmpHeader(read, out); break;
     case kFormatTiff: ok = TiffHeader(read, size, out); break;
+    case kFormatTga: ok = TgaHeader(read, out); break;
+    case kFormatPcx: ok = PcxHeader(read, out); break;
+    case kFormatPnm: ok = PnmHeader(read, size, out); break;
+    case kFormatIco: ok = IcoHeader(read, size, out); break;
+    case kFormatJp2: case kFormatJpc: ok = Jp2Header(read, size, out); break;
+    case kFormatRas: ok = RasHeader(read, out); break;
     default: break;
   }
   if (!ok) out = PictureHeader{};

@@ -1,6 +1,6 @@
 #pragma once
 // The picture facts of the File tab read from a picture's header, without decoding its pixels: JPEG, PNG,
-// GIF, TIFF and BMP. Depth is what the picture library would decode the picture to.
+// GIF, TIFF, BMP, TGA, PCX, PNM, ICO, JPEG 2000 and Sun raster. Depth is what the picture library would decode the picture to.
 #include <cstdint>
 
 #include "pictures/metadata/JpegSegments.h"

@@ -1,6 +1,8 @@
 // The File, EXIF, GPS and IPTC rows of deposits in an archive, with fixtures exiftool writes at test time.
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 
 #include "resources/resource.h"
 #include "tests/pictures/properties/PropertiesFixture.h"
@@ -153,6 +155,7 @@ TEST_F(PictureRowsTest, HeadersGiveThePictureFactsOfEachFormat) {
     const char16_t* depth;
     const char16_t* frames;
     const char16_t* resolution;
+    const char* size = "640x480";  // sides differ so that a swapped width and height shows
   };
   const Case cases[] = {
       {"a.png", "-units PixelsPerInch -density 300 -depth 8 -define png:color-type=2", u"640 x 480(0.3MP)", u"24-bit", u"1", u"300PPI x 300PPI"},
@@ -164,12 +167,25 @@ TEST_F(PictureRowsTest, HeadersGiveThePictureFactsOfEachFormat) {
       {"d.tif", "-type Grayscale -depth 16", u"640 x 480(0.3MP)", u"24-bit", u"1", u"96PPI x 96PPI"},
       {"a.gif", "", u"640 x 480(0.3MP)", u"8-bit", u"1", u"96PPI x 96PPI"},
       {"a.jpg", "-units PixelsPerInch -density 300 -type TrueColor", u"640 x 480(0.3MP)", u"24-bit", u"1", u"300PPI x 300PPI"},
+      {"a.tga", "", u"70 x 50(0.0MP)", u"24-bit", u"1", u"96PPI x 96PPI", "70x50"},
+      {"b.tga", "-type Palette", u"92 x 72(0.0MP)", u"8-bit", u"1", u"96PPI x 96PPI", "92x72"},
+      {"c.tga", "-alpha on", u"94 x 74(0.0MP)", u"32-bit", u"1", u"96PPI x 96PPI", "94x74"},
+      {"a.pcx", "-units PixelsPerInch -density 150", u"90 x 70(0.0MP)", u"24-bit", u"1", u"150PPI x 150PPI", "90x70"},
+      {"b.pcx", "-type Palette", u"72 x 52(0.0MP)", u"8-bit", u"1", u"96PPI x 96PPI", "72x52"},
+      {"a.ppm", "", u"74 x 54(0.0MP)", u"24-bit", u"1", u"96PPI x 96PPI", "74x54"},
+      {"a.pgm", "-depth 8", u"76 x 56(0.0MP)", u"8-bit", u"1", u"96PPI x 96PPI", "76x56"},
+      {"a.pnm", "-type Bilevel", u"88 x 68(0.0MP)", u"1-bit", u"1", u"96PPI x 96PPI", "88x68"},
+      {"a.ico", "", u"78 x 58(0.0MP)", u"32-bit", u"1", u"96PPI x 96PPI", "78x58"},
+      {"a.jp2", "", u"80 x 60(0.0MP)", u"24-bit", u"1", u"96PPI x 96PPI", "80x60"},
+      {"b.jp2", "-alpha on", u"96 x 76(0.0MP)", u"32-bit", u"1", u"96PPI x 96PPI", "96x76"},
+      {"a.j2k", "-type Grayscale", u"82 x 62(0.0MP)", u"8-bit", u"1", u"96PPI x 96PPI", "82x62"},
+      {"a.ras", "", u"84 x 64(0.0MP)", u"24-bit", u"1", u"96PPI x 96PPI", "84x64"},
   };
 
   const std::u16string image = T(IDS_IMAGE) + u" " + T(IDS_ATTRIBUTE);
   for (const Case& c : cases) {
     const std::string path = dir_ + "/" + c.name;
-    ASSERT_EQ(std::system(("convert -size 640x480 xc:red " + std::string(c.convert) + " '" + path + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("convert -size " + std::string(c.size) + " xc:red " + c.convert + " '" + path + "'").c_str()), 0);
     AddFile(Utf8ToUtf16(c.name), path);
     ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\" + Utf8ToUtf16(c.name)));
     SCOPED_TRACE(c.name);
@@ -190,6 +206,31 @@ TEST_F(PictureRowsTest, HeadersGiveThePictureFactsOfEachFormat) {
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\frames.gif"));
   EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER)), u"2");
   EXPECT_TRUE(Model().Rows(PropertyTab::kExif).empty());
+  // An icon shows its largest image, wherever it stands in the directory, and counts them all.
+  const std::string icon = dir_ + "/two.ico";
+  ASSERT_EQ(std::system(("convert -size 16x16 xc:red -size 48x32 xc:blue '" + icon + "'").c_str()), 0);
+  AddFile(u"two.ico", icon);
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\two.ico"));
+  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_IMAGE) + T(IDS_DIMENSION)), u"48 x 32(0.0MP)");
+  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER)), u"2");
+
+  // A header cut short gives the file group alone, never made-up facts.
+  const struct {
+    const char* name;
+    size_t keep;
+  } cuts[] = {{"a.tga", 17}, {"a.pcx", 100}, {"a.ppm", 8}, {"a.pnm", 11}, {"a.ico", 30},
+              {"a.jp2", 50}, {"a.j2k", 30}, {"a.ras", 31}};
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    std::ifstream in(dir_ + "/" + cut.name, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(bytes.size(), cut.keep);
+    bytes.resize(cut.keep);
+    const std::u16string name = u"cut-" + Utf8ToUtf16(cut.name);
+    AddBytes(name, bytes);
+    ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\" + name));
+    EXPECT_EQ(Model().Rows(PropertyTab::kFile).size(), 6u);
+  }
 }
 
 TEST_F(PictureRowsTest, ADepositThatIsNoPictureHasOneFileGroupAndAFolderChangesNothing) {
