@@ -166,11 +166,18 @@ TEST_F(FindDialogsTest, OutputPaneTabChangesLeaveAnOpenPictureShown) {
   for (wxWindow* child : tabs->GetChildren())
     if (auto* found = dynamic_cast<wxAuiTabCtrl*>(child)) strip = found;
   ASSERT_NE(strip, nullptr);
-  for (int page : {COutputWnd::kFindPictureTab, COutputWnd::kFindDepositTab}) {
-    const wxRect hit = strip->GetPage(size_t(page)).rect;
-    const wxPoint at = strip->ClientToScreen(hit.GetPosition() + hit.GetSize() / 2);
-    ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"));
-    ASSERT_TRUE(PumpUntil([&] { return tabs->GetSelection() == page; })) << page;
+  // Tabs that the narrow pane's strip shows: it scrolls the first tab out of sight once the second is chosen.
+  for (int page : {COutputWnd::kFindPictureTab, COutputWnd::kFindXmpTab}) {
+    // The frame may still be moved to its place after it was shown: a click that found the tab gone is sent
+    // again where the tab now is.
+    bool selected = false;
+    for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
+      const wxRect hit = strip->GetPage(size_t(page)).rect;
+      const wxPoint at = strip->ClientToScreen(hit.GetPosition() + hit.GetSize() / 2);
+      ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"));
+      selected = PumpUntil([&] { return tabs->GetSelection() == page; }, 5);
+    }
+    ASSERT_TRUE(selected) << page;
     EXPECT_TRUE(pictureShown()) << page;
   }
 }

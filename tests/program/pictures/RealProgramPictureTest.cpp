@@ -168,6 +168,13 @@ class RealProgramPictureTest : public ::testing::Test {
     ASSERT_TRUE(WaitFor([] { return Shell("xdotool get_desktop > /dev/null 2>&1") == 0; }, 30));
   }
 
+  // The frame fills the screen, so that a picture fits the document area beside the panes at 100 %.
+  void FillTheScreen() const {
+    const fs::path settings = dir_ / "config" / "TALWICK" / "cofrix.conf";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << "[Workspace]\nMainWindowLeft=0\nMainWindowTop=0\nMainWindowWidth=1600\n"
+                               "MainWindowHeight=1200\n";
+  }
   void StartProgram(const fs::path& archive) {
     const std::string config = "XDG_CONFIG_HOME=" + (dir_ / "config").string();
     std::vector<std::string> env{config};
@@ -401,6 +408,7 @@ TEST_F(RealProgramPictureTest, SelectsCropsSavesAndReopensAJpeg) {
   const fs::path jpeg = Source() / "quarters.jpg";
   ASSERT_EQ(Shell(quarters.Draw() + " " + Quoted(jpeg.string())), 0);
   ASSERT_NO_FATAL_FAILURE(MakeArchive(jpeg));
+  FillTheScreen();
   ASSERT_NO_FATAL_FAILURE(StartAndUnlock());
   Screenshot shot;
   std::optional<Box> thumb;
