@@ -29,7 +29,15 @@ namespace {
 
 CPelioApp& TheApp() { return *static_cast<CPelioApp*>(wxTheApp); }
 
-using PictureChildFrame = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
+// A picture tab is a window inside the notebook, not a top-level one: its realisation skips the top-level
+// window's own, which takes the tab's widget for a GtkWindow and warns at every opened picture. Made in two
+// steps, so that the realisation during Create already reaches this override.
+class PictureChildFrame : public wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame> {
+ public:
+#ifdef __WXGTK__
+  void GTKHandleRealized() override { wxWindow::GTKHandleRealized(); }
+#endif
+};
 
 // A hint carried through wxDocument::UpdateAllViews.
 class HintObject : public wxObject {
@@ -125,7 +133,11 @@ bool CPelioDocView::OnCreate(wxDocument* doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   CMainFrame* main = TheApp().GetMainFrame();
   if (!main) return false;
-  auto* frame = new PictureChildFrame(doc, this, main, wxID_ANY, doc->GetUserReadableName());
+  auto* frame = new PictureChildFrame;
+  if (!frame->Create(doc, this, main, wxID_ANY, doc->GetUserReadableName())) {
+    delete frame;
+    return false;
+  }
   m_window = new CPelioView(frame, Doc(), TheApp().Settings().m_pictureOptions);
   m_window->PlayAnimation(Doc().IsPlayingAnimation());
   SetFrame(frame);
