@@ -5,6 +5,7 @@
 #include "program/frame/ApplicationLook.h"
 #include "program/frame/HelpKit.h"
 #include "program/frame/ProgressStatusBar.h"
+#include "program/frame/WindowsDlg.h"
 #include "program/app/PelioApp.h"
 #include "app/worker/WorkerHost.h"
 #include "app/settings/AppSettings.h"
@@ -391,6 +392,11 @@ void CMainFrame::BindCommands()
                 [this, kind](wxUpdateUIEvent& event) { event.Check(m_app.Settings().m_showKinds[kind] != 0); });
     // Print Setup: the paper and orientation that picture printing and its preview use.
     command(ID_FILE_PRINT_SETUP, [this] { ShowPicturePageSetup(this); }, always);
+    // The Windows dialog reaches every picture, also when no tab strip shows.
+    command(ID_WINDOW_MANAGER, [this] {
+        CWindowsDlg dialog(*this);
+        dialog.DoModal();
+    }, [this](wxUpdateUIEvent& event) { event.Enable(GetActiveChild() != nullptr); });
     // Ctrl+Tab and Ctrl+F6 step through the open pictures (Shift: backwards), also when no tab strip shows.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
