@@ -427,3 +427,41 @@ TEST_F(PictureTabFixture, WindowsDialogSavesClosesAndActivatesTheChosenPicture) 
 }
 
 }  // namespace
+
+namespace {
+
+// Tiling sets the open pictures side by side (each in its own group of the document area), Cascade and Arrange
+// gather them into one group again; all four need a picture and leave the active one active.
+TEST_F(PictureTabFixture, WindowCommandsTileAndGatherTheOpenPictures) {
+  StartWithPictures();
+  App().Settings().m_bOpenInNewWnd = 1;
+  for (int id : {ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT, ID_WINDOW_CASCADE, ID_WINDOW_ARRANGE})
+    EXPECT_FALSE(QueryRibbonCommandState(&Frame(), id).enabled) << id << " without a picture";
+  CPelioDocument* first = Open(u"\\a.png");
+  CPelioDocument* second = Open(u"\\b.png");
+  ASSERT_TRUE(first && second);
+  wxAuiNotebook* book = Frame().GetNotebook();
+  auto group = [book](CPelioDocument* document) {
+    wxAuiTabCtrl* tabs = nullptr;
+    int index = -1;
+    EXPECT_TRUE(book->FindTab(document->GetFirstView()->GetFrame(), &tabs, &index));
+    return tabs;
+  };
+  wxWindow* active = Frame().GetActiveChild();
+  const struct {
+    int command;
+    bool apart;
+  } steps[] = {{ID_WINDOW_TILE_HORZ, true}, {ID_WINDOW_CASCADE, false}, {ID_WINDOW_TILE_VERT, true},
+               {ID_WINDOW_ARRANGE, false}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(QueryRibbonCommandState(&Frame(), step.command).enabled) << step.command;
+    ASSERT_TRUE(Command(step.command)) << step.command;
+    Pump();
+    EXPECT_EQ(group(first) != group(second), step.apart) << step.command;
+    EXPECT_EQ(book->GetPageCount(), 2u) << step.command;
+    EXPECT_EQ(Frame().GetActiveChild(), active) << step.command;
+  }
+  EXPECT_EQ(Documents().size(), 2u);
+}
+
+}  // namespace
