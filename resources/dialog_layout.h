@@ -43,6 +43,7 @@
 #define SS_SUNKEN 0x1000L
 #define LBS_NOTIFY 0x0001L
 #define LBS_NOINTEGRALHEIGHT 0x0100L
+#define LBS_EXTENDEDSEL 0x0800L
 #define CBS_DROPDOWN 0x0002L
 #define CBS_DROPDOWNLIST 0x0003L
 #define CBS_AUTOHSCROLL 0x0040L
@@ -689,3 +690,12 @@
 #define G571_752 7, 338, 246, 56
 #define G571_2 260, 407, 64, 14
 #endif
+
+// Windows: the open pictures to activate, save and close.
+#define G33117_SIZE 259, 130
+#define G33117_LABEL 7, 7, 166, 8
+#define G33117_LIST 7, 18, 166, 105
+#define G33117_ACTIVATE 180, 18, 72, 14
+#define G33117_1 180, 36, 72, 14
+#define G33117_SAVE 180, 54, 72, 14
+#define G33117_CLOSE 180, 72, 72, 14

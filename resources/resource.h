@@ -768,6 +768,7 @@
 #define IDD_CONFIRM_CATEGORY_REPLACE             569
 #define IDD_FIND_PICTURE                         570
 #define IDD_FIND_XMP                             571
+#define IDD_WINDOW_MANAGER                       33117
 
 #define IDC_ABOUT_TITLE                          629
 #define IDC_ABOUT_COPYRIGHT                      630
@@ -1013,6 +1014,10 @@
 #define IDC_FIND_WILDCARD                        1135
 #define IDC_ABOUT_ACKNOWLEDGEMENTS               1154
 #define IDC_REPLACE_ALL                          33109
+#define IDC_WINDOWS_LIST                         33110
+#define IDC_WINDOWS_ACTIVATE                     33111
+#define IDC_WINDOWS_SAVE                         33112
+#define IDC_WINDOWS_CLOSE                        33113
 
 // ---- Ribbon ------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "program/frame/ApplicationLook.h"
 #include "program/frame/HelpKit.h"
 #include "program/frame/ProgressStatusBar.h"
+#include "program/frame/WindowsDlg.h"
 #include "program/app/PelioApp.h"
 #include "app/worker/WorkerHost.h"
 #include "app/settings/AppSettings.h"
@@ -352,6 +353,47 @@ void CMainFrame::EnableMdiTabs(bool enabled)
     GetNotebook()->SetTabCtrlHeight(enabled ? -1 : 0);
 }
 
+std::vector<wxWindow*> CMainFrame::DocumentPages()
+{
+    std::vector<wxWindow*> pages;
+    wxAuiNotebook* book = GetNotebook();
+    for (size_t i = 0; i < book->GetPageCount(); ++i) pages.push_back(book->GetPage(i));
+    return pages;
+}
+
+void CMainFrame::TileDocuments(int direction)
+{
+    wxAuiMDIChildFrame* active = GetActiveChild();
+    GatherDocuments();
+    wxAuiNotebook* book = GetNotebook();
+    // From the last page back, each split puts its page next to the first group: the pages keep their order.
+    for (size_t i = book->GetPageCount(); i-- > 1;) book->Split(i, direction);
+    if (active) active->Activate();
+}
+
+void CMainFrame::GatherDocuments()
+{
+    wxAuiNotebook* book = GetNotebook();
+    const std::vector<wxWindow*> pages = DocumentPages();
+    if (pages.size() < 2) return;
+    wxAuiMDIChildFrame* active = GetActiveChild();
+    wxAuiTabCtrl* home = nullptr;
+    int index = 0;
+    if (!book->FindTab(pages.front(), &home, &index)) return;
+    for (wxWindow* page : pages) {
+        wxAuiTabCtrl* tabs = nullptr;
+        if (!book->FindTab(page, &tabs, &index) || tabs == home) continue;
+        const int at = book->GetPageIndex(page);
+        const wxString caption = book->GetPageText(at);
+        const wxBitmap bitmap = book->GetPageBitmap(at);
+        book->RemovePage(at);
+        // A page added goes into the group of the selected one.
+        book->SetSelection(book->GetPageIndex(pages.front()));
+        book->AddPage(page, caption, false, bitmap);
+    }
+    if (active) active->Activate();
+}
+
 void CMainFrame::OnApplicationLook(int lookId)
 {
     wxBusyCursor wait;
@@ -479,6 +521,18 @@ void CMainFrame::BindCommands()
                 [this, kind](wxUpdateUIEvent& event) { event.Check(m_app.Settings().m_showKinds[kind] != 0); });
     // Print Setup: the paper and orientation that picture printing and its preview use.
     command(ID_FILE_PRINT_SETUP, [this] { ShowPicturePageSetup(this); }, always);
+    // The Windows dialog reaches every picture, also when no tab strip shows.
+    command(ID_WINDOW_MANAGER, [this] {
+        CWindowsDlg dialog(*this);
+        dialog.DoModal();
+    }, [this](wxUpdateUIEvent& event) { event.Enable(GetActiveChild() != nullptr); });
+    // Tiling splits the document area so the pictures stand side by side; Cascade and Arrange gather them
+    // back into one group, the nearest the tabbed document area comes to overlapping windows.
+    auto withPictures = [this](wxUpdateUIEvent& event) { event.Enable(GetActiveChild() != nullptr); };
+    command(ID_WINDOW_TILE_HORZ, [this] { TileDocuments(wxBOTTOM); }, withPictures);
+    command(ID_WINDOW_TILE_VERT, [this] { TileDocuments(wxRIGHT); }, withPictures);
+    command(ID_WINDOW_CASCADE, [this] { GatherDocuments(); }, withPictures);
+    command(ID_WINDOW_ARRANGE, [this] { GatherDocuments(); }, withPictures);
     // Ctrl+Tab and Ctrl+F6 step through the open pictures (Shift: backwards), also when no tab strip shows.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         const int key = event.GetKeyCode();

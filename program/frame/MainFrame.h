@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/aui/aui.h>
 #include <wx/aui/tabmdi.h>
@@ -70,6 +71,10 @@ public:
     bool IsMaxFrame() const { return m_bMaxFrame; }
     // The document tabs are shown when `enabled` (the "EnableMdiTab" setting), hidden otherwise.
     void EnableMdiTabs(bool enabled);
+    // The pictures side by side: `direction` wxBOTTOM stacks them, wxRIGHT sets them in a row.
+    void TileDocuments(int direction);
+    // The pictures back in one tabbed group.
+    void GatherDocuments();
 
     // The find dialogs (Find Deposit, Find Picture, Find XMP) come from the find issue: it registers how
     // to make each one; the frame keeps at most one of each.
@@ -89,6 +94,7 @@ public:
 
 private:
     void CreatePanes();
+    std::vector<wxWindow*> DocumentPages();
     void BindCommands();
     void OnCloseWindow(wxCloseEvent& event);
     // Maximised with no document open, the deposit pane's dock takes most of the room the empty document

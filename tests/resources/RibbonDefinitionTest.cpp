@@ -170,7 +170,7 @@ const std::vector<CategoryShape> kCategories = {
     {"Tool", 15, 1, {{"Archive", 4}, {"File/Deposit", 3}, {"", 1}, {"Transform", 5}, {"Canvas", 3}}},
     {"Image", 24, 0, {{"Image", 5}, {"Luminance", 2}, {"Contrast", 2}, {"Saturation", 3}, {"Bpp", 2},
                       {"Effect", 2}, {"Statistics", 2}}},
-    {"Window", 6, 0, {{"Window", 5}}},
+    {"Window", 6, 0, {{"Window", 6}}},
     {"Help", 9, 0, {{"Help", 3}}},
 };
 

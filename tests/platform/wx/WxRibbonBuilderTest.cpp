@@ -129,7 +129,7 @@ const std::vector<CategoryCase> kCategories = {
      {{"Image", 4, 32834, 32838}, {"Luminance", 2, 32842, 32843}, {"Contrast", 2, 32844, 32845},
       {"Saturation", 3, 32846, 32848}, {"Bpp", 2, 32850, 32849}, {"Effect", 2, 32883, 32872},
       {"Statistics", 2, 32851, 32873}}},
-    {"Window", "Fenster", {{"Window", 5, 57650, 32902}}},
+    {"Window", "Fenster", {{"Window", 6, 57650, 32902}}},
     {"Help", "Hilfe", {{"Help", 3, 57666, 57664}}},
 };
 

@@ -3,6 +3,7 @@
 #include "AppTestEnvironment.h"
 
 #include <wx/aui/tabmdi.h>
+#include <wx/listbox.h>
 
 #include "app/settings/AppSettings.h"
 #include "engine/ArchiveFileSystem.h"
@@ -12,6 +13,7 @@
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureGeometry.h"
 #include "program/frame/ProgressStatusBar.h"
+#include "program/frame/WindowsDlg.h"
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "pictures/viewwx/PicturePrintout.h"
 #include "program/pictures/PelioDocument.h"
@@ -342,6 +344,124 @@ TEST_F(PictureTabFixture, BroadcastReachesTheActivePictureAndSaveRefreshesItsDes
   EXPECT_FALSE(document->IsModified());
   EXPECT_EQ(dimension(), u"16 x 24");
   EXPECT_EQ(Frame().GetProgressStatusBar()->GetStatusText(4), "(16x24x24)");
+}
+
+}  // namespace
+
+namespace {
+
+// The Windows dialog reaches every open picture while the settings hide the tab strip: Save writes the chosen
+// picture, Close asks about changes as the tab's close box does (Cancel keeps it), Activate brings it forward.
+TEST_F(PictureTabFixture, WindowsDialogSavesClosesAndActivatesTheChosenPicture) {
+  StartWithPictures();
+  App().Settings().m_bOpenInNewWnd = 1;
+  ASSERT_EQ(App().Settings().m_nMdiTabStyle, 0);
+  CPelioDocument* first = Open(u"\\a.png");
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(Command(ID_CXIMAGE_MIRROR));
+  for (int i = 0; i < 20000 && first->Model().IsBusy(); ++i) {
+    Pump();
+    wxMilliSleep(1);
+  }
+  ASSERT_TRUE(first->IsModified());
+  CPelioDocument* second = Open(u"\\b.png");
+  ASSERT_NE(second, nullptr);
+  second->Model().SetModifiedFlag(true);
+  wxWindow* firstTab = first->GetFirstView()->GetFrame();
+  wxWindow* secondTab = second->GetFirstView()->GetFrame();
+  ASSERT_EQ(Frame().GetActiveChild(), secondTab);
+  // Each picture as its tab names it.
+  auto title = [](wxWindow* tab) { return static_cast<wxAuiMDIChildFrame*>(tab)->GetTitle(); };
+  const std::vector<wxString> titles{title(firstTab), title(secondTab)};
+
+  bool shown = false;
+  std::vector<wxString> listed, afterClose;
+  size_t askedOnCancel = 0, askedOnNo = 0;
+  bool firstSaved = false;
+  CommandWithModal(ID_WINDOW_MANAGER, [&] {
+    auto* dialog = FindModalDialog<CWindowsDlg>();
+    if (!dialog) return;
+    shown = true;
+    auto* list = dynamic_cast<wxListBox*>(dialog->GetDlgItem(IDC_WINDOWS_LIST));
+    if (!list) return dialog->EndModal(wxID_CANCEL);
+    const auto strings = [list] {
+      const wxArrayString all = list->GetStrings();
+      return std::vector<wxString>(all.begin(), all.end());
+    };
+    listed = strings();
+    auto choose = [&](int row) {
+      list->DeselectAll();
+      list->SetSelection(row);
+    };
+    choose(1);
+    size_t before = m_prompt->Messages().size();
+    m_prompt->messageResult = IDCANCEL;
+    Click(*dialog, IDC_WINDOWS_CLOSE);
+    Pump();
+    askedOnCancel = m_prompt->Messages().size() - before;
+    before = m_prompt->Messages().size();
+    m_prompt->messageResult = IDNO;
+    choose(1);
+    Click(*dialog, IDC_WINDOWS_CLOSE);
+    Pump();
+    askedOnNo = m_prompt->Messages().size() - before;
+    afterClose = strings();
+    choose(0);
+    Click(*dialog, IDC_WINDOWS_SAVE);
+    firstSaved = !first->IsModified();
+    Click(*dialog, IDC_WINDOWS_ACTIVATE);
+  });
+  Pump();
+  ASSERT_TRUE(shown) << "no Windows dialog";
+  EXPECT_EQ(listed, titles);
+  EXPECT_EQ(askedOnCancel, 1u);
+  EXPECT_EQ(askedOnNo, 1u);
+  EXPECT_EQ(afterClose, (std::vector<wxString>{titles[0]}));
+  EXPECT_EQ(Documents(), (std::vector<wxDocument*>{first}));
+  EXPECT_TRUE(firstSaved);
+  std::vector<uint8_t> stored, encoded;
+  App().GetArchive().ReadDeposit(u"\\a.png", stored);
+  ASSERT_TRUE(EncodePicture(*first->Model().GetPicture(), kFormatPng, encoded));
+  EXPECT_EQ(stored, encoded);
+  EXPECT_EQ(Frame().GetActiveChild(), firstTab);
+}
+
+}  // namespace
+
+namespace {
+
+// Tiling sets the open pictures side by side (each in its own group of the document area), Cascade and Arrange
+// gather them into one group again; all four need a picture and leave the active one active.
+TEST_F(PictureTabFixture, WindowCommandsTileAndGatherTheOpenPictures) {
+  StartWithPictures();
+  App().Settings().m_bOpenInNewWnd = 1;
+  for (int id : {ID_WINDOW_TILE_HORZ, ID_WINDOW_TILE_VERT, ID_WINDOW_CASCADE, ID_WINDOW_ARRANGE})
+    EXPECT_FALSE(QueryRibbonCommandState(&Frame(), id).enabled) << id << " without a picture";
+  CPelioDocument* first = Open(u"\\a.png");
+  CPelioDocument* second = Open(u"\\b.png");
+  ASSERT_TRUE(first && second);
+  wxAuiNotebook* book = Frame().GetNotebook();
+  auto group = [book](CPelioDocument* document) {
+    wxAuiTabCtrl* tabs = nullptr;
+    int index = -1;
+    EXPECT_TRUE(book->FindTab(document->GetFirstView()->GetFrame(), &tabs, &index));
+    return tabs;
+  };
+  wxWindow* active = Frame().GetActiveChild();
+  const struct {
+    int command;
+    bool apart;
+  } steps[] = {{ID_WINDOW_TILE_HORZ, true}, {ID_WINDOW_CASCADE, false}, {ID_WINDOW_TILE_VERT, true},
+               {ID_WINDOW_ARRANGE, false}};
+  for (const auto& step : steps) {
+    EXPECT_TRUE(QueryRibbonCommandState(&Frame(), step.command).enabled) << step.command;
+    ASSERT_TRUE(Command(step.command)) << step.command;
+    Pump();
+    EXPECT_EQ(group(first) != group(second), step.apart) << step.command;
+    EXPECT_EQ(book->GetPageCount(), 2u) << step.command;
+    EXPECT_EQ(Frame().GetActiveChild(), active) << step.command;
+  }
+  EXPECT_EQ(Documents().size(), 2u);
 }
 
 }  // namespace
