@@ -15,7 +15,7 @@ packages=(
   binutils-mingw-w64-x86-64 cpp
   clang libclang-rt-14-dev
   tango-icon-theme
-  xvfb xauth x11-apps x11-utils xdotool imagemagick netpbm libopenjp2-tools
+  xvfb xauth x11-apps x11-utils xdotool xclip imagemagick netpbm libopenjp2-tools
   libjpeg-turbo-progs libtiff-tools gifsicle
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   ccache openbox gdb mold

@@ -12,10 +12,16 @@ void CWipedDataObject::Wipe() {
   if (void* data = GetData()) std::memset(data, 0, GetSize());
 }
 
+bool PutsPrivateFormat(const CPicture& picture) {
+  // The toolkit's bitmap is a true-colour PNG: a palette picture comes back with its depth and palette only
+  // through the private format.
+  return NeedsClipboardDump(picture) || picture.IsIndexed();
+}
+
 wxDataObject* MakePictureClipboardData(const CPicture& picture, const wxBitmap& bitmap) {
   auto* composite = new wxDataObjectComposite;
   composite->Add(new wxBitmapDataObject(bitmap), true);
-  if (NeedsClipboardDump(picture)) {
+  if (PutsPrivateFormat(picture)) {
     std::vector<uint8_t> dump = DumpPictureForClipboard(picture);
     auto* own = new CWipedDataObject(wxDataFormat(kPictureClipboardFormat));
     own->SetData(dump.size(), dump.data());
@@ -43,16 +49,22 @@ bool PictureFromImage(const wxImage& image, CPicture& picture) {
 
 }  // namespace
 
-bool ReadPictureFromClipboard(CPicture& picture) {
+ClipboardPicture ReadPictureFromClipboard(CPicture& picture) {
   picture = CPicture();
   const wxDataFormat own(kPictureClipboardFormat);
   if (wxTheClipboard->IsSupported(own)) {
     CWipedDataObject data(own);
     if (wxTheClipboard->GetData(data) &&
         ReadClipboardPictureDump(static_cast<const uint8_t*>(data.GetData()), data.GetSize(), picture))
-      return true;
+      return ClipboardPicture::kRead;
+    picture = CPicture();
+    return ClipboardPicture::kDamaged;
   }
-  if (!wxTheClipboard->IsSupported(wxDF_BITMAP)) return false;
+  if (!wxTheClipboard->IsSupported(wxDF_BITMAP)) return ClipboardPicture::kNone;
   wxBitmapDataObject bitmap;
-  return wxTheClipboard->GetData(bitmap) && PictureFromImage(bitmap.GetBitmap().ConvertToImage(), picture);
+  if (wxTheClipboard->GetData(bitmap) && bitmap.GetBitmap().IsOk() &&
+      PictureFromImage(bitmap.GetBitmap().ConvertToImage(), picture))
+    return ClipboardPicture::kRead;
+  picture = CPicture();
+  return ClipboardPicture::kDamaged;
 }

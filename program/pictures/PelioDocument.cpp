@@ -13,8 +13,8 @@
 #include "browsers/views/DepositProperties.h"
 #include "engine/DepositPath.h"
 #include "imaging/ImageTypeTable.h"
-#include "imaging/PictureClipboardDump.h"
 #include "pictures/viewwx/PictureClipboard.h"
+#include "program/pictures/PicturePaste.h"
 #include "program/pictures/ProgramPictureDocHost.h"
 #include "pictures/dialogswx/PictureDocCommands.h"
 #include "pictures/viewwx/PelioView.h"
@@ -217,7 +217,7 @@ void CPelioDocView::BindCommands() {
           const CPicture copy = SelectionCopy(Doc());
           if (!CClipboardWatch::PutOnClipboard(MakePictureClipboardData(copy, wxBitmap(BitmapImage(copy))))) {
             // Which of the two formats failed cannot be told apart: the bitmap is the one every reader needs.
-            TheApp().Prompt().ResMessage(NeedsClipboardDump(copy) ? IDS_CANNOT_SET_CLIPBOARD : IDS_CANNOT_SET_DIB_CLIPBOARD,
+            TheApp().Prompt().ResMessage(PutsPrivateFormat(copy) ? IDS_CANNOT_SET_CLIPBOARD : IDS_CANNOT_SET_DIB_CLIPBOARD,
                                          mb::kIconExclamation);
           }
           wxTheClipboard->Close();
@@ -235,6 +235,15 @@ void CPelioDocView::BindCommands() {
     }
     frame->Bind(wxEVT_UPDATE_UI, update, id);
   }
+  // Paste, like Copy, is the picture's while its tab has the focus; elsewhere the panes paste deposits.
+  frame->Bind(wxEVT_MENU, [focused](wxCommandEvent& event) {
+    if (!focused()) return event.Skip();
+    PastePictureAsNew(TheApp());
+  }, ID_EDIT_PASTE);
+  frame->Bind(wxEVT_UPDATE_UI, [focused](wxUpdateUIEvent& event) {
+    if (!focused()) return event.Skip();
+    event.Enable(CanPastePicture(TheApp()));
+  }, ID_EDIT_PASTE);
   // The ribbon's Save Deposit saves the picture under a name of the user's choice.
   frame->Bind(wxEVT_MENU, [this, enabled](wxCommandEvent&) {
     if (enabled(ID_FILE_SAVE_AS)) GetDocument()->SaveAs();

@@ -48,7 +48,7 @@ TEST(PictureClipboard, CopyAndPasteKeepThePictureExactly) {
     EXPECT_TRUE(wxTheClipboard->IsSupported(wxDF_BITMAP)) << c.name;
     EXPECT_EQ(wxTheClipboard->IsSupported(wxDataFormat(kPictureClipboardFormat)), c.privateFormat) << c.name;
     CPicture back;
-    ASSERT_TRUE(ReadPictureFromClipboard(back)) << c.name;
+    ASSERT_EQ(ReadPictureFromClipboard(back), ClipboardPicture::kRead) << c.name;
     wxTheClipboard->Close();
     ASSERT_EQ(back.GetBpp(), c.bpp) << c.name;
     ASSERT_EQ(back.GetWidth(), picture.GetWidth()) << c.name;
