@@ -36,10 +36,10 @@ FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, co
   ContentTest test;
   if (std::find(query.pictureFields.begin(), query.pictureFields.end(), true) != query.pictureFields.end()) {
     // The segments are read in path order on the walking thread (the engine serves one thread); decoding
-    // them, most of the time, runs on several.
+    // them, most of the time, runs on several, beside the reading of the next batch.
     test.batch = kPictureBatch;
-    std::vector<JpegSegments> segments(test.batch);
-    std::vector<ExifRecord> records(test.batch);
+    std::vector<JpegSegments> segments(2 * test.batch);
+    std::vector<ExifRecord> records(2 * test.batch);
     test.read = [&fs, &query, &segments](const WalkedDeposit& deposit, CFolderDetailTimes& times, FindOutcome& outcome,
                                          size_t slot) {
       // Only the engine's JPEG extensions can hold a JPEG: nothing else is read.

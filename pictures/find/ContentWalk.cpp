@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/helpers/MediaKinds.h"
@@ -19,28 +21,47 @@ FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, 
   }
   const CTextMatcher matcher(query.text, query.options);
   CFolderDetailTimes times;
-  // The deposits of the running batch in path order: a path hit, or a slot to decide.
+  // The deposits of a batch in path order: a path hit, or a slot to decide.
   struct Pending {
-    FindResult hit;
+    std::u16string path;
+    size_t nameStart;
     size_t slot;  // kPathHit: the path matched
   };
   constexpr size_t kPathHit = SIZE_MAX;
-  std::vector<Pending> pending;
-  size_t slots = 0;
+  const auto hitOf = [](Pending& p) {
+    FindResult hit{p.path.substr(0, p.nameStart), p.path.substr(p.nameStart), {}};
+    hit.shownText = std::move(p.path);
+    return hit;
+  };
+  // Two batches in turn: the helpers decode one while the walk reads the deposits of the other, so the
+  // engine's reads, which only this thread makes, go on during the decoding.
+  std::vector<Pending> pending[2];
+  size_t filling = 0, slots = 0;
+  bool decoding = false;  // the other batch was started and is not decided yet
   std::unique_ptr<CBatchWorkers> workers;
   if (test.batch > 0) workers = std::make_unique<CBatchWorkers>(CBatchWorkers::DefaultThreads());
-  const auto flush = [&] {
-    if (slots > 0)
-      workers->Run(slots, [&](size_t slot) {
-        if (!cancel.load(std::memory_order_relaxed)) test.decode(slot);
-      });
-    // A cancel during the decode keeps only what was found before this batch.
+  // The started batch finishes and its hits join the list; a cancel during its decoding keeps only what was
+  // found before it.
+  const auto decideStarted = [&] {
+    if (!decoding) return;
+    workers->Wait();
+    decoding = false;
     if (cancel.load(std::memory_order_relaxed)) outcome.cancelled = true;
-    for (Pending& p : pending) {
+    for (Pending& p : pending[1 - filling]) {
       if (outcome.cancelled) break;
-      if (p.slot == kPathHit || test.decide(p.slot, matcher, outcome)) outcome.hits.push_back(std::move(p.hit));
+      if (p.slot == kPathHit || test.decide(p.slot, matcher, outcome)) outcome.hits.push_back(hitOf(p));
     }
-    pending.clear();
+    pending[1 - filling].clear();
+  };
+  const auto startFilled = [&] {
+    decideStarted();
+    if (outcome.cancelled) return;
+    const size_t base = filling * test.batch;
+    workers->Start(slots, [&cancel, &test, base](size_t i) {
+      if (!cancel.load(std::memory_order_relaxed)) test.decode(base + i);
+    });
+    decoding = true;
+    filling = 1 - filling;
     slots = 0;
   };
   DepositWalkHooks hooks;
@@ -52,11 +73,14 @@ FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, 
     if ((test.candidate && !test.candidate(deposit)) || IsSpecialDeposit(deposit.Name())) return true;
     ++outcome.examined;
     if (matcher.Matches(deposit.path)) {
-      if (workers) pending.push_back({DepositHit(deposit), kPathHit});
+      if (workers) pending[filling].push_back({deposit.path, deposit.nameStart, kPathHit});
       else outcome.hits.push_back(DepositHit(deposit));
     } else if (workers) {
-      if (test.read(deposit, times, outcome, slots)) pending.push_back({DepositHit(deposit), slots++});
-      if (slots == test.batch) flush();
+      const size_t slot = filling * test.batch + slots;
+      if (test.read(deposit, times, outcome, slot)) {
+        pending[filling].push_back({deposit.path, deposit.nameStart, slot});
+        if (++slots == test.batch) startFilled();
+      }
     } else if (test.contents && test.contents(deposit, times, matcher, outcome)) {
       outcome.hits.push_back(DepositHit(deposit));
     }
@@ -64,7 +88,11 @@ FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, 
   };
   hooks.leave = [&](const KoFolder& folder) { times.Forget(folder); };
   WalkDeposits(fs.root.get(), hooks);
-  if (workers && !outcome.cancelled) flush();
+  if (workers) {
+    // The helpers may still decode into the slots: the batch ends before anything is returned.
+    if (!outcome.cancelled) startFilled();
+    decideStarted();
+  }
   outcome.limitHits = matcher.LimitHits();
   return outcome;
 }
