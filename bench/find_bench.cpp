@@ -15,10 +15,10 @@
 //   their processes' and 0), the hits, the peak memory of the process during the search (the open archive
 //   included) and how far that peak rose above what was resident before. Beside them, the tools over the
 //   files on disk: find | grep (paths), exiftool -fast2 -if (the picture dialog's EXIF and IPTC fields; one
-//   run: for the plain query always, for the others only up to M JPEGs, default 10000, since it takes about
-//   5 ms a file), grep -rl (the sidecars); their peak memory is the largest of the pipeline's processes. The
-//   last row is the Cancel of a picture Find All over the largest archive: the time from raising the flag to
-//   the collector's return.
+//   run: for the plain query always unless M is 0, for the others only up to M JPEGs, default 10000, since it
+//   takes about 5 ms a file), grep -rl (the sidecars); their peak memory is the largest of the pipeline's
+//   processes. The last row is the Cancel of a picture Find All over the largest archive: the time from
+//   raising the flag to the collector's return.
 //   --reuse DIR works in DIR itself and keeps it: a size whose archive and tree a former run left there is
 //   searched again without making it anew (making 100,000 deposits takes minutes).
 //   --dialogs times only those dialogs' searches and their tools' (default all three).
@@ -474,7 +474,7 @@ bool BenchSize(const Options& o, const std::string& dir, size_t size, const Temp
         TimeTool(o.rounds, "find " + tree + " | grep " + grepOptions + ShellQuote(q.pathExpression), t))
       Row(csv, size, "deposit", q.name, "find|grep", t);
     t = {};
-    if (o.Times("picture") && (g.jpegs <= o.exiftoolJpegs || &q == &kQueries[0]) &&
+    if (o.Times("picture") && (g.jpegs <= o.exiftoolJpegs || (&q == &kQueries[0] && o.exiftoolJpegs > 0)) &&
         TimeTool(1,
                  "exiftool -fast2 -q -q -r -ext jpg -if " + ShellQuote(ExiftoolCondition(q.text)) +
                      " -p '$Directory/$FileName' " + tree,

@@ -9,6 +9,7 @@
 #include "app/helpers/MediaKinds.h"
 #include "pictures/find/BatchWorkers.h"
 #include "pictures/find/CollectorSupport.h"
+#include "pictures/find/WalkAhead.h"
 
 FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel,
                                  const ContentTest& test) {
@@ -64,6 +65,38 @@ FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, 
     filling = 1 - filling;
     slots = 0;
   };
+  if (workers) {
+    // The walk and the path tests run ahead on a thread of their own; this one makes every engine read.
+    CWalkAhead ahead(fs.root.get(), query, cancel, test.candidate, test.mayHold);
+    std::vector<WalkedEntry> chunk;
+    while (!outcome.cancelled && ahead.Next(chunk)) {
+      for (WalkedEntry& e : chunk) {
+        if (cancel.load(std::memory_order_relaxed)) {
+          outcome.cancelled = true;
+          break;
+        }
+        if (e.kind == WalkedEntry::kLeave) {
+          times.Forget(*e.folder);
+        } else if (e.kind == WalkedEntry::kPathHit) {
+          pending[filling].push_back({std::move(e.path), e.nameStart, kPathHit});
+        } else {
+          const size_t slot = filling * test.batch + slots;
+          if (!test.read({e.path, e.nameStart, *e.entries, *e.folder}, times, outcome, slot)) continue;
+          pending[filling].push_back({std::move(e.path), e.nameStart, slot});
+          if (++slots == test.batch) startFilled();
+          if (outcome.cancelled) break;
+        }
+      }
+    }
+    ahead.Stop();
+    outcome.examined = ahead.Examined();
+    if (ahead.Cancelled()) outcome.cancelled = true;
+    // The helpers may still decode into the slots: the batch ends before anything is returned.
+    if (!outcome.cancelled) startFilled();
+    decideStarted();
+    outcome.limitHits = ahead.LimitHits() + matcher.LimitHits();
+    return outcome;
+  }
   DepositWalkHooks hooks;
   hooks.visit = [&](const WalkedDeposit& deposit) {
     if (cancel.load(std::memory_order_relaxed)) {
@@ -73,14 +106,7 @@ FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, 
     if ((test.candidate && !test.candidate(deposit)) || IsSpecialDeposit(deposit.Name())) return true;
     ++outcome.examined;
     if (matcher.Matches(deposit.path)) {
-      if (workers) pending[filling].push_back({deposit.path, deposit.nameStart, kPathHit});
-      else outcome.hits.push_back(DepositHit(deposit));
-    } else if (workers) {
-      const size_t slot = filling * test.batch + slots;
-      if (test.read(deposit, times, outcome, slot)) {
-        pending[filling].push_back({deposit.path, deposit.nameStart, slot});
-        if (++slots == test.batch) startFilled();
-      }
+      outcome.hits.push_back(DepositHit(deposit));
     } else if (test.contents && test.contents(deposit, times, matcher, outcome)) {
       outcome.hits.push_back(DepositHit(deposit));
     }
@@ -88,11 +114,6 @@ FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, 
   };
   hooks.leave = [&](const KoFolder& folder) { times.Forget(folder); };
   WalkDeposits(fs.root.get(), hooks);
-  if (workers) {
-    // The helpers may still decode into the slots: the batch ends before anything is returned.
-    if (!outcome.cancelled) startFilled();
-    decideStarted();
-  }
   outcome.limitHits = matcher.LimitHits();
   return outcome;
 }
