@@ -16,7 +16,8 @@ FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, 
   FindOutcome outcome;
   if (query.text.empty() || !fs.IsOpen()) return outcome;
   RefreshStaleTree(fs);
-  if (!fs.root) {
+  // A tree still stale after that would be rebuilt again by the first read, under the walk.
+  if (!fs.root || fs.treeStale) {
     outcome.failed = true;
     return outcome;
   }

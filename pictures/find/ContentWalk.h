@@ -31,6 +31,6 @@ struct ContentTest {
   std::function<bool(size_t slot, const CTextMatcher&, FindOutcome&)> decide;
 };
 
-// Without an open archive nothing is found; a tree that cannot be had fails the search.
+// Without an open archive nothing is found; a tree that cannot be had or rebuilt fails the search.
 FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel,
                                  const ContentTest& test);
