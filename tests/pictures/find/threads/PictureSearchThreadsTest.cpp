@@ -109,7 +109,9 @@ TEST_F(PictureSearchThreadsTest, WholeSearchAndACancelFromAnotherThreadKeepThePa
     const std::vector<std::u16string> lines = Lines(part);
     ASSERT_LE(lines.size(), expected_.size());
     EXPECT_TRUE(std::equal(lines.begin(), lines.end(), expected_.begin())) << round;
-    if (!part.cancelled) EXPECT_EQ(lines, expected_);
+    if (!part.cancelled) {
+      EXPECT_EQ(lines, expected_);
+    }
   }
 }
 
