@@ -2,7 +2,7 @@
 // written to disk, in one run, as CSV.
 //
 // Usage: find_bench [--sizes 1000,10000,100000] [--rounds N] [--csv FILE] [--dir DIR] [--keep]
-//                   [--exiftool-jpegs M] [--reuse DIR]
+//                   [--exiftool-jpegs M] [--reuse DIR] [--dialogs deposit,picture,xmp]
 //   Each size is an archive (with a password) of that many deposits in folders at depth 3 to 5 (about nine deposits a folder):
 //   20 % small JPEGs with EXIF and IPTC fields (a few made with ImageMagick and exiftool, their bytes reused),
 //   5 % PNG and TIFF, 10 % ".xmp" sidecars, the rest small texts; tags and categories hold some of them. The
@@ -11,14 +11,17 @@
 //   For each size, dialog (deposit in its three scopes, picture, xmp) and query (a plain text, a wildcard of
 //   three alternatives, a simple regular expression and the backtracking "(a+)+$") the CSV holds the search's
 //   own time (the archive is opened once before, its time is the "open" row): the first run and the median of
-//   N runs (default 3), the hits, the peak memory of the process during the search (the open archive included)
-//   and how far that peak rose above what was resident before. Beside them, the tools over the files on disk:
-//   find | grep (paths), exiftool -fast2 -if (the picture dialog's EXIF and IPTC fields; one run, and only up
-//   to M JPEGs, default 10000: it takes about 5 ms a file), grep -rl (the sidecars); their peak memory is the
-//   largest of the pipeline's processes. The last row is the Cancel of a picture Find All over the largest
-//   archive: the time from raising the flag to the collector's return.
+//   N runs (default 3), the median processor time of the process and of the searching thread (the tools:
+//   their processes' and 0), the hits, the peak memory of the process during the search (the open archive
+//   included) and how far that peak rose above what was resident before. Beside them, the tools over the
+//   files on disk: find | grep (paths), exiftool -fast2 -if (the picture dialog's EXIF and IPTC fields; one
+//   run: for the plain query always unless M is 0, for the others only up to M JPEGs, default 10000, since it
+//   takes about 5 ms a file), grep -rl (the sidecars); their peak memory is the largest of the pipeline's
+//   processes. The last row is the Cancel of a picture Find All over the largest archive: the time from
+//   raising the flag to the collector's return.
 //   --reuse DIR works in DIR itself and keeps it: a size whose archive and tree a former run left there is
 //   searched again without making it anew (making 100,000 deposits takes minutes).
+//   --dialogs times only those dialogs' searches and their tools' (default all three).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -72,6 +76,8 @@ struct Options {
   std::string reuse;
   bool keep = false;
   size_t exiftoolJpegs = 10000;
+  std::set<std::string> dialogs{"deposit", "picture", "xmp"};
+  bool Times(const char* dialog) const { return dialogs.count(dialog) != 0; }
 };
 
 std::string ReadFile(const std::string& path) {
@@ -256,6 +262,10 @@ long StatusKiB(const char* key) {
 
 struct Timing {
   double first = 0, median = 0;
+  // Processor time of the median run: the whole process's, and the searching thread's alone. On a machine
+  // that other work keeps busy, the thread's time is what the wall time would be on an idle one when the
+  // search's helpers keep up with it.
+  double processCpu = 0, threadCpu = 0;
   size_t hits = 0;
   long peakMiB = 0;
   long growMiB = 0;  // the peak above what was resident at the start
@@ -266,15 +276,30 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+double ProcessCpuSeconds(int who = RUSAGE_SELF) {
+  rusage ru{};
+  getrusage(who, &ru);
+  return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 Timing TimeSearch(int rounds, const std::function<FindOutcome()>& search) {
   Timing t;
-  std::vector<double> runs;
+  std::vector<double> runs, process, thread;
   for (int r = 0; r < rounds; ++r) {
     ResetPeak();
     const long before = StatusKiB("VmRSS:");
+    const double processStart = ProcessCpuSeconds(), threadStart = ThreadCpuSeconds();
     const auto start = bench::Clock::now();
     const FindOutcome outcome = search();
     runs.push_back(bench::Seconds(start));
+    thread.push_back(ThreadCpuSeconds() - threadStart);
+    process.push_back(ProcessCpuSeconds() - processStart);
     const long peak = StatusKiB("VmHWM:");
     t.peakMiB = std::max(t.peakMiB, peak / 1024);
     t.growMiB = std::max(t.growMiB, (peak - before) / 1024);
@@ -282,6 +307,8 @@ Timing TimeSearch(int rounds, const std::function<FindOutcome()>& search) {
   }
   t.first = runs.front();
   t.median = Median(runs);
+  t.processCpu = Median(process);
+  t.threadCpu = Median(thread);
   return t;
 }
 
@@ -317,16 +344,19 @@ bool RunTool(const std::string& command, size_t& lines, double& seconds, long& p
 }
 
 bool TimeTool(int rounds, const std::string& command, Timing& t) {
-  std::vector<double> runs;
+  std::vector<double> runs, process;
   for (int r = 0; r < rounds; ++r) {
     double seconds = 0;
     long peak = 0;
+    const double before = ProcessCpuSeconds(RUSAGE_CHILDREN);
     if (!RunTool(command, t.hits, seconds, peak)) return false;
     runs.push_back(seconds);
+    process.push_back(ProcessCpuSeconds(RUSAGE_CHILDREN) - before);
     t.peakMiB = std::max(t.peakMiB, peak);
   }
   t.first = runs.front();
   t.median = Median(runs);
+  t.processCpu = Median(process);
   return true;
 }
 
@@ -370,8 +400,8 @@ std::string ExiftoolCondition(const std::string& text) {
 
 void Row(FILE* csv, size_t size, const std::string& dialog, const std::string& query, const std::string& side,
          const Timing& t) {
-  std::fprintf(csv, "%zu,%s,%s,%s,%zu,%.4f,%.4f,%ld,%ld\n", size, dialog.c_str(), query.c_str(), side.c_str(),
-               t.hits, t.first, t.median, t.peakMiB, t.growMiB);
+  std::fprintf(csv, "%zu,%s,%s,%s,%zu,%.4f,%.4f,%.4f,%.4f,%ld,%ld\n", size, dialog.c_str(), query.c_str(),
+               side.c_str(), t.hits, t.first, t.median, t.processCpu, t.threadCpu, t.peakMiB, t.growMiB);
   std::fflush(csv);
 }
 
@@ -422,35 +452,40 @@ bool BenchSize(const Options& o, const std::string& dir, size_t size, const Temp
     FindQuery query;
     query.text = Utf8ToUtf16(q.text);
     query.options = q.options;
-    for (const auto& [scope, name] : {std::pair{kFindScopeDeposits, "deposit"}, std::pair{kFindScopeTags, "deposit-tags"},
-                                      std::pair{kFindScopeCategories, "deposit-categories"}}) {
-      query.scope = scope;
-      Row(csv, size, name, q.name, "cofrix", TimeSearch(o.rounds, [&] { return CollectDepositHits(fs, query, never); }));
-    }
+    if (o.Times("deposit"))
+      for (const auto& [scope, name] : {std::pair{kFindScopeDeposits, "deposit"}, std::pair{kFindScopeTags, "deposit-tags"},
+                                        std::pair{kFindScopeCategories, "deposit-categories"}}) {
+        query.scope = scope;
+        Row(csv, size, name, q.name, "cofrix", TimeSearch(o.rounds, [&] { return CollectDepositHits(fs, query, never); }));
+      }
     query.scope = kFindScopeDeposits;
     query.pictureFields.fill(true);
-    Row(csv, size, "picture", q.name, "cofrix", TimeSearch(o.rounds, [&] { return CollectPictureHits(fs, query, never); }));
+    if (o.Times("picture"))
+      Row(csv, size, "picture", q.name, "cofrix", TimeSearch(o.rounds, [&] { return CollectPictureHits(fs, query, never); }));
     query.pictureFields.fill(false);
     query.xmpProperties.fill(true);
-    Row(csv, size, "xmp", q.name, "cofrix", TimeSearch(o.rounds, [&] { return CollectXmpHits(fs, query, never); }));
+    if (o.Times("xmp"))
+      Row(csv, size, "xmp", q.name, "cofrix", TimeSearch(o.rounds, [&] { return CollectXmpHits(fs, query, never); }));
 
     const std::string tree = ShellQuote(g.tree);
     const std::string grepOptions = std::string(q.pathIgnoreCase ? "-iE " : "-E ");
     Timing t;
-    if (TimeTool(o.rounds, "find " + tree + " | grep " + grepOptions + ShellQuote(q.pathExpression), t))
+    if (o.Times("deposit") &&
+        TimeTool(o.rounds, "find " + tree + " | grep " + grepOptions + ShellQuote(q.pathExpression), t))
       Row(csv, size, "deposit", q.name, "find|grep", t);
     t = {};
-    if (g.jpegs <= o.exiftoolJpegs && TimeTool(1,
+    if (o.Times("picture") && (g.jpegs <= o.exiftoolJpegs || (&q == &kQueries[0] && o.exiftoolJpegs > 0)) &&
+        TimeTool(1,
                  "exiftool -fast2 -q -q -r -ext jpg -if " + ShellQuote(ExiftoolCondition(q.text)) +
                      " -p '$Directory/$FileName' " + tree,
                  t))
       Row(csv, size, "picture", q.name, "exiftool -fast2 -if", t);
     t = {};
-    if (TimeTool(o.rounds, "grep -rlF --include='*.xmp' " + ShellQuote(q.text) + " " + tree, t))
+    if (o.Times("xmp") && TimeTool(o.rounds, "grep -rlF --include='*.xmp' " + ShellQuote(q.text) + " " + tree, t))
       Row(csv, size, "xmp", q.name, "grep -rl", t);
   }
 
-  if (largest) {
+  if (largest && o.Times("picture")) {
     // Cancel in the middle of the slowest search: the flag is raised after a third of its usual time.
     FindQuery query;
     query.text = u"beach";
@@ -503,6 +538,15 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.exiftoolJpegs = size_t(std::atol(argv[++i]));
     } else if (a == "--reuse" && hasValue) {
       o.reuse = argv[++i];
+    } else if (a == "--dialogs" && hasValue) {
+      o.dialogs.clear();
+      std::stringstream list(argv[++i]);
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        if (item != "deposit" && item != "picture" && item != "xmp") return false;
+        o.dialogs.insert(item);
+      }
+      if (o.dialogs.empty()) return false;
     } else if (a == "--keep") {
       o.keep = true;
     } else {
@@ -518,7 +562,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) {
     std::fputs("usage: find_bench [--sizes 1000,10000,100000] [--rounds N] [--csv FILE] [--dir DIR] [--keep]\n"
-               "                  [--exiftool-jpegs M] [--reuse DIR]\n", stderr);
+               "                  [--exiftool-jpegs M] [--reuse DIR] [--dialogs deposit,picture,xmp]\n", stderr);
     return 2;
   }
   std::string dir = o.reuse;
@@ -532,7 +576,7 @@ int main(int argc, char** argv) {
   }
   FILE* csv = o.csv.empty() ? stdout : std::fopen(o.csv.c_str(), "w");
   if (!csv) return std::perror("find_bench: csv"), 2;
-  std::fputs("deposits,dialog,query,side,hits,first_s,median_s,peak_mib,grow_mib\n", csv);
+  std::fputs("deposits,dialog,query,side,hits,first_s,median_s,cpu_s,thread_cpu_s,peak_mib,grow_mib\n", csv);
   Templates templates;
   int status = 0;
   if (!xmp_init()) {

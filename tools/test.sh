@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds cofrix twice (release with debug info and the GUI; clang with AddressSanitizer, UndefinedBehaviorSanitizer
 # and the fuzzers' coverage hooks, without the GUI) and runs every test; each window test program runs on an X
-# server of its own. A ThreadSanitizer build runs the worker and engine thread tests. Then runs each fuzz target
-# of the sanitizer build for a few seconds (COFRIX_FUZZ_SECONDS, default 5). Exits non-zero when anything fails.
+# server of its own. A ThreadSanitizer build runs the worker, engine and find thread tests. Then runs each fuzz
+# target of the sanitizer build for a few seconds (COFRIX_FUZZ_SECONDS, default 5). Exits non-zero when anything
+# fails.
 # The builds leave out the benchmark programs no test runs and the release build carries line tables only; the
 # next build runs beside each test stage at the lowest priority, so it takes only the processor time the tests
 # leave while they wait on X and the disk.
@@ -45,17 +46,18 @@ background_build build-asan bash -c "CC=clang CXX=clang++ cmake -S . -B build-as
 stage "sanitizer build"
 finish_build build-asan
 
-# ThreadSanitizer over the worker and the UI bridge, and over the engine's cipher threads: only those tests and
-# what they link, GUI off (COFRIX_TARGETS, so no other test program is built to lend them its precompiled header).
+# ThreadSanitizer over the worker and the UI bridge, over the engine's cipher threads and over the find
+# dialogs' decoding threads: only those tests and what they link, GUI off (COFRIX_TARGETS, so no other test
+# program is built to lend them its precompiled header).
 stage "sanitizer tests, the thread-sanitizer build beside them"
 background_build build-tsan bash -c "cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCOFRIX_TSAN=ON -DCOFRIX_GUI=OFF '-DCOFRIX_TARGETS=worker_tests;engine_thread_tests' && \
+  -DCOFRIX_TSAN=ON -DCOFRIX_GUI=OFF '-DCOFRIX_TARGETS=worker_tests;engine_thread_tests;find_thread_tests' && \
   cmake --build build-tsan -j$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$test_jobs" -LE nosanitize) || status=1
 stage "thread-sanitizer build"
 finish_build build-tsan
 stage "thread-sanitizer tests"
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^(worker_tests|engine_thread_tests)$') || status=1
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^(worker_tests|engine_thread_tests|find_thread_tests)$') || status=1
 
 # Every fuzz target for a few seconds (bash tools/fuzz.sh SECONDS runs them longer).
 stage "fuzz targets"

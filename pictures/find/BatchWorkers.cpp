@@ -1,6 +1,7 @@
 #include "pictures/find/BatchWorkers.h"
 
 #include <algorithm>
+#include <utility>
 
 CBatchWorkers::CBatchWorkers(size_t threads) {
   for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
@@ -21,24 +22,31 @@ size_t CBatchWorkers::DefaultThreads() {
 }
 
 void CBatchWorkers::Take() {
-  for (size_t i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) (*fn_)(i);
+  for (size_t i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) fn_(i);
 }
 
 void CBatchWorkers::Run(size_t count, const std::function<void(size_t)>& fn) {
-  if (count == 0) return;
-  if (threads_.empty() || count == 1) {
+  if (threads_.empty() || count <= 1) {
     for (size_t i = 0; i < count; ++i) fn(i);
     return;
   }
+  Start(count, fn);
+  Wait();
+}
+
+void CBatchWorkers::Start(size_t count, std::function<void(size_t)> fn) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    fn_ = &fn;
+    fn_ = std::move(fn);
     count_ = count;
     next_.store(0);
     ++round_;
   }
-  wake_.notify_all();
-  Take();
+  if (count > 0) wake_.notify_all();
+}
+
+void CBatchWorkers::Wait() {
+  if (fn_) Take();
   std::unique_lock<std::mutex> lock(mutex_);
   // A helper that has not woken yet finds nothing left and is not waited for; one inside the batch is.
   done_.wait(lock, [this] { return busy_ == 0; });

@@ -35,15 +35,17 @@ bool FieldMatches(const std::string& text, const CTextMatcher& matcher) {
 FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, const std::atomic<bool>& cancel) {
   ContentTest test;
   if (std::find(query.pictureFields.begin(), query.pictureFields.end(), true) != query.pictureFields.end()) {
-    // The segments are read in path order on the walking thread (the engine serves one thread); decoding
-    // them, most of the time, runs on several.
+    // The segments are read in path order on this thread (the engine serves one thread), while the walk and
+    // the path tests run ahead on another and the decoding of the batch before runs on several.
     test.batch = kPictureBatch;
-    std::vector<JpegSegments> segments(test.batch);
-    std::vector<ExifRecord> records(test.batch);
+    std::vector<JpegSegments> segments(2 * test.batch);
+    std::vector<ExifRecord> records(2 * test.batch);
+    // Only the engine's JPEG extensions can hold a JPEG: nothing else is read.
+    test.mayHold = [](const WalkedDeposit& deposit) {
+      return ImageTypeFromExtension(deposit.Name()) == kFormatJpeg;
+    };
     test.read = [&fs, &query, &segments](const WalkedDeposit& deposit, CFolderDetailTimes& times, FindOutcome& outcome,
                                          size_t slot) {
-      // Only the engine's JPEG extensions can hold a JPEG: nothing else is read.
-      if (ImageTypeFromExtension(deposit.Name()) != kFormatJpeg) return false;
       const std::optional<uint64_t> written = times.LastWrite(fs, deposit);
       if (!written || !query.period.Contains(*written)) return false;
       // Read once each, the pictures pass the cache by instead of pushing out what it holds.
