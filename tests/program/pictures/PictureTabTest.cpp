@@ -547,6 +547,8 @@ TEST_F(PictureTabFixture, ContextMenuItemsFollowThePicturesState) {
     wxMenuItem* undo = open ? open->FindItem(ID_EDIT_UNDO) : nullptr;
     wxMenuItem* crop = open ? open->FindItem(ID_CXIMAGE_CROP) : nullptr;
     if (undo && crop) shown = Shown{undo->GetItemLabel(), undo->IsEnabled(), crop->IsEnabled()};
+    // Closed only now that it is open, however long it took to come.
+    EXPECT_EQ(std::system("xdotool key Escape"), 0);
   });
   view->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
     event.Skip();
@@ -558,7 +560,7 @@ TEST_F(PictureTabFixture, ContextMenuItemsFollowThePicturesState) {
     const wxRect area = view->GetScreenRect();
     const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
     EXPECT_TRUE(Xdotool("mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) +
-                        " click 3 sleep 0.5 key Escape"));
+                        " click 3"));
     RunUntil([&] { return shown.has_value(); }, 5000);
   };
   rightClick();
