@@ -35,6 +35,7 @@ class QuietHost : public IPictureDocHost {
   void DepositChanged(std::u16string_view) override {}
   void SetStatusText(int, const std::u16string&) override {}
   void ShowProgress(int) override {}
+  void ResetProgress() override {}
   bool IsFrameFullScreenOrMaximised() const override { return false; }
   void OpenNeighbourDeposit(bool) override {}
   void RunCommand(int) override {}

@@ -8,6 +8,7 @@
 
 #include "app/properties/AttributeTexts.h"
 #include "browsers/models/AsciiCollation.h"
+#include "browsers/models/DepositStepping.h"
 #include "browsers/models/NameCollation.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/WideString.h"
@@ -284,6 +285,14 @@ long DepositListModel::LastOpenedIndex() const {
     if (NameOf(row) == name && CompareNoCase(m_folders[row.folder], folder) == 0) return long(i);
   }
   return -1;
+}
+
+long DepositListModel::SteppedIndex(bool next) const {
+  auto isFolder = [this](size_t row) { return IsFolder(row); };
+  const long last = LastOpenedIndex();
+  const long row = next ? NextDepositIndex(last, Count(), isFolder) : PreviousDepositIndex(last, Count(), isFolder);
+  // At an end the stepping stays on the deposit already open: there is nothing to step to.
+  return row == last ? -1 : row;
 }
 
 std::u16string DepositListModel::CellText(size_t index, ListColumn column) const {

@@ -62,6 +62,8 @@ class DepositListModel {
   const std::u16string& LastOpened() const { return m_lastOpened; }
   // Display position of the last opened deposit, or -1 when none was opened or it is no longer listed.
   long LastOpenedIndex() const;
+  // The row Previous (Next) opens from the last opened one, or -1 when there is none in that direction.
+  long SteppedIndex(bool next) const;
 
  private:
   struct StoredRow {

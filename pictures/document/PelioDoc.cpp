@@ -322,12 +322,16 @@ void CPelioDoc::ApplyPictureOptions() {
 }
 
 void CPelioDoc::UpdateStatusBar() {
-  if (!m_pImage) return;
+  if (!m_pImage) {
+    // A document without a picture describes nothing: no text of a picture shown before stays.
+    for (int pane : {0, 2, 3, 4}) m_host.SetStatusText(pane, std::u16string());
+    return;
+  }
   const PictureStatusTexts texts = MakePictureStatusTexts(*m_pImage, m_fElapsedSeconds);
   m_host.SetStatusText(4, texts.size);
   m_host.SetStatusText(3, texts.type);
   m_host.SetStatusText(2, texts.time);
-  m_host.ShowProgress(0);
+  m_host.ResetProgress();
 }
 
 void CPelioDoc::SetStatusText(int pane, const std::string& text) { m_host.SetStatusText(pane, Utf8ToUtf16(text)); }

@@ -42,6 +42,8 @@ class IPictureDocHost {
   // The main frame's status bar: panes 2 to 4, and the progress of pane 1 (0..100).
   virtual void SetStatusText(int pane, const std::u16string& text) = 0;
   virtual void ShowProgress(int percent) = 0;
+  // The progress display back at 0, leaving pane 2's text as it is.
+  virtual void ResetProgress() = 0;
 
   // The frame's full-screen or maximised-frame mode (the views' wheel steps through the deposit list then).
   virtual bool IsFrameFullScreenOrMaximised() const = 0;

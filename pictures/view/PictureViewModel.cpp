@@ -50,7 +50,7 @@ void CPictureViewModel::CentreInClient() {
   m_layout.offsetY = spare(m_layout.clientHeight, m_layout.height);
 }
 
-ViewReaction CPictureViewModel::Relayout(std::optional<Anchor> anchor, bool reportZoom) {
+ViewReaction CPictureViewModel::Relayout(std::optional<Anchor> anchor) {
   Sync();
   if (m_layout.mode != kViewNormal) {
     // The fitted modes place the picture themselves; back in normal mode it starts out centred again.
@@ -71,8 +71,12 @@ ViewReaction CPictureViewModel::Relayout(std::optional<Anchor> anchor, bool repo
   }
   const float zoom = m_layout.Relayout();
   if (zoom != m_host.GetZoom()) m_host.SetZoom(zoom);
-  if (reportZoom && m_shown && m_layout.width != 0 && m_layout.mode != kViewStretch &&
-      (zoom != m_shown->zoom || m_layout.mode != m_shown->mode)) {
+  const bool changed = m_shown && (zoom != m_shown->zoom || m_layout.mode != m_shown->mode);
+  if (m_layout.mode == kViewStretch) {
+    m_zoomToShow = false;  // a stretched picture has no one zoom
+  } else if (m_layout.width != 0 && m_layout.clientWidth > 0 && m_layout.clientHeight > 0 &&
+             (changed || m_zoomToShow)) {
+    m_zoomToShow = false;
     char text[32];
     std::snprintf(text, sizeof text, "%4.0f %%", double(zoom) * 100);
     m_host.SetStatusText(kStatusPaneZoom, text);
@@ -104,8 +108,7 @@ ViewReaction CPictureViewModel::Update(int hint) {
     case kHintPictureLoaded: {
       m_tracker.reset();
       const CPicture* picture = Picture();
-      // A new picture's fit is not a zoom the user chose; the status bar keeps the document's own texts.
-      ViewReaction reaction = Relayout(std::nullopt, false);
+      ViewReaction reaction = ShowZoom();
       if (picture && !picture->HasSelection()) reaction.stopAnts = StopAnts().stopAnts;
       return reaction;
     }
@@ -118,6 +121,11 @@ ViewReaction CPictureViewModel::Update(int hint) {
       return reaction;
     }
   }
+}
+
+ViewReaction CPictureViewModel::ShowZoom() {
+  m_zoomToShow = true;
+  return Relayout();
 }
 
 ViewReaction CPictureViewModel::StartAnts() {

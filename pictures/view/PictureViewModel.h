@@ -44,6 +44,9 @@ class CPictureViewModel {
   ViewReaction SetScrollPosition(int32_t x, int32_t y);
   // The document's update hints (UpdateHint values).
   ViewReaction Update(int hint);
+  // The status bar shows the zoom in force once the view knows it (its picture and client size), over the
+  // document's own texts: as the picture opens and when its view comes forward.
+  ViewReaction ShowZoom();
 
   ViewReaction MouseMove(const ViewMouse& mouse);
   ViewReaction LeftDown(const ViewMouse& mouse);
@@ -83,7 +86,7 @@ class CPictureViewModel {
 
   const CPicture* Picture() const;
   void Sync();
-  ViewReaction Relayout(std::optional<Anchor> anchor = std::nullopt, bool reportZoom = true);
+  ViewReaction Relayout(std::optional<Anchor> anchor = std::nullopt);
   void CentreInClient();
   ViewReaction StartAnts();
   ViewReaction StopAnts();
@@ -111,6 +114,7 @@ class CPictureViewModel {
   std::optional<PictureViewLayout> m_shown;  // as last laid out: what the window shows
   // In normal mode a picture smaller than the client area stays centred in it, until the move tool places it.
   bool m_centred = true;
+  bool m_zoomToShow = false;
   ViewCanvas m_cache;
   std::optional<CacheKey> m_cacheKey;  // none: the picture's content changed
   uint64_t m_pictureRenders = 0;

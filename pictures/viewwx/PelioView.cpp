@@ -70,7 +70,7 @@ CPelioView::CPelioView(wxWindow* parent, PictureViewHost& host, const PictureOpt
       event.Skip();
   });
   Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
-    m_host.UpdateStatusBar();
+    ShowStatusTexts();
     event.Skip();
   });
   Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
@@ -91,6 +91,11 @@ CPelioView::~CPelioView() {
 }
 
 void CPelioView::OnUpdate(int hint) { Apply(m_model.Update(hint)); }
+
+void CPelioView::ShowStatusTexts() {
+  m_host.UpdateStatusBar();
+  Apply(m_model.ShowZoom());
+}
 
 void CPelioView::PlayAnimation(bool play) {
   if (play)
@@ -227,9 +232,12 @@ void CPelioView::OnContextMenu(wxContextMenuEvent& event) {
   std::unique_ptr<wxMenu> menu(LoadResPopupMenu(IDR_PICTURE_POPUP));
   if (!menu) return;
   const wxPoint at = event.GetPosition();
-  // The chosen command goes to the document; the menu's items take their state from it (wxEVT_UPDATE_UI).
-  const int chosen =
-      GetPopupMenuSelectionFromUser(*menu, at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at));
+  // The chosen command goes to the document. The items take their state (enabled, checked, text) from the
+  // picture window's update handlers, which the pop-up's update events reach through this window's parents:
+  // wx's GetPopupMenuSelectionFromUser would silence those events.
+  int chosen = wxID_NONE;
+  menu->Bind(wxEVT_MENU, [&chosen](wxCommandEvent& choice) { chosen = choice.GetId(); });
+  PopupMenu(menu.get(), at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at));
   if (chosen != wxID_NONE) m_host.RequestCommand(chosen);
 }
 

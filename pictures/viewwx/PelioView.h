@@ -20,6 +20,8 @@ class CPelioView : public wxWindow {
 
   // The document's update hints (UpdateHint).
   void OnUpdate(int hint);
+  // The document's status texts and the zoom in force, as when the view comes forward.
+  void ShowStatusTexts();
   // Starts or stops the frame animation; the document calls it on its first view.
   void PlayAnimation(bool play);
   // Prints the picture (the selection alone when there is one) fitted to the page; with `prompt` the print

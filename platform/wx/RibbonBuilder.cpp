@@ -4,7 +4,6 @@
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/page.h>
 #include <wx/ribbon/panel.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 
 #include "platform/wx/QuickAccessToolbar.h"
@@ -91,7 +90,7 @@ CRibbonHost::CRibbonHost(wxWindow* parent, wxWindow* target, const RibbonDefinit
     // Window ids above 0x7FFE are refused at construction; the frame's number is set afterwards.
     if (barId != wxID_ANY) m_bar->SetId(barId);
     wxRibbonArtProvider* art = m_bar->GetArtProvider();
-    art->SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    SetDisabledLabelColour(art);
     SetBackgroundColour(art->GetColour(wxRIBBON_ART_TAB_CTRL_BACKGROUND_COLOUR));
 
     auto* column = new wxBoxSizer(wxVERTICAL);

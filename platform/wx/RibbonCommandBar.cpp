@@ -8,6 +8,7 @@
 #include <wx/control.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/ribbon/art.h>
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -152,6 +153,17 @@ wxBitmap RibbonElementBitmap(const RibbonElement& element, const RibbonImageSet&
     if (own.IsOk()) return Scaled(own, size);
     if (other.IsOk()) return Scaled(other, size);
     return Blank(size);
+}
+
+void SetDisabledLabelColour(wxRibbonArtProvider* art)
+{
+    if (!art) return;
+    const wxColour label = art->GetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_COLOUR);
+    const wxColour page = art->GetColour(wxRIBBON_ART_PAGE_BACKGROUND_COLOUR);
+    auto half = [](unsigned char a, unsigned char b) { return (unsigned char)((a + b) / 2); };
+    art->SetColour(wxRIBBON_ART_BUTTON_BAR_LABEL_DISABLED_COLOUR,
+                   wxColour(half(label.Red(), page.Red()), half(label.Green(), page.Green()),
+                            half(label.Blue(), page.Blue())));
 }
 
 RibbonCommandState QueryRibbonCommandState(wxWindow* target, int commandId)

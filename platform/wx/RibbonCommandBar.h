@@ -35,6 +35,10 @@ struct RibbonCommandState {
     bool checked = false;
 };
 
+// Gives the art's disabled button labels a colour halfway between its labels and its page: the look's own
+// disabled colour is often the label colour itself, and a disabled button then shows only a greyer icon.
+void SetDisabledLabelColour(wxRibbonArtProvider* art);
+
 // Asks the target's update handlers about `commandId`.
 RibbonCommandState QueryRibbonCommandState(wxWindow* target, int commandId);
 // Sends `commandId` to the target as a menu command; true when a handler processed it.

@@ -9,7 +9,6 @@
 #include "app/settings/AppSettings.h"
 #include "app/shell/RenamedPath.h"
 #include "app/worker/UiEngineGuard.h"
-#include "browsers/models/DepositStepping.h"
 #include "program/panes/BrowserPanes.h"
 #include "browsers/views/DepositView.h"
 #include "engine/ArchiveFileSystem.h"
@@ -61,10 +60,7 @@ wxDocument* OpenStepped(CPelioApp& app, bool next)
     CDepositView* view = GetDepositView(app);
     if (!view || !app.IsArchiveOpen()) return nullptr;
     DepositListModel& model = view->Model();
-    auto isFolder = [&model](size_t row) { return model.At(row).IsFolder(); };
-    const long last = model.LastOpenedIndex();
-    const long row = next ? NextDepositIndex(last, model.Count(), isFolder)
-                          : PreviousDepositIndex(last, model.Count(), isFolder);
+    const long row = model.SteppedIndex(next);
     if (row < 0) return nullptr;
     const std::u16string path = model.At(size_t(row)).Path();
     wxDocument* document = app.OpenDeposit(path);

@@ -4,6 +4,8 @@
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/bar.h>
 
+#include "platform/wx/RibbonCommandBar.h"
+
 LookStyle GetLookStyle(int lookId)
 {
     switch (lookId) {
@@ -37,6 +39,7 @@ void ApplyLookStyle(const LookStyle& style, wxRibbonBar* ribbon, wxAuiManager& d
         } else if (primary.IsOk()) {
             art->SetColourScheme(primary, secondary, tertiary);
         }
+        SetDisabledLabelColour(art);
         ribbon->SetArtProvider(art);
         ribbon->Realize();
         ribbon->Refresh();

@@ -12,6 +12,8 @@ public:
 
     // 0 to 100: the gauge shows it and pane 2 "42 %".
     void SetProgress(int percent);
+    // The gauge back at 0; pane 2 keeps whatever it shows now.
+    void ResetGauge() { m_gauge->SetValue(0); }
     wxGauge* GetGauge() const { return m_gauge; }
     // The lock indicators, shown while their key is on.
     void UpdateIndicators();

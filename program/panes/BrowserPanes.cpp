@@ -63,9 +63,10 @@ void CreateBrowserPanes(CPelioApp& app, CMainFrame& frame)
     frame.Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.OpenPreviousDeposit(); }, ID_PREV_DEPOSIT);
     frame.Bind(wxEVT_MENU, [&app](wxCommandEvent&) { app.OpenNextDeposit(); }, ID_NEXT_DEPOSIT);
     for (int id : {ID_PREV_DEPOSIT, ID_NEXT_DEPOSIT})
-        frame.Bind(wxEVT_UPDATE_UI, [&app](wxUpdateUIEvent& event) {
+        frame.Bind(wxEVT_UPDATE_UI, [&app, id](wxUpdateUIEvent& event) {
             CDepositView* view = GetDepositView(app);
-            event.Enable(app.IsArchiveOpen() && !app.Worker().IsBusy() && view && view->Model().LastOpenedIndex() >= 0);
+            event.Enable(app.IsArchiveOpen() && !app.Worker().IsBusy() && view &&
+                         view->Model().SteppedIndex(id == ID_NEXT_DEPOSIT) >= 0);
         }, id);
 }
 

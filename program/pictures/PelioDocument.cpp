@@ -6,6 +6,7 @@
 #include <wx/print.h>
 
 #include "program/frame/MainFrame.h"
+#include "program/frame/ProgressStatusBar.h"
 #include "program/app/PelioApp.h"
 #include "app/settings/AppSettings.h"
 #include "app/transfer/wx/ClipboardWatch.h"
@@ -92,10 +93,16 @@ bool CPelioDocument::OnOpenDocument(const wxString& filename) {
   if (!m_doc->OnOpenDocument(FromWx(filename))) return false;
   SetFilename(filename, true);
   SetTitle(ToWx(m_doc->GetTitle()));
+  // The tab came forward before its picture was there.
+  if (auto* view = wxDynamicCast(GetFirstView(), CPelioDocView)) view->CameForward();
   return true;
 }
 
-bool CPelioDocument::OnNewDocument() { return wxDocument::OnNewDocument(); }
+bool CPelioDocument::OnNewDocument() {
+  if (!wxDocument::OnNewDocument()) return false;
+  if (auto* view = wxDynamicCast(GetFirstView(), CPelioDocView)) view->CameForward();
+  return true;
+}
 
 bool CPelioDocument::OnSaveDocument(const wxString& filename) { return m_doc->OnSaveDocument(FromWx(filename)); }
 
@@ -160,10 +167,22 @@ void CPelioDocView::OnHint(int hint) {
   if (wxWindow* frame = GetFrame()) frame->SetLabel(GetDocument()->GetUserReadableName());
 }
 
+void CPelioDocView::CameForward() {
+  if (m_window) m_window->ShowStatusTexts();
+  // The properties pane describes the picture in front (later: an open holds the engine now).
+  if (const std::u16string& path = Doc().GetDepositPath(); !path.empty())
+    TheApp().CallAfter([path] { TheApp().ShowInPropertiesPane(path); });
+}
+
 bool CPelioDocView::OnClose(bool deleteWindow) {
   if (!wxView::OnClose(deleteWindow)) return false;
   // The tab goes with the view (wxView's destructor destroys its child frame).
   Activate(false);
+  // With the last picture gone nothing is left for the status bar to describe.
+  CMainFrame* main = TheApp().GetMainFrame();
+  wxDocManager* manager = GetDocumentManager();
+  if (main && main->GetProgressStatusBar() && manager && manager->GetDocumentsVector().size() <= 1)
+    for (int pane : {0, 2, 3, 4}) main->GetProgressStatusBar()->SetStatusText(wxString(), pane);
   return true;
 }
 
@@ -278,7 +297,7 @@ void CPelioDocView::BindCommands() {
     event.Skip();
   });
   frame->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
-    if (event.GetActive()) Doc().UpdateStatusBar();
+    if (event.GetActive()) CameForward();
     event.Skip();
   });
 }

@@ -52,6 +52,8 @@ class CPelioDocView : public wxView {
 
   // The document's hints (UpdateHint values).
   void OnHint(int hint);
+  // Its tab is in front now: the status bar and the properties pane describe its picture.
+  void CameForward();
   // The picture view's window in the tab.
   CPelioView* Window() const { return m_window; }
 

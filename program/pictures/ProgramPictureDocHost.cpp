@@ -76,6 +76,11 @@ void CProgramPictureDocHost::ShowProgress(int percent) {
   if (CMainFrame* frame = m_app.GetMainFrame()) frame->OnProgress(percent);
 }
 
+void CProgramPictureDocHost::ResetProgress() {
+  CMainFrame* frame = m_app.GetMainFrame();
+  if (frame && frame->GetProgressStatusBar()) frame->GetProgressStatusBar()->ResetGauge();
+}
+
 bool CProgramPictureDocHost::IsFrameFullScreenOrMaximised() const {
   const CMainFrame* frame = m_app.GetMainFrame();
   return frame && (frame->IsFullScreen() || frame->IsMaxFrame());

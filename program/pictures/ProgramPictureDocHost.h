@@ -20,6 +20,7 @@ class CProgramPictureDocHost : public IPictureDocHost {
   void DepositChanged(std::u16string_view path) override;
   void SetStatusText(int pane, const std::u16string& text) override;
   void ShowProgress(int percent) override;
+  void ResetProgress() override;
   bool IsFrameFullScreenOrMaximised() const override;
   void OpenNeighbourDeposit(bool next) override;
   void RunCommand(int commandId) override;

@@ -75,9 +75,10 @@ open_with_password() {
 }
 
 # Starts the program ($build/program/cofrix) on ARCHIVE, opens it (the frame's title matching TITLE, see
-# open_with_password) and gives its frame the whole screen when raised.
+# open_with_password) and gives its frame the whole screen when raised. The program's standard error goes to
+# $program_stderr when that is set.
 start_program() {
-  (cd "$work" && exec "$build/program/cofrix" "$1") &
+  (cd "$work" && exec "$build/program/cofrix" "$1" 2>>"${program_stderr:-/dev/stderr}") &
   program=$!
   pids+=($program)
   open_with_password "${2:-}"

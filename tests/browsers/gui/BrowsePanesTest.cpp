@@ -24,6 +24,7 @@
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 #include "platform/wx/ResourceText.h"
+#include "platform/wx/RibbonCommandBar.h"
 #include "resources/resource.h"
 
 TEST_F(BrowsePanesFixture, OpenArchiveFillsTreeAndListAndClosedOneEmptiesThem)
@@ -116,6 +117,30 @@ TEST_F(BrowsePanesFixture, HeaderClicksSortAndPreviousNextStepByPath)
     Pump();
     EXPECT_EQ(Opened(), (std::vector<std::u16string>{u"\\Holiday\\photo1.png", u"\\Holiday\\photo2.png",
                                                      u"\\Holiday\\photo0.png"}));
+    Stop();
+}
+
+// Previous and Next are offered only where there is a deposit to step to: not before the first deposit (a
+// folder above it does not count) nor after the last.
+TEST_F(BrowsePanesFixture, PreviousAndNextAreDisabledAtTheEndsOfTheList)
+{
+    StartWithArchive();
+    Deposits().ActivateRow(0);  // Holiday: Beach, photo0, photo1, photo2
+    Pump();
+    App().m_pPictureTemplate = nullptr;  // the deposits open outside; the position moves all the same
+    auto offered = [&](int id) { return QueryRibbonCommandState(&Frame(), id).enabled; };
+    EXPECT_FALSE(offered(ID_PREV_DEPOSIT)) << "nothing opened yet";
+    EXPECT_FALSE(offered(ID_NEXT_DEPOSIT)) << "nothing opened yet";
+    struct Case {
+        int row;
+        bool previous, next;
+    };
+    for (const Case& c : {Case{1, false, true}, Case{2, true, true}, Case{3, true, false}}) {
+        Deposits().ActivateRow(size_t(c.row));
+        Pump();
+        EXPECT_EQ(offered(ID_PREV_DEPOSIT), c.previous) << "row " << c.row;
+        EXPECT_EQ(offered(ID_NEXT_DEPOSIT), c.next) << "row " << c.row;
+    }
     Stop();
 }
 

@@ -54,6 +54,7 @@ class DocTestHost : public IPictureDocHost {
   void DepositChanged(std::u16string_view path) override { changed.emplace_back(path); }
   void SetStatusText(int pane, const std::u16string& text) override { status[pane] = text; }
   void ShowProgress(int percent) override { progress.push_back(percent); }
+  void ResetProgress() override { progress.push_back(0); }
   bool IsFrameFullScreenOrMaximised() const override { return false; }
   void OpenNeighbourDeposit(bool next) override { neighbours.push_back(next); }
   void RunCommand(int commandId) override { commands.push_back(commandId); }

@@ -27,58 +27,13 @@
 #include "pictures/viewwx/PelioView.h"
 #include "pictures/viewwx/PicturePrintout.h"
 #include "resources/resource.h"
+#include "tests/app/support/ScreenInput.h"
 #include "tests/app/support/WxLibraryEnvironment.h"
 #include "tests/pictures/view/FakeViewHost.h"
 
 namespace {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WxLibraryEnvironment);
-
-// Runs the loop until `done` holds or the time is up.
-bool RunUntil(const std::function<bool()>& done, int milliseconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done() && std::chrono::steady_clock::now() < until) {
-    wxGUIEventLoop loop;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    timer.StartOnce(10);
-    loop.Run();
-  }
-  return done();
-}
-void Settle(int milliseconds = 200) {
-  RunUntil([] { return false; }, milliseconds);
-}
-
-// xdotool on another thread while this one runs the loop that receives its events.
-bool Xdotool(const std::string& args) {
-  std::atomic<bool> ended{false};
-  int result = -1;
-  std::thread input([&] {
-    result = std::system(("xdotool " + args).c_str());
-    ended = true;
-  });
-  RunUntil([&] { return ended.load(); }, 30000);
-  input.join();
-  Settle();
-  return result == 0;
-}
-
-// The screen as the X server shows it.
-wxImage Screen() {
-  Settle();
-  const std::string file = "/tmp/picview-screen-" + std::to_string(getpid()) + ".png";
-  EXPECT_EQ(std::system(("import -window root " + file).c_str()), 0);
-  wxImage image(file, wxBITMAP_TYPE_PNG);
-  std::remove(file.c_str());
-  return image;
-}
-
-uint32_t ScreenPixel(const wxImage& screen, wxPoint at) {
-  if (!screen.IsOk() || at.x < 0 || at.y < 0 || at.x >= screen.GetWidth() || at.y >= screen.GetHeight()) return ~0u;
-  return uint32_t(screen.GetRed(at.x, at.y)) << 16 | uint32_t(screen.GetGreen(at.x, at.y)) << 8 |
-         screen.GetBlue(at.x, at.y);
-}
 
 uint32_t Rgb(RgbQuad c) { return uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue; }
 
@@ -182,7 +137,7 @@ TEST_F(PelioViewWindow, TheScreenShowsEachPixelWhereTheMappingPutsIt) {
     view->Model().SetScrollPosition(c.scrollX, c.scrollY);
     view->Refresh();
     view->Update();
-    const wxImage screen = Screen();
+    const wxImage screen = ScreenImage();
     const PictureViewLayout& layout = view->Model().Layout();
     const wxSize client = view->GetClientSize();
     int onPicture = 0;
@@ -204,7 +159,7 @@ TEST_F(PelioViewWindow, TheScreenShowsEachPixelWhereTheMappingPutsIt) {
   host.mode = kViewZoomExtent;
   Load();
   const wxSize client = view->GetClientSize();
-  EXPECT_EQ(ScreenPixel(Screen(), OnScreen(client.x / 2, client.y / 2)), 0x00FF00u);
+  EXPECT_EQ(ScreenPixel(ScreenImage(), OnScreen(client.x / 2, client.y / 2)), 0x00FF00u);
 }
 
 // A Shift-drag with the select tool: the pointer's pixels (read back from the screen, where the gradient
@@ -214,7 +169,7 @@ TEST_F(PelioViewWindow, ARealShiftDragSelectsThePixelsUnderThePointer) {
   host.mode = kViewZoomExtent;
   host.tool = kToolSelect;
   Load();
-  const wxImage before = Screen();
+  const wxImage before = ScreenImage();
   const wxSize client = view->GetClientSize();
   const wxPoint first = OnScreen(client.x * 0.2, client.y * 0.4), last = OnScreen(client.x * 0.7, client.y * 0.6);
   const wxPoint press(first.x - 3, first.y);
@@ -237,11 +192,11 @@ TEST_F(PelioViewWindow, ARealShiftDragSelectsThePixelsUnderThePointer) {
   EXPECT_EQ(ants.interval, kAntsIntervalMs);
   const auto corner = view->Model().Layout().PictureToClient(p0.x, p0.y);
   const wxPoint onOutline = OnScreen(std::trunc(corner.x) + 1, std::trunc(corner.y));
-  const uint32_t dash = ScreenPixel(Screen(), onOutline);
+  const uint32_t dash = ScreenPixel(ScreenImage(), onOutline);
   ASSERT_TRUE(dash == 0xFFFFFFu || dash == 0u) << std::hex << dash;
   for (int i = 0; i < 4; ++i) ants.Tick();
   view->Update();
-  EXPECT_EQ(ScreenPixel(Screen(), onOutline), dash ^ 0xFFFFFFu);
+  EXPECT_EQ(ScreenPixel(ScreenImage(), onOutline), dash ^ 0xFFFFFFu);
   EXPECT_EQ(view->Model().AntsPhase(), 4);
   // A fresh press stops it.
   ASSERT_TRUE(Xdotool("mousemove " + At(OnScreen(5, 5)) + " click 1"));
@@ -301,14 +256,14 @@ TEST_F(PelioViewWindow, PlayingShowsEachFrameOnTheScreen) {
   Load();
   const wxSize client = view->GetClientSize();
   const wxPoint centre = OnScreen(client.x / 2, client.y / 2);
-  EXPECT_EQ(ScreenPixel(Screen(), centre), colours[0]);
+  EXPECT_EQ(ScreenPixel(ScreenImage(), centre), colours[0]);
   ManualTimer& timer = *timers[1];
   view->PlayAnimation(true);
   for (int step = 1; step <= 3; ++step) {
     timer.Tick();
     EXPECT_EQ(timer.interval, 100) << step;
     view->Update();
-    EXPECT_EQ(ScreenPixel(Screen(), centre), colours[step % 2]) << step;
+    EXPECT_EQ(ScreenPixel(ScreenImage(), centre), colours[step % 2]) << step;
     ASSERT_TRUE(Xdotool("mousemove " + At(wxPoint(centre.x + step, centre.y))));
     const std::string rgba = step % 2 ? "RGBA: (0, 0, 255" : "RGBA: (255, 0, 0";
     EXPECT_NE(host.status.find(rgba), std::string::npos) << step << " " << host.status;
@@ -383,7 +338,7 @@ TEST_F(PelioViewWindow, PrintPreviewDrawsThePictureOnItsPage) {
   preview->Raise();
   Settle(500);
   const wxRect canvas = pageCanvas->GetScreenRect();
-  const wxImage screen = Screen();
+  const wxImage screen = ScreenImage();
   int red = 0, blue = 0, white = 0;
   for (int y = canvas.y; y < canvas.GetBottom(); y += 2) {
     for (int x = canvas.x; x < canvas.GetRight(); x += 2) {

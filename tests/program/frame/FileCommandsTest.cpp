@@ -15,6 +15,7 @@
 #include "engine/ArchiveLayout.h"
 #include "engine/WideString.h"
 #include "platform/wx/RibbonCommandBar.h"
+#include "program/frame/ProgressStatusBar.h"
 #include "program/panes/BrowserPanes.h"
 #include "resources/resource.h"
 
@@ -71,7 +72,8 @@ TEST_F(FileCommandsFixture, NeedAnOpenArchive)
 }
 
 // The picture kind makes one untitled picture; the other kinds make nothing. Unless pictures open in new
-// windows, the open ones are closed first, also when nothing new comes.
+// windows, the open ones are closed first, also when nothing new comes. The status bar describes no picture
+// that is not in front any more.
 TEST_F(FileCommandsFixture, NewFileMakesAnUntitledPictureForThePictureKind)
 {
     StartWithArchive();
@@ -90,6 +92,9 @@ TEST_F(FileCommandsFixture, NewFileMakesAnUntitledPictureForThePictureKind)
         SCOPED_TRACE(c.name);
         App().DiscardAllDocuments();
         ASSERT_NE(App().OpenDeposit(u"\\a.png"), nullptr);
+        Pump();
+        auto size = [&] { return Frame().GetProgressStatusBar()->GetStatusText(4); };
+        ASSERT_EQ(size(), "(24x16x24)");
         App().Settings().m_bOpenInNewWnd = c.newWindows ? 1 : 0;
         ScriptedAnswer answer;
         answer.result = c.result;
@@ -103,6 +108,9 @@ TEST_F(FileCommandsFixture, NewFileMakesAnUntitledPictureForThePictureKind)
         const std::vector<wxString> open = OpenDocuments();
         EXPECT_EQ(open.size(), c.documentsAfter);
         EXPECT_EQ(std::count(open.begin(), open.end(), wxString("\\a.png")), c.pictureKept ? 1 : 0);
+        // Whatever is in front now (an untitled picture, nothing), it is not a.png, unless the chooser was
+        // cancelled.
+        EXPECT_EQ(size(), c.result == IDOK ? "" : "(24x16x24)");
         if (c.result == IDOK && c.kind == 3) {
             wxDocument* made = App().GetDocManager()->GetDocumentsVector().back();
             EXPECT_NE(made->GetFilename(), "\\a.png");

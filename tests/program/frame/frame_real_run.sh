@@ -2,41 +2,13 @@
 # The main frame of the program as a user starts, moves, resizes, maximises and closes it under openbox: no
 # start and no close writes a toolkit warning, the first start is centred at its full size, and every later
 # start puts the frame where the user left it, maximised or not, with the rectangle it had before maximising.
+# Last, two pictures of an archive opened side by side by double clicks write no toolkit warning either.
 # Needs a display (run under tools/xvfb-test.sh).
 #   bash frame_real_run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-for tool in xdotool xprop xwininfo openbox import; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d /tmp/cofrix-frame-run-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "${COFRIX_SHOT_DIR:-$work}/frame-real-run-failed.png" 2>/dev/null || true
-  exit 1
-}
-# Polls until the command succeeds; the limit is generous so a busy machine only waits longer.
-until_ok() {
-  local what=$1
-  shift
-  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "$what"
-}
-
-openbox >/dev/null 2>&1 &
-pids+=($!)
-until_ok "the window manager did not start" xprop -root _NET_SUPPORTING_WM_CHECK
-
-export XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_CONFIG_HOME/TALWICK"
-printf '[Options]\nUILanguage=English\n' >"$XDG_CONFIG_HOME/TALWICK/cofrix.conf"
+source "$(dirname "${BASH_SOURCE[0]}")/../real_run_steps.sh"
+real_run_begin frame-real-run xwininfo
 
 program="" frame="" run=0
 # The frame's outer rectangle, its decorations included, as the window manager placed it: "X Y W H".
@@ -141,5 +113,36 @@ xdotool mousemove --sync "$tx" "$ty" sleep 0.2 click --repeat 2 --delay 80 1
 for _ in $(seq 100); do maximized || break; sleep 0.1; done
 maximized && fail "the double click did not restore the frame"
 same_rect "$(wait_settled)" "$moved" || fail "the restored frame is at $(geometry), not at $moved"
+close
+
+# Two pictures opened by double clicks on their thumbnails, the second beside the first (a picture tab was once
+# realised as a top-level window, and the toolkit warned at each picture after the first).
+mkdir "$work/in"
+convert -size 320x240 xc:'#ff00ff' "$work/in/a.png"
+convert -size 320x240 xc:'#00ffff' "$work/in/b.png"
+archive="$work/photos.cxa"
+"$build/bench/archive_bench" create "$archive" --password 'pass word' >/dev/null 2>&1
+"$build/bench/archive_bench" add "$archive" "$work/in/a.png" "$work/in/b.png" --password 'pass word' >/dev/null 2>&1
+# The thumbnail of this colour, double clicked, until the picture shows in its tab, far larger.
+open_picture() {
+  local box="" w=0 h x y
+  for _ in $(seq 100); do
+    screen
+    box=$(find_colour "$1" 1600x1200+0+0) && read -r w h x y <<<"$box" && [ "$w" -lt 200 ] && break
+    sleep 0.2
+  done
+  [ "$w" -gt 0 ] && [ "$w" -lt 200 ] || fail "no thumbnail of colour $1"
+  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) sleep 0.1 click --repeat 2 --delay 80 1
+  for _ in $(seq 150); do
+    sleep 0.2
+    screen
+    box=$(find_colour "$1" 1600x1200+0+0) && read -r w h x y <<<"$box" && [ "$w" -ge 200 ] && return 0
+  done
+  fail "the double click on the thumbnail of colour $1 opened no picture"
+}
+run=$((run + 1))
+program_stderr="$work/stderr-$run.txt" start_program "$archive"
+open_picture '#ff00ff'
+open_picture '#00ffff'
 close
 echo "frame real run passed"

@@ -2,8 +2,14 @@
 // Cancel stops the open), and an image operation and Save run from the frame's commands.
 #include "AppTestEnvironment.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
 #include <wx/aui/tabmdi.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/timer.h>
 
 #include "app/settings/AppSettings.h"
 #include "engine/ArchiveFileSystem.h"
@@ -18,7 +24,10 @@
 #include "pictures/viewwx/PicturePrintout.h"
 #include "program/pictures/PelioDocument.h"
 #include "platform/wx/ResourceText.h"
+#include "platform/wx/RibbonBuilder.h"
 #include "platform/wx/RibbonCommandBar.h"
+#include "pictures/viewwx/PelioView.h"
+#include "ScreenInput.h"
 #include "resources/resource.h"
 
 namespace {
@@ -57,6 +66,19 @@ class PictureTabFixture : public AppFixture {
     wxDocument* document = App().OpenDeposit(path);
     Pump();
     return wxDynamicCast(document, CPelioDocument);
+  }
+  // A key with Ctrl held (and Shift when asked), as the frame gets it before any window.
+  void PressWithCtrl(int key, bool shift) {
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = key;
+    event.m_controlDown = true;
+    event.m_shiftDown = shift;
+    event.SetEventObject(&Frame());
+    Frame().HandleWindowEvent(event);
+    Pump();
+  }
+  static CPelioView* ViewOf(CPelioDocument* document) {
+    return static_cast<CPelioDocView*>(document->GetFirstView())->Window();
   }
 };
 
@@ -270,20 +292,11 @@ TEST_F(PictureTabFixture, OpenPicturesComeForwardAndCtrlTabStepsThroughThem) {
   EXPECT_EQ(Open(u"\\a.png"), nullptr);  // no second document of the same deposit
   EXPECT_EQ(Frame().GetActiveChild(), tabOf(first));
 
-  auto press = [&](int key, bool shift) {
-    wxKeyEvent event(wxEVT_CHAR_HOOK);
-    event.m_keyCode = key;
-    event.m_controlDown = true;
-    event.m_shiftDown = shift;
-    event.SetEventObject(&Frame());
-    Frame().HandleWindowEvent(event);
-    Pump();
-  };
-  press(WXK_TAB, false);
+  PressWithCtrl(WXK_TAB, false);
   EXPECT_EQ(Frame().GetActiveChild(), tabOf(second));
-  press(WXK_F6, false);
+  PressWithCtrl(WXK_F6, false);
   EXPECT_EQ(Frame().GetActiveChild(), tabOf(first));
-  press(WXK_TAB, true);
+  PressWithCtrl(WXK_TAB, true);
   EXPECT_EQ(Frame().GetActiveChild(), tabOf(second));
 }
 
@@ -462,6 +475,156 @@ TEST_F(PictureTabFixture, WindowCommandsTileAndGatherTheOpenPictures) {
     EXPECT_EQ(Frame().GetActiveChild(), active) << step.command;
   }
   EXPECT_EQ(Documents().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The properties pane describes the picture in front, whichever way it came forward: opened, or reached with
+// Ctrl+Tab.
+TEST_F(PictureTabFixture, PropertiesPaneFollowsThePictureInFront) {
+  StartWithPictures();
+  for (const char16_t* name : {u"a.png", u"b.png"}) {
+    DepositInfo details;  // the pane describes a deposit by its details
+    details.attributes = 0x20;
+    details.name = name;
+    details.creation = details.lastWrite = details.lastAccess = 1700000000;
+    ASSERT_TRUE(App().GetArchive().SetItemDetail(u"\\" + details.name, details));
+  }
+  App().Settings().m_bOpenInNewWnd = 1;
+  Frame().Raise();
+  Pump();
+  ASSERT_TRUE(Frame().IsPaneShown(kPaneProperties));
+  CPropertiesPane& pane = *Frame().GetPropertiesPane();
+  ASSERT_NE(Open(u"\\a.png"), nullptr);
+  EXPECT_EQ(pane.Model().Deposit(), u"\\a.png");
+  ASSERT_NE(Open(u"\\b.png"), nullptr);
+  EXPECT_EQ(pane.Model().Deposit(), u"\\b.png");
+  PressWithCtrl(WXK_TAB, false);
+  EXPECT_EQ(pane.Model().Deposit(), u"\\a.png") << "after Ctrl+Tab";
+  PressWithCtrl(WXK_TAB, true);
+  EXPECT_EQ(pane.Model().Deposit(), u"\\b.png") << "after Ctrl+Shift+Tab";
+}
+
+// A fitted picture's status bar shows the zoom in force as soon as the picture is there, not the progress
+// display's "0 %"; Zoom In then shows its own.
+TEST_F(PictureTabFixture, StatusBarShowsTheFittedZoomOfAPictureJustOpened) {
+  StartWithPictures();
+  CPelioDocument* document = Open(u"\\a.png");
+  ASSERT_NE(document, nullptr);
+  Frame().Raise();
+  Settle();
+  auto zoomText = [](float zoom) { return wxString::Format("%4.0f %%", double(zoom) * 100); };
+  const wxString shown = Frame().GetProgressStatusBar()->GetStatusText(2);
+  const float fitted = document->Model().GetZoom();
+  ASSERT_GT(fitted, 0.0f);
+  EXPECT_EQ(shown, zoomText(fitted));
+  ViewOf(document)->SetFocus();
+  Settle();
+  EXPECT_EQ(Frame().GetProgressStatusBar()->GetStatusText(2), zoomText(fitted)) << "after the view took the focus";
+}
+
+// The picture's context menu takes its items from the picture window's update handlers, as its menus do:
+// Undo counts the steps there are, and is offered only when there is one; Crop only with a selection.
+TEST_F(PictureTabFixture, ContextMenuItemsFollowThePicturesState) {
+  StartWithPictures();
+  CPelioDocument* document = Open(u"\\a.png");
+  ASSERT_NE(document, nullptr);
+  CPelioView* view = ViewOf(document);
+  Frame().Raise();
+  view->SetFocus();
+  Settle();
+  struct Shown {
+    wxString undo;
+    bool undoEnabled = true, cropEnabled = true;
+  };
+  std::optional<Shown> shown;
+  // The items are read while the menu stands on the screen, after its own update pass.
+  wxTimer reader;
+  wxMenu* open = nullptr;
+  reader.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    wxMenuItem* undo = open ? open->FindItem(ID_EDIT_UNDO) : nullptr;
+    wxMenuItem* crop = open ? open->FindItem(ID_CXIMAGE_CROP) : nullptr;
+    if (undo && crop) shown = Shown{undo->GetItemLabel(), undo->IsEnabled(), crop->IsEnabled()};
+    // Closed only now that it is open, however long it took to come.
+    EXPECT_EQ(std::system("xdotool key Escape"), 0);
+  });
+  view->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+    event.Skip();
+    open = event.GetMenu();
+    reader.StartOnce(100);
+  });
+  auto rightClick = [&] {
+    shown.reset();
+    const wxRect area = view->GetScreenRect();
+    const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
+    EXPECT_TRUE(Xdotool("mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) +
+                        " click 3"));
+    RunUntil([&] { return shown.has_value(); }, 5000);
+  };
+  rightClick();
+  ASSERT_TRUE(shown) << "no context menu";
+  EXPECT_EQ(shown->undo, "Undo (0)\tCtrl+Z");
+  EXPECT_FALSE(shown->undoEnabled);
+  EXPECT_FALSE(shown->cropEnabled);
+  ASSERT_TRUE(Command(ID_CXIMAGE_MIRROR));
+  RunUntil([&] { return !document->Model().IsBusy(); }, 20000);
+  Settle();
+  rightClick();
+  ASSERT_TRUE(shown) << "no context menu";
+  EXPECT_EQ(shown->undo, "Undo (1)\tCtrl+Z");
+  EXPECT_TRUE(shown->undoEnabled);
+  document->Modify(false);
+}
+
+// A disabled ribbon button looks disabled: its label is clearly dimmer on the screen than when it is enabled.
+// Save Deposit and the picture commands are disabled with no picture open.
+TEST_F(PictureTabFixture, RibbonButtonsLookDisabledWithoutAPicture) {
+  StartWithPictures();
+  Frame().Raise();
+  Xdotool("mousemove 5 1190");  // no button is under the pointer
+  // The largest colour difference from the button's own background across its label, on the screen.
+  auto labelContrast = [this](int command, bool& enabled) {
+    for (CRibbonCommandBar* bar : Frame().GetRibbon()->GetCommandBars()) {
+      const CRibbonCommandBar::Button* button = bar->FindCommand(command);
+      if (!button || !bar->IsShownOnScreen()) continue;
+      enabled = button->enabled;
+      bar->Refresh();
+      bar->Update();
+      const wxImage screen = ScreenImage();
+      wxRect rect = bar->GetItemRect(button->buttonId);
+      rect.SetPosition(bar->ClientToScreen(rect.GetPosition()));
+      const uint32_t background = ScreenPixel(screen, rect.GetTopLeft() + wxPoint(1, 1));
+      int most = 0;
+      for (int y = rect.y; y < rect.GetBottom(); ++y)
+        for (int x = rect.x + 22; x < rect.GetRight(); ++x) {
+          const uint32_t pixel = ScreenPixel(screen, {x, y});
+          int difference = 0;
+          for (int shift : {0, 8, 16}) difference += std::abs(int((pixel >> shift) & 0xFF) - int((background >> shift) & 0xFF));
+          most = std::max(most, difference);
+        }
+      return most;
+    }
+    ADD_FAILURE() << "no button of command " << command << " on the screen";
+    return 0;
+  };
+  for (int command : {ID_RIBBON_SAVE_DEPOSIT, ID_CXIMAGE_ROTATEL}) {
+    SCOPED_TRACE(command);
+    bool enabled = true;
+    Pump();
+    const int off = labelContrast(command, enabled);
+    EXPECT_FALSE(enabled) << "without a picture";
+    CPelioDocument* document = Open(u"\\a.png");
+    ASSERT_NE(document, nullptr);
+    ViewOf(document)->SetFocus();
+    Pump();
+    const int on = labelContrast(command, enabled);
+    EXPECT_TRUE(enabled) << "with a picture";
+    EXPECT_LT(off * 10, on * 7) << "the disabled label differs " << off << " from its background, the enabled one " << on;
+    App().DiscardAllDocuments();
+    Pump();
+  }
 }
 
 }  // namespace
