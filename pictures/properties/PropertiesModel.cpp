@@ -45,10 +45,15 @@ std::u16string RefusalReason(XmpPacketRefusal refusal) {
 }
 }  // namespace
 
-CPropertiesModel::CPropertiesModel(IPropertiesHost& host) : host_(host) { NewXmp(); }
+CPropertiesModel::CPropertiesModel(IPropertiesHost& host, std::unique_ptr<ISidecarParser> parser)
+    : host_(host), parser_(parser ? std::move(parser) : MakeInlineSidecarParser()) {
+  NewXmp();
+}
 
 CPropertiesModel::~CPropertiesModel() {
   WriteBack();
+  self_.reset();
+  parser_.reset();
   xmp_free(xmp_);
 }
 
@@ -66,7 +71,6 @@ bool CPropertiesModel::SelectDeposit(std::u16string_view path) {
   if (!details) return false;
   // Pending edits go first, also when the same deposit is shown again: its sidecar is read anew below.
   if (!WriteBack()) return false;
-  if (path != deposit_) NewXmp();
   deposit_ = std::u16string(path);
   for (PropertyRows& rows : rows_) rows.clear();
 
@@ -97,35 +101,67 @@ bool CPropertiesModel::SelectDeposit(std::u16string_view path) {
   }
   AddFileRows(rows_[static_cast<int>(PropertyTab::kFile)], deposit_, *details, havePicture ? &header : nullptr);
 
+  // The sidecar is read now, so its bytes are the ones of this archive at this click; the parse may take
+  // longer and comes back through ShowXmp.
+  NewXmp();
+  const uint64_t ticket = ++xmpTicket_;
+  xmpLoading_ = true;
+  std::string packet;
+  SidecarParse parse;
+  if (!ReadXmpSidecarPacket(*fs, deposit_, packet, &parse.refusal)) {
+    ShowXmp(parse);
+    return true;
+  }
+  if (packet.empty()) {
+    parse.xmp = xmp_new_empty();
+    ShowXmp(parse);
+    return true;
+  }
+  selecting_ = true;
+  parser_->Parse(std::move(packet), [self = std::weak_ptr<CPropertiesModel*>(self_), ticket](SidecarParse done) {
+    const std::shared_ptr<CPropertiesModel*> model = self.lock();
+    if (!model || (*model)->xmpTicket_ != ticket || !(*model)->xmpLoading_) {
+      if (done.xmp) xmp_free(done.xmp);
+      return;
+    }
+    (*model)->ShowXmp(done);
+    if (!(*model)->selecting_ && (*model)->xmpShown_) (*model)->xmpShown_();
+  });
+  selecting_ = false;
+  return true;
+}
+
+void CPropertiesModel::ShowXmp(SidecarParse parse) {
+  xmpLoading_ = false;
   PropertyRows& xmpRows = rows_[static_cast<int>(PropertyTab::kXmp)];
   xmpRows.clear();
-  XmpPacketRefusal refusal = XmpPacketRefusal::kNone;
-  if (!ReadXmpSidecar(*fs, deposit_, xmp_, &refusal)) {
-    // Whatever a failed parse left in the object is not shown as if it were the sidecar.
+  xmpModified_ = false;
+  if (parse.xmp) {
+    xmp_free(xmp_);
+    xmp_ = parse.xmp;
+  } else {
     NewXmp();
     const std::u16string sidecar = MakeSidecarName(deposit_);
-    if (refusal != XmpPacketRefusal::kNone) {
+    if (parse.refusal != XmpPacketRefusal::kNone) {
       // The tab says why it is empty; with no rows to edit, the sidecar is never overwritten from here.
       PropertyRow row;
       row.tab = PropertyTab::kXmp;
       row.group = LoadResourceText(IDS_XMP);
       row.label = FileNamePart(sidecar);
-      row.value = RefusalReason(refusal);
+      row.value = RefusalReason(parse.refusal);
       row.description = Message(IDS_XMP_SIDECAR_REFUSED, {sidecar, row.value});
       host_.OutputLine(row.description);
       xmpRows.push_back(std::move(row));
-      return true;
+      return;
     }
     host_.OutputLine(Message(IDS_XMP_SIDECAR_UNREADABLE, {sidecar}));
   }
   AddXmpRows(xmpRows, xmp_, host_.CanWriteArchive());
-  xmpModified_ = false;
-  return true;
 }
 
 bool CPropertiesModel::EditXmp(size_t index, std::u16string_view text) {
   PropertyRows& rows = rows_[static_cast<int>(PropertyTab::kXmp)];
-  if (index >= rows.size() || !rows[index].editable || deposit_.empty()) return false;
+  if (xmpLoading_ || index >= rows.size() || !rows[index].editable || deposit_.empty()) return false;
   if (!SetXmpRowText(xmp_, rows[index].xmpProperty, text)) return false;
   // Two rows can stand for one stored property (a row and the writers' property it falls back on).
   for (PropertyRow& row : rows)
@@ -175,5 +211,7 @@ bool CPropertiesModel::WriteBack() {
 void CPropertiesModel::ArchiveClosing() {
   WriteBack();
   NewXmp();
+  ++xmpTicket_;
+  xmpLoading_ = false;
   deposit_.clear();
 }

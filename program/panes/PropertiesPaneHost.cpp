@@ -1,5 +1,6 @@
 #include "program/panes/PropertiesPaneHost.h"
 
+#include <wx/app.h>
 #include <wx/aui/auibook.h>
 
 #include "app/deposits/DepositRecords.h"
@@ -47,7 +48,11 @@ void CPropertiesPaneHost::ShowMessage(const std::u16string& text)
 CPropertiesPane* CreatePropertiesPane(CPelioApp& app, CMainFrame& frame)
 {
     auto* host = new CPropertiesPaneHost(app);
-    auto* pane = new CPropertiesPane(frame.GetPaneHost(kPaneProperties), *host, app.Settings().m_bHiColorIcons != 0);
+    // Sidecars are parsed off the UI thread; CallAfter may be called from any thread.
+    auto* pane = new CPropertiesPane(frame.GetPaneHost(kPaneProperties), *host, app.Settings().m_bHiColorIcons != 0,
+                                     MakeSidecarParseThread([](std::function<void()> task) {
+                                         if (wxTheApp) wxTheApp->CallAfter(std::move(task));
+                                     }));
     // Deleted with the window's base, after the pane's own write-back.
     pane->SetClientObject(host);
     frame.SetPaneContent(kPaneProperties, pane);
