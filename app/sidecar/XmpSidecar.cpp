@@ -68,6 +68,11 @@ bool ReadXmpSidecarPacket(ArchiveFileSystem& fs, std::u16string_view depositPath
   return true;
 }
 
+bool XmpSidecarSize(ArchiveFileSystem& fs, std::u16string_view depositPath, uint64_t& size) {
+  size = 0;
+  return IsDepositAt(fs, MakeSidecarName(depositPath), &size);
+}
+
 bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp, XmpPacketRefusal* refusal) {
   if (refusal) *refusal = XmpPacketRefusal::kNone;
   if (!xmp) return false;

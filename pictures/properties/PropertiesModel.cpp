@@ -1,5 +1,6 @@
 #include "pictures/properties/PropertiesModel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/helpers/SidecarName.h"
@@ -17,6 +18,10 @@
 #include "resources/resource.h"
 
 namespace {
+// A piece of a large sidecar read at one UI event: well under the time a click may hold the UI thread, also
+// when the archive's clusters are not cached yet.
+constexpr uint64_t kSidecarReadStep = 256 * 1024;
+
 std::u16string Message(uint32_t id, std::vector<MessageArg> args) {
   return FormatMessageText(LoadResourceText(id), args);
 }
@@ -101,34 +106,103 @@ bool CPropertiesModel::SelectDeposit(std::u16string_view path) {
   }
   AddFileRows(rows_[static_cast<int>(PropertyTab::kFile)], deposit_, *details, havePicture ? &header : nullptr);
 
-  // The sidecar is read now, so its bytes are the ones of this archive at this click; the parse may take
-  // longer and comes back through ShowXmp.
+  // The sidecar is read now, a large one a piece per UI event, and parsed by the parser, which may take
+  // longer; the rows come back through ShowXmp.
   NewXmp();
-  const uint64_t ticket = ++xmpTicket_;
+  ++xmpTicket_;
   xmpLoading_ = true;
-  std::string packet;
+  reading_.reset();
+  selecting_ = true;
   SidecarParse parse;
-  if (!ReadXmpSidecarPacket(*fs, deposit_, packet, &parse.refusal)) {
-    ShowXmp(parse);
-    return true;
-  }
-  if (packet.empty()) {
+  uint64_t size = 0;
+  if (!XmpSidecarSize(*fs, deposit_, size) || size == 0) {
     parse.xmp = xmp_new_empty();
     ShowXmp(parse);
-    return true;
+  } else if (size > XmpPacketBounds().maxBytes) {
+    // Refused before it is read.
+    parse.refusal = XmpPacketRefusal::kTooLarge;
+    ShowXmp(parse);
+  } else if (size > kSidecarReadStep) {
+    reading_ = std::make_unique<SidecarRead>();
+    reading_->sidecar = MakeSidecarName(deposit_);
+    reading_->size = size;
+    const std::unique_ptr<ItemDetailRecord> record = fs->GetItemDetail(reading_->sidecar);
+    reading_->lastWrite = record ? record->LastWriteTime() : 0;
+    reading_->bytes.resize(size);
+    ReadStep(xmpTicket_, true);
+  } else {
+    std::string packet;
+    if (ReadXmpSidecarPacket(*fs, deposit_, packet, &parse.refusal)) {
+      ParseRead(std::move(packet));
+    } else {
+      ShowXmp(parse);
+    }
   }
-  selecting_ = true;
-  parser_->Parse(std::move(packet), [self = std::weak_ptr<CPropertiesModel*>(self_), ticket](SidecarParse done) {
+  selecting_ = false;
+  return true;
+}
+
+void CPropertiesModel::ReadStep(uint64_t ticket, bool unchanged) {
+  for (;;) {
+    if (ticket != xmpTicket_ || !reading_) return;
+    SidecarRead& read = *reading_;
+    ArchiveFileSystem* fs = host_.Archive();
+    uint64_t size = 0;
+    const bool there = fs && XmpSidecarSize(*fs, read.sidecar, size);
+    const std::unique_ptr<ItemDetailRecord> record = there ? fs->GetItemDetail(read.sidecar) : nullptr;
+    const uint64_t lastWrite = record ? record->LastWriteTime() : 0;
+    SidecarParse parse;
+    if (there && (!unchanged || size != read.size || lastWrite != read.lastWrite)) {
+      // Written between two pieces: read again from the start.
+      if (size > XmpPacketBounds().maxBytes) parse.refusal = XmpPacketRefusal::kTooLarge;
+      read.size = size;
+      read.lastWrite = lastWrite;
+      read.at = 0;
+      read.bytes.assign(size, '\0');
+    }
+    const uint64_t count = std::min<uint64_t>(kSidecarReadStep, read.size - read.at);
+    if (!there || parse.refusal != XmpPacketRefusal::kNone ||
+        fs->ReadDepositAt(read.sidecar, reinterpret_cast<uint8_t*>(read.bytes.data()) + read.at, count, read.at) != count) {
+      reading_.reset();
+      ShowXmp(parse);
+      XmpShownLater();
+      return;
+    }
+    read.at += count;
+    if (read.at == read.size) {
+      std::string packet = std::move(read.bytes);
+      reading_.reset();
+      if (packet.empty()) {
+        parse.xmp = xmp_new_empty();
+        ShowXmp(parse);
+        XmpShownLater();
+        return;
+      }
+      ParseRead(std::move(packet));
+      return;
+    }
+    const bool later = host_.ReadLater([self = std::weak_ptr<CPropertiesModel*>(self_), ticket](bool same) {
+      if (const std::shared_ptr<CPropertiesModel*> model = self.lock()) (*model)->ReadStep(ticket, same);
+    });
+    if (later) return;
+    unchanged = true;
+  }
+}
+
+void CPropertiesModel::ParseRead(std::string packet) {
+  parser_->Parse(std::move(packet), [self = std::weak_ptr<CPropertiesModel*>(self_), ticket = xmpTicket_](SidecarParse done) {
     const std::shared_ptr<CPropertiesModel*> model = self.lock();
     if (!model || (*model)->xmpTicket_ != ticket || !(*model)->xmpLoading_) {
       if (done.xmp) xmp_free(done.xmp);
       return;
     }
     (*model)->ShowXmp(done);
-    if (!(*model)->selecting_ && (*model)->xmpShown_) (*model)->xmpShown_();
+    (*model)->XmpShownLater();
   });
-  selecting_ = false;
-  return true;
+}
+
+void CPropertiesModel::XmpShownLater() {
+  if (!selecting_ && xmpShown_) xmpShown_();
 }
 
 void CPropertiesModel::ShowXmp(SidecarParse parse) {
@@ -213,5 +287,6 @@ void CPropertiesModel::ArchiveClosing() {
   NewXmp();
   ++xmpTicket_;
   xmpLoading_ = false;
+  reading_.reset();
   deposit_.clear();
 }

@@ -38,6 +38,13 @@ class IPropertiesHost {
   }
   // An XMP edit was stored in the model: the program writes it back with its next flush.
   virtual void XmpEdited() {}
+  // Runs `step` on the UI thread later, once the archive may be read (no worker holds it), with `unchanged`
+  // false when a worker ran since this call. False when the host has no such thing: a large sidecar is then
+  // read in one go.
+  virtual bool ReadLater(std::function<void(bool unchanged)> step) {
+    (void)step;
+    return false;
+  }
 };
 
 class CPropertiesModel {
@@ -76,6 +83,9 @@ class CPropertiesModel {
  private:
   void NewXmp();
   void ShowXmp(SidecarParse parse);
+  void ReadStep(uint64_t ticket, bool unchanged);
+  void ParseRead(std::string packet);
+  void XmpShownLater();
 
   IPropertiesHost& host_;
   ExifValueNames names_;
@@ -90,6 +100,15 @@ class CPropertiesModel {
   uint64_t xmpTicket_ = 0;
   bool xmpLoading_ = false;
   bool selecting_ = false;
+  // A large sidecar is read a piece per UI event, so no click holds the UI thread for the whole of it.
+  struct SidecarRead {
+    std::u16string sidecar;
+    uint64_t size = 0;
+    uint64_t lastWrite = 0;
+    std::string bytes;
+    uint64_t at = 0;
+  };
+  std::unique_ptr<SidecarRead> reading_;
   std::function<void()> xmpShown_;
   // Gone with the model, so a parse that ends later finds no model to fill.
   std::shared_ptr<CPropertiesModel*> self_ = std::make_shared<CPropertiesModel*>(this);

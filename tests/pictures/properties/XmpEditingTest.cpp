@@ -295,12 +295,15 @@ TEST_F(XmpEditingTest, RowsReadAndWriteThePropertiesRealWritersUse) {
 TEST_F(XmpEditingTest, SidecarsAreParsedBesideTheUiThreadAndShownOnlyForTheirDeposit) {
   PutSidecar(u"a.xmp", TitlePacket("held A"));
   PutSidecar(u"b.xmp", TitlePacket("held B"));
-  Gate gateA, gateB;
+  Gate gateA, gateB, startedA;
   UiQueue ui;
   model_ = std::make_unique<CPropertiesModel>(
       host_, MakeSidecarParseThread([&ui](std::function<void()> task) { ui.Post(std::move(task)); },
                                     [&](XmpPtr xmp, std::string_view packet, XmpPacketRefusal* refusal) {
-                                      if (packet.find("held A") != std::string_view::npos) gateA.Wait();
+                                      if (packet.find("held A") != std::string_view::npos) {
+                                        startedA.Open();
+                                        gateA.Wait();
+                                      }
                                       if (packet.find("held B") != std::string_view::npos) gateB.Wait();
                                       return ParseXmpPacket(xmp, packet, refusal);
                                     }));
@@ -318,6 +321,8 @@ TEST_F(XmpEditingTest, SidecarsAreParsedBesideTheUiThreadAndShownOnlyForTheirDep
   EXPECT_TRUE(Model().Rows(PropertyTab::kXmp).empty());
   EXPECT_FALSE(Model().Rows(PropertyTab::kFile).empty());
   EXPECT_FALSE(Model().EditXmp(0, u"too early"));
+  // The click on b comes while a's parse runs (one that has not started yet is dropped unparsed).
+  startedA.Wait();
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
   // a's parse ends while b's is held: its result is dropped.
   gateA.Open();
@@ -338,6 +343,51 @@ TEST_F(XmpEditingTest, SidecarsAreParsedBesideTheUiThreadAndShownOnlyForTheirDep
   while (Model().XmpLoading()) ASSERT_TRUE(ui.RunPosted());
   EXPECT_EQ(Shown("title"), u"held A");
   EXPECT_TRUE(host_.messages.empty());
+}
+
+// A large sidecar is read a piece per UI event; written between two pieces (or a worker ran), it is read
+// again from its start, so the tab never shows a mix of two packets.
+TEST_F(XmpEditingTest, ALargeSidecarIsReadInPiecesAndAgainWhenItChangedBetweenThem) {
+  struct SteppingHost : RecordingHost {
+    std::vector<std::function<void(bool)>> steps;
+    bool ReadLater(std::function<void(bool)> step) override {
+      steps.push_back(std::move(step));
+      return true;
+    }
+  } host;
+  host.fs = &fs_;
+  const std::string padding(700 * 1024, 'x');
+  PutSidecar(u"a.xmp", TitlePacket("first " + padding));
+  model_ = std::make_unique<CPropertiesModel>(host);
+  const auto runStep = [&](bool unchanged) {
+    ASSERT_EQ(host.steps.size(), 1u);
+    const std::function<void(bool)> step = std::move(host.steps.front());
+    host.steps.clear();
+    step(unchanged);
+  };
+  const auto replaceSidecar = [&](const std::string& packet) {
+    ASSERT_TRUE(fs_.DeleteDeposit(u"\\pics\\a.xmp"));
+    PutSidecar(u"a.xmp", packet);
+  };
+  const auto title = [&] { return Utf16ToUtf8(Shown("title")).substr(0, 6); };
+
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  EXPECT_TRUE(Model().XmpLoading());
+  runStep(true);
+  EXPECT_TRUE(Model().XmpLoading());
+  // Longer now: the size says it changed.
+  replaceSidecar(TitlePacket("second " + padding));
+  while (Model().XmpLoading()) runStep(true);
+  EXPECT_EQ(title(), "second");
+
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  runStep(true);
+  // As long as before, with the same times: only the worker's run says so.
+  replaceSidecar(TitlePacket("third! " + padding));
+  runStep(false);
+  while (Model().XmpLoading()) runStep(true);
+  EXPECT_EQ(title(), "third!");
+  EXPECT_TRUE(host.lines.empty());
 }
 
 TEST_F(XmpEditingTest, APendingEditDiesWithItsDeposit) {
