@@ -66,28 +66,19 @@ ReferenceKind FindReferenceIn(const std::vector<std::u16string>& doomed) {
 }
 
 // The sidecars that go with the selected deposits: a deposit's XMP sidecar beside it, unless it is selected
-// itself, a deposit that stays shares it (same name, other extension) or a tag or category refers to it.
+// itself, it is to stay (`keep`), or SidecarStaysBehind.
 std::vector<std::u16string> SidecarsGoingWith(ArchiveFileSystem& fs, const std::vector<std::u16string>& paths,
-                                              const std::set<std::u16string, NoCaseLess>& doomed) {
+                                              const std::set<std::u16string, NoCaseLess>& doomed,
+                                              const std::vector<std::u16string>& keep) {
   std::vector<std::u16string> out;
-  std::set<std::u16string, NoCaseLess> taken;
+  std::set<std::u16string, NoCaseLess> taken(keep.begin(), keep.end());
   for (const std::u16string& path : paths) {
     const FolderItemNode* node = FindNode(fs.root.get(), path);
     if (!node || node->kind == kFolderKind) continue;
     const std::u16string sidecar = MakeSidecarName(path);
     const FolderItemNode* pair = FindNode(fs.root.get(), sidecar);
     if (!pair || pair->kind == kFolderKind || doomed.count(sidecar) || taken.count(sidecar)) continue;
-    const size_t slash = path.rfind(u'\\');
-    const std::u16string folder = path.substr(0, slash + 1);
-    bool shared = false;
-    if (const KoFolder* parent = AsFolder(FindNode(fs.root.get(), folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder))) {
-      for (const auto& [name, child] : parent->children) {
-        const std::u16string other = folder + name;
-        if (child->kind == kFolderKind || doomed.count(other) || CompareNoCase(other, sidecar) == 0) continue;
-        if (CompareNoCase(MakeSidecarName(other), sidecar) == 0) shared = true;
-      }
-    }
-    if (shared || FindReferenceIn({sidecar}) != ReferenceKind::kNone) continue;
+    if (SidecarStaysBehind(fs, sidecar, doomed)) continue;
     taken.insert(sidecar);
     out.push_back(sidecar);
   }
@@ -96,6 +87,20 @@ std::vector<std::u16string> SidecarsGoingWith(ArchiveFileSystem& fs, const std::
 
 }  // namespace
 
+bool SidecarStaysBehind(ArchiveFileSystem& fs, const std::u16string& sidecar,
+                        const std::set<std::u16string, NoCaseLess>& leaving) {
+  const size_t slash = sidecar.rfind(u'\\');
+  const std::u16string folder = sidecar.substr(0, slash + 1);
+  if (const KoFolder* parent = AsFolder(FindNode(fs.root.get(), folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder))) {
+    for (const auto& [name, child] : parent->children) {
+      const std::u16string other = folder + name;
+      if (child->kind == kFolderKind || leaving.count(other) || CompareNoCase(other, sidecar) == 0) continue;
+      if (CompareNoCase(MakeSidecarName(other), sidecar) == 0) return true;
+    }
+  }
+  return FindReferenceIn({sidecar}) != ReferenceKind::kNone;
+}
+
 ReferenceKind FindReferenceBelow(ArchiveFileSystem& fs, const std::vector<std::u16string>& selected) {
   std::vector<std::u16string> doomed;
   RemovablePaths(fs, selected, doomed);
@@ -103,7 +108,7 @@ ReferenceKind FindReferenceBelow(ArchiveFileSystem& fs, const std::vector<std::u
 }
 
 bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
-                            const std::vector<std::u16string>& selected) {
+                            const std::vector<std::u16string>& selected, const std::vector<std::u16string>& keep) {
   if (selected.empty()) return true;
   std::vector<std::u16string> doomed;
   const std::vector<std::u16string> paths = RemovablePaths(fs, selected, doomed);
@@ -114,7 +119,7 @@ bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
   }
   std::set<std::u16string, NoCaseLess> anyCase(doomed.begin(), doomed.end());
   std::vector<std::u16string> removed = paths;
-  for (std::u16string& sidecar : SidecarsGoingWith(fs, paths, anyCase)) {
+  for (std::u16string& sidecar : SidecarsGoingWith(fs, paths, anyCase, keep)) {
     anyCase.insert(sidecar);
     removed.push_back(std::move(sidecar));
   }

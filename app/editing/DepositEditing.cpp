@@ -1,6 +1,8 @@
 #include "app/editing/DepositEditing.h"
 
 #include "app/deposits/DepositDelete.h"
+#include "app/deposits/SidecarCarry.h"
+#include "app/helpers/SidecarName.h"
 #include "app/editing/DeleteQuestion.h"
 #include "app/deposits/DepositQuestions.h"
 #include "app/deposits/DepositRecords.h"
@@ -332,10 +334,14 @@ bool CDepositEditing::StartPaste(const std::u16string& target, DropPayload paylo
       return false;
     }
   }
+  // A pending XMP edit goes into its sidecar now, which then moves with its deposit.
+  if (paste.move && paste.sourceFolder) app_.WritePropertiesEdit();
   pending_ = paste;
   const std::u16string folder = target.empty() ? app_.GetArchive().currentFolder : target;
   return app_.Worker().StartDrop(kOpPasteDeposits, DropRequest{folder, std::move(payload)}, [this] {
     NotifyPasteResult(pending_);
+    for (const auto& [from, to] : moved_) app_.ItemMoved(from, to);
+    moved_.clear();
     pending_ = {};
     app_.BroadcastUpdate(nullptr, kHintArchiveChanged);
   });
@@ -343,6 +349,8 @@ bool CDepositEditing::StartPaste(const std::u16string& target, DropPayload paylo
 
 bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
   lastPaste_ = {};
+  keptSidecars_.clear();
+  moved_.clear();
   if (ctx.drop == nullptr || !shell_) return true;
   ArchiveFileSystem& fs = app_.GetArchive();
   const DropPayload& payload = ctx.drop->payload;
@@ -421,6 +429,7 @@ bool CDepositEditing::PasteDescriptors(WorkerContext& ctx, IPasteAnswers& answer
     if (checkpoints.Due(bytes)) checkpoints.Take();
   };
   lastPaste_ = PasteDepositsFromPayload(fs, input);
+  if (pending_.move && pending_.transfer && pending_.sourceFolder && lastPaste_.EverythingWritten()) CarrySidecars(fs);
   // The other program removes a cut's sources only on this report, made once every item is on the disk here:
   // a program killed before its flush must not take the only copy with it.
   if (remote && pending_.move && lastPaste_.EverythingWritten()) {
@@ -438,6 +447,19 @@ bool CDepositEditing::PasteDescriptors(WorkerContext& ctx, IPasteAnswers& answer
     return ctx.pendingMessageId == 0;
   }
   return true;
+}
+
+void CDepositEditing::CarrySidecars(ArchiveFileSystem& fs) {
+  const std::vector<std::u16string> items = pending_.transfer->ItemPaths();
+  const std::set<std::u16string, NoCaseLess> moving(items.begin(), items.end());
+  for (const PasteAction& action : lastPaste_.plan.actions) {
+    if (action.kind == PasteActionKind::kSkip || action.index >= items.size()) continue;
+    const std::u16string& from = items[action.index];
+    moved_.emplace_back(from, action.destination);
+    if (action.isFolder) continue;
+    if (CopySidecarAlong(fs, from, action.destination, action.replaces, moving) == SidecarCarry::kKept)
+      keptSidecars_.push_back(MakeSidecarName(from));
+  }
 }
 
 void CDepositEditing::NotifyPasteResult(const PendingPaste& paste) {
@@ -469,6 +491,7 @@ void CDepositEditing::DeleteItems(const std::vector<std::u16string>& paths) {
   }
   if (!ConfirmDeleteOf(app_.Prompt(), names)) return;
   app_.Worker().Selection().SetSelectedDeposits(deletable);
+  removalKeep_.clear();
   app_.Worker().Start(kOpDeleteSelection, [this] { app_.BroadcastUpdate(nullptr, kHintArchiveChanged); });
 }
 
@@ -482,12 +505,13 @@ bool CDepositEditing::DeleteOnWorker(WorkerContext& ctx) {
     }
   }
   BridgeQuestions questions(ctx.ui, app_.Prompt());
-  DeleteSelectedDeposits(app_.GetArchive(), questions, paths);
+  DeleteSelectedDeposits(app_.GetArchive(), questions, paths, removalKeep_);
   return true;
 }
 
 void CDepositEditing::ScheduleRemoval(const Transfer& transfer) {
-  removals_.emplace_back(transfer.ArchiveId(), transfer.Paths());
+  removals_.push_back({transfer.ArchiveId(), transfer.Paths(), std::move(keptSidecars_)});
+  keptSidecars_.clear();
   RemoveWhenIdle();
 }
 
@@ -506,11 +530,12 @@ void CDepositEditing::RemoveWhenIdle() {
     removalTimer_->StartOnce(100);
     return;
   }
-  auto [archive, paths] = std::move(removals_.front());
+  Removal removal = std::move(removals_.front());
   removals_.erase(removals_.begin());
   // Only in the archive the transfer came from; after it was closed nothing is removed.
-  if (!app_.IsArchiveOpen() || app_.GetArchive().archivePath != archive) return RemoveWhenIdle();
-  app_.Worker().Selection().SetSelectedDeposits(paths);
+  if (!app_.IsArchiveOpen() || app_.GetArchive().archivePath != removal.archive) return RemoveWhenIdle();
+  app_.Worker().Selection().SetSelectedDeposits(removal.paths);
+  removalKeep_ = std::move(removal.keptSidecars);
   app_.Worker().Start(kOpDeleteSelection, [this] {
     app_.BroadcastUpdate(nullptr, kHintArchiveChanged);
     RemoveWhenIdle();

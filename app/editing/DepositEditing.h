@@ -78,6 +78,7 @@ class CDepositEditing {
   bool PasteDescriptors(struct WorkerContext& ctx, class IPasteAnswers& answers, const ShellDetailMaker& shellDetails);
   CTransferChannelServer* Channel();
   bool DeleteOnWorker(struct WorkerContext& ctx);
+  void CarrySidecars(ArchiveFileSystem& fs);
 
   ShellContext& app_;
   CTransferHost host_;
@@ -86,7 +87,16 @@ class CDepositEditing {
   std::u16string copyPrefix_ = u"Copy";
   std::unique_ptr<ShellInfo> shell_;
   DepositPasteOutcome lastPaste_;
-  std::vector<std::pair<std::u16string, std::vector<std::u16string>>> removals_;  // archive, paths
+  struct Removal {
+    std::u16string archive;
+    std::vector<std::u16string> paths;
+    std::vector<std::u16string> keptSidecars;  // sidecars the move could not carry: they stay where they are
+  };
+  std::vector<Removal> removals_;
+  // What the last local move did with its deposits' sidecars and where its items went (worker, then UI thread).
+  std::vector<std::u16string> keptSidecars_;
+  std::vector<std::pair<std::u16string, std::u16string>> moved_;
+  std::vector<std::u16string> removalKeep_;  // the sidecars the running removal leaves
   bool removalPosted_ = false;
   std::unique_ptr<wxTimer> removalTimer_;
   std::unique_ptr<CTransferChannelServer> channel_;

@@ -39,6 +39,11 @@ public:
     virtual void ShowInPropertiesPane(const std::u16string& archivePath) = 0;
     // A rename succeeded: the views and the properties pane follow the item to its new path.
     virtual void ItemRenamed(const std::u16string& from, const std::u16string& to) = 0;
+    // A move wrote the item at another path (its old one goes next): the properties pane follows it there.
+    virtual void ItemMoved(const std::u16string& from, const std::u16string& to) = 0;
+    // Before a rename or a move: the properties pane's pending XMP edit goes into its sidecar now, so that the
+    // sidecar goes with its deposit. False when it could not be written (the edit stays pending).
+    virtual bool WritePropertiesEdit() = 0;
     // A bitmap of the language library as a picture; null when the library lacks it.
     virtual std::unique_ptr<CPicture> LoadBitmapImage(uint16_t bitmapId, bool withAlpha) = 0;
     // Where the application's commands are handled (menu events, CallAfter).

@@ -48,9 +48,10 @@ bool WriteXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, Xmp
   return fs.ReadDeposit(sidecar, back) == info.size;
 }
 
-bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp, XmpPacketRefusal* refusal) {
+bool ReadXmpSidecarPacket(ArchiveFileSystem& fs, std::u16string_view depositPath, std::string& packet,
+                          XmpPacketRefusal* refusal) {
   if (refusal) *refusal = XmpPacketRefusal::kNone;
-  if (!xmp) return false;
+  packet.clear();
   const std::u16string sidecar = MakeSidecarName(depositPath);
   uint64_t size = 0;
   if (!IsDepositAt(fs, sidecar, &size) || size == 0) return true;
@@ -59,9 +60,25 @@ bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpP
     if (refusal) *refusal = XmpPacketRefusal::kTooLarge;
     return false;
   }
-  std::vector<uint8_t> packet;
-  if (fs.ReadDeposit(sidecar, packet) != size || packet.size() != size) return false;
-  return ParseXmpPacket(xmp, std::string_view(reinterpret_cast<const char*>(packet.data()), packet.size()), refusal);
+  packet.resize(size);
+  if (fs.ReadDepositAt(sidecar, reinterpret_cast<uint8_t*>(packet.data()), size, 0) != size) {
+    packet.clear();
+    return false;
+  }
+  return true;
+}
+
+bool XmpSidecarSize(ArchiveFileSystem& fs, std::u16string_view depositPath, uint64_t& size) {
+  size = 0;
+  return IsDepositAt(fs, MakeSidecarName(depositPath), &size);
+}
+
+bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp, XmpPacketRefusal* refusal) {
+  if (refusal) *refusal = XmpPacketRefusal::kNone;
+  if (!xmp) return false;
+  std::string packet;
+  if (!ReadXmpSidecarPacket(fs, depositPath, packet, refusal)) return false;
+  return packet.empty() || ParseXmpPacket(xmp, packet, refusal);
 }
 
 bool ParseXmpPacket(XmpPtr xmp, std::string_view text, XmpPacketRefusal* refusal) {

@@ -19,6 +19,12 @@ bool WriteXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, Xmp
 // cannot be read, is not XMP or is refused by the packet bounds (`refusal`, when given, then says which).
 bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp,
                     XmpPacketRefusal* refusal = nullptr);
+// The sidecar's bytes, unparsed: empty when there is none; false when it cannot be read or is larger than the
+// packet bounds allow (`refusal` then says so), and a sidecar too large is not read at all.
+bool ReadXmpSidecarPacket(ArchiveFileSystem& fs, std::u16string_view depositPath, std::string& packet,
+                          XmpPacketRefusal* refusal = nullptr);
+// The size of the deposit's sidecar; false when it has none.
+bool XmpSidecarSize(ArchiveFileSystem& fs, std::u16string_view depositPath, uint64_t& size);
 // Parses a packet as ReadXmpSidecar does, also a bare rdf:RDF, after checking it against the packet bounds;
 // false when it is not XMP or is refused (`refusal` says which bound).
 bool ParseXmpPacket(XmpPtr xmp, std::string_view packet, XmpPacketRefusal* refusal = nullptr);

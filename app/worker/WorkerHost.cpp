@@ -62,6 +62,7 @@ bool WorkerHost::Launch(std::unique_ptr<Run> run) {
   // Claimed before the thread exists, so a worker that ends at once cannot leave a stale "running" behind.
   bool expected = false;
   if (!busy_.compare_exchange_strong(expected, true)) return false;
+  runs_.fetch_add(1);
   if (run->operation > 0 && run->operation < kWorkerOperationSlots) run->fn = operations_[run->operation];
   run->selection = selection_;
   stop_.store(false);

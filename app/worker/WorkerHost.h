@@ -67,6 +67,9 @@ class WorkerHost {
 
   // A worker is running (from the start until its end was handled on the UI thread). Any thread.
   bool IsBusy() const { return busy_.load(); }
+  // How many workers were started so far: a reader that reads the archive in steps sees whether one ran between
+  // them. Any thread.
+  uint64_t Runs() const { return runs_.load(); }
   // Raises the stop flag that stoppable operations test between items. Any thread.
   void RequestStop() { stop_.store(true); }
   // For closing: raises the stop flag and handles events until the worker's end has been handled, so nothing
@@ -107,6 +110,7 @@ class WorkerHost {
   WorkerSelection selection_;
   std::array<WorkerOperationFn, kWorkerOperationSlots> operations_;
   std::atomic<bool> busy_{false};
+  std::atomic<uint64_t> runs_{0};
   std::atomic<bool> stop_{false};
   bool shutDown_ = false;
   std::unique_ptr<Run> current_;

@@ -97,6 +97,8 @@ std::u16string TransferFolderOf(const std::u16string& path) {
 
 bool RenameWithMessages(ShellContext& app, const std::u16string& path, const std::u16string& newName,
                         const EntryRenamer& renamer) {
+  // A pending XMP edit goes into its sidecar first, which the rename then takes along.
+  app.WritePropertiesEdit();
   const RenameOutcome outcome = RenameItemChecked(app.GetArchive(), path, newName, renamer);
   if (!outcome.renamed) {
     if (outcome.messageId == kIdsNameNotAllowed) {

@@ -1,5 +1,6 @@
 #include "pictures/properties/PropertiesModel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/helpers/SidecarName.h"
@@ -17,6 +18,10 @@
 #include "resources/resource.h"
 
 namespace {
+// A piece of a large sidecar read at one UI event: well under the time a click may hold the UI thread, also
+// when the archive's clusters are not cached yet.
+constexpr uint64_t kSidecarReadStep = 256 * 1024;
+
 std::u16string Message(uint32_t id, std::vector<MessageArg> args) {
   return FormatMessageText(LoadResourceText(id), args);
 }
@@ -45,10 +50,15 @@ std::u16string RefusalReason(XmpPacketRefusal refusal) {
 }
 }  // namespace
 
-CPropertiesModel::CPropertiesModel(IPropertiesHost& host) : host_(host) { NewXmp(); }
+CPropertiesModel::CPropertiesModel(IPropertiesHost& host, std::unique_ptr<ISidecarParser> parser)
+    : host_(host), parser_(parser ? std::move(parser) : MakeInlineSidecarParser()) {
+  NewXmp();
+}
 
 CPropertiesModel::~CPropertiesModel() {
   WriteBack();
+  self_.reset();
+  parser_.reset();
   xmp_free(xmp_);
 }
 
@@ -66,7 +76,6 @@ bool CPropertiesModel::SelectDeposit(std::u16string_view path) {
   if (!details) return false;
   // Pending edits go first, also when the same deposit is shown again: its sidecar is read anew below.
   if (!WriteBack()) return false;
-  if (path != deposit_) NewXmp();
   deposit_ = std::u16string(path);
   for (PropertyRows& rows : rows_) rows.clear();
 
@@ -97,35 +106,136 @@ bool CPropertiesModel::SelectDeposit(std::u16string_view path) {
   }
   AddFileRows(rows_[static_cast<int>(PropertyTab::kFile)], deposit_, *details, havePicture ? &header : nullptr);
 
+  // The sidecar is read now, a large one a piece per UI event, and parsed by the parser, which may take
+  // longer; the rows come back through ShowXmp.
+  NewXmp();
+  ++xmpTicket_;
+  xmpLoading_ = true;
+  reading_.reset();
+  selecting_ = true;
+  SidecarParse parse;
+  uint64_t size = 0;
+  if (!XmpSidecarSize(*fs, deposit_, size) || size == 0) {
+    parse.xmp = xmp_new_empty();
+    ShowXmp(parse);
+  } else if (size > XmpPacketBounds().maxBytes) {
+    // Refused before it is read.
+    parse.refusal = XmpPacketRefusal::kTooLarge;
+    ShowXmp(parse);
+  } else if (size > kSidecarReadStep) {
+    reading_ = std::make_unique<SidecarRead>();
+    reading_->sidecar = MakeSidecarName(deposit_);
+    reading_->size = size;
+    const std::unique_ptr<ItemDetailRecord> record = fs->GetItemDetail(reading_->sidecar);
+    reading_->lastWrite = record ? record->LastWriteTime() : 0;
+    reading_->bytes.resize(size);
+    ReadStep(xmpTicket_, true);
+  } else {
+    std::string packet;
+    if (ReadXmpSidecarPacket(*fs, deposit_, packet, &parse.refusal)) {
+      ParseRead(std::move(packet));
+    } else {
+      ShowXmp(parse);
+    }
+  }
+  selecting_ = false;
+  return true;
+}
+
+void CPropertiesModel::ReadStep(uint64_t ticket, bool unchanged) {
+  for (;;) {
+    if (ticket != xmpTicket_ || !reading_) return;
+    SidecarRead& read = *reading_;
+    ArchiveFileSystem* fs = host_.Archive();
+    uint64_t size = 0;
+    const bool there = fs && XmpSidecarSize(*fs, read.sidecar, size);
+    const std::unique_ptr<ItemDetailRecord> record = there ? fs->GetItemDetail(read.sidecar) : nullptr;
+    const uint64_t lastWrite = record ? record->LastWriteTime() : 0;
+    SidecarParse parse;
+    if (there && (!unchanged || size != read.size || lastWrite != read.lastWrite)) {
+      // Written between two pieces: read again from the start.
+      if (size > XmpPacketBounds().maxBytes) parse.refusal = XmpPacketRefusal::kTooLarge;
+      read.size = size;
+      read.lastWrite = lastWrite;
+      read.at = 0;
+      read.bytes.assign(size, '\0');
+    }
+    const uint64_t count = std::min<uint64_t>(kSidecarReadStep, read.size - read.at);
+    if (!there || parse.refusal != XmpPacketRefusal::kNone ||
+        fs->ReadDepositAt(read.sidecar, reinterpret_cast<uint8_t*>(read.bytes.data()) + read.at, count, read.at) != count) {
+      reading_.reset();
+      ShowXmp(parse);
+      XmpShownLater();
+      return;
+    }
+    read.at += count;
+    if (read.at == read.size) {
+      std::string packet = std::move(read.bytes);
+      reading_.reset();
+      if (packet.empty()) {
+        parse.xmp = xmp_new_empty();
+        ShowXmp(parse);
+        XmpShownLater();
+        return;
+      }
+      ParseRead(std::move(packet));
+      return;
+    }
+    const bool later = host_.ReadLater([self = std::weak_ptr<CPropertiesModel*>(self_), ticket](bool same) {
+      if (const std::shared_ptr<CPropertiesModel*> model = self.lock()) (*model)->ReadStep(ticket, same);
+    });
+    if (later) return;
+    unchanged = true;
+  }
+}
+
+void CPropertiesModel::ParseRead(std::string packet) {
+  parser_->Parse(std::move(packet), [self = std::weak_ptr<CPropertiesModel*>(self_), ticket = xmpTicket_](SidecarParse done) {
+    const std::shared_ptr<CPropertiesModel*> model = self.lock();
+    if (!model || (*model)->xmpTicket_ != ticket || !(*model)->xmpLoading_) {
+      if (done.xmp) xmp_free(done.xmp);
+      return;
+    }
+    (*model)->ShowXmp(done);
+    (*model)->XmpShownLater();
+  });
+}
+
+void CPropertiesModel::XmpShownLater() {
+  if (!selecting_ && xmpShown_) xmpShown_();
+}
+
+void CPropertiesModel::ShowXmp(SidecarParse parse) {
+  xmpLoading_ = false;
   PropertyRows& xmpRows = rows_[static_cast<int>(PropertyTab::kXmp)];
   xmpRows.clear();
-  XmpPacketRefusal refusal = XmpPacketRefusal::kNone;
-  if (!ReadXmpSidecar(*fs, deposit_, xmp_, &refusal)) {
-    // Whatever a failed parse left in the object is not shown as if it were the sidecar.
+  xmpModified_ = false;
+  if (parse.xmp) {
+    xmp_free(xmp_);
+    xmp_ = parse.xmp;
+  } else {
     NewXmp();
     const std::u16string sidecar = MakeSidecarName(deposit_);
-    if (refusal != XmpPacketRefusal::kNone) {
+    if (parse.refusal != XmpPacketRefusal::kNone) {
       // The tab says why it is empty; with no rows to edit, the sidecar is never overwritten from here.
       PropertyRow row;
       row.tab = PropertyTab::kXmp;
       row.group = LoadResourceText(IDS_XMP);
       row.label = FileNamePart(sidecar);
-      row.value = RefusalReason(refusal);
+      row.value = RefusalReason(parse.refusal);
       row.description = Message(IDS_XMP_SIDECAR_REFUSED, {sidecar, row.value});
       host_.OutputLine(row.description);
       xmpRows.push_back(std::move(row));
-      return true;
+      return;
     }
     host_.OutputLine(Message(IDS_XMP_SIDECAR_UNREADABLE, {sidecar}));
   }
   AddXmpRows(xmpRows, xmp_, host_.CanWriteArchive());
-  xmpModified_ = false;
-  return true;
 }
 
 bool CPropertiesModel::EditXmp(size_t index, std::u16string_view text) {
   PropertyRows& rows = rows_[static_cast<int>(PropertyTab::kXmp)];
-  if (index >= rows.size() || !rows[index].editable || deposit_.empty()) return false;
+  if (xmpLoading_ || index >= rows.size() || !rows[index].editable || deposit_.empty()) return false;
   if (!SetXmpRowText(xmp_, rows[index].xmpProperty, text)) return false;
   // Two rows can stand for one stored property (a row and the writers' property it falls back on).
   for (PropertyRow& row : rows)
@@ -175,5 +285,8 @@ bool CPropertiesModel::WriteBack() {
 void CPropertiesModel::ArchiveClosing() {
   WriteBack();
   NewXmp();
+  ++xmpTicket_;
+  xmpLoading_ = false;
+  reading_.reset();
   deposit_.clear();
 }

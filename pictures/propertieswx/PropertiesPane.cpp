@@ -17,8 +17,9 @@ namespace {
 constexpr uint32_t kTabLabels[kPropertyTabCount] = {IDS_FILE, IDS_EXIF, IDS_GPS, IDS_IPTC, IDS_XMP};
 }  // namespace
 
-CPropertiesPane::CPropertiesPane(wxWindow* parent, IPropertiesHost& host, bool hiColorIcons)
-    : wxPanel(parent), model_(host) {
+CPropertiesPane::CPropertiesPane(wxWindow* parent, IPropertiesHost& host, bool hiColorIcons,
+                                 std::unique_ptr<ISidecarParser> parser)
+    : wxPanel(parent), model_(host, std::move(parser)) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   toolbar_ = new wxToolBar(this, IDR_PROPERTIES_TOOLBAR, wxDefaultPosition, wxDefaultSize,
                            wxTB_HORIZONTAL | wxTB_FLAT);
@@ -50,6 +51,7 @@ CPropertiesPane::CPropertiesPane(wxWindow* parent, IPropertiesHost& host, bool h
   }
   sizer->Add(tabs_, 1, wxEXPAND);
   SetSizer(sizer);
+  model_.OnXmpShown([this] { FillTab(static_cast<int>(PropertyTab::kXmp)); });
   Bind(wxEVT_TOOL, &CPropertiesPane::OnExpandAll, this, kIdExpandAll);
   Bind(wxEVT_TOOL, &CPropertiesPane::OnSort, this, kIdSort);
   Bind(wxEVT_PG_CHANGED, &CPropertiesPane::OnChanged, this);
@@ -110,28 +112,30 @@ void CPropertiesPane::SelectDeposit(const std::u16string& path) {
 }
 
 void CPropertiesPane::Fill() {
-  for (int t = 0; t < kPropertyTabCount; ++t) {
-    wxPropertyGrid* grid = grids_[t]->GetGrid();
-    grid->Freeze();
-    grid->Clear();
-    const PropertyRows& rows = model_.Rows(static_cast<PropertyTab>(t));
-    wxPGProperty* group = nullptr;
-    std::u16string caption;
-    for (size_t k = 0; k < rows.size(); ++k) {
-      const PropertyRow& row = rows[k];
-      if (!group || row.group != caption) {
-        caption = row.group;
-        group = grid->Append(new wxPropertyCategory(ToWx(caption), wxString::Format("g%zu", k)));
-      }
-      wxPGProperty* item = grid->AppendIn(group, new wxStringProperty(ToWx(row.label), wxString::Format("r%zu", k), ToWx(row.value)));
-      item->SetHelpString(ToWx(row.description));
-      item->SetClientData(reinterpret_cast<void*>(k));
-      if (!row.editable) item->ChangeFlag(wxPG_PROP_READONLY, true);
+  for (int t = 0; t < kPropertyTabCount; ++t) FillTab(t);
+}
+
+void CPropertiesPane::FillTab(int t) {
+  wxPropertyGrid* grid = grids_[t]->GetGrid();
+  grid->Freeze();
+  grid->Clear();
+  const PropertyRows& rows = model_.Rows(static_cast<PropertyTab>(t));
+  wxPGProperty* group = nullptr;
+  std::u16string caption;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const PropertyRow& row = rows[k];
+    if (!group || row.group != caption) {
+      caption = row.group;
+      group = grid->Append(new wxPropertyCategory(ToWx(caption), wxString::Format("g%zu", k)));
     }
-    grid->ExpandAll();
-    grid->ClearModifiedStatus();
-    grid->Thaw();
+    wxPGProperty* item = grid->AppendIn(group, new wxStringProperty(ToWx(row.label), wxString::Format("r%zu", k), ToWx(row.value)));
+    item->SetHelpString(ToWx(row.description));
+    item->SetClientData(reinterpret_cast<void*>(k));
+    if (!row.editable) item->ChangeFlag(wxPG_PROP_READONLY, true);
   }
+  grid->ExpandAll();
+  grid->ClearModifiedStatus();
+  grid->Thaw();
 }
 
 void CPropertiesPane::OnExpandAll(wxCommandEvent&) {

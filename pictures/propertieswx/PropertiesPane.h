@@ -15,8 +15,10 @@ class wxSysColourChangedEvent;
 
 class CPropertiesPane : public wxPanel {
  public:
-  // The toolbar takes the high-colour strip when `hiColorIcons` is set.
-  CPropertiesPane(wxWindow* parent, IPropertiesHost& host, bool hiColorIcons = true);
+  // The toolbar takes the high-colour strip when `hiColorIcons` is set; the model parses sidecars with
+  // `parser` (at the click without one).
+  CPropertiesPane(wxWindow* parent, IPropertiesHost& host, bool hiColorIcons = true,
+                  std::unique_ptr<ISidecarParser> parser = nullptr);
   ~CPropertiesPane() override;
 
   // Shows the deposit; a hidden pane, a folder or a path without item details changes nothing.
@@ -33,6 +35,7 @@ class CPropertiesPane : public wxPanel {
 
  private:
   void Fill();
+  void FillTab(int tab);
   wxPropertyGridManager* ActiveGrid();
   void OnExpandAll(wxCommandEvent&);
   void OnSort(wxCommandEvent&);

@@ -88,6 +88,11 @@ void CPelioApp::ShowInPropertiesPane(const std::u16string& archivePath)
 void CPelioApp::ItemRenamed(const std::u16string& from, const std::u16string& to)
 {
     m_broadcast.ItemRenamed(from, to);
+    ItemMoved(from, to);
+}
+
+void CPelioApp::ItemMoved(const std::u16string& from, const std::u16string& to)
+{
     CPropertiesPane* pane = m_pMainFrame ? m_pMainFrame->GetPropertiesPane() : nullptr;
     if (!pane) return;
     // The pane named a path that is gone; an XMP edit still pending goes to the deposit under its new name.
@@ -95,4 +100,12 @@ void CPelioApp::ItemRenamed(const std::u16string& from, const std::u16string& to
         pane->Model().DepositRenamed(*shown);
         ShowInPropertiesPane(*shown);
     }
+}
+
+bool CPelioApp::WritePropertiesEdit()
+{
+    CPropertiesPane* pane = m_pMainFrame ? m_pMainFrame->GetPropertiesPane() : nullptr;
+    if (!pane || !m_pArchive->IsOpen()) return true;
+    CUiEngineGuard engine(Worker());
+    return engine && pane->Model().WriteBack();
 }

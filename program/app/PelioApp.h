@@ -74,6 +74,8 @@ public:
     wxDocument* OpenDeposit(const std::u16string& archivePath) override;
     void ShowInPropertiesPane(const std::u16string& archivePath) override;
     void ItemRenamed(const std::u16string& from, const std::u16string& to) override;
+    void ItemMoved(const std::u16string& from, const std::u16string& to) override;
+    bool WritePropertiesEdit() override;
     // The deposit before or after the one last opened from the deposit list.
     wxDocument* OpenPreviousDeposit();
     wxDocument* OpenNextDeposit();

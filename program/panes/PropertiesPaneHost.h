@@ -22,6 +22,7 @@ public:
     void ShowMessage(const std::u16string& text) override;
     bool RecordWrittenDeposit(std::u16string_view path) override;
     void XmpEdited() override;
+    bool ReadLater(std::function<void(bool unchanged)> step) override;
 
 private:
     CPelioApp& m_app;

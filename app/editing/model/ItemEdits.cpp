@@ -1,5 +1,6 @@
 #include "app/editing/model/ItemEdits.h"
 
+#include "app/deposits/SidecarCarry.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/CategoryTree.h"
 #include "engine/FolderTree.h"
@@ -50,6 +51,7 @@ RenameOutcome RenameItemChecked(ArchiveFileSystem& fs, std::u16string_view oldPa
   } else {
     g_tagStore.RenameDeposit(old, newName);
     RenameDepositInCategories(old, newName);
+    RenameSidecarAlong(fs, old, renamed);
   }
   outcome.renamed = true;
   outcome.newPath = renamed;

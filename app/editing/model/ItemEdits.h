@@ -25,7 +25,8 @@ using EntryRenamer =
 
 // `oldPath` is the item's archive path (trailing separators allowed). The root is never renamed. A name the
 // rule refuses (or that is blank) gives 575; a name taken in the folder, in any letter case, even by the item
-// itself, gives 146. Without `renamer` the item keeps its stored icon and thumbnail.
+// itself, gives 146. Without `renamer` the item keeps its stored icon and thumbnail. A deposit's sidecar is
+// renamed with it (RenameSidecarAlong).
 RenameOutcome RenameItemChecked(ArchiveFileSystem& fs, std::u16string_view oldPath, std::u16string_view newName,
                                 const EntryRenamer& renamer = {});
 

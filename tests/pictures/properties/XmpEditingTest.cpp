@@ -1,6 +1,10 @@
 // Editing the XMP rows and writing them back into the sidecar deposit.
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <mutex>
 
 #include <exempi/xmpconsts.h>
 
@@ -47,6 +51,62 @@ class XmpEditingTest : public PropertiesFixture {
     return options;
   }
   void PutSidecar(const std::u16string& name, const std::string& packet) { AddBytes(name, packet); }
+};
+
+// A packet whose title is `title`, as other programs write it.
+std::string TitlePacket(const std::string& title) {
+  return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+         "<rdf:li xml:lang='x-default'>" + title + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+// The UI thread's queue as the parse thread sees it: tasks run only when the test runs them.
+class UiQueue {
+ public:
+  void Post(std::function<void()> task) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    posted_.notify_all();
+  }
+  // Waits for a task and runs every one posted; false when none came (the parse never ended).
+  bool RunPosted() {
+    std::vector<std::function<void()>> run;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!posted_.wait_for(lock, std::chrono::seconds(30), [this] { return !tasks_.empty(); })) return false;
+      run.swap(tasks_);
+    }
+    for (const auto& task : run) task();
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::vector<std::function<void()>> tasks_;
+};
+
+// Holds a parse until it is opened.
+class Gate {
+ public:
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
 };
 
 // A text per property that no other property holds, outside ASCII too.
@@ -228,6 +288,106 @@ TEST_F(XmpEditingTest, RowsReadAndWriteThePropertiesRealWritersUse) {
   ASSERT_EQ(std::system(check.c_str()), 0);
   std::ifstream in(dir_ + "/back.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Thun\nFasnacht\nCleo, Dan\n");
+}
+
+// The parse runs beside the UI thread: the click returns with the other tabs while it is held, a parse that
+// ends after another click is not shown, and the edit goes to the sidecar of the deposit it was made on.
+TEST_F(XmpEditingTest, SidecarsAreParsedBesideTheUiThreadAndShownOnlyForTheirDeposit) {
+  PutSidecar(u"a.xmp", TitlePacket("held A"));
+  PutSidecar(u"b.xmp", TitlePacket("held B"));
+  Gate gateA, gateB, startedA;
+  UiQueue ui;
+  model_ = std::make_unique<CPropertiesModel>(
+      host_, MakeSidecarParseThread([&ui](std::function<void()> task) { ui.Post(std::move(task)); },
+                                    [&](XmpPtr xmp, std::string_view packet, XmpPacketRefusal* refusal) {
+                                      if (packet.find("held A") != std::string_view::npos) {
+                                        startedA.Open();
+                                        gateA.Wait();
+                                      }
+                                      if (packet.find("held B") != std::string_view::npos) gateB.Wait();
+                                      return ParseXmpPacket(xmp, packet, refusal);
+                                    }));
+  // However the test ends, the parse thread is let go before the gates are.
+  const std::shared_ptr<void> release(nullptr, [&](void*) {
+    gateA.Open();
+    gateB.Open();
+    model_.reset();
+  });
+  int shown = 0;
+  Model().OnXmpShown([&] { ++shown; });
+
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  EXPECT_TRUE(Model().XmpLoading());
+  EXPECT_TRUE(Model().Rows(PropertyTab::kXmp).empty());
+  EXPECT_FALSE(Model().Rows(PropertyTab::kFile).empty());
+  EXPECT_FALSE(Model().EditXmp(0, u"too early"));
+  // The click on b comes while a's parse runs (one that has not started yet is dropped unparsed).
+  startedA.Wait();
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
+  // a's parse ends while b's is held: its result is dropped.
+  gateA.Open();
+  ASSERT_TRUE(ui.RunPosted());
+  EXPECT_TRUE(Model().XmpLoading());
+  EXPECT_TRUE(Model().Rows(PropertyTab::kXmp).empty());
+  EXPECT_EQ(shown, 0);
+  gateB.Open();
+  while (Model().XmpLoading()) ASSERT_TRUE(ui.RunPosted());
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(Model().Deposit(), u"\\pics\\b.jpg");
+  EXPECT_EQ(Shown("title"), u"held B");
+
+  ASSERT_TRUE(Model().EditXmp(Row("title"), u"edited on b"));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  EXPECT_NE(SidecarText(u"\\pics\\b.xmp").find("edited on b"), std::string::npos);
+  EXPECT_EQ(SidecarText(u"\\pics\\a.xmp").find("edited on b"), std::string::npos);
+  while (Model().XmpLoading()) ASSERT_TRUE(ui.RunPosted());
+  EXPECT_EQ(Shown("title"), u"held A");
+  EXPECT_TRUE(host_.messages.empty());
+}
+
+// A large sidecar is read a piece per UI event; written between two pieces (or a worker ran), it is read
+// again from its start, so the tab never shows a mix of two packets.
+TEST_F(XmpEditingTest, ALargeSidecarIsReadInPiecesAndAgainWhenItChangedBetweenThem) {
+  struct SteppingHost : RecordingHost {
+    std::vector<std::function<void(bool)>> steps;
+    bool ReadLater(std::function<void(bool)> step) override {
+      steps.push_back(std::move(step));
+      return true;
+    }
+  } host;
+  host.fs = &fs_;
+  const std::string padding(700 * 1024, 'x');
+  PutSidecar(u"a.xmp", TitlePacket("first " + padding));
+  model_ = std::make_unique<CPropertiesModel>(host);
+  const auto runStep = [&](bool unchanged) {
+    ASSERT_EQ(host.steps.size(), 1u);
+    const std::function<void(bool)> step = std::move(host.steps.front());
+    host.steps.clear();
+    step(unchanged);
+  };
+  const auto replaceSidecar = [&](const std::string& packet) {
+    ASSERT_TRUE(fs_.DeleteDeposit(u"\\pics\\a.xmp"));
+    PutSidecar(u"a.xmp", packet);
+  };
+  const auto title = [&] { return Utf16ToUtf8(Shown("title")).substr(0, 6); };
+
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  EXPECT_TRUE(Model().XmpLoading());
+  runStep(true);
+  EXPECT_TRUE(Model().XmpLoading());
+  // Longer now: the size says it changed.
+  replaceSidecar(TitlePacket("second " + padding));
+  while (Model().XmpLoading()) runStep(true);
+  EXPECT_EQ(title(), "second");
+
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  runStep(true);
+  // As long as before, with the same times: only the worker's run says so.
+  replaceSidecar(TitlePacket("third! " + padding));
+  runStep(false);
+  while (Model().XmpLoading()) runStep(true);
+  EXPECT_EQ(title(), "third!");
+  EXPECT_TRUE(host.lines.empty());
 }
 
 TEST_F(XmpEditingTest, APendingEditDiesWithItsDeposit) {

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 #include <exempi/xmp.h>
 #include <gtk/gtk.h>
@@ -17,6 +19,7 @@
 #include "engine/ArchiveFileSystem.h"
 #include "engine/ArchiveLayout.h"
 #include "engine/WideString.h"
+#include "app/sidecar/XmpSidecar.h"
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "tests/app/support/ScreenShot.h"
 #include "tests/app/support/WxLibraryEnvironment.h"
@@ -139,4 +142,68 @@ TEST(PropertiesPaneTest, TheGridsFollowTheDesktopFontWhenItChanges) {
   g_free(before);
   frame->Destroy();
   Pump();
+}
+
+// The click shows the other tabs at once; the XMP grid fills, editable, when the parse beside the UI thread
+// ends, which the test holds until the click has returned.
+TEST(PropertiesPaneTest, TheXmpGridFillsWhenTheSidecarsParseEnds) {
+  ASSERT_TRUE(xmp_init());
+  char pattern[] = "/tmp/cofrix-pane-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Create(Utf8ToUtf16(dir + "/p.cxa"), kDefaultArchiveSize));
+  const std::string packet =
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+      "<rdf:li xml:lang='x-default'>Held title</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+  for (const auto& [name, bytes] : {std::pair<const char16_t*, std::string>{u"note.txt", "some text"}, {u"note.xmp", packet}}) {
+    DepositInfo info;
+    info.path = name;
+    info.data = reinterpret_cast<const uint8_t*>(bytes.data());
+    info.size = bytes.size();
+    info.attributes = 0x20;
+    ASSERT_TRUE(fs.AddFile(info, std::u16string_view(u"\\")));
+  }
+  Host host;
+  host.fs = &fs;
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "properties", wxDefaultPosition, wxSize(520, 760));
+  auto* pane = new CPropertiesPane(frame, host, true,
+                                   MakeSidecarParseThread([](std::function<void()> task) { wxTheApp->CallAfter(task); },
+                                                          [&](XmpPtr xmp, std::string_view text, XmpPacketRefusal* refusal) {
+                                                            std::unique_lock<std::mutex> lock(mutex);
+                                                            opened.wait(lock, [&] { return open; });
+                                                            return ParseXmpPacket(xmp, text, refusal);
+                                                          }));
+  frame->Show();
+  Pump();
+  pane->SelectDeposit(u"\\note.txt");
+  Pump();
+  wxPropertyGridManager* xmp = pane->Grid(PropertyTab::kXmp);
+  EXPECT_GT(pane->Grid(PropertyTab::kFile)->GetGrid()->GetRoot()->GetChildCount(), 0u);
+  EXPECT_EQ(RowByLabel(xmp, "Title"), nullptr);
+  EXPECT_TRUE(pane->Model().XmpLoading());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+  }
+  opened.notify_all();
+  for (int i = 0; i < 6000 && pane->Model().XmpLoading(); ++i) {
+    Pump();
+    wxMilliSleep(5);
+  }
+  Pump();
+  wxPGProperty* title = RowByLabel(xmp, "Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->GetValueAsString(), "Held title");
+  EXPECT_FALSE(title->HasFlag(wxPG_PROP_READONLY));
+  EXPECT_TRUE(host.messages.empty());
+  frame->Destroy();
+  Pump();
+  fs.Close();
+  std::filesystem::remove_all(dir);
+  xmp_terminate();
 }

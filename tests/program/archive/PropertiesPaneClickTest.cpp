@@ -63,7 +63,10 @@ protected:
             "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.1 click 1";
         EXPECT_EQ(std::system(command.c_str()), 0);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Pane().Model().Deposit() != u"\\" + name && std::chrono::steady_clock::now() < until) Settle();
+        // The XMP tab fills when its sidecar's parse beside the UI thread has ended.
+        while ((Pane().Model().Deposit() != u"\\" + name || Pane().Model().XmpLoading()) &&
+               std::chrono::steady_clock::now() < until)
+            Settle();
         // Far enough in time that the next click is no double click.
         wxMilliSleep(600);
         return Pane().Model().Deposit() == u"\\" + name;

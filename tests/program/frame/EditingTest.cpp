@@ -47,6 +47,9 @@
 #include "engine/ArchiveLayout.h"
 #include "engine/DepositPath.h"
 #include "engine/WideString.h"
+#include "pictures/properties/XmpProperties.h"
+#include "pictures/propertieswx/PropertiesPane.h"
+#include "program/frame/MainFrame.h"
 
 namespace {
 
@@ -798,5 +801,112 @@ TEST_F(EditingFixture, PointerDragFromThumbnailsOntoTheTree)
     EXPECT_EQ(Read(Archive(), u"\\Other\\a.jpg"), Pattern(5000, 1));
     EXPECT_EQ(Read(Archive(), u"\\Other\\b.txt"), Pattern(70000, 2));
     EXPECT_TRUE(Has(u"\\Photos\\a.jpg"));  // without Shift a drag copies
+    Stop();
+}
+
+namespace {
+
+std::vector<uint8_t> TitlePacket(const std::string& title)
+{
+    const std::string text =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+        "<rdf:li xml:lang='x-default'>" + title + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+    return {text.begin(), text.end()};
+}
+
+bool Holds(const std::vector<uint8_t>& bytes, const std::string& text)
+{
+    return std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos;
+}
+
+}  // namespace
+
+// A move (cut and paste, a drop) and a rename take a deposit's sidecar along, and a pending XMP edit of the
+// shown deposit ends in the sidecar at its new place. A sidecar that a staying deposit shares is copied; one
+// whose new place holds another's stays where it was.
+TEST_F(EditingFixture, MovesAndRenamesTakeTheSidecarAndThePendingEdit)
+{
+    StartWithArchive("sidecars.cxa");
+    for (const char16_t* path : {u"\\Photos\\d.jpg", u"\\Photos\\d.png", u"\\Photos\\e.jpg", u"\\Other\\e.png"})
+        Put(Archive(), path, Pattern(100, 5));
+    Put(Archive(), u"\\Photos\\a.xmp", TitlePacket("first"));
+    Put(Archive(), u"\\Photos\\d.xmp", TitlePacket("shared"));
+    Put(Archive(), u"\\Photos\\e.xmp", TitlePacket("mine"));
+    Put(Archive(), u"\\Other\\e.xmp", TitlePacket("theirs"));
+
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos",
+                                          {u"\\Photos\\a.jpg", u"\\Photos\\d.jpg", u"\\Photos\\e.jpg"}, true));
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    WaitForWorker();  // the removal
+    ASSERT_TRUE(Has(u"\\Other\\a.jpg"));
+    ASSERT_FALSE(Has(u"\\Photos\\a.jpg"));
+    EXPECT_TRUE(Has(u"\\Other\\a.xmp") && Holds(Read(Archive(), u"\\Other\\a.xmp"), "first"));
+    EXPECT_FALSE(Has(u"\\Photos\\a.xmp"));
+    EXPECT_TRUE(Has(u"\\Other\\d.xmp") && Holds(Read(Archive(), u"\\Other\\d.xmp"), "shared"));
+    EXPECT_TRUE(Has(u"\\Photos\\d.xmp"));
+    EXPECT_TRUE(Holds(Read(Archive(), u"\\Other\\e.xmp"), "theirs"));
+    EXPECT_TRUE(Has(u"\\Photos\\e.xmp") && Holds(Read(Archive(), u"\\Photos\\e.xmp"), "mine"));
+
+    // Dragged back and dropped.
+    std::shared_ptr<TransferSource> drag = Editing().BeginDrag(kSourceDepositList, u"\\Other", {u"\\Other\\a.jpg"});
+    ASSERT_TRUE(drag);
+    std::vector<uint8_t> bundle;
+    ASSERT_TRUE(drag->Render(kFormatTransferBundle, bundle));
+    DropPayload payload;
+    AppendReceived(kFormatTransferBundle, bundle.data(), bundle.size(), payload);
+    payload.effect = kDropEffectMove;
+    ASSERT_TRUE(Editing().Drop(u"\\Photos", payload));
+    WaitForWorker();
+    WaitForWorker();
+    EXPECT_TRUE(Has(u"\\Photos\\a.xmp") && Holds(Read(Archive(), u"\\Photos\\a.xmp"), "first"));
+    EXPECT_FALSE(Has(u"\\Other\\a.xmp"));
+
+    CPropertiesPane& pane = *Frame().GetPropertiesPane();
+    auto showAndEditTitle = [&](const std::u16string& path, const std::u16string& title) {
+        App().ShowInPropertiesPane(path);
+        for (int i = 0; i < 2000 && pane.Model().XmpLoading(); ++i) {
+            Pump();
+            wxMilliSleep(5);
+        }
+        ASSERT_EQ(pane.Model().Deposit(), path);
+        const PropertyRows& rows = pane.Model().Rows(PropertyTab::kXmp);
+        const auto row = std::find_if(rows.begin(), rows.end(), [](const PropertyRow& r) {
+            return r.xmpProperty >= 0 && std::string(kXmpProperties[r.xmpProperty].name) == "title";
+        });
+        ASSERT_NE(row, rows.end());
+        ASSERT_TRUE(pane.Model().EditXmp(size_t(row - rows.begin()), title));
+    };
+
+    // Renamed in the list with the title edit pending; the next click writes it.
+    Archive().SetCurrentFolder(u"\\Photos\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
+    Pump();
+    CDepositView& list = *GetDepositView(App());
+    list.SetMode(ListViewMode::kDetail);
+    list.Refill();
+    showAndEditTitle(u"\\Photos\\a.jpg", u"renamed title");
+    wxListEvent edit(wxEVT_LIST_END_LABEL_EDIT, list.DetailList()->GetId());
+    edit.SetEventObject(list.DetailList());
+    edit.SetIndex(list.Model().Find(u"a.jpg"));
+    edit.m_item.SetText("c.jpg");
+    list.DetailList()->ProcessWindowEvent(edit);
+    for (int i = 0; i < 5; ++i) Pump();
+    ASSERT_TRUE(Has(u"\\Photos\\c.jpg"));
+    App().ShowInPropertiesPane(u"\\Photos\\b.txt");
+    EXPECT_TRUE(Has(u"\\Photos\\c.xmp") && Holds(Read(Archive(), u"\\Photos\\c.xmp"), "renamed title"));
+    EXPECT_FALSE(Has(u"\\Photos\\a.xmp"));
+
+    // Moved with the title edit pending.
+    showAndEditTitle(u"\\Photos\\c.jpg", u"moved title");
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\c.jpg"}, true));
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    WaitForWorker();
+    App().ShowInPropertiesPane(u"\\Photos\\b.txt");
+    EXPECT_TRUE(Has(u"\\Other\\c.xmp") && Holds(Read(Archive(), u"\\Other\\c.xmp"), "moved title"));
+    EXPECT_FALSE(Has(u"\\Photos\\c.xmp"));
+    EXPECT_TRUE(m_prompt->Messages().empty());
     Stop();
 }
