@@ -20,6 +20,7 @@
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
+#include "browsers/views/ListPaneCommands.h"
 #include "browsers/views/ThumbnailList.h"
 #include "app/helpers/CurrentPaths.h"
 #include "engine/ArchiveFileSystem.h"
@@ -292,32 +293,15 @@ void CReferenceListView::BindListCommands()
     Bind(wxEVT_UPDATE_UI, rowsSelected, ID_PROPERTIES);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { SelectAll(); }, ID_EDIT_SELECT_ALL);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_model.Count() > 0); }, ID_EDIT_SELECT_ALL);
-    const std::pair<int, ListColumn> sorts[] = {{ID_SORT_BY_NAME, ListColumn::kName},
-                                                {ID_SORT_BY_SIZE, ListColumn::kSize},
-                                                {ID_SORT_BY_TYPE, ListColumn::kType},
-                                                {ID_SORT_BY_MODIFY_TIME, ListColumn::kModified}};
-    for (auto [id, column] : sorts) {
-        Bind(wxEVT_MENU, [this, column](wxCommandEvent&) { SortBy(column); }, id);
-        Bind(wxEVT_UPDATE_UI, [this, column](wxUpdateUIEvent& event) {
-            event.Enable(true);
-            event.Check(m_model.Sorting().column == column);
-        }, id);
-    }
     for (auto [id, in] : {std::pair{ID_THUMB_ZOOM_IN, true}, std::pair{ID_THUMB_ZOOM_OUT, false}}) {
         Bind(wxEVT_MENU, [this, in](wxCommandEvent&) { Zoom(in); }, id);
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, id);
     }
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Refill(); }, ID_VIEW_REFRESH);
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, ID_VIEW_REFRESH);
-    for (auto [id, mode] : {std::pair{ID_VIEW_LARGE_THUMB, ListViewMode::kLargeThumb},
-                            std::pair{ID_VIEW_SMALL_ICON, ListViewMode::kSmallIcon},
-                            std::pair{ID_VIEW_LIST, ListViewMode::kList}, std::pair{ID_VIEW_DETAILS, ListViewMode::kDetail}}) {
-        Bind(wxEVT_MENU, [this, mode](wxCommandEvent&) { SetMode(mode); }, id);
-        Bind(wxEVT_UPDATE_UI, [this, mode](wxUpdateUIEvent& event) {
-            event.Enable(true);
-            event.Check(m_mode == mode);
-        }, id);
-    }
+    BindViewAndSortCommands(*this, m_model, {.mode = [this] { return m_mode; },
+                                             .setMode = [this](ListViewMode mode) { SetMode(mode); },
+                                             .sortBy = [this](ListColumn column) { SortBy(column); }});
 }
 
 void CReferenceListView::BindTransferCommands(int pasteOp, UpdateHint afterDrop)
