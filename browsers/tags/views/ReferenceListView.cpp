@@ -1,6 +1,7 @@
 #include "browsers/tags/views/ReferenceListView.h"
 
 #include <optional>
+#include <unordered_set>
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -195,11 +196,29 @@ void CReferenceListView::QueueRefill()
     });
 }
 
-void CReferenceListView::SetRows(std::vector<DepositRow> rows)
+void CReferenceListView::SetRows(std::vector<DepositRow> rows, bool sameSource)
 {
+    // Rows are known by their paths: two references may share a name in different folders.
+    std::unordered_set<std::u16string> selected;
+    std::u16string focused;
+    if (sameSource) {
+        for (size_t row : SelectedRows()) selected.insert(m_model.At(row).Path());
+        const long focus = m_mode == ListViewMode::kDetail ? m_detail->FocusedRow() : m_thumbnails->FocusedRow();
+        if (focus >= 0 && size_t(focus) < m_model.Count()) focused = m_model.At(size_t(focus)).Path();
+    }
     m_model.SetRows(std::move(rows));
     m_detail->Reload();
     m_thumbnails->Reload();
+    if (selected.empty() && focused.empty()) return;
+    std::vector<size_t> kept;
+    long focus = -1;
+    for (size_t row = 0; row < m_model.Count(); ++row) {
+        const std::u16string path = m_model.At(row).Path();
+        if (selected.count(path)) kept.push_back(row);
+        if (path == focused) focus = long(row);
+    }
+    m_detail->SelectRows(kept, focus);
+    m_thumbnails->SelectRows(kept, focus);
 }
 
 void CReferenceListView::SetMode(ListViewMode mode)

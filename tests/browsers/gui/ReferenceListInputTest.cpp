@@ -252,9 +252,9 @@ TEST_F(ReferenceListFixture, CutRowsAreDimmedUntilEscapeOrThePaste)
     Stop();
 }
 
-// A row opened with a double click is the one the select hint selects again; the rows of a tag deleted with
-// the Delete key leave its list.
-TEST_F(ReferenceListFixture, TheSelectHintShowsTheOpenedRowAndADeletedTagsRowsLeave)
+// A row opened with a double click is the one the select hint selects again, and a refill keeps it selected;
+// the rows of a tag deleted with the Delete key leave its list.
+TEST_F(ReferenceListFixture, TheSelectHintAndRefillsKeepTheRowAndADeletedTagsRowsLeave)
 {
     StartWithReferences();
     const struct {
@@ -270,6 +270,10 @@ TEST_F(ReferenceListFixture, TheSelectHintShowsTheOpenedRowAndADeletedTagsRowsLe
         App().BroadcastUpdate(nullptr, c.hint);
         Pump();
         EXPECT_EQ(SelectedNames(c.list), Names{u"c.txt"});
+        // A refill from the same tag or category (the worker's end broadcasts one) keeps the row selected.
+        c.list.Refill();
+        EXPECT_EQ(SelectedNames(c.list), Names{u"c.txt"});
+        EXPECT_EQ(c.list.ThumbnailList()->FocusedRow(), c.list.Model().Find(u"c.txt"));
         Settle(600);
     }
 
