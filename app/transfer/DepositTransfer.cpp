@@ -61,6 +61,16 @@ DepositTransferList CollectDepositTransfer(ArchiveFileSystem& fs, const std::vec
   return list;
 }
 
+std::vector<std::u16string> RootEntryPaths(ArchiveFileSystem& fs) {
+  std::vector<std::u16string> folders, paths;
+  // Listing the root first brings a tree marked stale up to date.
+  if (!fs.ListFolderNames(u"\\", folders) || !fs.root) return paths;
+  for (const auto& [name, child] : fs.root->children) {
+    if (!IsReservedItemName(name)) paths.push_back(u"\\" + name);
+  }
+  return paths;
+}
+
 TransferError MakeDepositDescriptorBlocks(const DepositTransferList& list, std::u16string_view sourceFolder,
                                           DepositDescriptorBlocks& out) {
   std::vector<FileDescriptor> program, shell;

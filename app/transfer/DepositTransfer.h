@@ -24,6 +24,9 @@ struct DepositTransferList {
 // A selected item without details is left out with everything below it, the root and the reserved deposits
 // are never given, and the folder mark comes from the tree, whatever a record says.
 DepositTransferList CollectDepositTransfer(ArchiveFileSystem& fs, const std::vector<std::u16string>& selection);
+// What a copy of the root gives in its place: the folders and deposits directly in it, in name order, the
+// archive's own deposits left out.
+std::vector<std::u16string> RootEntryPaths(ArchiveFileSystem& fs);
 
 struct DepositDescriptorBlocks {
   std::vector<uint8_t> program;  // "CFCFX_FILEDESCRIPTOR"

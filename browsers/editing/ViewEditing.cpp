@@ -7,6 +7,7 @@
 #include "app/dialogs/UserPrompt.h"
 #include "app/shell/ShellContext.h"
 #include "app/shell/UpdateHint.h"
+#include "app/transfer/DepositTransfer.h"
 #include "app/transfer/wx/TransferDropTarget.h"
 #include "browsers/editing/InPlaceLabelEdit.h"
 #include "browsers/views/DepositDetailList.h"
@@ -136,11 +137,16 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, ShellContext& app) {
   };
   auto copy = [&app, selected, dim](bool cut) {
     const std::u16string path = Trimmed(selected());
-    if (!path.empty() && !ArchiveFileSystem::IsRootPath(path) &&
-        app.Editing().CopyToClipboard(kSourceFolderTree, TransferFolderOf(path), {path}, cut) && cut)
-      dim();
+    if (path.empty() || !app.Editing().CanEdit()) return;
+    // A copy of the root is a copy of what it holds; the root itself never moves.
+    if (ArchiveFileSystem::IsRootPath(path)) {
+      if (!cut) app.Editing().CopyToClipboard(kSourceFolderTree, u"", RootEntryPaths(app.GetArchive()), false);
+      return;
+    }
+    if (app.Editing().CopyToClipboard(kSourceFolderTree, TransferFolderOf(path), {path}, cut) && cut) dim();
   };
-  Command(tree, ID_EDIT_COPY, [copy] { copy(false); }, notRoot);
+  Command(tree, ID_EDIT_COPY, [copy] { copy(false); },
+          [&app, selected] { return app.Editing().CanEdit() && !selected().empty(); });
   Command(tree, ID_EDIT_CUT, [copy] { copy(true); }, notRoot);
   // Paste goes into the archive's current folder, as in the deposit list.
   Command(tree, ID_EDIT_PASTE, [&app] { app.Editing().PasteFromClipboard(u""); },

@@ -17,6 +17,7 @@
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
+#include "browsers/views/ListPaneCommands.h"
 #include "browsers/views/ThumbnailList.h"
 #include "engine/ArchiveFileSystem.h"
 #include "engine/DepositPath.h"
@@ -358,28 +359,9 @@ void CDepositView::BindCommands()
         Bind(wxEVT_MENU, [run](wxCommandEvent&) { run(); }, id);
         Bind(wxEVT_UPDATE_UI, [this, rule](wxUpdateUIEvent& event) { event.Enable(IsCommandEnabled(rule, State())); }, id);
     };
-    for (int id : {ID_VIEW_LARGE_THUMB, ID_VIEW_SMALL_ICON, ID_VIEW_LIST, ID_VIEW_DETAILS}) {
-        ListViewMode mode = ListViewMode::kLargeThumb;
-        ListViewModeOfCommand(id, mode);
-        Bind(wxEVT_MENU, [this, mode](wxCommandEvent&) {
-            if (m_mode != mode) SetMode(mode);
-        }, id);
-        Bind(wxEVT_UPDATE_UI, [this, mode](wxUpdateUIEvent& event) {
-            event.Enable(true);
-            event.Check(m_mode == mode);
-        }, id);
-    }
-    const std::pair<int, ListColumn> sorts[] = {{ID_SORT_BY_NAME, ListColumn::kName},
-                                                {ID_SORT_BY_SIZE, ListColumn::kSize},
-                                                {ID_SORT_BY_TYPE, ListColumn::kType},
-                                                {ID_SORT_BY_MODIFY_TIME, ListColumn::kModified}};
-    for (auto [id, column] : sorts) {
-        Bind(wxEVT_MENU, [this, column](wxCommandEvent&) { SortBy(column); }, id);
-        Bind(wxEVT_UPDATE_UI, [this, column](wxUpdateUIEvent& event) {
-            event.Enable(true);
-            event.Check(m_model.Sorting().column == column);
-        }, id);
-    }
+    BindViewAndSortCommands(*this, m_model, {.mode = [this] { return m_mode; },
+                                             .setMode = [this](ListViewMode mode) { SetMode(mode); },
+                                             .sortBy = [this](ListColumn column) { SortBy(column); }});
     command(ID_EDIT_SELECT_ALL, [this] { SelectAll(); }, EnableRule::kArchiveOpen);
     command(ID_VIEW_REFRESH, [this] { OnUpdate(nullptr, kHintFolderChanged); }, EnableRule::kAlways);
     command(ID_UPPER_FOLDER, [this] { GoUp(); }, EnableRule::kNotAtRoot);

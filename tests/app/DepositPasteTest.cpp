@@ -223,3 +223,29 @@ TEST_F(DepositPasteTest, ReplaceQuestionsNameTheIncomingDepositsOwnSize) {
     EXPECT_EQ(Read(*other_, u"\\a.jpg"), Bytes(10, 9));
   }
 }
+
+// A copy of the root gives what it holds, never the archive's own deposits. Pasted into a folder below the root
+// (inside one of the copied folders) it writes each entry once, as it was at the copy; a move there is refused.
+TEST_F(DepositPasteTest, ACopyOfTheRootGivesItsEntriesOnce) {
+  Put(*source_, u"\\top.txt", Bytes(10, 3), 0, 0);  // the root now holds its item-detail deposit too
+  const std::vector<std::u16string> entries = RootEntryPaths(*source_);
+  ASSERT_EQ(entries, (std::vector<std::u16string>{u"\\Photos", u"\\top.txt"}));
+  DropPayload payload = Offer(entries, u"");
+
+  DepositPasteOutcome outcome = PasteDepositsFromPayload(*other_, {.target = u"\\", .payload = payload});
+  EXPECT_TRUE(outcome.EverythingWritten());
+  EXPECT_EQ(Read(*other_, u"\\top.txt"), Bytes(10, 3));
+  EXPECT_EQ(Read(*other_, u"\\Photos\\Trip\\x.png"), Bytes(3000, 2));
+
+  outcome = PasteDepositsFromPayload(*source_, {.target = u"\\Photos\\Trip", .payload = payload, .sourceFolder = u""});
+  EXPECT_TRUE(outcome.EverythingWritten());
+  EXPECT_EQ(outcome.written, 7u);  // Photos with the five entries below it, and top.txt
+  EXPECT_EQ(Read(*source_, u"\\Photos\\Trip\\Photos\\Trip\\x.png"), Bytes(3000, 2));
+  EXPECT_EQ(Read(*source_, u"\\Photos\\Trip\\top.txt"), Bytes(10, 3));
+  EXPECT_FALSE(source_->FolderExists(u"\\Photos\\Trip\\Photos\\Trip\\Photos"));
+
+  outcome = PasteDepositsFromPayload(
+      *source_, {.target = u"\\Photos\\Trip\\Deep", .payload = payload, .sourceFolder = u"", .move = true});
+  EXPECT_TRUE(outcome.plan.refused);
+  EXPECT_FALSE(source_->FolderExists(u"\\Photos\\Trip\\Deep\\Photos"));
+}

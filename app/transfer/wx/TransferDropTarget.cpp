@@ -38,14 +38,14 @@ TransferDropTarget::TransferDropTarget(std::vector<std::string> formats, Hover h
       leave_(std::move(leave)),
       required_(std::move(formats)) {}
 
-bool TransferDropTarget::DragOffersRequired() const {
-  if (required_.empty()) return true;
+bool TransferDropTarget::DragOffersAny(const std::vector<std::string>& formats) const {
+  if (formats.empty()) return true;
 #ifdef __WXGTK__
   // The drag's own list of targets: the receiver reads our drags as one bundle, which every drag offers.
   if (m_dragContext == nullptr) return false;
   for (GList* target = gdk_drag_context_list_targets(m_dragContext); target != nullptr; target = target->next) {
     gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(target->data));
-    const bool wanted = name != nullptr && std::find(required_.begin(), required_.end(), name) != required_.end();
+    const bool wanted = name != nullptr && std::find(formats.begin(), formats.end(), name) != formats.end();
     g_free(name);
     if (wanted) return true;
   }
@@ -63,15 +63,15 @@ wxDragResult TransferDropTarget::OnEnter(wxCoord x, wxCoord y, wxDragResult def)
 
 wxDragResult TransferDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult def) {
   // A drag of what this target cannot take is refused while it hovers, not failed at the drop.
-  if (!DragOffersRequired()) return wxDragNone;
+  if (!DragOffersAny(required_) || MoveRefused(def)) return wxDragNone;
   return hover_(x, y) ? Answer(def) : wxDragNone;
 }
 
-bool TransferDropTarget::OnDrop(wxCoord x, wxCoord y) { return DragOffersRequired() && hover_(x, y); }
+bool TransferDropTarget::OnDrop(wxCoord x, wxCoord y) { return DragOffersAny(required_) && hover_(x, y); }
 
 wxDragResult TransferDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult def) {
   OnLeave();
-  if (!GetData()) return wxDragNone;
+  if (MoveRefused(def) || !GetData()) return wxDragNone;
   auto* composite = static_cast<wxDataObjectComposite*>(GetDataObject());
   const wxDataFormat format = composite->GetReceivedFormat();
   auto* received = static_cast<wxCustomDataObject*>(composite->GetObject(format));

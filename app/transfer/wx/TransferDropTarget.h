@@ -22,6 +22,10 @@ class TransferDropTarget : public wxDropTarget {
   // Takes only drags whose source offers one of `formats`; any other drag is refused while it hovers.
   TransferDropTarget(std::vector<std::string> formats, Hover hover, Drop drop, std::function<void()> leave = {});
 
+  // A move (Shift) of a drag that offers one of `formats` is refused while it hovers and at the drop: the
+  // tag and category panes take deposits only as references, and a move would ask their source to go.
+  void RefuseMovesOf(std::vector<std::string> formats) { movesRefused_ = std::move(formats); }
+
   wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override;
   wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
   bool OnDrop(wxCoord x, wxCoord y) override;
@@ -33,8 +37,10 @@ class TransferDropTarget : public wxDropTarget {
   Drop drop_;
   std::function<void()> leave_;
   std::vector<std::string> required_;  // empty: every drag the receiver can read
-  // Whether the drag under way offers one of `required_`.
-  bool DragOffersRequired() const;
+  std::vector<std::string> movesRefused_;
+  // Whether the drag under way offers one of `formats` (true for an empty list).
+  bool DragOffersAny(const std::vector<std::string>& formats) const;
+  bool MoveRefused(wxDragResult def) const { return def == wxDragMove && !movesRefused_.empty() && DragOffersAny(movesRefused_); }
 };
 
 // Shift moves, Ctrl or nothing copies, as GTK suggests them.

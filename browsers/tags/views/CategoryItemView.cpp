@@ -53,8 +53,10 @@ void CCategoryItemView::Refill()
     ReferenceFill fill;
     // A current path that names no category keeps the rows.
     if (!CategoryItemRows(m_app.GetArchive(), g_currentCategoryPath, m_app.Settings().m_showKinds, fill)) return;
-    m_filledCategory = WithTrailingSeparator(g_currentCategoryPath);
-    SetRows(std::move(fill.rows));
+    const std::u16string filled = WithTrailingSeparator(g_currentCategoryPath);
+    const bool same = filled == m_filledCategory;
+    m_filledCategory = filled;
+    SetRows(std::move(fill.rows), same);
 }
 
 std::vector<std::u16string> CCategoryItemView::SelectedItemPaths() const

@@ -133,12 +133,15 @@ void StartItemPaste(ShellContext& app, int op, std::u16string target, DropPayloa
 void AttachItemDropTarget(ShellContext& app, wxWindow& window, int op, std::function<std::u16string(wxCoord, wxCoord)> targetAt,
                           UpdateHint after) {
     const std::vector<const char*>& taken = ItemPasteFormats(op);
-    window.SetDropTarget(new TransferDropTarget(
+    auto* dropTarget = new TransferDropTarget(
         std::vector<std::string>(taken.begin(), taken.end()),
         [&app](wxCoord, wxCoord) { return app.IsArchiveOpen() && !app.Worker().IsBusy(); },
         [&app, op, targetAt, after](wxCoord x, wxCoord y, DropPayload payload) {
             std::u16string target = targetAt(x, y);
             if (target.empty()) target = op == kOpPasteTags ? g_currentTagPath : g_currentCategoryPath;
             StartItemPaste(app, op, std::move(target), std::move(payload), after);
-        }));
+        });
+    // Deposits from the folder tree or the deposit list become references; a move would take them away.
+    dropTarget->RefuseMovesOf({kFormatDepositDescriptor, kFormatShellDescriptor});
+    window.SetDropTarget(dropTarget);
 }

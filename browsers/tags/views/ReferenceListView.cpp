@@ -1,6 +1,7 @@
 #include "browsers/tags/views/ReferenceListView.h"
 
 #include <optional>
+#include <unordered_set>
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -20,6 +21,7 @@
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
+#include "browsers/views/ListPaneCommands.h"
 #include "browsers/views/ThumbnailList.h"
 #include "app/helpers/CurrentPaths.h"
 #include "engine/ArchiveFileSystem.h"
@@ -194,11 +196,29 @@ void CReferenceListView::QueueRefill()
     });
 }
 
-void CReferenceListView::SetRows(std::vector<DepositRow> rows)
+void CReferenceListView::SetRows(std::vector<DepositRow> rows, bool sameSource)
 {
+    // Rows are known by their paths: two references may share a name in different folders.
+    std::unordered_set<std::u16string> selected;
+    std::u16string focused;
+    if (sameSource) {
+        for (size_t row : SelectedRows()) selected.insert(m_model.At(row).Path());
+        const long focus = m_mode == ListViewMode::kDetail ? m_detail->FocusedRow() : m_thumbnails->FocusedRow();
+        if (focus >= 0 && size_t(focus) < m_model.Count()) focused = m_model.At(size_t(focus)).Path();
+    }
     m_model.SetRows(std::move(rows));
     m_detail->Reload();
     m_thumbnails->Reload();
+    if (selected.empty() && focused.empty()) return;
+    std::vector<size_t> kept;
+    long focus = -1;
+    for (size_t row = 0; row < m_model.Count(); ++row) {
+        const std::u16string path = m_model.At(row).Path();
+        if (selected.count(path)) kept.push_back(row);
+        if (path == focused) focus = long(row);
+    }
+    m_detail->SelectRows(kept, focus);
+    m_thumbnails->SelectRows(kept, focus);
 }
 
 void CReferenceListView::SetMode(ListViewMode mode)
@@ -292,32 +312,15 @@ void CReferenceListView::BindListCommands()
     Bind(wxEVT_UPDATE_UI, rowsSelected, ID_PROPERTIES);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { SelectAll(); }, ID_EDIT_SELECT_ALL);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_model.Count() > 0); }, ID_EDIT_SELECT_ALL);
-    const std::pair<int, ListColumn> sorts[] = {{ID_SORT_BY_NAME, ListColumn::kName},
-                                                {ID_SORT_BY_SIZE, ListColumn::kSize},
-                                                {ID_SORT_BY_TYPE, ListColumn::kType},
-                                                {ID_SORT_BY_MODIFY_TIME, ListColumn::kModified}};
-    for (auto [id, column] : sorts) {
-        Bind(wxEVT_MENU, [this, column](wxCommandEvent&) { SortBy(column); }, id);
-        Bind(wxEVT_UPDATE_UI, [this, column](wxUpdateUIEvent& event) {
-            event.Enable(true);
-            event.Check(m_model.Sorting().column == column);
-        }, id);
-    }
     for (auto [id, in] : {std::pair{ID_THUMB_ZOOM_IN, true}, std::pair{ID_THUMB_ZOOM_OUT, false}}) {
         Bind(wxEVT_MENU, [this, in](wxCommandEvent&) { Zoom(in); }, id);
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, id);
     }
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Refill(); }, ID_VIEW_REFRESH);
     Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, ID_VIEW_REFRESH);
-    for (auto [id, mode] : {std::pair{ID_VIEW_LARGE_THUMB, ListViewMode::kLargeThumb},
-                            std::pair{ID_VIEW_SMALL_ICON, ListViewMode::kSmallIcon},
-                            std::pair{ID_VIEW_LIST, ListViewMode::kList}, std::pair{ID_VIEW_DETAILS, ListViewMode::kDetail}}) {
-        Bind(wxEVT_MENU, [this, mode](wxCommandEvent&) { SetMode(mode); }, id);
-        Bind(wxEVT_UPDATE_UI, [this, mode](wxUpdateUIEvent& event) {
-            event.Enable(true);
-            event.Check(m_mode == mode);
-        }, id);
-    }
+    BindViewAndSortCommands(*this, m_model, {.mode = [this] { return m_mode; },
+                                             .setMode = [this](ListViewMode mode) { SetMode(mode); },
+                                             .sortBy = [this](ListColumn column) { SortBy(column); }});
 }
 
 void CReferenceListView::BindTransferCommands(int pasteOp, UpdateHint afterDrop)

@@ -63,7 +63,9 @@ protected:
     virtual void ActivateRow(size_t row);
     // Refills once per UI turn however many hints asked.
     void QueueRefill();
-    void SetRows(std::vector<DepositRow> rows);
+    // New rows; when they come from the same tag or category again, the selection and the focus stay on the
+    // rows still listed, as in the deposit list.
+    void SetRows(std::vector<DepositRow> rows, bool sameSource);
     void BindListCommands();
     // Copy, cut, remove, drag from the Detail table, and drops that paste as `pasteOp` and then broadcast
     // `afterDrop`.

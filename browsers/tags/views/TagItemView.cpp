@@ -61,9 +61,11 @@ void CTagItemView::Refill()
     if (!guard) return;  // the worker's end broadcasts again
     wxBusyCursor wait;
     ReferenceFill fill = TagItemRows(m_app.GetArchive(), tag->items);
-    m_filledTag = u"\\" + tag->name + u"\\";
+    const std::u16string filled = u"\\" + tag->name + u"\\";
+    const bool same = filled == m_filledTag;
+    m_filledTag = filled;
     m_missing = fill.missing;
-    SetRows(std::move(fill.rows));
+    SetRows(std::move(fill.rows), same);
 }
 
 std::vector<TagItem> CTagItemView::SelectedItems() const

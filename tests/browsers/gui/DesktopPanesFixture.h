@@ -4,6 +4,9 @@
 
 #include "BrowsePanesFixture.h"
 #include "DesktopInput.h"
+#include "app/helpers/CurrentPaths.h"
+#include "engine/CategoryTree.h"
+#include "engine/TagStore.h"
 
 class DesktopPanesFixture : public BrowsePanesFixture {
 protected:
@@ -17,6 +20,15 @@ protected:
     {
         BrowsePanesFixture::SetUp();
         if (!HaveDesktopInput()) GTEST_SKIP() << "xdotool or openbox is not installed";
+    }
+    // The tag store, the category tree and the current paths are the process's: no test leaves them behind.
+    void TearDown() override
+    {
+        g_tagStore.Clear();
+        ClearCategories();
+        g_currentTagPath.clear();
+        g_currentCategoryPath.clear();
+        BrowsePanesFixture::TearDown();
     }
     // The program with the fixture's archive, its frame holding the display's focus.
     void StartOnDesktop()

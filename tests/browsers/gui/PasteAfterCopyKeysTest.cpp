@@ -28,17 +28,7 @@
 
 namespace {
 
-class PasteAfterCopyKeysFixture : public DesktopPanesFixture {
-protected:
-    void TearDown() override
-    {
-        g_tagStore.Clear();
-        ClearCategories();
-        g_currentTagPath.clear();
-        g_currentCategoryPath.clear();
-        DesktopPanesFixture::TearDown();
-    }
-};
+using PasteAfterCopyKeysFixture = DesktopPanesFixture;
 
 wxTreeItemId TreeNodeLabelled(wxTreeCtrl& tree, const wxString& label)
 {

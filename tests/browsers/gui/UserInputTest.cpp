@@ -1,6 +1,7 @@
 // The browsers driven as a user drives them: keys and pointer events sent through the X server (xdotool) into
 // the real program's windows, under a window manager.
 #include "DesktopPanesFixture.h"
+#include "PaneInput.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
@@ -241,42 +242,6 @@ TEST_F(UserInputFixture, DeleteKeyAsksNamingWhatAndDeletes)
     Stop();
 }
 
-namespace {
-
-// The toolbar above a view in its pane.
-wxAuiToolBar& ToolBarOf(wxWindow& view)
-{
-    auto* pane = dynamic_cast<CBrowserPane*>(view.GetParent());
-    EXPECT_NE(pane, nullptr);
-    return *pane->GetToolBar();
-}
-
-// The folder and deposit panes' column gets `width` pixels, as a drag of its sash would give it.
-void WidenFirstColumn(int width)
-{
-    wxAuiManager& docking = *wxAuiManager::GetManager(GetDepositView(App())->GetParent());
-    wxString perspective = docking.SavePerspective();
-    wxRegEx("dock_size\\(4,1,0\\)=[0-9]+").Replace(&perspective, wxString::Format("dock_size(4,1,0)=%d", width));
-    docking.LoadPerspective(perspective);
-    Settle();
-}
-
-// The pointer rests on a button (its tooltip shows), then clicks it; `then` are more xdotool commands (a key
-// in the menu that opens, say).
-bool ClickTool(wxAuiToolBar& bar, int id, const std::string& then = "")
-{
-    const wxRect box = bar.GetToolRect(id);
-    if (box.IsEmpty()) return false;
-    const wxPoint at = bar.ClientToScreen(wxPoint(box.x + box.width / 3, box.y + box.height / 2));
-    const std::string move = "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y);
-    if (!Xdotool(move + " sleep 0.1 mousemove_relative 1 0 sleep 0.3")) return false;
-    EXPECT_EQ(bar.GetToolTipText(), bar.FindTool(id)->GetShortHelp()) << id;
-    EXPECT_FALSE(bar.GetToolTipText().empty()) << id;
-    return Xdotool("click 1" + (then.empty() ? "" : " sleep 0.5 " + then));
-}
-
-}  // namespace
-
 // Every button of the deposit, folder and tag panes' toolbars runs its command under a real click, with its
 // tooltip while the pointer rests on it; the view-mode and sort buttons open their menus.
 TEST_F(UserInputFixture, PaneToolbarButtonsRunTheirCommands)
@@ -495,27 +460,6 @@ TEST_F(UserInputFixture, ZoomAndRefillsKeepTheSelection)
     Stop();
 }
 
-namespace {
-
-wxTreeItemId NodeLabelled(wxTreeCtrl& tree, const wxString& label)
-{
-    for (wxTreeItemId item = tree.GetFirstVisibleItem(); item.IsOk(); item = tree.GetNextVisible(item))
-        if (tree.GetItemText(item) == label) return item;
-    return {};
-}
-
-// The screen point in the middle of a tree node's label.
-wxPoint NodePoint(wxTreeCtrl& tree, const wxTreeItemId& item)
-{
-    wxRect box;
-    EXPECT_TRUE(tree.GetBoundingRect(item, box, true));
-    return tree.ClientToScreen(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
-}
-
-std::string MoveTo(const wxPoint& at) { return "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y); }
-
-}  // namespace
-
 // Deposits copied in the list become references of a tag: Paste from a tag node's context menu adds them to the
 // node right-clicked, current or not, also after the tag tree was the last view worked in; the tag item list
 // then shows them.
@@ -725,5 +669,41 @@ TEST_F(UserInputFixture, FolderTreeF2RenamesAndAQuickDragMovesThePressedFolder)
     EXPECT_TRUE(Has(u"\\Holiday\\Beach"));
     EXPECT_FALSE(Has(u"\\Holiday\\Holiday"));
     Screenshot("input-folder-drag");
+    Stop();
+}
+
+// Ctrl+C on the folder tree's root copies what the root holds: Ctrl+V into a folder made current then writes
+// each entry there once, that folder itself included as it was. The root cannot be cut.
+TEST_F(UserInputFixture, ACopyOfTheFolderRootPastesItsEntriesIntoAFolder)
+{
+    StartOnDesktop();
+    CFolderView& tree = Folders();
+    const wxTreeItemId root = NodeLabelled(tree, "\\");
+    ASSERT_TRUE(root.IsOk());
+    ASSERT_TRUE(Xdotool(MoveTo(NodePoint(tree, root)) + " sleep 0.2 click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return tree.SelectedPath() == u"\\"; }, 5));
+    for (auto [id, enabled] : {std::pair{ID_EDIT_COPY, true}, std::pair{ID_EDIT_CUT, false}}) {
+        wxUpdateUIEvent update(id);
+        ASSERT_TRUE(tree.GetEventHandler()->ProcessEventLocally(update));
+        EXPECT_EQ(update.GetEnabled(), enabled) << id;
+    }
+    ASSERT_TRUE(PressKeys("ctrl+c"));
+    ASSERT_TRUE(PumpUntil([] { return App().Editing().CanPaste(); }, 5));
+
+    const wxTreeItemId work = NodeLabelled(tree, "Work");
+    ASSERT_TRUE(work.IsOk());
+    ASSERT_TRUE(Xdotool(MoveTo(NodePoint(tree, work)) + " sleep 0.2 click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE(PumpUntil([] { return App().GetArchive().currentFolder == u"\\Work\\"; }, 5));
+    ASSERT_TRUE(PressKeys("ctrl+v"));
+    WaitForWorker();
+    EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Work\\readme.txt"); }, 10));
+    EXPECT_TRUE(Has(u"\\Work\\Holiday\\photo2.png"));
+    ArchiveFileSystem& fs = App().GetArchive();
+    EXPECT_TRUE(fs.FolderExists(u"\\Work\\Holiday\\Beach\\"));
+    EXPECT_TRUE(fs.FolderExists(u"\\Work\\Work\\"));
+    EXPECT_FALSE(fs.FolderExists(u"\\Work\\Work\\Work\\"));
+    EXPECT_TRUE(Has(u"\\readme.txt"));
+    EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages().front().utf8_string();
+    Screenshot("input-root-copied");
     Stop();
 }
