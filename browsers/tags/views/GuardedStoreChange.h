@@ -8,6 +8,7 @@
 #include "app/shell/ShellContext.h"
 #include "app/tags/StoreChanges.h"
 #include "app/worker/WorkerHost.h"
+#include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
 inline bool ChangeStoresOrSayBusy(ShellContext& app, const std::function<void()>& change)
