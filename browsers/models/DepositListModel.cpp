@@ -9,8 +9,8 @@
 #include "app/properties/AttributeTexts.h"
 #include "browsers/models/AsciiCollation.h"
 #include "browsers/models/NameCollation.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 namespace {
 

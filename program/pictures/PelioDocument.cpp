@@ -11,7 +11,7 @@
 #include "app/transfer/wx/ClipboardWatch.h"
 #include "app/shell/UpdateHint.h"
 #include "browsers/views/DepositProperties.h"
-#include "engine/DepositPath.h"
+#include "engine/base/DepositPath.h"
 #include "imaging/ImageTypeTable.h"
 #include "imaging/PictureClipboardDump.h"
 #include "pictures/viewwx/PictureClipboard.h"

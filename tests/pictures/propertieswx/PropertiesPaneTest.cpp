@@ -14,9 +14,9 @@
 #include <wx/notebook.h>
 #include <wx/propgrid/manager.h>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "tests/app/support/ScreenShot.h"
 #include "tests/app/support/WxLibraryEnvironment.h"
