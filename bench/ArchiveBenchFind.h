@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/ErrorText.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveTagsAndCategories.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
 #include "pictures/find/FindCollectors.h"
 
 inline constexpr char kFindUsage[] =

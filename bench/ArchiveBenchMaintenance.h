@@ -9,12 +9,12 @@
 
 #include "bench/ErrorText.h"
 #include "bench/JournalNotice.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/Fragmentation.h"
-#include "engine/ItemName.h"
-#include "engine/LastError.h"
-#include "engine/PasswordNormalize.h"
+#include "engine/base/LastError.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ItemName.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/maintenance/Fragmentation.h"
+#include "engine/volume/PasswordNormalize.h"
 
 inline constexpr char kMaintenanceUsage[] =
     "  check ARCHIVE [--password P]                   cross links, shared folder listings, broken chains,\n"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/LastError.h"
-#include "engine/WideString.h"
+#include "engine/base/LastError.h"
+#include "engine/base/WideString.h"
 #include "platform/LanguageLibrary.h"
 #include "platform/MessageFormat.h"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/VolumeJournal.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/VolumeJournal.h"
 
 namespace archive_bench {
 

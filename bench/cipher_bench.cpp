@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ArchiveCipher.h"
-#include "engine/ClusterCipherWorkers.h"
-#include "engine/libaesxts/cryptaesxts.h"
+#include "engine/volume/ArchiveCipher.h"
+#include "engine/volume/ClusterCipherWorkers.h"
+#include "engine/volume/libaesxts/cryptaesxts.h"
 
 namespace {
 

@@ -47,13 +47,13 @@
 #include <exempi/xmp.h>
 
 #include "bench/BenchClock.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ArchiveTagsAndCategories.h"
-#include "engine/CategoryTree.h"
-#include "engine/PasswordNormalize.h"
-#include "engine/TagStore.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/volume/PasswordNormalize.h"
 #include "pictures/find/FindCollectors.h"
 
 extern char** environ;

@@ -3,8 +3,8 @@
 // (each on a fresh engine) and prints every run, so that a first, cold run stands apart.
 // Usage: folder_open_bench ARCHIVE [--folder PATH (default \Photos\)] [--runs N (default 3)]
 #include "bench/BenchClock.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 #include <malloc.h>
 #include <time.h>

@@ -2,9 +2,9 @@
 // encrypted archive (the chain grows as needed) and reading them back. Run at N/4, N/2 and N entries so that the
 // rates show whether the cost is linear in the listing's size.
 // Usage: listing_bench [--entries N (default 100000)] [--dir DIR (default /tmp)]
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ClusterAllocator.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/ClusterAllocator.h"
 
 #include <chrono>
 #include <cstdio>

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/Defragment.h"
-#include "engine/Fragmentation.h"
-#include "engine/VolumeRewrite.h"
+#include "engine/maintenance/Defragment.h"
+#include "engine/maintenance/Fragmentation.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/VolumeRewrite.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "BenchClock.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "imaging/ImageOperation.h"
 #include "pictures/document/PelioDoc.h"
 #include "pictures/document/PictureDocHost.h"

@@ -15,8 +15,8 @@
 
 #include "app/sidecar/XmpSidecar.h"
 #include "bench/ErrorText.h"
-#include "engine/ItemDetails.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/details/ItemDetails.h"
 #include "imaging/ImageTypeTable.h"
 #include "imaging/PictureFormat.h"
 #include "pictures/metadata/PictureMetadata.h"

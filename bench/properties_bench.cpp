@@ -24,9 +24,9 @@
 #include "bench/BenchClock.h"
 #include "bench/BenchPhoto.h"
 #include "bench/ErrorText.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "pictures/properties/PropertiesModel.h"
 
 extern char** environ;

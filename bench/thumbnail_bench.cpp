@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/BenchPhoto.h"
-#include "engine/Thumbnail.h"
+#include "engine/details/Thumbnail.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 

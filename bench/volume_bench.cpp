@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
-#include "engine/ArchiveVolume.h"
+#include "engine/volume/ArchiveVolume.h"
 
 namespace {
 

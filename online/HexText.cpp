@@ -1,6 +1,6 @@
 #include "online/HexText.h"
 
-#include "engine/ArchiveCipher.h"
+#include "engine/volume/ArchiveCipher.h"
 
 namespace {
 

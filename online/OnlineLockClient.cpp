@@ -4,9 +4,9 @@
 #include "online/HexText.h"
 #include "online/MachineId.h"
 
-#include "engine/ArchiveCipher.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/volume/ArchiveCipher.h"
+#include "engine/volume/ArchiveVolume.h"
 #include "imaging/PngCodec.h"
 
 #include <cryptopp/osrng.h>

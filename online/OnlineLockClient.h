@@ -2,7 +2,7 @@
 
 #include "online/W3Client.h"
 
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 
 #include <cstdint>
 #include <memory>

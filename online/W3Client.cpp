@@ -3,7 +3,7 @@
 #include "online/CurlTransfer.h"
 #include "online/ServiceAddress.h"
 
-#include "engine/ArchiveCipher.h"
+#include "engine/volume/ArchiveCipher.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds cofrix twice (release with debug info and the GUI; clang with AddressSanitizer, UndefinedBehaviorSanitizer
-# and the fuzzers' coverage hooks, without the GUI) and runs every test; each window test program runs on an X
-# server of its own. A ThreadSanitizer build runs the worker, engine and find thread tests. Then runs each fuzz
-# target of the sanitizer build for a few seconds (COFRIX_FUZZ_SECONDS, default 5). Exits non-zero when anything
-# fails.
+# Checks the engine's folder order (tools/check-engine-layers.sh), then builds cofrix twice (release with debug
+# info and the GUI; clang with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzers' coverage hooks,
+# without the GUI) and runs every test; each window test program runs on an X server of its own. A
+# ThreadSanitizer build runs the worker, engine and find thread tests. Then runs each fuzz target of the
+# sanitizer build for a few seconds (COFRIX_FUZZ_SECONDS, default 5). Exits non-zero when anything fails.
 # The builds leave out the benchmark programs no test runs and the release build carries line tables only; the
 # next build runs beside each test stage at the lowest priority, so it takes only the processor time the tests
 # leave while they wait on X and the disk.
@@ -14,6 +14,9 @@ jobs=$(nproc)
 # Tests wait on the disk and on X as much as on the processor.
 test_jobs=$((jobs + 2))
 stage() { echo "== $1 ($(date -u +%H:%M:%S))"; }
+
+stage "engine layers"
+bash tools/check-engine-layers.sh
 
 # background_build DIR COMMAND...: runs COMMAND at the lowest priority, its output in DIR/ci-build.log.
 background_build() {

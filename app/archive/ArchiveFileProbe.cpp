@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 ArchiveProbe ProbeArchiveFile(std::u16string_view path) {
   ArchiveProbe probe;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 
 enum class ProbeResult {
   kNoFile,    // no status (missing, no access): the open ends silently

@@ -1,6 +1,6 @@
 #include "app/archive/ArchiveSpaceRule.h"
 
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 
 namespace {
 constexpr uint64_t kGiB = 1ull << 30;

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "engine/ArchiveLayout.h"
-#include "engine/ClusterRun.h"
-#include "engine/Defragment.h"
+#include "engine/maintenance/Defragment.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/volume/ClusterRun.h"
 
 uint64_t DefragRoom::NeededBytes() const { return neededClusters * kClusterSize; }
 

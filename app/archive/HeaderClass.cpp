@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 
 namespace {
 constexpr size_t kAuthTypeOffset = 54, kCipherModeOffset = 55, kPasswordEmptyOffset = 56;

@@ -6,7 +6,7 @@
 
 #include "app/properties/AttributeTexts.h"
 #include "app/properties/PropertyTexts.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 namespace {
 std::u16string TimeText(int64_t seconds) {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 
 // The library's string of a number ("" when it has none).
 using ArchiveInfoStrings = std::function<std::u16string(uint32_t stringId)>;

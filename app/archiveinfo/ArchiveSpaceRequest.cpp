@@ -1,8 +1,8 @@
 #include "app/archiveinfo/ArchiveSpaceRequest.h"
 
 #include "app/helpers/SizeText.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/volume/ArchiveLayout.h"
 
 namespace {
 // Rounded up to whole GiB; 0 when that does not fit 64 bits.

@@ -4,12 +4,12 @@
 
 #include "app/deposits/DepositQuestions.h"
 #include "app/helpers/SidecarName.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/CategoryTree.h"
-#include "engine/FolderTree.h"
-#include "engine/ItemName.h"
-#include "engine/TagStore.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ItemName.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
+#include "engine/tree/FolderTree.h"
 
 namespace {
 

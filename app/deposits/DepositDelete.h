@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 class ArchiveFileSystem;
 class DepositQuestions;

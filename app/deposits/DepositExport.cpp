@@ -11,12 +11,12 @@
 
 #include "app/deposits/DepositQuestions.h"
 #include "app/helpers/MediaKinds.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/DepositExtract.h"
-#include "engine/DepositPath.h"
-#include "engine/FolderTree.h"
-#include "engine/ItemName.h"
-#include "engine/WideString.h"
+#include "engine/base/DepositPath.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/DepositExtract.h"
+#include "engine/fs/ItemName.h"
+#include "engine/tree/FolderTree.h"
 
 namespace {
 

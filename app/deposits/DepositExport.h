@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/DepositExtract.h"
+#include "engine/fs/DepositExtract.h"
 
 class ArchiveFileSystem;
 class DepositQuestions;

@@ -10,12 +10,12 @@
 #include <ctime>
 
 #include "app/deposits/ShellInfo.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveTime.h"
-#include "engine/FolderTree.h"
-#include "engine/PictureTypes.h"
-#include "engine/Thumbnail.h"
-#include "engine/WideString.h"
+#include "engine/base/ArchiveTime.h"
+#include "engine/base/WideString.h"
+#include "engine/details/PictureTypes.h"
+#include "engine/details/Thumbnail.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/tree/FolderTree.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureGeometry.h"

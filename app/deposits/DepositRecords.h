@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/helpers/MediaKinds.h"
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
 
 class ArchiveFileSystem;
 class CPicture;

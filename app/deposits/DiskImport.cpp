@@ -14,12 +14,12 @@
 #include "app/deposits/ImportGrowth.h"
 #include "app/deposits/ReplaceQuestions.h"
 #include "app/helpers/EngineErrorText.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/DepositPath.h"
-#include "engine/FolderTree.h"
-#include "engine/ItemName.h"
-#include "engine/LastError.h"
+#include "engine/base/DepositPath.h"
+#include "engine/base/LastError.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ItemName.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveVolume.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/deposits/ImportCheckpoints.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 class ArchiveFileSystem;
 class CDepositRecords;

@@ -1,7 +1,7 @@
 #include "app/deposits/ImportCheckpoints.h"
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveTagsAndCategories.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
 
 CImportCheckpoints::CImportCheckpoints(ArchiveFileSystem& fs, const ImportCheckpointRule& rule)
     : fs_(fs), rule_(rule), last_(rule.now()) {}

@@ -1,9 +1,9 @@
 #include "app/deposits/ImportGrowth.h"
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ClusterAllocator.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/ClusterAllocator.h"
 
 uint64_t GrowthSteps(uint64_t deficit) { return (deficit >> 32) + ((deficit & 0xFFFFFFFFu) != 0 ? 1 : 0); }
 

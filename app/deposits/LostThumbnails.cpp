@@ -5,11 +5,11 @@
 
 #include "app/deposits/DepositQuestions.h"
 #include "app/deposits/DepositRecords.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/FolderTree.h"
-#include "engine/ItemDetailCache.h"
-#include "engine/ItemName.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/details/ItemDetailCache.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ItemName.h"
+#include "engine/tree/FolderTree.h"
 
 uint64_t RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, DepositQuestions& questions,
                                const ProgressSteps& progress) {

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include "app/deposits/DepositRecords.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveTime.h"
-#include "engine/WideString.h"
+#include "engine/base/ArchiveTime.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/deposits/DepositQuestions.h"
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
 
 class ArchiveFileSystem;
 

@@ -5,10 +5,10 @@
 
 #include "app/deposits/DepositDelete.h"
 #include "app/helpers/SidecarName.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/DepositPath.h"
-#include "engine/FolderTree.h"
-#include "engine/ItemName.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/base/DepositPath.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/fs/ItemName.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 class ArchiveFileSystem;
 

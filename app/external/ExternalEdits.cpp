@@ -7,12 +7,12 @@
 #include "app/external/FileStamps.h"
 #include <cryptopp/sha.h>
 #include "app/helpers/FileChunks.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ArchiveTime.h"
-#include "engine/DepositPath.h"
-#include "engine/FolderTree.h"
-#include "engine/WideString.h"
+#include "engine/base/ArchiveTime.h"
+#include "engine/base/DepositPath.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveVolume.h"
 #include "resources/resource.h"
 
 namespace {

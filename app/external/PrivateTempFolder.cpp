@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 namespace {
 constexpr const char* kLockName = ".lock";

@@ -1,6 +1,6 @@
 #include "app/helpers/BrowserAddress.h"
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 bool IsBrowsableAddress(std::u16string_view url) {
   constexpr std::u16string_view kScheme = u"https://";

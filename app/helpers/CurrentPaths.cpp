@@ -1,7 +1,7 @@
 #include "app/helpers/CurrentPaths.h"
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 std::u16string g_currentDepositFolder;
 // None until the user makes one current, and none again once the archive closes.

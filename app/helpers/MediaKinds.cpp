@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 // All trailing "\" and "/" replaced by one "\"; "" gives "\".
 inline std::u16string EnsureTrailingBackslash(std::u16string_view path) { return WithTrailingSeparator(path); }

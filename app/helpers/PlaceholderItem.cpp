@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Thumbnail.h"
+#include "engine/details/Thumbnail.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 #include "platform/DibImage.h"

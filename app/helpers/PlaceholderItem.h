@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
 
 // Name (cut as records cut names), zero size and times, attribute 0x40, and the library's placeholder
 // thumbnail (320 x 240) and icon (16 x 16) encoded in `thumbnailFormat` (1 JPEG, otherwise PNG). A picture

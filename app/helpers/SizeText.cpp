@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 namespace {
 

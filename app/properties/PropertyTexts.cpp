@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "app/properties/AttributeTexts.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "platform/LanguageLibrary.h"
 #include "platform/MessageFormat.h"
 #include "resources/resource.h"

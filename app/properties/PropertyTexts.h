@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
 
 // Merges `text` into a field of several entries: an empty field takes it, an equal one stays, a differing one
 // (and one that already reads so) becomes the library's "variety" word (string 206).

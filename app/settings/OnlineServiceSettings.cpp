@@ -1,6 +1,6 @@
 #include "app/settings/OnlineServiceSettings.h"
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 std::shared_ptr<DefaultServiceSettings> ReadOnlineServiceSettings(const SettingsStore& store) {
   auto settings = std::make_shared<DefaultServiceSettings>();

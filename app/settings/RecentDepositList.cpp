@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/settings/SettingsStore.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 namespace {
 

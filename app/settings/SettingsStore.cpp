@@ -14,7 +14,7 @@
 #include <wx/mstream.h>
 
 #include "app/helpers/FileChunks.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 namespace {
 

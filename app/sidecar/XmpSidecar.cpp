@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "app/helpers/SidecarName.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveTime.h"
-#include "engine/DepositPath.h"
-#include "engine/FolderTree.h"
-#include "engine/LastError.h"
-#include "engine/WideString.h"
+#include "engine/base/ArchiveTime.h"
+#include "engine/base/DepositPath.h"
+#include "engine/base/LastError.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/tree/FolderTree.h"
 
 namespace {
 constexpr uint8_t kArchiveAttribute = 0x20;

@@ -1,7 +1,7 @@
 #include "app/tags/CategoryEdits.h"
 
-#include "engine/CategoryTree.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/labels/CategoryTree.h"
 
 namespace {
 

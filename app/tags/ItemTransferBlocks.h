@@ -2,7 +2,7 @@
 // The two descriptor blocks a copy of tag items or category items offers, both under the transfer's nonce, so
 // a paste accepts either only while that transfer is live.
 #include "app/transfer/ItemDescriptorBlock.h"
-#include "engine/TagStore.h"
+#include "engine/labels/TagStore.h"
 
 #include <string>
 #include <string_view>

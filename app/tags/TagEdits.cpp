@@ -1,6 +1,6 @@
 #include "app/tags/TagEdits.h"
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Changes the tag views make to the tag store. A tag is addressed by "\" + name, trailing "\" allowed.
-#include "engine/TagStore.h"
+#include "engine/labels/TagStore.h"
 
 #include <string>
 #include <string_view>

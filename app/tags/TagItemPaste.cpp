@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/TagStore.h"
+#include "engine/labels/TagStore.h"
 
 namespace {
 

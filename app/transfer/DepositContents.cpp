@@ -1,7 +1,7 @@
 #include "app/transfer/DepositContents.h"
 
 #include "app/transfer/TransferText.h"
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 
 #include <cstring>
 

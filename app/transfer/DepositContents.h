@@ -1,7 +1,7 @@
 #pragma once
 // A "CFCFX_FILECONTENTS" stream: the 178-byte DepositClipboardHeader, then data, thumbnail and icon.
 #include "app/transfer/TransferError.h"
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
 
 #include <cstdint>
 #include <span>

@@ -4,11 +4,11 @@
 #include "app/transfer/DepositTransfer.h"
 #include "app/transfer/FileTime.h"
 #include "app/transfer/TransferFormats.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/DepositPath.h"
-#include "engine/LastError.h"
-#include "engine/PictureTypes.h"
-#include "engine/Thumbnail.h"
+#include "engine/base/DepositPath.h"
+#include "engine/base/LastError.h"
+#include "engine/details/PictureTypes.h"
+#include "engine/details/Thumbnail.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 namespace {
 

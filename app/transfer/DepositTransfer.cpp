@@ -4,11 +4,11 @@
 #include "app/transfer/FileDescriptor.h"
 #include "app/transfer/ItemDescriptorBlock.h"
 #include "app/transfer/TransferFormats.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/DepositPath.h"
-#include "engine/DirectoryRecords.h"
-#include "engine/FolderTree.h"
-#include "engine/ItemName.h"
+#include "engine/base/DepositPath.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ItemName.h"
+#include "engine/tree/DirectoryRecords.h"
+#include "engine/tree/FolderTree.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // The deposits and folders a copy, cut or drag gives: the list its blocks describe, the two descriptor blocks
 // (made at once) and the contents (made only when a target asks for them).
 #include "app/transfer/TransferError.h"
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
 
 #include <cstdint>
 #include <string>

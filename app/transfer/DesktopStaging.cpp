@@ -1,7 +1,7 @@
 #include "app/transfer/DesktopStaging.h"
 
-#include "engine/ItemName.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ItemName.h"
 
 #include <dirent.h>
 #include <sys/file.h>

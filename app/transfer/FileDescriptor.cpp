@@ -3,8 +3,8 @@
 #include "app/transfer/DepositContents.h"
 #include "app/transfer/FileTime.h"
 #include "app/transfer/TransferText.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ItemName.h"
+#include "engine/fs/ItemName.h"
+#include "engine/volume/ArchiveLayout.h"
 
 #include <cstring>
 

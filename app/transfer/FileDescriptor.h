@@ -2,7 +2,7 @@
 // The shell's FILEDESCRIPTORW (592 bytes) and FILEGROUPDESCRIPTORW (a count and n descriptors), as the
 // "FileGroupDescriptorW" and "CFCFX_FILEDESCRIPTOR" blocks carry them, and how a deposit is described in each.
 #include "app/transfer/TransferError.h"
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
 
 #include <cstddef>
 #include <cstdint>

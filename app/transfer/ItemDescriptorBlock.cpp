@@ -1,10 +1,10 @@
 #include "app/transfer/ItemDescriptorBlock.h"
 
 #include "app/transfer/TransferText.h"
-#include "engine/ArchiveCipher.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ItemName.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ItemName.h"
+#include "engine/volume/ArchiveCipher.h"
+#include "engine/volume/ArchiveLayout.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #include "app/transfer/PastePlanner.h"
 
-#include "engine/DirectoryRecords.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/tree/DirectoryRecords.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #include "app/transfer/TransferFormats.h"
 
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 
 std::array<uint8_t, 4> EncodeDropEffect(uint32_t effect) {
   std::array<uint8_t, 4> block{};

@@ -4,8 +4,8 @@
 #include "app/transfer/FileDescriptor.h"
 #include "app/transfer/TransferBundle.h"
 #include "app/transfer/TransferFormats.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/DepositExtract.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/DepositExtract.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "app/transfer/TransferText.h"
 
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 
 #include <cstring>
 

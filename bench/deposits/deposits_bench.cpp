@@ -28,12 +28,12 @@
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/DiskImport.h"
 #include "app/deposits/gio/GioShellInfo.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ArchiveTagsAndCategories.h"
-#include "engine/FolderTree.h"
-#include "engine/TagStore.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
+#include "engine/labels/TagStore.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveLayout.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "app/transfer/DepositPaste.h"
 #include "app/transfer/DepositTransfer.h"
 #include "app/transfer/TransferFormats.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "app/settings/RecentDepositList.h"
 #include "browsers/depositdialog/DepositLookup.h"
 #include "browsers/depositdialog/DepositNameText.h"
-#include "engine/ItemName.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ItemName.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/helpers/FileFilters.h"
-#include "engine/DirectoryRecords.h"
+#include "engine/tree/DirectoryRecords.h"
 
 std::vector<DepositFilterEntry> SplitDepositFilter(std::u16string_view filter) {
   std::vector<std::u16string> parts;

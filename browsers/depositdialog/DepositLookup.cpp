@@ -1,7 +1,7 @@
 #include "browsers/depositdialog/DepositLookup.h"
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/DepositPath.h"
+#include "engine/base/DepositPath.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 bool ArchiveDepositLookup::IsFolder(std::u16string_view path) { return m_fs.IsOpen() && m_fs.FolderExists(path); }
 

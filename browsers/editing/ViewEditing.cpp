@@ -14,9 +14,9 @@
 #include "browsers/views/DepositView.h"
 #include "browsers/views/ThumbnailList.h"
 #include "browsers/views/FolderTreeCtrl.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/LastError.h"
-#include "engine/WideString.h"
+#include "engine/base/LastError.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 

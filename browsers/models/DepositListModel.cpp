@@ -10,8 +10,8 @@
 #include "browsers/models/AsciiCollation.h"
 #include "browsers/models/DepositStepping.h"
 #include "browsers/models/NameCollation.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "app/helpers/MediaKinds.h"
 #include "browsers/models/DepositRow.h"
 #include "browsers/models/DepositRowOrder.h"
-#include "engine/ItemDetailSummary.h"
+#include "engine/details/ItemDetailSummary.h"
 
 class ArchiveFileSystem;
 

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "app/helpers/PlaceholderItem.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 namespace {
 

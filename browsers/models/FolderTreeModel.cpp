@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "browsers/models/NameCollation.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 std::u16string NormalFolderPath(std::u16string_view path) {
   size_t end = path.size();

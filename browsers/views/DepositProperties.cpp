@@ -8,7 +8,7 @@
 #include "browsers/models/DepositPropertyEntries.h"
 #include "browsers/views/DepositPropGenDlg.h"
 #include "browsers/views/ListPictureDecoder.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "platform/wx/ResourceText.h"
 
 namespace {

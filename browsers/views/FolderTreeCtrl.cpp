@@ -1,7 +1,7 @@
 #include "browsers/views/FolderTreeCtrl.h"
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"

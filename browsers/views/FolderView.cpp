@@ -9,7 +9,7 @@
 #include "browsers/views/DeleteKey.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "platform/wx/MenuBuilder.h"
 #include "resources/resource.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "imaging/ImageTypeTable.h"
 #include "imaging/Picture.h"
 

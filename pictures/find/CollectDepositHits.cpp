@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "app/helpers/MediaKinds.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 #include "pictures/find/ContentWalk.h"
 #include "pictures/find/FindCollectors.h"
 #include "pictures/find/PathOrder.h"

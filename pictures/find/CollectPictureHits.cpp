@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/PictureTypes.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/details/PictureTypes.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "imaging/PictureFormat.h"
 #include "pictures/find/ContentWalk.h"
 #include "pictures/find/FindCollectors.h"

@@ -5,7 +5,7 @@
 #include <exempi/xmp.h>
 
 #include "app/sidecar/XmpSidecar.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "pictures/find/CollectorSupport.h"
 #include "pictures/find/ContentWalk.h"
 #include "pictures/find/FindCollectors.h"

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "browsers/output/FindResult.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "pictures/find/DepositWalk.h"
 
 // A tree marked stale is rebuilt first; the mark is cleared when that succeeds.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/FolderTree.h"
+#include "engine/tree/FolderTree.h"
 
 struct WalkedDeposit {
   const std::u16string& path;   // full path, valid during the visit

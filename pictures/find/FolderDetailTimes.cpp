@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 std::optional<uint64_t> CFolderDetailTimes::LastWrite(ArchiveFileSystem& fs, const WalkedDeposit& deposit) {
   auto found = m_folders.find(&deposit.folder);

@@ -1,6 +1,6 @@
 #include "pictures/find/PathOrder.h"
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 int CompareSiblingPaths(std::u16string_view a, bool aBranch, std::u16string_view b, bool bBranch) {
   const size_t n = std::min(a.size(), b.size());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "pictures/metadata/ExifDecoder.h"
 
 bool ReadJpegMetadata(const ByteReader& read, ExifRecord& out, JpegSegments* segments) {

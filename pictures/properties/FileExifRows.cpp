@@ -3,7 +3,7 @@
 
 #include "app/properties/AttributeTexts.h"
 #include "app/properties/PropertyTexts.h"
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
 #include "pictures/properties/ExifValueNames.h"
 #include "pictures/properties/PictureHeader.h"
 #include "pictures/properties/RowGroup.h"

@@ -5,9 +5,9 @@
 
 #include "app/helpers/SidecarName.h"
 #include "app/sidecar/XmpSidecar.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/LastError.h"
-#include "engine/WideString.h"
+#include "engine/base/LastError.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "imaging/ImageTypeTable.h"
 #include "imaging/PictureFormat.h"
 #include "pictures/metadata/PictureMetadata.h"

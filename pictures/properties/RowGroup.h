@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "pictures/properties/PropertyRows.h"
 #include "platform/LanguageLibrary.h"
 #include "platform/PeResourceReader.h"

@@ -5,7 +5,7 @@
 
 #include <exempi/xmpconsts.h>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "pictures/properties/PropertyRows.h"
 #include "pictures/properties/RowGroup.h"
 #include "platform/LanguageLibrary.h"

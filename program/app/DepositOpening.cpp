@@ -11,7 +11,7 @@
 #include "app/worker/UiEngineGuard.h"
 #include "program/panes/BrowserPanes.h"
 #include "browsers/views/DepositView.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "imaging/ImageTypeTable.h"
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "platform/wx/ResourceText.h"

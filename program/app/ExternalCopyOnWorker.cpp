@@ -6,7 +6,7 @@
 #include "program/app/PelioApp.h"
 #include "app/transfer/DepositTransfer.h"
 #include "app/worker/WorkerHost.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "resources/resource.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 #include "app/external/wx/GioLauncher.h"
 #include "app/external/wx/WxExternalPrompts.h"
 #include "app/transfer/DesktopStaging.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 

@@ -5,7 +5,7 @@
 #include "app/settings/AppSettings.h"
 #include "browsers/depositdialog/DepositDialogRequest.h"
 #include "browsers/views/DepositView.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "program/app/PelioApp.h"
 #include "program/app/PromptDepositFileName.h"
 #include "program/panes/BrowserPanes.h"

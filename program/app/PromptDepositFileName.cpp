@@ -18,7 +18,7 @@
 #include "browsers/depositdialog/wx/DepositDialog.h"
 #include "browsers/editing/ViewEditing.h"
 #include "browsers/views/DepositProperties.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "imaging/ImageTypeTable.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"

@@ -12,8 +12,8 @@
 #include "program/archive/DocumentStrings.h"
 #include "program/app/PelioApp.h"
 #include "app/worker/WorkerHost.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 

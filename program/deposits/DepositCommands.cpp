@@ -21,7 +21,7 @@
 #include "browsers/views/FolderView.h"
 #include "app/shell/BitmapPicture.h"
 #include "app/worker/WorkerHost.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "imaging/ImageTypeTable.h"
 #include "imaging/Picture.h"
 #include "platform/wx/ResourceText.h"

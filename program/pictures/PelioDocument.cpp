@@ -12,7 +12,7 @@
 #include "app/transfer/wx/ClipboardWatch.h"
 #include "app/shell/UpdateHint.h"
 #include "browsers/views/DepositProperties.h"
-#include "engine/DepositPath.h"
+#include "engine/base/DepositPath.h"
 #include "imaging/ImageTypeTable.h"
 #include "pictures/viewwx/PictureClipboard.h"
 #include "program/pictures/PicturePaste.h"

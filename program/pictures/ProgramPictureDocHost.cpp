@@ -11,7 +11,7 @@
 #include "program/app/PromptDepositFileName.h"
 #include "app/settings/AppSettings.h"
 #include "app/worker/UiEngineGuard.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 

@@ -1,6 +1,6 @@
 #include "app/transfer/PastePlanner.h"
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 #include <gtest/gtest.h>
 

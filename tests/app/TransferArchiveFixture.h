@@ -5,9 +5,9 @@
 #include "app/transfer/DepositPaste.h"
 #include "app/transfer/DepositTransfer.h"
 #include "app/transfer/TransferFormats.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/DepositPath.h"
+#include "engine/base/DepositPath.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 
 #include <gtest/gtest.h>
 

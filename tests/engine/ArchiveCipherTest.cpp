@@ -1,6 +1,6 @@
-#include "engine/ArchiveCipher.h"
-#include "engine/PasswordNormalize.h"
-#include "engine/libaesxts/cryptaesxts.h"
+#include "engine/volume/ArchiveCipher.h"
+#include "engine/volume/PasswordNormalize.h"
+#include "engine/volume/libaesxts/cryptaesxts.h"
 
 #include <crypto++/blowfish.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,12 +14,12 @@
 
 #include "StoredDepositInfo.h"
 #include "VolumeFixture.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ClusterAllocator.h"
-#include "engine/DepositPath.h"
-#include "engine/FileChanges.h"
-#include "engine/LastError.h"
-#include "engine/PasswordNormalize.h"
+#include "engine/base/DepositPath.h"
+#include "engine/base/LastError.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/ClusterAllocator.h"
+#include "engine/volume/FileChanges.h"
+#include "engine/volume/PasswordNormalize.h"
 
 namespace {
 

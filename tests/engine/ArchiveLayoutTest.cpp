@@ -1,4 +1,4 @@
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 
 #include <gtest/gtest.h>
 

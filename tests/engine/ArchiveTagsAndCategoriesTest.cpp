@@ -1,4 +1,4 @@
-#include "engine/ArchiveTagsAndCategories.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/CategoryTree.h"
-#include "engine/ClusterAllocator.h"
-#include "engine/TagStore.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/volume/ClusterAllocator.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 

@@ -11,15 +11,15 @@
 #include <fstream>
 #include <map>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ArchiveTagsAndCategories.h"
-#include "engine/ArchiveTime.h"
-#include "engine/DiskTreeAdder.h"
-#include "engine/FolderTree.h"
-#include "engine/ItemDetails.h"
-#include "engine/TagStore.h"
-#include "engine/WideString.h"
+#include "engine/base/ArchiveTime.h"
+#include "engine/base/WideString.h"
+#include "engine/details/ItemDetails.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
+#include "engine/fs/DiskTreeAdder.h"
+#include "engine/labels/TagStore.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveLayout.h"
 
 namespace {
 

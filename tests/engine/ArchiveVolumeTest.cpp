@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "VolumeFixture.h"
-#include "engine/LastError.h"
+#include "engine/base/LastError.h"
 
 using ArchiveVolumeTest = VolumeFixture;
 

@@ -1,4 +1,4 @@
-#include "engine/CategoryTree.h"
+#include "engine/labels/CategoryTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ClusterAllocator.h"
+#include "engine/volume/ClusterAllocator.h"
 
 #include "VolumeFixture.h"
 

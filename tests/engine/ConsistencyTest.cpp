@@ -1,10 +1,10 @@
-#include "engine/ConsistencyChecks.h"
+#include "engine/maintenance/ConsistencyChecks.h"
 
 #include <gtest/gtest.h>
 
 #include "MaintenanceFixture.h"
-#include "engine/ItemDetails.h"
-#include "engine/LastError.h"
+#include "engine/base/LastError.h"
+#include "engine/details/ItemDetails.h"
 
 class ConsistencyChecks : public MaintenanceFixture {
  protected:

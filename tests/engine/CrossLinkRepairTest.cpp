@@ -1,11 +1,11 @@
 // Clusters claimed by two chains: the later entry gets a copy of the shared part and its own chain, both
 // entries keep their bytes, and the repaired archive checks clean after a reopen.
-#include "engine/CrossLinkRepair.h"
+#include "engine/maintenance/CrossLinkRepair.h"
 
 #include <gtest/gtest.h>
 
 #include "MaintenanceFixture.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 class CrossLinkRepair : public MaintenanceFixture {};
 

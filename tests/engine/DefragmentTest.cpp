@@ -1,11 +1,11 @@
-#include "engine/Defragment.h"
+#include "engine/maintenance/Defragment.h"
 
 #include <gtest/gtest.h>
 
 #include "MaintenanceFixture.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/LastError.h"
-#include "engine/Fragmentation.h"
+#include "engine/base/LastError.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/maintenance/Fragmentation.h"
 
 namespace {
 

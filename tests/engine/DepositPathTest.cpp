@@ -1,4 +1,4 @@
-#include "engine/DepositPath.h"
+#include "engine/base/DepositPath.h"
 
 #include <gtest/gtest.h>
 

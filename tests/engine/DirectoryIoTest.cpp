@@ -1,4 +1,4 @@
-#include "engine/LastError.h"
+#include "engine/base/LastError.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,5 +1,5 @@
-#include "engine/DirectoryRecords.h"
-#include "engine/LastError.h"
+#include "engine/tree/DirectoryRecords.h"
+#include "engine/base/LastError.h"
 
 #include <gtest/gtest.h>
 

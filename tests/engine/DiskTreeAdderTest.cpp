@@ -1,4 +1,4 @@
-#include "engine/DiskTreeAdder.h"
+#include "engine/fs/DiskTreeAdder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 
 #include "BenchCommand.h"
 #include "VolumeFixture.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ItemName.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ItemName.h"
 
 namespace {
 

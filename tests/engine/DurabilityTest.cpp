@@ -20,15 +20,15 @@
 
 #include "StoredDepositInfo.h"
 #include "VolumeFixture.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ClusterAllocator.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/FileChanges.h"
-#include "engine/FolderTree.h"
-#include "engine/LastError.h"
-#include "engine/PasswordNormalize.h"
-#include "engine/VolumeJournal.h"
+#include "engine/base/LastError.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/ClusterAllocator.h"
+#include "engine/volume/FileChanges.h"
+#include "engine/volume/PasswordNormalize.h"
+#include "engine/volume/VolumeJournal.h"
 
 namespace {
 

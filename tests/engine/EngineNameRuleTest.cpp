@@ -8,13 +8,13 @@
 
 #include "BenchCommand.h"
 #include "VolumeFixture.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveTagsAndCategories.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ClusterAllocator.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/DepositPath.h"
-#include "engine/TagStore.h"
+#include "engine/base/DepositPath.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
+#include "engine/labels/TagStore.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/ClusterAllocator.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "BenchCommand.h"
 #include "SmallArchive.h"
-#include "engine/FolderTree.h"
-#include "engine/LastError.h"
-#include "engine/PasswordNormalize.h"
-#include "engine/VolumeJournal.h"
+#include "engine/base/LastError.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/PasswordNormalize.h"
+#include "engine/volume/VolumeJournal.h"
 
 class ErrorIds : public VolumeFixture {
  protected:

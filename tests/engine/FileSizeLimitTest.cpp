@@ -14,9 +14,9 @@
 #include "BenchCommand.h"
 #include "StoredDepositInfo.h"
 #include "VolumeFixture.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/FolderTree.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/tree/FolderTree.h"
 
 namespace {
 

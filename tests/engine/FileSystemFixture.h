@@ -1,8 +1,8 @@
 #pragma once
 // A file system over a freshly formatted, encrypted archive: root directory at cluster 2, nothing else.
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ClusterAllocator.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/ClusterAllocator.h"
 
 #include "VolumeFixture.h"
 

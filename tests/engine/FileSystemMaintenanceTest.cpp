@@ -5,11 +5,11 @@
 #include <map>
 
 #include "VolumeFixture.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/Fragmentation.h"
-#include "engine/PasswordNormalize.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/maintenance/Fragmentation.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/PasswordNormalize.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // A write-back writes only what changed in a folder's details; after every flush the deposit must still hold
 // byte for byte what a whole rewrite leaves: the image of the records, then zeros to the chain's end.
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/FolderTree.h"
-#include "engine/PasswordNormalize.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/PasswordNormalize.h"
 
 #include <gtest/gtest.h>
 

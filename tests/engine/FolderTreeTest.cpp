@@ -1,4 +1,4 @@
-#include "engine/FolderTree.h"
+#include "engine/tree/FolderTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ItemDetailCache.h"
+#include "engine/details/ItemDetailCache.h"
 
 #include <gtest/gtest.h>
 

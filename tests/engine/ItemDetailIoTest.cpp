@@ -1,5 +1,5 @@
-#include "engine/FileChanges.h"
-#include "engine/LastError.h"
+#include "engine/volume/FileChanges.h"
+#include "engine/base/LastError.h"
 
 #include "FileSystemFixture.h"
 

@@ -1,5 +1,5 @@
-#include "engine/ItemDetails.h"
-#include "engine/LastError.h"
+#include "engine/details/ItemDetails.h"
+#include "engine/base/LastError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/ItemName.h"
+#include "engine/fs/ItemName.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include "BenchCommand.h"
 #include "StoredDepositInfo.h"
 #include "VolumeFixture.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/FileChanges.h"
-#include "engine/FolderTree.h"
-#include "engine/VolumeJournal.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/FileChanges.h"
+#include "engine/volume/VolumeJournal.h"
 
 namespace {
 

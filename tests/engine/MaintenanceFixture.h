@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "VolumeFixture.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/DirectoryRecords.h"
-#include "engine/FolderTree.h"
+#include "engine/tree/DirectoryRecords.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveVolume.h"
 
 // Opens an offline archive under `key`; false when the key does not open it.
 inline bool OpenVolume(ArchiveVolume& v, const std::string& path, const std::string& key) {

@@ -1,11 +1,11 @@
 // Open checks the password digest, not only the markers: a wrong password under which the superblock block
 // happens to decipher with both markers intact must still be refused.
-#include "engine/ArchiveCipher.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/LastError.h"
-#include "engine/PasswordNormalize.h"
-#include "engine/WideString.h"
+#include "engine/volume/ArchiveCipher.h"
+#include "engine/base/LastError.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/PasswordNormalize.h"
 
 #include <fcntl.h>
 #include <unistd.h>

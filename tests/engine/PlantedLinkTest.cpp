@@ -8,8 +8,8 @@
 
 #include "BenchCommand.h"
 #include "SmallArchive.h"
-#include "engine/FolderTree.h"
-#include "engine/PasswordNormalize.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/PasswordNormalize.h"
 
 class PlantedLink : public VolumeFixture {
  protected:

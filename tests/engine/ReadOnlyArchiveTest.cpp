@@ -11,12 +11,12 @@
 
 #include "BenchCommand.h"
 #include "SmallArchive.h"
-#include "engine/ClusterAllocator.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/FileChanges.h"
-#include "engine/LastError.h"
-#include "engine/PasswordNormalize.h"
-#include "engine/VolumeJournal.h"
+#include "engine/base/LastError.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/volume/ClusterAllocator.h"
+#include "engine/volume/FileChanges.h"
+#include "engine/volume/PasswordNormalize.h"
+#include "engine/volume/VolumeJournal.h"
 
 namespace {
 

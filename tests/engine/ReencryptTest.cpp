@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "MaintenanceFixture.h"
-#include "engine/LastError.h"
-#include "engine/VolumeJournal.h"
-#include "engine/VolumeRewrite.h"
+#include "engine/base/LastError.h"
+#include "engine/volume/VolumeJournal.h"
+#include "engine/volume/VolumeRewrite.h"
 
 class ReencryptArchive : public MaintenanceFixture {
  protected:

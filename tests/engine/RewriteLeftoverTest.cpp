@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "SmallArchive.h"
-#include "engine/PasswordNormalize.h"
+#include "engine/volume/PasswordNormalize.h"
 
 class RewriteLeftover : public VolumeFixture {};
 

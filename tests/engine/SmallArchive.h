@@ -9,8 +9,8 @@
 
 #include "StoredDepositInfo.h"
 #include "VolumeFixture.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 using StoredBytes = std::map<std::u16string, std::vector<uint8_t>>;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
 
 inline DepositInfo StoredDepositInfo(const std::u16string& path, const std::vector<uint8_t>& data) {
   DepositInfo info;

@@ -1,4 +1,4 @@
-#include "engine/TagStore.h"
+#include "engine/labels/TagStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "engine/Thumbnail.h"
+#include "engine/details/Thumbnail.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/DepositImage.h"
-#include "engine/PictureTypes.h"
+#include "engine/details/DepositImage.h"
+#include "engine/details/PictureTypes.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 #include "tests/imaging/RectangleMetafile.h"

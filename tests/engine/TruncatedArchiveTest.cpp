@@ -11,11 +11,11 @@
 
 #include "BenchCommand.h"
 #include "SmallArchive.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/FolderTree.h"
-#include "engine/LastError.h"
-#include "engine/PasswordNormalize.h"
-#include "engine/VolumeJournal.h"
+#include "engine/base/LastError.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/PasswordNormalize.h"
+#include "engine/volume/VolumeJournal.h"
 
 class TruncatedArchive : public VolumeFixture {
  protected:

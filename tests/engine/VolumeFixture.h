@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ArchiveVolume.h"
+#include "engine/volume/ArchiveVolume.h"
 
 class VolumeFixture : public ::testing::Test {
  protected:

@@ -1,5 +1,5 @@
-#include "engine/LastError.h"
-#include "engine/WideString.h"
+#include "engine/base/LastError.h"
+#include "engine/base/WideString.h"
 
 #include <gtest/gtest.h>
 

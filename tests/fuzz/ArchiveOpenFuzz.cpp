@@ -1,13 +1,13 @@
 // A whole archive file: header, superblock and volume information, cluster table, listings and item details,
 // opened and walked as a user's open, browse and close would. The archive is unprotected, so every byte the
 // fuzzer changes reaches the parsers unenciphered; clusters past the end of the input read as zeros.
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveTagsAndCategories.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/CategoryTree.h"
-#include "engine/FolderTree.h"
-#include "engine/TagStore.h"
-#include "engine/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveVolume.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // The category deposit of an archive's root.
-#include "engine/CategoryTree.h"
+#include "engine/labels/CategoryTree.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 std::vector<FuzzInput> FuzzSeeds(const std::vector<FuzzInput>&)

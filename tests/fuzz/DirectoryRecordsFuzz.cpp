@@ -1,5 +1,5 @@
 // Folder listings as they come from an archive's clusters.
-#include "engine/DirectoryRecords.h"
+#include "engine/tree/DirectoryRecords.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The item-detail deposit of a folder: header, records, thumbnails and icons.
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 std::vector<FuzzInput> FuzzSeeds(const std::vector<FuzzInput>&)

@@ -1,5 +1,5 @@
 // The tag deposit of an archive's root.
-#include "engine/TagStore.h"
+#include "engine/labels/TagStore.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 std::vector<FuzzInput> FuzzSeeds(const std::vector<FuzzInput>&)

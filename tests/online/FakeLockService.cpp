@@ -1,7 +1,7 @@
 #include "FakeLockService.h"
 
-#include "engine/ArchiveCipher.h"
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveCipher.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "imaging/Picture.h"
 #include "imaging/PngCodec.h"
 #include "online/HexText.h"

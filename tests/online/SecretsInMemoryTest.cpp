@@ -5,10 +5,10 @@
 #include "FakeLockService.h"
 #include "TestSettings.h"
 
-#include "engine/ArchiveCipher.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveCipher.h"
+#include "engine/volume/ArchiveVolume.h"
 #include "imaging/Picture.h"
 
 #include <gtest/gtest.h>

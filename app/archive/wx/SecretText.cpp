@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/ArchiveCipher.h"
-#include "engine/PasswordNormalize.h"
+#include "engine/volume/ArchiveCipher.h"
+#include "engine/volume/PasswordNormalize.h"
 #include "platform/wx/ResourceText.h"
 
 void WipeWxString(wxString& text)

@@ -8,9 +8,9 @@
 
 #include "app/archiveinfo/ArchiveSpaceRequest.h"
 #include "app/archiveinfo/wx/ArchiveFileShell.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveVolume.h"
 #include "resources/resource.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "imaging/Picture.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"

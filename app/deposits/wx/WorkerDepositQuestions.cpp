@@ -10,7 +10,7 @@
 #include "app/dialogs/FolderDlg.h"
 #include "app/dialogs/UserPrompt.h"
 #include "app/worker/UiBridge.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "imaging/Picture.h"
 #include "platform/wx/ResourceText.h"
 

@@ -1,13 +1,23 @@
 #include "app/editing/model/ItemEdits.h"
 
+<<<<<<< HEAD
 #include "app/deposits/SidecarCarry.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/CategoryTree.h"
-#include "engine/FolderTree.h"
-#include "engine/ItemName.h"
-#include "engine/LastError.h"
-#include "engine/TagStore.h"
-#include "engine/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/fs/ItemName.h"
+#include "engine/base/LastError.h"
+#include "engine/labels/TagStore.h"
+#include "engine/base/WideString.h"
+=======
+#include "engine/base/LastError.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ItemName.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
+#include "engine/tree/FolderTree.h"
+>>>>>>> p64
 
 #include <memory>
 

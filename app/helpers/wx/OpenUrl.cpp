@@ -3,7 +3,7 @@
 #include <wx/utils.h>
 
 #include "app/helpers/BrowserAddress.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 bool OpenUrlInBrowser(std::u16string_view url) {
   if (!IsBrowsableAddress(url)) return false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "browsers/models/NameCollation.h"
-#include "engine/CategoryTree.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/labels/CategoryTree.h"
 
 void CategoryTreeModel::Rebuild() {
   m_nodes.clear();

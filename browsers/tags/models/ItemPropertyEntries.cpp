@@ -1,9 +1,9 @@
 #include "browsers/tags/models/ItemPropertyEntries.h"
 
 #include "app/helpers/PlaceholderItem.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/CategoryTree.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/labels/CategoryTree.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/properties/PropertyTexts.h"
-#include "engine/TagStore.h"
+#include "engine/labels/TagStore.h"
 
 class ArchiveFileSystem;
 

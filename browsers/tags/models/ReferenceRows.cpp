@@ -4,10 +4,10 @@
 #include <unordered_map>
 
 #include "browsers/models/DepositListModel.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "browsers/models/NameCollation.h"
-#include "engine/TagStore.h"
+#include "engine/labels/TagStore.h"
 
 void TagTreeModel::Rebuild(const TagStore& store) {
   m_nodes.clear();

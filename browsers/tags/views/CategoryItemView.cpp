@@ -16,8 +16,8 @@
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
 #include "browsers/views/ThumbnailList.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 

@@ -13,8 +13,8 @@
 #include "browsers/tags/models/ItemPropertyEntries.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
-#include "engine/CategoryTree.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/labels/CategoryTree.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 

@@ -9,7 +9,7 @@
 #include "app/transfer/TransferFormats.h"
 #include "app/transfer/TransferSource.h"
 #include "app/transfer/wx/TransferDataObject.h"
-#include "engine/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "app/transfer/wx/ClipboardWatch.h"
 #include "app/transfer/wx/TransferDropTarget.h"
 #include "app/worker/WorkerHost.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 

@@ -8,7 +8,7 @@
 #include "app/shell/ShellContext.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/views/DeleteKey.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "platform/wx/MenuBuilder.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"

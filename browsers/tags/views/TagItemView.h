@@ -5,7 +5,7 @@
 
 #include "browsers/tags/views/ItemCopy.h"
 #include "browsers/tags/views/ReferenceListView.h"
-#include "engine/TagStore.h"
+#include "engine/labels/TagStore.h"
 
 class CTagItemView : public CReferenceListView {
 public:

@@ -12,8 +12,8 @@
 #include "browsers/tags/models/ItemPropertyEntries.h"
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
-#include "engine/TagStore.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/labels/TagStore.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 

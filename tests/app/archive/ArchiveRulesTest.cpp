@@ -17,10 +17,10 @@
 #include "app/archive/OpenFailureMessage.h"
 #include "app/archive/RecentArchiveList.h"
 #include "app/settings/SettingsStore.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/volume/ArchiveVolume.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/archiveinfo/ArchiveInfo.h"
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "resources/resource.h"
 
 namespace {

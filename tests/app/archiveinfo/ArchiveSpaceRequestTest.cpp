@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/archiveinfo/ArchiveSpaceRequest.h"
-#include "engine/ArchiveLayout.h"
+#include "engine/volume/ArchiveLayout.h"
 
 namespace {
 constexpr uint64_t GiB(uint64_t n) { return n << 30; }

@@ -1,7 +1,7 @@
 #include "DepositFixture.h"
 #include "app/deposits/DepositDelete.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 
 namespace {
 

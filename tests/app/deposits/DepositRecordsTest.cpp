@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <ctime>
 #include "app/deposits/LostThumbnails.h"
-#include "engine/ArchiveTagsAndCategories.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
-#include "engine/Thumbnail.h"
+#include "engine/details/Thumbnail.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 
 namespace {
 

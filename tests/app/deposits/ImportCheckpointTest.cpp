@@ -8,11 +8,11 @@
 
 #include "DepositFixture.h"
 #include "app/deposits/DiskImport.h"
-#include "engine/ArchiveTagsAndCategories.h"
-#include "engine/CategoryTree.h"
-#include "engine/ClusterAllocator.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/TagStore.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/volume/ClusterAllocator.h"
 
 namespace {
 

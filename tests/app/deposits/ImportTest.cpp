@@ -4,10 +4,10 @@
 #include "DepositFixture.h"
 #include "app/deposits/DiskImport.h"
 #include "app/deposits/ImportGrowth.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ClusterAllocator.h"
-#include "engine/ConsistencyChecks.h"
-#include "engine/DepositPath.h"
+#include "engine/base/DepositPath.h"
+#include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/ClusterAllocator.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "app/editing/model/ItemEdits.h"
 
 #include "../TransferArchiveFixture.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 
 using ItemEditsTest = TransferArchiveTest;
 

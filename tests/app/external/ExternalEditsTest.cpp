@@ -14,12 +14,12 @@
 
 #include "app/external/ExternalEdits.h"
 #include "app/external/StaleCopies.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/FolderTree.h"
-#include "engine/ItemDetails.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/details/ItemDetails.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/volume/ArchiveVolume.h"
 #include "resources/resource.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 
 TEST(PathTextsTest, StripPathPrefix) {
   EXPECT_EQ(StripPathPrefix(u"\\a", u"\\a\\b\\c.jpg"), u"b\\c.jpg");

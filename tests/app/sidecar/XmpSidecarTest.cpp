@@ -11,11 +11,11 @@
 #include <exempi/xmpconsts.h>
 
 #include "app/sidecar/XmpSidecar.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/FolderTree.h"
-#include "engine/LastError.h"
-#include "engine/WideString.h"
+#include "engine/base/LastError.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveLayout.h"
 
 namespace {
 struct XmpObject {

@@ -7,7 +7,7 @@
 #include "app/tags/ItemPasteFromPayload.h"
 #include "app/tags/ItemTransferBlocks.h"
 #include "app/transfer/TransferFormats.h"
-#include "engine/CategoryTree.h"
+#include "engine/labels/CategoryTree.h"
 
 namespace {
 

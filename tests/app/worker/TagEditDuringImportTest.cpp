@@ -6,9 +6,9 @@
 #include "app/tags/CategoryEdits.h"
 #include "app/tags/StoreChanges.h"
 #include "app/tags/TagEdits.h"
-#include "engine/ArchiveTagsAndCategories.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 #include "tests/app/deposits/DepositFixture.h"
 
 #include <gtest/gtest.h>

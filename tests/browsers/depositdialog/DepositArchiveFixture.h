@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 
 class DepositArchiveFixture : public ::testing::Test {
  protected:

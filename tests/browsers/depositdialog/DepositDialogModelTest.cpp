@@ -5,7 +5,7 @@
 #include "DepositArchiveFixture.h"
 #include "app/settings/RecentDepositList.h"
 #include "browsers/depositdialog/DepositLookup.h"
-#include "engine/TagStore.h"
+#include "engine/labels/TagStore.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 
 TEST(DepositNameTextTest, NamesSplitAtQuotesAndKeepInnerBlanks) {
   struct Case {

@@ -5,8 +5,8 @@
 #include "BrowsePanesFixture.h"
 #include "DesktopInput.h"
 #include "app/helpers/CurrentPaths.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 
 class DesktopPanesFixture : public BrowsePanesFixture {
 protected:

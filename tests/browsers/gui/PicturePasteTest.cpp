@@ -17,7 +17,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/worker/WorkerHost.h"
 #include "browsers/views/DepositDetailList.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "imaging/PictureClipboardDump.h"
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureSelection.h"

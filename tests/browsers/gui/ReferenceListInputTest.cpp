@@ -13,8 +13,8 @@
 #include "browsers/tags/views/TagView.h"
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/ThumbnailList.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 #include "resources/resource.h"
 
 namespace {

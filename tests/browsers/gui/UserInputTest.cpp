@@ -21,7 +21,7 @@
 #include "browsers/views/DepositDetailList.h"
 #include "browsers/views/ThumbnailList.h"
 #include "pictures/propertieswx/PropertiesPane.h"
-#include "engine/TagStore.h"
+#include "engine/labels/TagStore.h"
 #include "resources/resource.h"
 
 namespace {

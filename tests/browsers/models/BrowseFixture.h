@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 
 class BrowseFixture : public ::testing::Test {
  protected:

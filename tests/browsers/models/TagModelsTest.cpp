@@ -3,12 +3,12 @@
 
 #include "browsers/tags/models/CategoryTreeModel.h"
 #include "browsers/tags/models/ItemPropertyEntries.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "platform/LanguageLibrary.h"
 #include "browsers/tags/models/ReferenceRows.h"
 #include "browsers/tags/models/TagTreeModel.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 
 namespace {
 

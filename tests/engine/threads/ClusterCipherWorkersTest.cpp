@@ -8,7 +8,7 @@
 #include <random>
 
 #include "../VolumeFixture.h"
-#include "engine/ClusterCipherWorkers.h"
+#include "engine/volume/ClusterCipherWorkers.h"
 
 namespace {
 

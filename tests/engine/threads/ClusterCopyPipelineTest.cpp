@@ -11,8 +11,8 @@
 #include <string>
 
 #include "../VolumeFixture.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ClusterCopyPipeline.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/volume/ClusterCopyPipeline.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "../StoredDepositInfo.h"
 #include "../VolumeFixture.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/DepositExtract.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/DepositExtract.h"
 
 namespace {
 

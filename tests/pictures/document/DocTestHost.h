@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/deposits/DepositRecords.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ArchiveTime.h"
-#include "engine/WideString.h"
+#include "engine/base/ArchiveTime.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 #include "pictures/document/PelioDoc.h"

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "DocTestHost.h"
-#include "engine/FileChanges.h"
+#include "engine/volume/FileChanges.h"
 #include "imaging/PictureSelection.h"
 #include "resources/resource.h"
 

@@ -15,12 +15,12 @@
 
 #include <exempi/xmp.h>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ArchiveTagsAndCategories.h"
-#include "engine/CategoryTree.h"
-#include "engine/TagStore.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/ArchiveTagsAndCategories.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "pictures/find/FindCollectors.h"
 
 namespace find_test {

@@ -15,9 +15,9 @@
 
 #include <exempi/xmp.h>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "pictures/properties/PropertiesModel.h"
 #include "platform/LanguageLibrary.h"
 

@@ -9,9 +9,9 @@
 #include <exempi/xmpconsts.h>
 
 #include "app/sidecar/XmpSidecar.h"
-#include "engine/DepositPath.h"
-#include "engine/DirectoryRecords.h"
-#include "engine/LastError.h"
+#include "engine/base/DepositPath.h"
+#include "engine/base/LastError.h"
+#include "engine/tree/DirectoryRecords.h"
 #include "pictures/properties/XmpProperties.h"
 #include "resources/resource.h"
 #include "tests/pictures/properties/PropertiesFixture.h"

@@ -16,10 +16,16 @@
 #include <wx/notebook.h>
 #include <wx/propgrid/manager.h>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+<<<<<<< HEAD
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/base/WideString.h"
 #include "app/sidecar/XmpSidecar.h"
+=======
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
+>>>>>>> p64
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "tests/app/support/ScreenShot.h"
 #include "tests/app/support/WxLibraryEnvironment.h"

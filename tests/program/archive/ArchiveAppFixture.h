@@ -9,8 +9,8 @@
 #include <wx/utils.h>
 
 #include "program/archive/ArchiveLifecycle.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 class ArchiveAppFixture : public AppFixture {
 protected:

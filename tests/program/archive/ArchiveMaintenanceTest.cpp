@@ -13,11 +13,11 @@
 #include "program/archive/ArchiveLifecycle.h"
 #include "app/archiveinfo/wx/ArchiveDialogs.h"
 #include "app/worker/WorkerHost.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/Fragmentation.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/maintenance/Fragmentation.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/volume/ArchiveVolume.h"
 #include "resources/resource.h"
 
 namespace {

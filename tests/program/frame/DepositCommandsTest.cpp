@@ -15,9 +15,9 @@
 #include "app/worker/WorkerHost.h"
 #include "program/panes/BrowserPanes.h"
 #include "browsers/views/DepositView.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "resources/resource.h"
 
 namespace {

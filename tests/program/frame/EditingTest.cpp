@@ -25,8 +25,8 @@
 #include "app/shell/UpdateHint.h"
 #include "program/panes/BrowserPanes.h"
 #include "browsers/views/FolderView.h"
-#include "engine/TagStore.h"
-#include "engine/CategoryTree.h"
+#include "engine/labels/CategoryTree.h"
+#include "engine/labels/TagStore.h"
 #include "app/helpers/CurrentPaths.h"
 #include "app/worker/WorkerOperation.h"
 #include "browsers/tags/views/CategoryView.h"
@@ -43,13 +43,20 @@
 #include "app/transfer/TransferFormats.h"
 #include "app/transfer/wx/ClipboardPayload.h"
 #include "app/worker/WorkerHost.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/DepositPath.h"
-#include "engine/WideString.h"
+<<<<<<< HEAD
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/base/DepositPath.h"
+#include "engine/base/WideString.h"
 #include "pictures/properties/XmpProperties.h"
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "program/frame/MainFrame.h"
+=======
+#include "engine/base/DepositPath.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
+>>>>>>> p64
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "app/external/ExternalEdits.h"
 #include "program/app/PelioApp.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "platform/wx/InputDlg.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "app/worker/WorkerHost.h"
 #include "app/options/wx/OptionsSheet.h"
 #include "browsers/output/wx/OutputWnd.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "resources/resource.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/OnlineServiceSettings.h"
 #include "app/shell/VersionCheck.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 

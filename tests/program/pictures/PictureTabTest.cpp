@@ -12,9 +12,9 @@
 #include <wx/timer.h>
 
 #include "app/settings/AppSettings.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureGeometry.h"

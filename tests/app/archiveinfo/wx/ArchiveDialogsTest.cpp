@@ -16,9 +16,9 @@
 
 #include "app/archiveinfo/ArchiveFileFacts.h"
 #include "app/archiveinfo/wx/ArchiveDialogs.h"
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveVolume.h"
-#include "engine/ItemDetails.h"
+#include "engine/details/ItemDetails.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveVolume.h"
 #include "platform/LanguageLibrary.h"
 #include "tests/app/support/ScreenShot.h"
 #include "tests/app/support/WxLibraryEnvironment.h"

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ArchiveFileSystem.h"
-#include "engine/ArchiveLayout.h"
-#include "engine/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveLayout.h"
+#include "engine/base/WideString.h"
 #include "pictures/find/BatchWorkers.h"
 #include "pictures/find/FindCollectors.h"
 

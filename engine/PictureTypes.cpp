@@ -1,5 +1,0 @@
-#include "engine/PictureTypes.h"
-
-#include "imaging/ImageTypeTable.h"
-
-int ImageTypeFromExtension(std::u16string_view name) { return GetPictureFormatFromPath(name); }

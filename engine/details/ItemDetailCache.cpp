@@ -1,0 +1,211 @@
+#include "engine/details/ItemDetailCache.h"
+
+void ItemDetailCache::SetIo(Reader reader, Writer writer) {
+  reader_ = std::move(reader);
+  writer_ = std::move(writer);
+}
+
+void ItemDetailCache::Touch(uint32_t cluster) {
+  auto it = lruPosition_.find(cluster);
+  if (it != lruPosition_.end()) {
+    lru_.splice(lru_.end(), lru_, it->second);
+  } else {
+    lruPosition_[cluster] = lru_.insert(lru_.end(), cluster);
+  }
+}
+
+void ItemDetailCache::Forget(uint32_t cluster) {
+  auto it = lruPosition_.find(cluster);
+  if (it == lruPosition_.end()) return;
+  lru_.erase(it->second);
+  lruPosition_.erase(it);
+}
+
+void ItemDetailCache::EvictOne() {
+  for (auto it = lru_.begin(); it != lru_.end(); ++it) {
+    auto entry = entries_.find(*it);
+    if (entry == entries_.end() || entry->second.pinned) continue;
+    if (entry->second.modified && !WriteBack(*it)) continue;
+    const uint32_t cluster = *it;
+    entries_.erase(entry);
+    Forget(cluster);
+    return;
+  }
+}
+
+bool ItemDetailCache::Load(uint32_t cluster) {
+  if (entries_.count(cluster)) return true;
+  if (entries_.size() > kMaxCachedFolderDetails) EvictOne();
+  ItemDetailCacheEntry entry;
+  if (!reader_ || !reader_(cluster, entry)) return false;
+  entry.cluster = cluster;
+  entry.modified = false;
+  entry.pinned = false;
+  entries_.emplace(cluster, std::move(entry));
+  Touch(cluster);
+  return true;
+}
+
+ItemDetailCacheEntry* ItemDetailCache::Present(uint32_t cluster) {
+  if (!Load(cluster)) return nullptr;
+  ItemDetailCacheEntry& entry = entries_.at(cluster);
+  if (!entry.pinned) Touch(cluster);
+  return &entry;
+}
+
+const ItemDetailCacheEntry* ItemDetailCache::Peek(uint32_t cluster) const {
+  auto it = entries_.find(cluster);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+bool ItemDetailCache::ReadPictures(uint32_t cluster, ItemDetailMap& records, bool one) {
+  return pictureReader_ && pictureReader_(cluster, records, one);
+}
+
+void ItemDetailCache::Unpack(ItemDetailCacheEntry& entry) {
+  if (entry.table.Empty()) return;
+  entry.records = UnpackedRecords(entry.table);
+  entry.table.Clear();
+}
+
+bool ItemDetailCache::WithPictures(ItemDetailCacheEntry& entry) {
+  if (!entry.picturesOnDisk) return true;
+  if (!ReadPictures(entry.cluster, entry.records)) return false;
+  entry.picturesOnDisk = false;
+  return true;
+}
+
+bool ItemDetailCache::Copy(uint32_t cluster, ItemDetailCacheEntry& out) {
+  ItemDetailCacheEntry* entry = Present(cluster);
+  if (!entry) return false;
+  // The copy gets the pictures; the cached entry stays without them.
+  ItemDetailMap records = entry->table.Empty() ? entry->records : UnpackedRecords(entry->table);
+  if (entry->picturesOnDisk && !ReadPictures(cluster, records)) return false;
+  out.header = entry->header;
+  out.records = std::move(records);
+  out.cluster = cluster;
+  out.picturesOnDisk = false;
+  return true;
+}
+
+bool ItemDetailCache::Replace(uint32_t cluster, const ItemDetailCacheEntry& replacement) {
+  ItemDetailCacheEntry* entry = Present(cluster);
+  if (!entry) return false;
+  // Records are stored under their cut names, whatever keys the caller used.
+  entry->records.clear();
+  entry->table.Clear();
+  entry->picturesOnDisk = false;
+  entry->changes.known = false;
+  for (const auto& [name, record] : replacement.records) entry->records.insert_or_assign(ItemDetailKey(name), record);
+  entry->header = replacement.header;
+  entry->header.SetCount(static_cast<uint32_t>(entry->records.size()));
+  entry->modified = true;
+  return true;
+}
+
+std::unique_ptr<ItemDetailRecord> ItemDetailCache::Find(std::u16string_view name, uint32_t cluster) {
+  ItemDetailCacheEntry* entry = Present(cluster);
+  if (!entry) return nullptr;
+  const std::u16string key = ItemDetailKey(name);
+  ItemDetailMap one;
+  if (!entry->table.Empty()) {
+    const size_t position = entry->table.Find(key);
+    if (position == PackedDetailTable::npos) return nullptr;
+    entry->table.Unpack(position, one[key]);
+  } else {
+    auto it = entry->records.find(key);
+    if (it == entry->records.end()) return nullptr;
+    if (!entry->picturesOnDisk) return std::make_unique<ItemDetailRecord>(it->second);
+    one.emplace(it->first, it->second);
+  }
+  if (!ReadPictures(cluster, one, true)) return nullptr;
+  return std::make_unique<ItemDetailRecord>(std::move(one.begin()->second));
+}
+
+bool ItemDetailCache::Put(std::u16string_view name, uint32_t cluster, ItemDetailRecord record) {
+  ItemDetailCacheEntry* entry = Present(cluster);
+  if (!entry) return false;
+  Unpack(*entry);
+  if (!WithPictures(*entry)) return false;
+  std::u16string key = ItemDetailKey(name);
+  auto it = entry->records.find(key);
+  NoteDetailChange(*entry, it == entry->records.end() ? key : it->first,
+                   it == entry->records.end() ? nullptr : &it->second, &record);
+  if (it == entry->records.end()) {
+    entry->records.emplace(std::move(key), std::move(record));
+  } else {
+    it->second = std::move(record);
+  }
+  entry->header.SetCount(static_cast<uint32_t>(entry->records.size()));
+  entry->modified = true;
+  return true;
+}
+
+bool ItemDetailCache::Remove(std::u16string_view name, uint32_t cluster) {
+  ItemDetailCacheEntry* entry = Present(cluster);
+  if (!entry) return false;
+  Unpack(*entry);
+  auto it = entry->records.find(ItemDetailKey(name));
+  if (it == entry->records.end()) return false;
+  if (!WithPictures(*entry)) return false;
+  it = entry->records.find(ItemDetailKey(name));
+  NoteDetailChange(*entry, it->first, &it->second, nullptr);
+  entry->records.erase(it);
+  entry->header.SetCount(static_cast<uint32_t>(entry->records.size()));
+  entry->modified = true;
+  return true;
+}
+
+bool ItemDetailCache::WriteBack(uint32_t cluster) {
+  auto it = entries_.find(cluster);
+  if (it == entries_.end()) return true;
+  // Unchanged since read, pictures still on disk: the deposit already holds exactly this.
+  if (it->second.picturesOnDisk && !it->second.modified) return true;
+  if (writer_ && !writer_(it->second)) return false;
+  it->second.modified = false;
+  return true;
+}
+
+bool ItemDetailCache::WriteBackAll() {
+  bool ok = true;
+  for (auto& [cluster, entry] : entries_) {
+    if (entry.modified && !WriteBack(cluster)) ok = false;
+  }
+  return ok;
+}
+
+void ItemDetailCache::Evict(uint32_t cluster) {
+  entries_.erase(cluster);
+  Forget(cluster);
+}
+
+void ItemDetailCache::Trim() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    ItemDetailCacheEntry& entry = it->second;
+    if (entry.pinned || (entry.modified && !WriteBack(it->first))) {
+      ++it;
+      continue;
+    }
+    Forget(it->first);
+    it = entries_.erase(it);
+  }
+}
+
+void ItemDetailCache::DropAll() {
+  entries_.clear();
+  lru_.clear();
+  lruPosition_.clear();
+}
+
+bool ItemDetailCache::Pin(uint32_t cluster) {
+  if (!Load(cluster)) return false;
+  entries_.at(cluster).pinned = true;
+  return true;
+}
+
+void ItemDetailCache::Unpin(uint32_t cluster) {
+  auto it = entries_.find(cluster);
+  if (it == entries_.end()) return;
+  it->second.pinned = false;
+  Touch(cluster);
+}

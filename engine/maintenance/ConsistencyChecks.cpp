@@ -1,0 +1,211 @@
+#include "engine/maintenance/ConsistencyChecks.h"
+
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/base/LastError.h"
+#include "engine/details/ItemDetails.h"
+#include "engine/fs/ItemName.h"
+
+namespace {
+
+// One bit per cluster of the table; marks the chain starting at `first` and calls `again` for every cluster
+// that was marked before.
+class ClusterMarks {
+ public:
+  explicit ClusterMarks(ArchiveVolume& volume) : volume_(volume), bits_(volume.ClusterCount(), false) {}
+
+  template <class Again>
+  void MarkChain(uint32_t first, Again again) {
+    volume_.ChainToRuns(first, runs_);
+    for (size_t i = 0; i < runs_.size(); ++i) {
+      for (uint32_t c = runs_[i].first; c <= runs_[i].last; ++c) {
+        if (bits_[c]) again(i, c);
+        bits_[c] = true;
+      }
+    }
+  }
+  void MarkChain(uint32_t first) {
+    MarkChain(first, [](size_t, uint32_t) {});
+  }
+  bool IsMarked(uint32_t c) const { return bits_[c]; }
+
+ private:
+  ArchiveVolume& volume_;
+  std::vector<bool> bits_;
+  ClusterRuns runs_;
+};
+
+bool HasDamagedFolder(const KoFolder* root) {
+  bool damaged = root->damaged;
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string&, const std::u16string&) {
+    if (const KoFolder* folder = AsFolder(&child)) damaged |= folder->damaged;
+    return true;
+  });
+  return damaged;
+}
+
+std::string Number(uint64_t n) { return std::to_string(n); }
+
+// Why the chain from `first` does not hold together, or "" when it does; `capacity` gets the bytes it holds up
+// to the fault. Walked along the table itself: a walk that stops quietly at a free cluster would hide it.
+// A cluster the file does not hold whole (a cut-off archive) is damage too: it would read as zeros.
+std::string ChainProblem(const ArchiveVolume& volume, uint32_t first, uint64_t& capacity) {
+  capacity = 0;
+  if (first == 0) return {};
+  if (!volume.IsCluster(first)) return "its first cluster " + Number(first) + " lies outside the table";
+  const uint32_t n = volume.ClusterCount();
+  const uint64_t fileLength = volume.FileLength();
+  uint32_t c = first;
+  for (uint64_t steps = 1;; ++steps) {
+    const uint32_t next = volume.fat[c];
+    if (next == kFatFree) return "its chain runs into cluster " + Number(c) + ", which is free";
+    if (ClusterOffset(n, c) + kClusterSize > fileLength) {
+      return "cluster " + Number(c) + " of its chain lies past the end of the file (the archive is cut off)";
+    }
+    capacity += kClusterSize;
+    if (next == kFatEndOfChain) return {};
+    if (!volume.IsCluster(next)) return "cluster " + Number(c) + " of its chain links outside the table";
+    if (steps >= n) return "its chain loops";
+    c = next;
+  }
+}
+
+// Why a folder's item-detail deposit does not hold the records its count names, or "".
+std::string DetailProblem(ArchiveVolume& volume, uint32_t first) {
+  ClusterRuns runs;
+  const uint64_t capacity = volume.ChainToRuns(first, runs);
+  std::vector<uint8_t> image(capacity);
+  bool ok = true;
+  if (capacity && volume.ReadRuns(runs, image.data(), capacity, 0, &ok) != capacity) ok = false;
+  if (!ok) return "its item details cannot be read";
+  ItemDetailCacheEntry entry;
+  if (!ParseFolderDetails(image.data(), image.size(), entry)) {
+    uint32_t count = 0;
+    if (image.size() >= kFolderDetailHeaderSize) {
+      std::memcpy(entry.header.bytes.data(), image.data(), kFolderDetailHeaderSize);
+      count = entry.header.Count();
+    }
+    return "its item details do not hold the " + Number(count) + " records their count names";
+  }
+  if (entry.records.size() != entry.header.Count()) {
+    return "its item details count " + Number(entry.header.Count()) + " records but hold " +
+           Number(entry.records.size()) + " names";
+  }
+  return {};
+}
+
+}  // namespace
+
+void FindCrossLinks(ArchiveVolume& volume, const KoFolder* root, std::vector<CrossLinkRecord>& out) {
+  if (!root) return;
+  ClusterMarks marks(volume);
+  marks.MarkChain(RootFirstCluster(root));
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
+    marks.MarkChain(child.entries.FirstCluster(), [&](size_t run, uint32_t cluster) {
+      out.push_back({child.entries, run, cluster, ChildPath(parent, name)});
+    });
+    return true;
+  });
+}
+
+void FindBadFolders(const KoFolder* root, std::vector<BadFolderRecord>& out) {
+  PathEntryMap folders;
+  if (!root || !CollectFolders(root, folders)) return;
+  // The root counts as a claimant too: a folder that names its listing leads the walk back to the top.
+  std::unordered_map<uint32_t, size_t> claims{{RootFirstCluster(root), 1}};
+  for (const auto& [path, entries] : folders) ++claims[entries.FirstCluster()];
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
+    const uint32_t c = child.entries.FirstCluster();
+    if (child.kind == kFolderKind && c != 0 && claims[c] > 1) {
+      out.push_back({WithTrailingSeparator(parent), name});
+    }
+    return true;
+  });
+}
+
+size_t RemoveLaterFolderClaimants(KoFolder* root, const std::vector<BadFolderRecord>& records) {
+  if (!root) return 0;
+  std::unordered_set<std::u16string> listed;
+  for (const BadFolderRecord& r : records) listed.insert(ToLower(WithTrailingSeparator(r.parentPath) + r.name));
+  std::unordered_set<uint32_t> claimed{RootFirstCluster(root)};
+  size_t removed = 0;
+  std::deque<std::pair<KoFolder*, std::u16string>> queue{{root, u"\\"}};
+  while (!queue.empty()) {
+    auto [folder, path] = std::move(queue.front());
+    queue.pop_front();
+    for (auto it = folder->children.begin(); it != folder->children.end();) {
+      KoFolder* sub = AsFolder(it->second.get());
+      if (!sub) {
+        ++it;
+        continue;
+      }
+      std::u16string childPath = ChildPath(path, it->first);
+      const uint32_t c = sub->entries.FirstCluster();
+      if (c != 0 && claimed.count(c) && listed.count(ToLower(childPath))) {
+        DeleteFolderNode(it->second);
+        it = folder->children.erase(it);
+        ++removed;
+        continue;
+      }
+      claimed.insert(c);
+      queue.emplace_back(sub, std::move(childPath));
+      ++it;
+    }
+  }
+  return removed;
+}
+
+bool FindLostClusterList(ArchiveVolume& volume, const KoFolder* root, std::vector<uint32_t>& out) {
+  out.clear();
+  if (!root) return false;
+  if (HasDamagedFolder(root)) {
+    SetLastErrorId(kIdsInvalidFolderEntry);
+    return false;
+  }
+  if (volume.fatStale && !volume.LoadFat()) return false;
+  ClusterMarks marks(volume);
+  marks.MarkChain(RootFirstCluster(root));
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string&, const std::u16string&) {
+    marks.MarkChain(child.entries.FirstCluster());
+    return true;
+  });
+  for (uint32_t c = kFirstCluster; c < volume.ClusterCount(); ++c) {
+    if (volume.fat[c] != kFatFree && !marks.IsMarked(c)) out.push_back(c);
+  }
+  return true;
+}
+
+void FindBrokenEntries(ArchiveVolume& volume, const KoFolder* root, std::vector<EntryFinding>& out) {
+  if (!root) return;
+  if (volume.fatStale && !volume.LoadFat()) {
+    out.push_back({u"\\", "the cluster table cannot be read"});
+    return;
+  }
+  uint64_t capacity = 0;
+  if (std::string problem = ChainProblem(volume, RootFirstCluster(root), capacity); !problem.empty()) {
+    out.push_back({u"\\", "the root listing: " + problem});
+  }
+  if (root->damaged) out.push_back({u"\\", "the folder's listing cannot be read"});
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
+    const std::u16string path = ChildPath(parent, name);
+    if (!IsListedNameSound(name)) {
+      out.push_back({path, std::string("the listed name cannot be used: ") + ItemNameProblem(name)});
+    }
+    const uint32_t first = child.entries.FirstCluster();
+    const std::string problem = ChainProblem(volume, first, capacity);
+    if (!problem.empty()) out.push_back({path, problem});
+    if (const KoFolder* folder = AsFolder(&child)) {
+      if (first == 0) out.push_back({path, "the folder names no listing"});
+      if (folder->damaged) out.push_back({path, "the folder's listing cannot be read"});
+    } else if (child.entries.Size() > capacity) {
+      out.push_back({path, "its size of " + Number(child.entries.Size()) + " bytes runs past its chain of " +
+                               Number(capacity) + " bytes"});
+    } else if (problem.empty() && CompareNoCase(name, kItemDetailDepositName) == 0) {
+      if (std::string details = DetailProblem(volume, first); !details.empty()) out.push_back({path, details});
+    }
+    return true;
+  });
+}

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Holds the engine's folders to their order: a file includes engine headers of its own folder and of folders
+# below it only. details/ and labels/ stand side by side and include neither the other. Every engine file sits
+# in a layer folder, and every engine include names one. Since each include must go to a lower rank, no circle
+# between folders can form. Exits non-zero and lists each offending include.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# folder rank, bottom to top
+declare -A rank=([base]=0 [volume]=1 [tree]=2 [details]=3 [labels]=3 [fs]=4 [maintenance]=5)
+folders="base/ volume/ tree/ details/ labels/ fs/ maintenance/"
+sources=(--include='*.h' --include='*.cpp' --include='*.c')
+
+folder_of() {  # engine/FOLDER/...: FOLDER in REPLY, empty when the path is in no layer folder
+  local rest=${1#engine/}
+  REPLY=
+  if [[ $rest == */* && -n ${rank[${rest%%/*}]+set} ]]; then REPLY=${rest%%/*}; fi
+}
+
+status=0
+while IFS= read -r file; do
+  folder_of "$file"
+  if [[ -z $REPLY ]]; then
+    echo "$file: not in an engine layer folder ($folders)"
+    status=1
+  fi
+done < <(find engine -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) | sort)
+
+include='^[[:space:]]*#[[:space:]]*include[[:space:]]*"(engine/[^"]*)"'
+while IFS=: read -r file line text; do
+  [[ $text =~ $include ]] || continue
+  target=${BASH_REMATCH[1]}
+  folder_of "$file"
+  folder=$REPLY
+  folder_of "$target"
+  used=$REPLY
+  [[ -n $folder ]] || continue  # reported above
+  if [[ -z $used ]]; then
+    echo "$file:$line: includes $target, which is in no engine layer folder"
+    status=1
+  elif [[ $used != "$folder" ]] && ((rank[$used] >= rank[$folder])); then
+    echo "$file:$line: includes $target: $folder/ may not include $used/"
+    status=1
+  fi
+done < <(grep -rnE "${sources[@]}" "$include" engine | sort -t: -k1,1 -k2,2n)
+exit $status
