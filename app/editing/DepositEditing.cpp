@@ -467,8 +467,10 @@ void CDepositEditing::NotifyPasteResult(const PendingPaste& paste) {
   if (!paste.move || !lastPaste_.EverythingWritten()) return;
   // Another program's transfer was told through its channel, on the worker.
   if (paste.transfer) {
+    carriedHere_ = paste.sourceFolder.has_value();
     paste.transfer->SetPerformedEffect(kDropEffectMove);
     paste.transfer->OnPasteSucceeded();
+    carriedHere_ = false;
   }
 }
 
@@ -510,8 +512,16 @@ bool CDepositEditing::DeleteOnWorker(WorkerContext& ctx) {
 }
 
 void CDepositEditing::ScheduleRemoval(const Transfer& transfer) {
-  removals_.push_back({transfer.ArchiveId(), transfer.Paths(), std::move(keptSidecars_)});
-  keptSidecars_.clear();
+  // Only this archive's own paste carried the sidecars along. A move into another program (or any target
+  // that reported it) took the deposits without them: every selected deposit's sidecar stays here.
+  std::vector<std::u16string> keep;
+  if (carriedHere_) {
+    keep = std::move(keptSidecars_);
+    keptSidecars_.clear();
+  } else {
+    for (const std::u16string& path : transfer.Paths()) keep.push_back(MakeSidecarName(path));
+  }
+  removals_.push_back({transfer.ArchiveId(), transfer.Paths(), std::move(keep)});
   RemoveWhenIdle();
 }
 

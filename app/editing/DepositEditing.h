@@ -97,6 +97,7 @@ class CDepositEditing {
   std::vector<std::u16string> keptSidecars_;
   std::vector<std::pair<std::u16string, std::u16string>> moved_;
   std::vector<std::u16string> removalKeep_;  // the sidecars the running removal leaves
+  bool carriedHere_ = false;  // the completion running now is this archive's own paste's, which carried sidecars
   bool removalPosted_ = false;
   std::unique_ptr<wxTimer> removalTimer_;
   std::unique_ptr<CTransferChannelServer> channel_;

@@ -350,6 +350,7 @@ TEST_F(EditingFixture, ClipboardSourceProcess)
     if (dir == nullptr) GTEST_SKIP() << "run by TwoProgramsCopyEqualBytes";
     StartWithArchive("source.cxa");
     Put(Archive(), u"\\Photos\\big.bin", Pattern(3 << 20, 5));
+    Put(Archive(), u"\\Photos\\big.xmp", Pattern(900, 6));  // its sidecar, not selected
     ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos",
                                           {u"\\Photos\\big.bin", u"\\Photos\\b.txt"}, true));
     std::ofstream(std::string(dir) + "/ready") << Sha256(Read(Archive(), u"\\Photos\\big.bin"));
@@ -370,6 +371,8 @@ TEST_F(EditingFixture, ClipboardSourceProcess)
     WaitForWorker();
     // The cut was reported as pasted: its sources are gone.
     std::ofstream(std::string(dir) + "/removed") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed");
+    std::ofstream(std::string(dir) + "/sidecar")
+        << (Has(u"\\Photos\\big.xmp") && Read(Archive(), u"\\Photos\\big.xmp") == Pattern(900, 6) ? "kept" : "gone");
     Stop();
 }
 
@@ -419,6 +422,11 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
     std::string removed;
     std::ifstream(dir / "removed") >> removed;
     EXPECT_EQ(removed, "removed");
+    // The cut's deposit went without its sidecar: the source's removal must not take the only copy of it.
+    std::string sidecar;
+    std::ifstream(dir / "sidecar") >> sidecar;
+    const bool arrived = Has(u"\\Other\\big.xmp") && Read(Archive(), u"\\Other\\big.xmp") == Pattern(900, 6);
+    EXPECT_TRUE(sidecar == "kept" || arrived) << "source: " << sidecar;
     std::filesystem::remove_all(dir);
     Stop();
 }
