@@ -1,6 +1,5 @@
 #include "app/editing/model/ItemEdits.h"
 
-<<<<<<< HEAD
 #include "app/deposits/SidecarCarry.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/labels/CategoryTree.h"
@@ -9,15 +8,6 @@
 #include "engine/base/LastError.h"
 #include "engine/labels/TagStore.h"
 #include "engine/base/WideString.h"
-=======
-#include "engine/base/LastError.h"
-#include "engine/base/WideString.h"
-#include "engine/fs/ArchiveFileSystem.h"
-#include "engine/fs/ItemName.h"
-#include "engine/labels/CategoryTree.h"
-#include "engine/labels/TagStore.h"
-#include "engine/tree/FolderTree.h"
->>>>>>> p64
 
 #include <memory>
 

@@ -16,16 +16,10 @@
 #include <wx/notebook.h>
 #include <wx/propgrid/manager.h>
 
-<<<<<<< HEAD
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveLayout.h"
 #include "engine/base/WideString.h"
 #include "app/sidecar/XmpSidecar.h"
-=======
-#include "engine/base/WideString.h"
-#include "engine/fs/ArchiveFileSystem.h"
-#include "engine/volume/ArchiveLayout.h"
->>>>>>> p64
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "tests/app/support/ScreenShot.h"
 #include "tests/app/support/WxLibraryEnvironment.h"

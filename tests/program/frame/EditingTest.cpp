@@ -43,7 +43,6 @@
 #include "app/transfer/TransferFormats.h"
 #include "app/transfer/wx/ClipboardPayload.h"
 #include "app/worker/WorkerHost.h"
-<<<<<<< HEAD
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveLayout.h"
 #include "engine/base/DepositPath.h"
@@ -51,12 +50,6 @@
 #include "pictures/properties/XmpProperties.h"
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "program/frame/MainFrame.h"
-=======
-#include "engine/base/DepositPath.h"
-#include "engine/base/WideString.h"
-#include "engine/fs/ArchiveFileSystem.h"
-#include "engine/volume/ArchiveLayout.h"
->>>>>>> p64
 
 namespace {
 
