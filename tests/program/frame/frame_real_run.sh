@@ -6,37 +6,8 @@
 #   bash frame_real_run.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
-for tool in xdotool xprop xwininfo openbox import; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-work=$(mktemp -d /tmp/cofrix-frame-run-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "${COFRIX_SHOT_DIR:-$work}/frame-real-run-failed.png" 2>/dev/null || true
-  exit 1
-}
-# Polls until the command succeeds; the limit is generous so a busy machine only waits longer.
-until_ok() {
-  local what=$1
-  shift
-  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "$what"
-}
-
-openbox >/dev/null 2>&1 &
-pids+=($!)
-until_ok "the window manager did not start" xprop -root _NET_SUPPORTING_WM_CHECK
-
-export XDG_CONFIG_HOME=$work/config
-mkdir -p "$XDG_CONFIG_HOME/TALWICK"
-printf '[Options]\nUILanguage=English\n' >"$XDG_CONFIG_HOME/TALWICK/cofrix.conf"
+source "$(dirname "${BASH_SOURCE[0]}")/../real_run_steps.sh"
+real_run_begin frame-real-run xwininfo
 
 program="" frame="" run=0
 # The frame's outer rectangle, its decorations included, as the window manager placed it: "X Y W H".
