@@ -108,8 +108,14 @@ void WorkerHost::WorkerThreadProc(Run& run) {
     // After the counters are free, so the progress tail runs while the box is open.
     if (!ok && ctx.pendingMessageId != 0) {
       const uint32_t id = ctx.pendingMessageId;
+      std::u16string text;
+      try {
+        if (hooks_.describeFailure) text = hooks_.describeFailure(id);
+      } catch (...) {
+        text.clear();  // the string itself still says what failed
+      }
       bridge_.Call([&] {
-        if (hooks_.showFailure) hooks_.showFailure(id);
+        if (hooks_.showFailure) hooks_.showFailure(id, text);
       });
     }
   }

@@ -29,8 +29,12 @@
 struct WorkerHooks {
   std::function<void(int percent)> showProgress;
   std::function<void()> broadcastArchiveChanged;
-  // A failed run's message: the string with the exclamation icon, modal; returns when it was closed.
-  std::function<void(uint32_t stringId)> showFailure;
+  // A failed run's words, made on the worker thread: the engine's last error and the system's reason behind it
+  // live in that thread only. Empty keeps the string as it is.
+  std::function<std::u16string(uint32_t stringId)> describeFailure;
+  // A failed run's message with the exclamation icon, modal; returns when it was closed. `text` is what
+  // describeFailure made, or empty for the string itself.
+  std::function<void(uint32_t stringId, const std::u16string& text)> showFailure;
   // An exception that escaped an operation; the run goes on as a success.
   std::function<void(std::exception_ptr error)> reportException;
 };

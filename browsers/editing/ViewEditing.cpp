@@ -4,6 +4,7 @@
 #include "app/deposits/wx/ProgramDepositRecords.h"
 #include "app/editing/DepositEditing.h"
 #include "app/editing/model/ItemEdits.h"
+#include "app/helpers/EngineErrorText.h"
 #include "app/dialogs/UserPrompt.h"
 #include "app/shell/ShellContext.h"
 #include "app/shell/UpdateHint.h"
@@ -53,7 +54,7 @@ void NewFolderIn(ShellContext& app, const std::u16string& parent) {
   // details: a folder without them would be invisible there.
   const std::u16string path = CreateNewFolder(app.GetArchive(), parent, FromWx(base));
   if ((path.empty() || !ProgramDepositRecords().CreateFolderEntry(app.GetArchive(), path)) && GetLastErrorId() != 0) {
-    app.Prompt().ResMessage(GetLastErrorId(), mb::kIconExclamation);
+    app.Prompt().Message(ToWx(ArchiveFailureText(app.GetArchive(), GetLastErrorId())), mb::kIconExclamation);
   }
   app.BroadcastUpdate(nullptr, kHintArchiveChanged);
 }
@@ -71,7 +72,7 @@ void NewPictureIn(ShellContext& app, const std::u16string& folder) {
   FilledDeposit entry;
   ProgramDepositRecords().InitDepositInfo(path, kArchiveBitAttribute, static_cast<uint32_t>(fs.thumbnailFormat), entry);
   if ((fs.CreateDepositEntry(path, entry.info, 1) == 0 || !fs.SetItemDetail(path, entry.info)) && GetLastErrorId() != 0) {
-    app.Prompt().ResMessage(GetLastErrorId(), mb::kIconExclamation);
+    app.Prompt().Message(ToWx(ArchiveFailureText(fs, GetLastErrorId())), mb::kIconExclamation);
   }
   app.BroadcastUpdate(nullptr, kHintArchiveChanged);
 }
@@ -107,7 +108,7 @@ bool RenameWithMessages(ShellContext& app, const std::u16string& path, const std
     } else if (outcome.messageId == kIdsNameTaken) {
       app.Prompt().ResMessage(outcome.messageId, mb::kIconError, {MessageArg(newName)});
     } else if (outcome.messageId != 0) {
-      app.Prompt().ResMessage(outcome.messageId, mb::kIconExclamation);
+      app.Prompt().Message(ToWx(ArchiveFailureText(app.GetArchive(), outcome.messageId)), mb::kIconExclamation);
     }
     return false;
   }

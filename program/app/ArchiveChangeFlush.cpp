@@ -8,12 +8,14 @@
 #include <wx/timer.h>
 
 #include "app/external/ExternalEdits.h"
+#include "app/helpers/EngineErrorText.h"
 #include "app/worker/UiEngineGuard.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/base/LastError.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveVolume.h"
 #include "pictures/propertieswx/PropertiesPane.h"
+#include "platform/wx/ResourceText.h"
 #include "program/archive/ArchiveLifecycle.h"
 #include "program/frame/MainFrame.h"
 #include "resources/resource.h"
@@ -51,6 +53,8 @@ void CPelioApp::NoteArchiveChange()
 void CPelioApp::ForgetArchiveChanges()
 {
     if (m_changeFlush) m_changeFlush->Forget();
+    // The next archive's first failure is said.
+    m_flushFailureShown = false;
 }
 
 bool CPelioApp::ChangesPending() const { return m_changeFlush && m_changeFlush->Pending(); }
@@ -70,16 +74,22 @@ CChangeFlush::Outcome CPelioApp::FlushChanges()
     SetLastErrorId(0);
     if (!FlushArchiveWithStores(fs)) {
         if (!m_flushFailureShown) {
-            m_flushFailureShown = true;
-            const uint32_t id = GetLastErrorId();
-            Prompt().ResMessage(id != 0 ? id : uint32_t(IDS_ARCHIVE_NEEDS_REPLAY), mb::kIconExclamation);
+            const uint32_t id = GetLastErrorId() != 0 ? GetLastErrorId() : uint32_t(IDS_ARCHIVE_NEEDS_REPLAY);
+            ShowArchiveFailure(id, ArchiveFailureText(fs, id));
         }
+        m_flushFailureShown = true;
         return Outcome::kFailed;
     }
     m_flushFailureShown = false;
     // Copies whose changes were written back wait for a flush before they go.
     if (m_externalEdits) ExternalEdits().MarkFlushed(fs.archivePath);
     return sidecar ? Outcome::kDone : Outcome::kFailed;
+}
+
+void CPelioApp::ShowArchiveFailure(uint32_t id, const std::u16string& text)
+{
+    if (m_pArchive->IsOpen() && m_pArchive->volume->NeedsReplay()) m_flushFailureShown = true;
+    Prompt().Message(text.empty() ? FormatResString(id, {}) : ToWx(text), mb::kIconExclamation);
 }
 
 void CPelioApp::CloseOnSignal()

@@ -21,6 +21,7 @@
 #include "app/options/wx/OptionsSheet.h"
 #include "program/app/ExternalCopyOnWorker.h"
 #include "program/app/ExternalEditsHost.h"
+#include "app/helpers/EngineErrorText.h"
 #include "app/helpers/wx/OpenUrl.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/OnlineServiceSettings.h"
@@ -113,7 +114,9 @@ bool CPelioApp::OnInit()
         if (m_pMainFrame) m_pMainFrame->OnProgress(percent);
     };
     hooks.broadcastArchiveChanged = [this] { BroadcastUpdate(nullptr, kHintArchiveChanged, false); };
-    hooks.showFailure = [this](uint32_t id) { Prompt().ResMessage(id, mb::kIconExclamation); };
+    // On the worker, with the engine still held: the reason of a failed write lives in that thread.
+    hooks.describeFailure = [this](uint32_t id) { return ArchiveFailureText(*m_pArchive, id); };
+    hooks.showFailure = [this](uint32_t id, const std::u16string& text) { ShowArchiveFailure(id, text); };
     hooks.reportException = [this](std::exception_ptr error) {
         // The run is over whatever escaped it: a kind the report does not name gets the invalid-parameter text.
         try {

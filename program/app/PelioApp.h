@@ -157,6 +157,9 @@ public:
 private:
     void StartChangeFlush();
     CChangeFlush::Outcome FlushChanges();
+    // A failed change's message (`text` as made where it failed, or empty for string `id`); a failed write is
+    // said once, not again by the flushes it makes fail.
+    void ShowArchiveFailure(uint32_t id, const std::u16string& text);
     void StartVersionCheck(bool onRequest);
     void OnVersionCheckDone(const VersionCheckOutcome& outcome, bool onRequest);
     void BindCommands();

@@ -10,6 +10,7 @@
 #include "app/deposits/wx/ProgramDepositRecords.h"
 #include "program/deposits/DepositCommands.h"
 #include "program/frame/MainFrame.h"
+#include "app/helpers/EngineErrorText.h"
 #include "app/helpers/FileFilters.h"
 #include "program/app/PelioApp.h"
 #include "app/settings/AppSettings.h"
@@ -96,9 +97,9 @@ bool PromptDepositFileName(CPelioApp& app, std::u16string& fileName, uint32_t ti
   services.confirmReplace = [&app](const std::u16string& path) {
     return app.Prompt().ResMessage(kIdsReplaceQuestion, mb::kOkCancel | mb::kIconExclamation, {path}) == IDOK;
   };
-  services.reportFolderFailure = [&app](uint32_t errorId, const std::u16string& path) {
+  services.reportFolderFailure = [&app, &fs](uint32_t errorId, const std::u16string& path) {
     if (errorId != 0 && !LoadResString(errorId).empty())
-      app.Prompt().ResMessage(errorId, mb::kIconError);
+      app.Prompt().Message(ToWx(ArchiveFailureText(fs, errorId)), mb::kIconError);
     else
       app.Prompt().ResMessage(kIdsNewFolderFailed, mb::kIconError, {path});
   };

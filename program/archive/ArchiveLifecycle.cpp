@@ -327,15 +327,6 @@ bool CArchiveLifecycle::SaveAll(ArchiveFileSystem& fs)
     return edits && stores;
 }
 
-std::u16string CArchiveLifecycle::SaveFailureText(const ArchiveFileSystem& fs)
-{
-    // The write that failed first says why; what was refused after it only says that a write had failed.
-    if (fs.volume->NeedsReplay() && fs.volume->ReplayReasonId() != 0)
-        return EngineErrorText(fs.volume->ReplayReasonId(), fs.volume->ReplayReasonError());
-    const std::u16string text = LastEngineErrorText();
-    return text.empty() ? EngineErrorText(kIdsCannotCreateDeposit, 0) : text;
-}
-
 void CArchiveLifecycle::ForgetTagsAndCategories()
 {
     g_tagStore.Clear();
@@ -354,7 +345,7 @@ bool CArchiveLifecycle::CloseArchive()
     ArchiveFileSystem& fs = m_app.GetArchive();
     FlushPropertiesPane();
     if (fs.IsOpen() && !SaveAll(fs)) {
-        const std::vector<MessageArg> args = {WxArg(ToWx(fs.archivePath)), MessageArg(SaveFailureText(fs))};
+        const std::vector<MessageArg> args = {WxArg(ToWx(fs.archivePath)), MessageArg(ArchiveFailureReason(fs))};
         // After a failed write the archive takes nothing more until it is opened again: kept open it could save
         // nothing, and only the next open finishes what its journal holds.
         if (!fs.volume->NeedsReplay()) {
@@ -385,7 +376,7 @@ void CArchiveLifecycle::CloseAtExit()
     // An open whose checks never ended has loaded no tags or categories: nothing of it is written.
     if (fs.IsOpen() && !m_checks && !SaveAll(fs))
         m_app.Prompt().ResMessage(IDS_ARCHIVE_NOT_SAVED_AT_EXIT, mb::kIconExclamation,
-                                  {WxArg(ToWx(fs.archivePath)), MessageArg(SaveFailureText(fs))});
+                                  {WxArg(ToWx(fs.archivePath)), MessageArg(ArchiveFailureReason(fs))});
     fs.Abandon();
     m_recent.Save(m_app.Settings().Store());
 }

@@ -92,8 +92,6 @@ private:
     // deposits are written at its close.
     static void ForgetTagsAndCategories();
     bool SaveAll(ArchiveFileSystem& fs);
-    // Why the save just failed, in words.
-    static std::u16string SaveFailureText(const ArchiveFileSystem& fs);
     void WaitCursor(int delta);
 
     CPelioApp& m_app;

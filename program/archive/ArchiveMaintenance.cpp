@@ -9,6 +9,7 @@
 #include "program/archive/ArchiveLifecycle.h"
 #include "app/archive/wx/SecretText.h"
 #include "program/frame/MainFrame.h"
+#include "app/helpers/EngineErrorText.h"
 #include "app/helpers/SizeText.h"
 #include "program/app/PelioApp.h"
 #include "app/worker/WorkerContext.h"
@@ -19,6 +20,7 @@
 #include "engine/volume/ArchiveVolume.h"
 #include "engine/volume/ClusterAllocator.h"
 #include "engine/volume/PasswordNormalize.h"
+#include "engine/base/LastError.h"
 #include "platform/wx/PromptDlg.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
@@ -50,14 +52,23 @@ void WaitCursorFromWorker(CPelioApp& app, WorkerContext& ctx, int delta)
     });
 }
 
-void MessageFromWorker(CPelioApp& app, WorkerContext& ctx, uint32_t id, long style)
+// The message of an operation's end; a failure by a failed write adds its words (why, what was kept, what to
+// do), made here on the worker, where the engine's last error lives.
+void OutcomeFromWorker(CPelioApp& app, WorkerContext& ctx, bool done, uint32_t doneId, uint32_t failedId, long failedStyle)
 {
-    OnUi(ctx, [&] { app.Prompt().ResMessage(id, style); });
+    if (done) return OnUi(ctx, [&] { app.Prompt().ResMessage(doneId, mb::kOk); });
+    const std::u16string why = WriteFailureText(app.GetArchive(), GetLastErrorId());
+    OnUi(ctx, [&] {
+        const wxString text = FormatResString(failedId, {});
+        app.Prompt().Message(why.empty() ? text : text + "\n" + ToWx(why), failedStyle);
+    });
 }
 
 // Runs `work`; an exception it raises is shown on the UI thread and counts as a failure.
 bool Guarded(CPelioApp& app, WorkerContext& ctx, const std::function<bool()>& work)
 {
+    // Only what this work leaves is its reason.
+    SetLastErrorId(0);
     try {
         return work();
     } catch (...) {
@@ -107,7 +118,7 @@ bool DefragArchive(CPelioApp& app, WorkerContext& ctx)
     const bool done = Guarded(app, ctx, [&] { return app.GetArchive().Defragment(); });
     WaitCursorFromWorker(app, ctx, -1);
     // A defragmentation that did not complete changed nothing; it is not reported as finished.
-    MessageFromWorker(app, ctx, done ? kDefragFinished : IDS_DEFRAG_NOT_DONE, done ? mb::kOk : mb::kIconExclamation);
+    OutcomeFromWorker(app, ctx, done, kDefragFinished, IDS_DEFRAG_NOT_DONE, mb::kIconExclamation);
     return true;
 }
 
@@ -147,7 +158,7 @@ bool ChangeArchiveSpace(CPelioApp& app, WorkerContext& ctx)
     // The allocator follows the new table: it hands out exactly the free clusters below the new count.
     const bool resized = Guarded(app, ctx, [&] { return app.GetArchive().allocator->ResizeArchive(size); });
     WaitCursorFromWorker(app, ctx, -1);
-    MessageFromWorker(app, ctx, resized ? kChangeSpaceDone : kChangeSpaceFailed, mb::kOk);
+    OutcomeFromWorker(app, ctx, resized, kChangeSpaceDone, kChangeSpaceFailed, mb::kOk);
     return true;
 }
 
@@ -200,8 +211,7 @@ bool ChangeArchivePassword(CPelioApp& app, WorkerContext& ctx)
         if (CMainFrame* frame = app.GetMainFrame()) frame->OnPromptDialog(0, box);
     });
     WaitCursorFromWorker(app, ctx, -1);
-    MessageFromWorker(app, ctx, changed ? kPasswordChanged : IDS_PASSWORD_NOT_CHANGED,
-                      changed ? mb::kOk : mb::kIconExclamation);
+    OutcomeFromWorker(app, ctx, changed, kPasswordChanged, IDS_PASSWORD_NOT_CHANGED, mb::kIconExclamation);
     return true;
 }
 

@@ -182,3 +182,31 @@ file_menu() {
   xdotool key "$1"
 }
 
+# Exit from the File menu: the program ends by itself with status 0.
+exit_program() {
+  file_menu x
+  for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program" 2>/dev/null && fail "Exit did not end the program"
+  wait "$program" || fail "the program ended with status $?"
+}
+
+# The runs' archives, all protected by the password open_with_password types (default "pass word").
+# photo_archive ARCHIVE NAME=COLOUR...: a new archive holding a 640 x 480 photo NAME.jpg of each colour (kept
+# in $work/in); the colours are ones the screen shows nowhere else, so thumbnails can be found on a screenshot.
+photo_archive() {
+  local archive=$1 spec photos=()
+  shift
+  mkdir -p "$work/in"
+  for spec in "$@"; do
+    convert -size 640x480 "xc:${spec#*=}" "$work/in/${spec%%=*}.jpg"
+    photos+=("$work/in/${spec%%=*}.jpg")
+  done
+  "$build/bench/archive_bench" create "$archive" --password "${password:-pass word}" >/dev/null 2>&1
+  "$build/bench/archive_bench" add "$archive" "${photos[@]}" --password "${password:-pass word}" >/dev/null 2>&1
+}
+# check_clean ARCHIVE: the tool's check passes and names nothing.
+check_clean() {
+  "$build/bench/archive_bench" check "$1" --password "${password:-pass word}" >"$work/check.txt" 2>&1 ||
+    fail "check of $1: $(cat "$work/check.txt")"
+  ! grep -qv '^check:' "$work/check.txt" || fail "check of $1 found: $(cat "$work/check.txt")"
+}

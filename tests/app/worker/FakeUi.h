@@ -79,6 +79,8 @@ struct WorkerRig {
   std::optional<Clock::time_point> timerDue;
   std::vector<std::string> shown;
   std::function<void(uint32_t)> onFailure;
+  // The host's describeFailure, when set.
+  std::function<std::u16string(uint32_t)> describe;
   WorkerHost host{ui, progress.Block(), Hooks(), [this] { return now; }};
 
   WorkerRig() {
@@ -91,9 +93,10 @@ struct WorkerRig {
     WorkerHooks hooks;
     hooks.showProgress = [this](int percent) { Record(std::to_string(percent)); };
     hooks.broadcastArchiveChanged = [this] { Record("B"); };
-    hooks.showFailure = [this](uint32_t id) {
+    hooks.describeFailure = [this](uint32_t id) { return describe ? describe(id) : std::u16string(); };
+    hooks.showFailure = [this](uint32_t id, const std::u16string& text) {
       EXPECT_TRUE(ui.IsUiThread());
-      shown.push_back("box:" + std::to_string(id));
+      shown.push_back("box:" + std::to_string(id) + (text.empty() ? "" : ":" + std::string(text.begin(), text.end())));
       if (onFailure) onFailure(id);
     };
     hooks.reportException = [this](std::exception_ptr error) {

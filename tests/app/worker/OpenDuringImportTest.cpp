@@ -1,11 +1,9 @@
 // A deposit opened from the UI thread while the worker imports files: the open goes through the engine guard,
 // is refused for the whole run, and works again once the run has ended. Under ThreadSanitizer an engine call
 // of the UI thread beside the worker is a reported race.
-#include "FakeUi.h"
-#include "app/deposits/DiskImport.h"
+#include "ImportBesideFixture.h"
 #include "app/external/ExternalEdits.h"
 #include "app/worker/UiEngineGuard.h"
-#include "tests/app/deposits/DepositFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,24 +29,15 @@ struct SilentPrompts : ExternalPrompts {
   bool AskOpenRunnable(const std::u16string&) override { return true; }
 };
 
-class OpenDuringImportTest : public DepositFixture {};
+class OpenDuringImportTest : public ImportBesideFixture {};
 
 TEST_F(OpenDuringImportTest, AnOpenWhileTheWorkerImportsIsRefusedAndNeverRunsBesideIt) {
-  MakeFolders({"t"});
   // Many small files: the folder's detail map and the volume's cluster cache grow and rehash all the time.
-  for (int i = 0; i < 400; ++i) WriteFile(disk_ + "/t/f" + std::to_string(1000 + i), std::string(5000 + i, 'x'));
+  MakeImportFiles(400, 5000);
   WriteFile(disk_ + "/note.txt", "read me");
   CDiskImport first(fs_, records_, questions_);
   ASSERT_TRUE(first.ImportPaths({disk_ + "/note.txt"}, u"\\"));
 
-  WorkerRig rig;
-  Latch started;
-  rig.host.SetOperation(kOpAddFiles, [&](WorkerContext& ctx) {
-    CDiskImport import(fs_, records_, questions_);
-    import.stopRequested = [&] { return ctx.StopRequested(); };
-    started.Open();
-    return import.ImportPaths({disk_ + "/t"}, u"\\");
-  });
   CountingLauncher launcher;
   SilentPrompts prompts;
   CPrivateTempFolder folder(dir_);
@@ -65,13 +54,7 @@ TEST_F(OpenDuringImportTest, AnOpenWhileTheWorkerImportsIsRefusedAndNeverRunsBes
     edits.OpenDepositExternally(fs_, Utf8ToUtf16(archiveFile_), u"\\note.txt");
   };
 
-  ASSERT_TRUE(rig.host.Start(kOpAddFiles));
-  ASSERT_TRUE(started.Wait());
-  while (rig.host.IsBusy()) {
-    open();
-    rig.ui.Pump();
-  }
-  ASSERT_TRUE(rig.WaitIdle());
+  ASSERT_NO_FATAL_FAILURE(ImportBeside(std::nullopt, open));
   EXPECT_GT(tried, 0);
   EXPECT_EQ(refused, tried) << "opened beside the running import";
   EXPECT_TRUE(launcher.opened.empty());

@@ -1,8 +1,7 @@
 // Tag and category edits of the UI thread while the worker imports with a checkpoint after every file (each
 // one saves the tag store and the category tree): the edits go through the store guard, are refused for the
 // whole run, and work once it has ended. Under ThreadSanitizer an edit beside the checkpoints is a race.
-#include "FakeUi.h"
-#include "app/deposits/DiskImport.h"
+#include "ImportBesideFixture.h"
 #include "app/tags/CategoryEdits.h"
 #include "app/tags/StoreChanges.h"
 #include "app/tags/TagEdits.h"
@@ -15,30 +14,20 @@
 
 namespace {
 
-class TagEditDuringImportTest : public DepositFixture {
+class TagEditDuringImportTest : public ImportBesideFixture {
  protected:
   void TearDown() override {
     g_tagStore.Clear();
     ClearCategories();
-    DepositFixture::TearDown();
+    ImportBesideFixture::TearDown();
   }
 };
 
 TEST_F(TagEditDuringImportTest, TagAndCategoryEditsWaitForTheImportsCheckpoints) {
-  MakeFolders({"t"});
-  for (int i = 0; i < 200; ++i) WriteFile(disk_ + "/t/f" + std::to_string(1000 + i), std::string(3000 + i, 'x'));
+  MakeImportFiles(200, 3000);
   g_tagStore.tags.push_back({u"Holiday", {}});
   g_tagStore.modified = true;
 
-  WorkerRig rig;
-  Latch started;
-  rig.host.SetOperation(kOpAddFiles, [&](WorkerContext& ctx) {
-    CDiskImport import(fs_, records_, questions_);
-    import.checkpoints.interval = std::chrono::milliseconds(0);
-    import.stopRequested = [&] { return ctx.StopRequested(); };
-    started.Open();
-    return import.ImportPaths({disk_ + "/t"}, u"\\");
-  });
   int tried = 0, refused = 0;
   // What New Tag, a rename and New Category do on the UI thread.
   auto edit = [&] {
@@ -51,13 +40,7 @@ TEST_F(TagEditDuringImportTest, TagAndCategoryEditsWaitForTheImportsCheckpoints)
     if (!ran) ++refused;
   };
 
-  ASSERT_TRUE(rig.host.Start(kOpAddFiles));
-  ASSERT_TRUE(started.Wait());
-  while (rig.host.IsBusy()) {
-    edit();
-    rig.ui.Pump();
-  }
-  ASSERT_TRUE(rig.WaitIdle());
+  ASSERT_NO_FATAL_FAILURE(ImportBeside(std::chrono::milliseconds(0), edit));
   EXPECT_GT(tried, 0);
   EXPECT_EQ(refused, tried) << "the stores changed beside the running import";
   EXPECT_EQ(g_tagStore.tags.size(), 1u);

@@ -77,6 +77,25 @@ TEST(WorkerStartTest, FailureMessageOnlyForAFailureWithAnId) {
   }
 }
 
+// A failure's words are made on the thread where it happened, as the engine's last error lives there; the box
+// on the UI thread shows them.
+TEST(WorkerStartTest, AFailuresWordsAreMadeOnTheWorkerThread) {
+  static thread_local char16_t t_reason = u'-';
+  WorkerRig rig;
+  rig.host.SetOperation(kOpPasteDeposits, [](WorkerContext& ctx) {
+    t_reason = u'w';
+    ctx.pendingMessageId = 725;
+    return false;
+  });
+  rig.describe = [&](uint32_t id) {
+    EXPECT_FALSE(rig.ui.IsUiThread());
+    return std::u16string(u"reason ") + t_reason + (id == 725 ? u"" : u"?");
+  };
+  ASSERT_TRUE(rig.host.StartDrop(kOpPasteDeposits, DropRequest{u"\\a", {{{"x", {1}}}, 1}}));
+  ASSERT_TRUE(rig.WaitIdle());
+  EXPECT_EQ(rig.shown, (Strings{"box:725:reason w"}));
+}
+
 TEST(WorkerStartTest, EscapedExceptionIsReportedAndTheRunEnds) {
   WorkerRig rig;
   bool continued = false;

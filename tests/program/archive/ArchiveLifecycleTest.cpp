@@ -27,6 +27,9 @@
 #include "engine/maintenance/ConsistencyChecks.h"
 #include "engine/volume/FileChanges.h"
 #include "engine/volume/VolumeJournal.h"
+#include "app/transfer/DepositPaste.h"
+#include "app/transfer/Transfer.h"
+#include "engine/base/DepositPath.h"
 #include "resources/resource.h"
 
 namespace {
@@ -496,6 +499,65 @@ TEST_F(ArchiveFixture, AWriteFailedAtCloseSaysWhyAndTheArchiveReopens)
     EXPECT_FALSE(Fs().volume->readOnly);
     ASSERT_TRUE(Fs().CreateFolder(u"\\after\\"));
     ASSERT_TRUE(Archives().CloseArchive());
+}
+
+// A write that fails inside a worker operation (here a paste) is said by the worker's box with the system's
+// reason, which lives on the worker thread, with what was kept and what to do; the flushes it makes fail say
+// nothing more. Opening again finishes the journal: what was saved before is there.
+TEST_F(ArchiveFixture, AWriteFailedInAWorkerOperationSaysWhyAndWhatToDo)
+{
+    struct Case {
+        int error;
+        wxString reason;
+    };
+    const Case cases[] = {{ENOSPC, LoadResString(IDS_DISK_FULL)},
+                          {EIO, FormatResString(IDS_WRITE_FAILED, {WxArg(wxString(std::strerror(EIO)))})}};
+    struct EndFailures {
+        ~EndFailures() { file_changes::FailAt(-1, 0); }
+    } end;
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string name = "paste" + std::to_string(round++) + ".cxa";
+        NewArchive(name.c_str(), "");
+        ASSERT_TRUE(Fs().CreateFolder(u"\\src\\"));
+        ASSERT_TRUE(Fs().CreateFolder(u"\\dst\\"));
+        const std::vector<uint8_t> bytes(3u << 20, 0x5a);
+        DepositInfo info;
+        info.name = u"big.bin";
+        info.data = bytes.data();
+        info.size = bytes.size();
+        info.attributes = 0x20;
+        ASSERT_TRUE(WriteDeposit(Fs(), u"\\src\\big.bin", info));
+        ASSERT_TRUE(Fs().SetItemDetail(u"\\src\\big.bin", info));
+        ASSERT_TRUE(Fs().Flush());
+        ASSERT_TRUE(App().Editing().CopyToClipboard(kSourceDepositList, u"\\src", {u"\\src\\big.bin"}, false));
+        WaitForWorker();
+        m_prompt->asked.clear();
+
+        file_changes::FailAt(0, c.error, true);
+        App().Editing().PasteFromClipboard(u"\\dst");
+        WaitForWorker();
+        // The flush the paste's change asks for runs on the change timer.
+        for (int i = 0; i < 6000 && App().ChangesPending(); ++i) {
+            wxTheApp->Yield(true);
+            Pump();
+            wxMilliSleep(5);
+        }
+        EXPECT_FALSE(App().ChangesPending());
+        const wxString said = FormatResString(IDS_ARCHIVE_WRITE_FAILED_OPEN, {WxArg(PathOf(name.c_str())), WxArg(c.reason)});
+        EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{said});
+        EXPECT_NE(said.Find(c.reason), wxNOT_FOUND);
+
+        m_prompt->asked.clear();
+        EXPECT_TRUE(Archives().CloseArchive());
+        file_changes::FailAt(-1, 0);
+        m_prompt->asked.clear();
+        ASSERT_TRUE(OpenArchive(PathOf(name.c_str())));
+        EXPECT_TRUE(Fs().Exists(u"\\src\\big.bin", CDepositPath::kModeAbsolute));
+        EXPECT_FALSE(Fs().volume->NeedsReplay());
+        ASSERT_TRUE(Archives().CloseArchive());
+    }
 }
 
 // A file cut off before the clusters its table uses opens read only with a message that names the damage; the

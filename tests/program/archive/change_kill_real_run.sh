@@ -12,13 +12,9 @@ build=$(cd "$1" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/../real_run_steps.sh"
 real_run_begin change-kill-real-run
 
-mkdir "$work/in"
-convert -size 640x480 xc:'#ff00ff' "$work/in/photo.jpg"
-convert -size 640x480 xc:'#00ffff' "$work/in/other.jpg"
 archive="$work/photos.cxa"
+photo_archive "$archive" photo='#ff00ff' other='#00ffff'
 bench=("$build/bench/archive_bench")
-"${bench[@]}" create "$archive" --password 'pass word' >/dev/null 2>&1
-"${bench[@]}" add "$archive" "$work/in/photo.jpg" "$work/in/other.jpg" --password 'pass word' >/dev/null 2>&1
 
 # Renames the selected deposit with F2 and the typed name.
 rename_selected() {
@@ -76,8 +72,7 @@ kill -9 "$program"
 wait "$program" 2>/dev/null || true
 mkdir "$work/after-kill"
 holds_all_three "$archive" "$work/after-kill" || fail "the archive opened after the kill lacks a change"
-"${bench[@]}" check "$archive" --password 'pass word' >"$work/check.txt" 2>&1 || fail "check: $(cat "$work/check.txt")"
-grep -qv '^check:' "$work/check.txt" && fail "check found: $(cat "$work/check.txt")"
+check_clean "$archive"
 
 # SIGTERM (a logout, a shutdown) ends the program as Exit does: no question, a status of 0, the rename stored.
 start_program "$archive"

@@ -10,15 +10,9 @@ build=$(cd "$1" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/../real_run_steps.sh"
 real_run_begin move-kill-real-run
 
-mkdir "$work/in"
-convert -size 640x480 xc:'#ff00ff' "$work/in/photo.jpg"
-convert -size 640x480 xc:'#00ffff' "$work/in/cyan.jpg"
+photo_archive "$work/source.cxa" photo='#ff00ff'
+photo_archive "$work/target.cxa" cyan='#00ffff'
 bench=("$build/bench/archive_bench")
-for name in source target; do
-  "${bench[@]}" create "$work/$name.cxa" --password 'pass word' >/dev/null 2>&1
-done
-"${bench[@]}" add "$work/source.cxa" "$work/in/photo.jpg" --password 'pass word' >/dev/null 2>&1
-"${bench[@]}" add "$work/target.cxa" "$work/in/cyan.jpg" --password 'pass word' >/dev/null 2>&1
 
 raise() {
   xdotool windowactivate --sync "$1"
@@ -50,15 +44,11 @@ until_ok "the source kept the photo" removed
 kill -9 "$target_program"
 wait "$target_program" 2>/dev/null || true
 program=$source_program frame=$source_frame
-file_menu x
-for _ in $(seq 300); do kill -0 "$source_program" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$source_program" 2>/dev/null && fail "Exit did not end the source program"
-wait "$source_program" || fail "the source program ended with status $?"
+exit_program
 
 found=0
 for name in source target; do
-  "${bench[@]}" check "$work/$name.cxa" --password 'pass word' >"$work/check.txt" 2>&1 || fail "check of $name: $(cat "$work/check.txt")"
-  grep -qv '^check:' "$work/check.txt" && fail "check of $name found: $(cat "$work/check.txt")"
+  check_clean "$work/$name.cxa"
   rm -rf "$work/out"
   "${bench[@]}" extract "$work/$name.cxa" "$work/out" --password 'pass word' >/dev/null 2>&1 || fail "$name cannot be extracted"
   if [ -e "$work/out/photo.jpg" ]; then
