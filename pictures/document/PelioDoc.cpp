@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "app/deposits/DepositRecords.h"
+#include "app/helpers/EngineErrorText.h"
 #include "app/shell/UpdateHint.h"
 #include "engine/base/ArchiveTime.h"
 #include "engine/base/DepositPath.h"
+#include "engine/base/LastError.h"
 #include "engine/base/WideString.h"
 #include "engine/details/PictureTypes.h"
 #include "engine/details/Thumbnail.h"
@@ -189,9 +191,16 @@ bool CPelioDoc::DoSave(std::optional<std::u16string_view> path, bool replace) {
     }
   }
   if (!OnSaveDocument(name)) {
+    // Worded before the clean-up, whose engine calls replace the last error.
+    const std::u16string why = WriteFailureText(m_host.Archive(), GetLastErrorId());
     // Only what this save made goes; a deposit that was there before keeps its old bytes.
     RemoveCreatedDeposit(name);
-    if (!m_bSaveReported) m_host.ShowMessage(IDS_PICTURE_SAVE_FAILED, DocMessageIcon::kExclamation, {name});
+    if (!m_bSaveReported) {
+      if (why.empty())
+        m_host.ShowMessage(IDS_PICTURE_SAVE_FAILED, DocMessageIcon::kExclamation, {name});
+      else
+        m_host.ShowMessage(IDS_PICTURE_SAVE_FAILED_WHY, DocMessageIcon::kExclamation, {name, why});
+    }
     return false;
   }
   if (replace) {

@@ -1,10 +1,13 @@
 // Saving a picture into the archive: exactly the encoded bytes with fresh details, nothing lost on a failed
 // write, and a failed save removing only what it made.
 #include <cerrno>
+#include <cstring>
 
 #include "DocTestHost.h"
+#include "engine/base/WideString.h"
 #include "engine/volume/FileChanges.h"
 #include "imaging/PictureSelection.h"
+#include "platform/LanguageLibrary.h"
 #include "resources/resource.h"
 
 namespace {
@@ -60,7 +63,9 @@ TEST_F(DocumentSaveTest, SmallerPictureLeavesExactlyItsBytesAndFreshDetails) {
   EXPECT_EQ(shown.GetHeight(), 240u);
 }
 
-TEST_F(DocumentSaveTest, FailingWriteLeavesTheOriginalByteIdentical) {
+TEST_F(DocumentSaveTest, FailingWriteLeavesTheOriginalByteIdenticalAndSaysWhy) {
+  std::string error;
+  ASSERT_TRUE(LoadLanguageLibraryFile(COFRIX_DATA_DIR, "cofrixENU.dll", error)) << error;
   const std::vector<uint8_t> original = Encode(Noise(96, 64), kFormatPng);
   Store(u"\\p.png", original);
   ASSERT_TRUE(host.fs.Flush());
@@ -72,7 +77,11 @@ TEST_F(DocumentSaveTest, FailingWriteLeavesTheOriginalByteIdentical) {
   file_changes::FailAt(-1, 0);
   EXPECT_FALSE(saved);
   EXPECT_TRUE(doc.IsModified());
-  EXPECT_EQ(host.MessageIds(), (std::vector<uint32_t>{IDS_PICTURE_SAVE_FAILED}));
+  ASSERT_EQ(host.MessageIds(), (std::vector<uint32_t>{IDS_PICTURE_SAVE_FAILED_WHY}));
+  ASSERT_EQ(host.messages[0].inserts.size(), 2u);
+  EXPECT_NE(Utf16ToUtf8(host.messages[0].inserts[1]).find(std::strerror(EIO)), std::string::npos)
+      << Utf16ToUtf8(host.messages[0].inserts[1]);
+  SetResourceLibrary(nullptr);
   Reopen();
   EXPECT_EQ(Read(u"\\p.png"), original);
 }
