@@ -112,7 +112,6 @@ TEST_F(VersionCheckFixture, CheckVersionAsksForANewerVersionAndSaysWhenThereIsNo
 
 TEST_F(VersionCheckFixture, StartUpChecksWhenTheLastCheckIsOlderThan31Days)
 {
-    const time_t now = std::time(nullptr);
     // The message as the library words it; the library is loaded by a start.
     ASSERT_TRUE(Start());
     const wxString newer = FormatResString(IDS_NEW_VERSION_PROMPT, {WxArg(wxString("9.1.0.7"))});
@@ -121,7 +120,7 @@ TEST_F(VersionCheckFixture, StartUpChecksWhenTheLastCheckIsOlderThan31Days)
     struct Case {
         const char* name;
         bool hasLastCheck;
-        time_t lastCheck;
+        int64_t ago;  // of the last check, before the case starts
         int status;
         std::string body;
         size_t requests;  // ping and check
@@ -130,17 +129,19 @@ TEST_F(VersionCheckFixture, StartUpChecksWhenTheLastCheckIsOlderThan31Days)
     };
     const Case cases[] = {
         {"first start", false, 0, 200, VersionJson(true, true), 0, {}, true},
-        {"checked 31 days less one second ago", true, now - kVersionCheckInterval + 5, 200, VersionJson(true, true), 0, {}, false},
-        {"checked in the future", true, now + 3600, 200, VersionJson(true, true), 0, {}, false},
-        {"old, mandatory update", true, now - kVersionCheckInterval - 60, 200, VersionJson(true, true), 2, {newer}, true},
-        {"old, optional update", true, now - kVersionCheckInterval - 60, 200, VersionJson(true, false), 2, {}, true},
-        {"old, up to date", true, now - kVersionCheckInterval - 60, 200, VersionJson(false, false), 2, {}, true},
-        {"old, check refused", true, now - kVersionCheckInterval - 60, 503, VersionJson(true, true), 2, {}, false},
+        // Ten minutes short of due: a slow start cannot make it due.
+        {"checked 31 days less ten minutes ago", true, kVersionCheckInterval - 600, 200, VersionJson(true, true), 0, {}, false},
+        {"checked in the future", true, -3600, 200, VersionJson(true, true), 0, {}, false},
+        {"old, mandatory update", true, kVersionCheckInterval + 60, 200, VersionJson(true, true), 2, {newer}, true},
+        {"old, optional update", true, kVersionCheckInterval + 60, 200, VersionJson(true, false), 2, {}, true},
+        {"old, up to date", true, kVersionCheckInterval + 60, 200, VersionJson(false, false), 2, {}, true},
+        {"old, check refused", true, kVersionCheckInterval + 60, 503, VersionJson(true, true), 2, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(ConfigFile());
-        WriteSettings(c.hasLastCheck ? &c.lastCheck : nullptr);
+        const time_t lastCheck = std::time(nullptr) - c.ago;
+        WriteSettings(c.hasLastCheck ? &lastCheck : nullptr);
         Reply(c.status, c.body);
         const size_t before = m_web.Requests().size();
         const time_t started = std::time(nullptr);
@@ -158,7 +159,7 @@ TEST_F(VersionCheckFixture, StartUpChecksWhenTheLastCheckIsOlderThan31Days)
         if (c.stored)
             EXPECT_GE(stored, started);
         else
-            EXPECT_EQ(stored, c.lastCheck);
+            EXPECT_EQ(stored, c.hasLastCheck ? lastCheck : 0);
     }
 }
 
