@@ -194,12 +194,12 @@ exit_program() {
 # photo_archive ARCHIVE NAME=COLOUR...: a new archive holding a 640 x 480 photo NAME.jpg of each colour (kept
 # in $work/in); the colours are ones the screen shows nowhere else, so thumbnails can be found on a screenshot.
 photo_archive() {
-  local archive=$1 spec photos=()
+  local archive=$1 photo photos=()
   shift
   mkdir -p "$work/in"
-  for spec in "$@"; do
-    convert -size 640x480 "xc:${spec#*=}" "$work/in/${spec%%=*}.jpg"
-    photos+=("$work/in/${spec%%=*}.jpg")
+  for photo in "$@"; do
+    convert -size 640x480 "xc:${photo#*=}" "$work/in/${photo%%=*}.jpg"
+    photos+=("$work/in/${photo%%=*}.jpg")
   done
   "$build/bench/archive_bench" create "$archive" --password "${password:-pass word}" >/dev/null 2>&1
   "$build/bench/archive_bench" add "$archive" "${photos[@]}" --password "${password:-pass word}" >/dev/null 2>&1
