@@ -289,4 +289,5 @@ void CPropertiesModel::ArchiveClosing() {
   xmpLoading_ = false;
   reading_.reset();
   deposit_.clear();
+  for (PropertyRows& rows : rows_) rows.clear();
 }

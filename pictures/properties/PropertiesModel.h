@@ -77,7 +77,8 @@ class CPropertiesModel {
   // Writes a modified object into the sidecar; true when there was nothing to write. On failure the edit and
   // the modified flag stay and the message names the sidecar and the reason.
   bool WriteBack();
-  // Before the archive closes: writes back, then forgets the deposit so nothing reaches another archive.
+  // Before the archive closes: writes back, then forgets the deposit and its rows so nothing reaches another
+  // archive and nothing of a closed archive stays on show.
   void ArchiveClosing();
 
  private:

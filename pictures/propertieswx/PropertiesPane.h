@@ -23,8 +23,11 @@ class CPropertiesPane : public wxPanel {
 
   // Shows the deposit; a hidden pane, a folder or a path without item details changes nothing.
   void SelectDeposit(const std::u16string& path);
-  // Before the archive closes: pending XMP edits are written, the deposit forgotten.
-  void ArchiveClosing() { model_.ArchiveClosing(); }
+  // Before the archive closes: pending XMP edits are written, the deposit forgotten and its rows taken away.
+  void ArchiveClosing() {
+    model_.ArchiveClosing();
+    Fill();
+  }
   void SetGridFont(const wxFont& font);
   // The grids' font as the desktop's settings make it: the GUI font with the menu font's size, weight and style.
   static wxFont SettingsFont();

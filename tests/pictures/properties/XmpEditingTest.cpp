@@ -215,6 +215,7 @@ TEST_F(XmpEditingTest, ClosingTheArchiveWritesPendingEditsAndForgetsTheDeposit) 
   Model().ArchiveClosing();
   EXPECT_FALSE(Model().XmpModified());
   EXPECT_EQ(Model().Deposit(), u"");
+  for (int tab = 0; tab < kPropertyTabCount; ++tab) EXPECT_TRUE(Model().Rows(static_cast<PropertyTab>(tab)).empty());
   ASSERT_TRUE(fs_.Close());
   // Another archive with a deposit of the same path never receives the old edits.
   ArchiveFileSystem other;

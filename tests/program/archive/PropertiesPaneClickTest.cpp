@@ -1,5 +1,6 @@
 // The properties pane in the running program: real pointer clicks on the deposit list show a photo's facts, and
-// an XMP title edited there survives showing another deposit and closing the archive, also without that click.
+// an XMP title edited there survives showing another deposit and closing the archive, also without that click,
+// and a closed archive's deposit does not stay on show.
 #include "ArchiveAppFixture.h"
 
 #include <algorithm>
@@ -136,7 +137,13 @@ TEST_F(PropertiesPaneClick, ClickedPhotoShowsItsFactsAndKeepsAnEditedTitle)
 
     // Closing the archive writes a pending edit itself, and the reopened archive's first click shows it.
     EditTitle("Closed with the archive");
-    Reopen();
+    ASSERT_TRUE(Archives().CloseArchive());
+    // Nothing of the closed archive stays on show.
+    for (int tab = 0; tab < kPropertyTabCount; ++tab)
+        EXPECT_EQ(Pane().Grid(static_cast<PropertyTab>(tab))->GetGrid()->GetRoot()->GetChildCount(), 0u) << tab;
+    ASSERT_TRUE(OpenArchive(PathOf("props.cxa")));
+    Fs().SetCurrentFolder(u"\\");
+    App().BroadcastUpdate(nullptr, kHintFolderChanged);
     EXPECT_TRUE(Pane().Model().Deposit().empty());
     ASSERT_TRUE(ClickDeposit(u"photo.jpg"));
     EXPECT_EQ(RowText(Pane().Grid(PropertyTab::kXmp), "Title"), "Closed with the archive");
