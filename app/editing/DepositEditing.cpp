@@ -20,6 +20,7 @@
 #include "app/transfer/FileTime.h"
 #include "app/transfer/ChannelContents.h"
 #include "app/transfer/TransferFormats.h"
+#include "app/transfer/TransferSidecars.h"
 #include "app/transfer/wx/ClipboardPayload.h"
 #include "app/transfer/wx/TransferDataObject.h"
 #include "app/transfer/wx/TransferDropTarget.h"
@@ -40,6 +41,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -152,6 +154,34 @@ bool PayloadHoldsItems(const DropPayload& payload) {
   return HasDiskFiles(payload) && !DiskPaths(payload).empty();
 }
 
+// The sidecars another program's transfer gives with its deposits, written beside them here by the carry's
+// rules; the items whose sidecar was placed. Nothing is placed after a failed write (a failed replace leaves the
+// old deposit, whose sidecar must stay), and a garbled block or sidecar places none: the source keeps those.
+std::vector<size_t> PlaceTransferSidecars(ArchiveFileSystem& fs, const DropPayload& payload,
+                                          const DepositPasteOutcome& paste, ChannelContentSource& source,
+                                          const std::atomic<bool>& stop) {
+  std::vector<size_t> placed;
+  const std::vector<uint8_t>* block = FindPayloadFormat(payload, kFormatTransferSidecars);
+  std::vector<uint32_t> items;
+  if (!block || !paste.ok || paste.failed > 0 ||
+      DecodeSidecarItems(*block, paste.plan.actions.size(), items) != TransferError::kNone) {
+    return placed;
+  }
+  const std::set<uint32_t> offered(items.begin(), items.end());
+  std::vector<uint8_t> bytes;
+  for (const PasteAction& action : paste.plan.actions) {
+    if (stop.load()) break;
+    if (action.kind == PasteActionKind::kSkip || action.isFolder || !offered.count(action.index)) continue;
+    TransferSidecar sidecar;
+    if (!source.Sidecar(action.index, bytes) || DecodeTransferSidecar(bytes, sidecar) != TransferError::kNone) continue;
+    const DepositInfo info = DepositInfoOf(sidecar.descriptor, sidecar.contents, action.destination);
+    if (PlaceSidecarAlong(fs, action.destination, action.replaces, info) == SidecarCarry::kCarried) {
+      placed.push_back(action.index);
+    }
+  }
+  return placed;
+}
+
 }  // namespace
 
 bool GetPreferredDropEffect(const DropPayload& payload, uint32_t& effect) {
@@ -191,6 +221,8 @@ std::shared_ptr<TransferSource> CDepositEditing::MakeSource(ClipboardSourceKind 
                                                            const std::vector<std::u16string>& paths,
                                                            uint32_t preferredEffect) {
   if (!app_.IsArchiveOpen()) return nullptr;
+  // A pending XMP edit goes into its sidecar first: the sidecar given with the deposits holds it.
+  app_.WritePropertiesEdit();
   auto transfer = std::make_shared<Transfer>(TransferItemKind::kDeposits, kind, app_.GetArchive().archivePath,
                                              sourceFolder, paths, preferredEffect);
   transfer->SetCompletion([this](const Transfer& done) { ScheduleRemoval(done); });
@@ -430,10 +462,14 @@ bool CDepositEditing::PasteDescriptors(WorkerContext& ctx, IPasteAnswers& answer
   };
   lastPaste_ = PasteDepositsFromPayload(fs, input);
   if (pending_.move && pending_.transfer && pending_.sourceFolder && lastPaste_.EverythingWritten()) CarrySidecars(fs);
+  const std::vector<size_t> placed =
+      remote ? PlaceTransferSidecars(fs, payload, lastPaste_, *remote, ctx.stop) : std::vector<size_t>{};
   // The other program removes a cut's sources only on this report, made once every item is on the disk here:
-  // a program killed before its flush must not take the only copy with it.
+  // a program killed before its flush must not take the only copy with it. It removes a sidecar with its
+  // deposit only when told that it was placed here.
   if (remote && pending_.move && lastPaste_.EverythingWritten()) {
     if (FlushArchiveWithStores(fs)) {
+      for (size_t index : placed) remote->SidecarPlaced(index);
       client.Report(kDropEffectMove);
     } else {
       lastPaste_.ok = false;
@@ -512,14 +548,18 @@ bool CDepositEditing::DeleteOnWorker(WorkerContext& ctx) {
 }
 
 void CDepositEditing::ScheduleRemoval(const Transfer& transfer) {
-  // Only this archive's own paste carried the sidecars along. A move into another program (or any target
-  // that reported it) took the deposits without them: every selected deposit's sidecar stays here.
+  // This archive's own paste carried the sidecars along. A move into another program goes with the sidecars
+  // it said it placed; any other target's report takes the deposits without them: those sidecars stay here.
   std::vector<std::u16string> keep;
   if (carriedHere_) {
     keep = std::move(keptSidecars_);
     keptSidecars_.clear();
   } else {
-    for (const std::u16string& path : transfer.Paths()) keep.push_back(MakeSidecarName(path));
+    const std::vector<std::u16string> carriedList = transfer.CarriedSidecars();
+    const std::set<std::u16string, NoCaseLess> carried(carriedList.begin(), carriedList.end());
+    for (const std::u16string& path : transfer.Paths()) {
+      if (!carried.count(MakeSidecarName(path))) keep.push_back(MakeSidecarName(path));
+    }
   }
   removals_.push_back({transfer.ArchiveId(), transfer.Paths(), std::move(keep)});
   RemoveWhenIdle();
