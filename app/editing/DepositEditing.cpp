@@ -235,7 +235,7 @@ std::shared_ptr<TransferSource> CDepositEditing::MakeSource(ClipboardSourceKind 
   };
   auto source = std::make_shared<TransferSource>(transfer, access, TempFolderBase());
   bool offered = false;
-  access(*transfer, [&](ArchiveFileSystem& fs) { offered = source->OfferDeposits(fs); });
+  access(*transfer, [&](ArchiveFileSystem& fs) { offered = source->OfferDeposits(fs, MakeSidecarName); });
   if (!offered) return nullptr;
   // Without a channel, another program of ours can paste nothing of it; this one still can.
   if (CTransferChannelServer* channel = Channel()) {

@@ -1,6 +1,5 @@
 #include "app/transfer/TransferSource.h"
 
-#include "app/helpers/SidecarName.h"
 #include "app/transfer/DepositContents.h"
 #include "app/transfer/FileDescriptor.h"
 #include "app/transfer/TransferBundle.h"
@@ -28,7 +27,7 @@ size_t BytesHash(const std::vector<uint8_t>& bytes) {
 TransferSource::TransferSource(std::shared_ptr<Transfer> transfer, ArchiveAccess access, std::string stagingBase)
     : transfer_(std::move(transfer)), access_(std::move(access)), staging_(std::move(stagingBase)) {}
 
-bool TransferSource::OfferDeposits(ArchiveFileSystem& fs) {
+bool TransferSource::OfferDeposits(ArchiveFileSystem& fs, const SidecarNaming& sidecarOf) {
   list_ = CollectDepositTransfer(fs, transfer_->Paths());
   DepositDescriptorBlocks blocks;
   if (list_.items.empty() ||
@@ -42,7 +41,7 @@ bool TransferSource::OfferDeposits(ArchiveFileSystem& fs) {
   servedUpTo_.assign(list_.items.size(), 0);
   OfferBlock(kFormatDepositDescriptor, std::move(blocks.program));
   OfferBlock(kFormatShellDescriptor, std::move(blocks.shell));
-  if (std::vector<uint32_t> items = FindSidecars(fs); !items.empty()) {
+  if (std::vector<uint32_t> items = FindSidecars(fs, sidecarOf); !items.empty()) {
     OfferBlock(kFormatTransferSidecars, EncodeSidecarItems(items));
   }
   // A copy or a drag of deposits can also become tag items or category references; a cut cannot.
@@ -65,15 +64,16 @@ bool TransferSource::OfferDeposits(ArchiveFileSystem& fs) {
   return true;
 }
 
-std::vector<uint32_t> TransferSource::FindSidecars(ArchiveFileSystem& fs) {
+std::vector<uint32_t> TransferSource::FindSidecars(ArchiveFileSystem& fs, const SidecarNaming& sidecarOf) {
   sidecars_.assign(list_.items.size(), {});
+  if (!sidecarOf) return {};
   std::set<std::u16string, NoCaseLess> given;
   for (const DepositTransferItem& item : list_.items) given.insert(item.path);
   std::vector<uint32_t> items;
   for (size_t i = 0; i < list_.items.size() && i <= UINT32_MAX; ++i) {
     if (list_.items[i].isFolder) continue;
     // A sidecar that is given itself (selected, or below a given folder) travels as a deposit of its own.
-    std::u16string sidecar = MakeSidecarName(list_.items[i].path);
+    std::u16string sidecar = sidecarOf(list_.items[i].path);
     const FolderItemNode* node = FindNode(fs.root.get(), sidecar);
     if (given.count(sidecar) || !node || node->kind == kFolderKind) continue;
     sidecars_[i].path = std::move(sidecar);

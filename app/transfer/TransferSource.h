@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ArchiveFileSystem;
@@ -23,9 +24,13 @@ class TransferSource {
 
   TransferSource(std::shared_ptr<Transfer> transfer, ArchiveAccess access, std::string stagingBase);
 
+  // A deposit's sidecar path from its own path.
+  using SidecarNaming = std::function<std::u16string(std::u16string_view depositPath)>;
+
   // A deposit transfer: both descriptor blocks, the identity and, for a clipboard copy or cut, the preferred
-  // effect; the contents and the desktop's file lists are rendered on request. False when a name does not fit.
-  bool OfferDeposits(ArchiveFileSystem& fs);
+  // effect; the contents and the desktop's file lists are rendered on request. With `sidecarOf`, the deposits
+  // that bring a sidecar are named too ("CFCFX_SIDECARS"). False when a name does not fit.
+  bool OfferDeposits(ArchiveFileSystem& fs, const SidecarNaming& sidecarOf = {});
   // A block made elsewhere (tag and category items), offered as it is.
   void OfferBlock(std::string format, std::vector<uint8_t> bytes);
 
@@ -59,7 +64,7 @@ class TransferSource {
  private:
   bool Stage();
   // Which items bring a sidecar of their own that is not given itself.
-  std::vector<uint32_t> FindSidecars(ArchiveFileSystem& fs);
+  std::vector<uint32_t> FindSidecars(ArchiveFileSystem& fs, const SidecarNaming& sidecarOf);
 
   std::shared_ptr<Transfer> transfer_;
   ArchiveAccess access_;

@@ -1,4 +1,5 @@
 // The transfer's channel with both of its ends: a source serving its transfer, a paste reading it.
+#include "app/helpers/SidecarName.h"
 #include "app/transfer/ChannelContents.h"
 #include "app/transfer/TransferBundle.h"
 #include "app/transfer/TransferChannel.h"
@@ -45,7 +46,7 @@ class TransferChannelTest : public TransferArchiveTest {
           return true;
         },
         dir_);
-    ASSERT_TRUE(live_->OfferDeposits(*source_));
+    ASSERT_TRUE(live_->OfferDeposits(*source_, MakeSidecarName));
     const std::string& address = server_->Address();
     live_->OfferBlock(kFormatTransferChannel, std::vector<uint8_t>(address.begin(), address.end()));
   }
