@@ -439,12 +439,27 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
     EXPECT_EQ(removed, "removed");
     EXPECT_EQ(bigSidecar, "gone");  // placed here: it went with its deposit
     EXPECT_EQ(ownSidecar, "kept");  // not placed: the only copy stays
-    // A copy takes its sidecar along too, and both stay in the source.
+    // A copy takes its sidecar along too, pasted or dropped (a drop hands over the one bundle format), and both
+    // stay in the source.
     waitFor("ready2");
     Editing().PasteFromClipboard(u"\\Other");
     WaitForWorker();
-    EXPECT_EQ(Read(Archive(), u"\\Other\\c.jpg"), Pattern(3000, 8));
-    EXPECT_TRUE(Has(u"\\Other\\c.xmp") && Read(Archive(), u"\\Other\\c.xmp") == Pattern(300, 8));
+    DropPayload drop;
+    {
+        wxClipboardLocker locker;
+        wxCustomDataObject bundle{wxDataFormat(kFormatTransferBundle)};
+        ASSERT_TRUE(wxTheClipboard->GetData(bundle));
+        AppendReceived(kFormatTransferBundle, bundle.GetData(), bundle.GetSize(), drop);
+    }
+    drop.effect = kDropEffectCopy;
+    ASSERT_TRUE(Editing().Drop(u"\\Photos", drop));
+    WaitForWorker();
+    for (const char16_t* folder : {u"\\Other\\", u"\\Photos\\"}) {
+        EXPECT_EQ(Read(Archive(), folder + std::u16string(u"c.jpg")), Pattern(3000, 8)) << Utf16ToUtf8(folder);
+        EXPECT_TRUE(Has(folder + std::u16string(u"c.xmp")) &&
+                    Read(Archive(), folder + std::u16string(u"c.xmp")) == Pattern(300, 8))
+            << Utf16ToUtf8(folder);
+    }
     std::ofstream(dir / "done2") << "done";
     int status = 0;
     waitpid(child, &status, 0);
