@@ -4,6 +4,7 @@
 #include "app/deposits/SidecarCarry.h"
 #include "app/helpers/SidecarName.h"
 #include "app/editing/DeleteQuestion.h"
+#include "app/editing/model/TransferSidecarPlacing.h"
 #include "app/deposits/DepositQuestions.h"
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/DiskImport.h"
@@ -20,7 +21,6 @@
 #include "app/transfer/FileTime.h"
 #include "app/transfer/ChannelContents.h"
 #include "app/transfer/TransferFormats.h"
-#include "app/transfer/TransferSidecars.h"
 #include "app/transfer/wx/ClipboardPayload.h"
 #include "app/transfer/wx/TransferDataObject.h"
 #include "app/transfer/wx/TransferDropTarget.h"
@@ -152,34 +152,6 @@ bool PayloadHoldsItems(const DropPayload& payload) {
     }
   }
   return HasDiskFiles(payload) && !DiskPaths(payload).empty();
-}
-
-// The sidecars another program's transfer gives with its deposits, written beside them here by the carry's
-// rules; the items whose sidecar was placed. Nothing is placed after a failed write (a failed replace leaves the
-// old deposit, whose sidecar must stay), and a garbled block or sidecar places none: the source keeps those.
-std::vector<size_t> PlaceTransferSidecars(ArchiveFileSystem& fs, const DropPayload& payload,
-                                          const DepositPasteOutcome& paste, ChannelContentSource& source,
-                                          const std::atomic<bool>& stop) {
-  std::vector<size_t> placed;
-  const std::vector<uint8_t>* block = FindPayloadFormat(payload, kFormatTransferSidecars);
-  std::vector<uint32_t> items;
-  if (!block || !paste.ok || paste.failed > 0 ||
-      DecodeSidecarItems(*block, paste.plan.actions.size(), items) != TransferError::kNone) {
-    return placed;
-  }
-  const std::set<uint32_t> offered(items.begin(), items.end());
-  std::vector<uint8_t> bytes;
-  for (const PasteAction& action : paste.plan.actions) {
-    if (stop.load()) break;
-    if (action.kind == PasteActionKind::kSkip || action.isFolder || !offered.count(action.index)) continue;
-    TransferSidecar sidecar;
-    if (!source.Sidecar(action.index, bytes) || DecodeTransferSidecar(bytes, sidecar) != TransferError::kNone) continue;
-    const DepositInfo info = DepositInfoOf(sidecar.descriptor, sidecar.contents, action.destination);
-    if (PlaceSidecarAlong(fs, action.destination, action.replaces, info) == SidecarCarry::kCarried) {
-      placed.push_back(action.index);
-    }
-  }
-  return placed;
 }
 
 }  // namespace
@@ -462,8 +434,11 @@ bool CDepositEditing::PasteDescriptors(WorkerContext& ctx, IPasteAnswers& answer
   };
   lastPaste_ = PasteDepositsFromPayload(fs, input);
   if (pending_.move && pending_.transfer && pending_.sourceFolder && lastPaste_.EverythingWritten()) CarrySidecars(fs);
-  const std::vector<size_t> placed =
-      remote ? PlaceTransferSidecars(fs, payload, lastPaste_, *remote, ctx.stop) : std::vector<size_t>{};
+  std::vector<size_t> placed;
+  if (remote) {
+    const SidecarFetch fetch = [&](size_t index, std::vector<uint8_t>& out) { return remote->Sidecar(index, out); };
+    placed = PlaceTransferSidecars(fs, payload, lastPaste_, fetch, ctx.stop);
+  }
   // The other program removes a cut's sources only on this report, made once every item is on the disk here:
   // a program killed before its flush must not take the only copy with it. It removes a sidecar with its
   // deposit only when told that it was placed here.
