@@ -258,3 +258,25 @@ TEST_F(TransferChannelTest, SidecarsTravelAndGoWithTheMoveOnlyWhenPlaced) {
     EXPECT_EQ(live_->GetTransfer()->CarriedSidecars(), c.carried);
   }
 }
+
+// A request of a kind the source does not know (a newer program's) is refused at once: "busy" would make the
+// asker wait for ever.
+TEST_F(TransferChannelTest, UnknownRequestsAreRefused) {
+  Give(kDropEffectCopy, {u"\\Photos\\a.jpg"});
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string& path = server_->Address();
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const TransferNonce nonce = live_->GetTransfer()->Nonce();
+  for (uint8_t kind : {0, 6, 255}) {
+    uint8_t request[40] = {kind};
+    std::copy(nonce.begin(), nonce.end(), request + 4);
+    ASSERT_EQ(::send(fd, request, sizeof request, MSG_NOSIGNAL), ssize_t(sizeof request));
+    uint8_t reply[12] = {};
+    ASSERT_EQ(::recv(fd, reply, sizeof reply, MSG_WAITALL), ssize_t(sizeof reply));
+    EXPECT_EQ(reply[0], static_cast<uint8_t>(ChannelStatus::kRefused)) << int(kind);
+  }
+  ::close(fd);
+}
