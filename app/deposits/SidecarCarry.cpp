@@ -17,14 +17,28 @@ bool IsDeposit(ArchiveFileSystem& fs, const std::u16string& path) {
   return node && node->kind != kFolderKind;
 }
 
+// A sidecar's bytes and details at `to`; an existing one there is replaced.
+bool WriteSidecar(ArchiveFileSystem& fs, const std::u16string& to, DepositInfo info) {
+  info.path = to;
+  info.name = FileNamePart(to);
+  // An empty deposit that was stored is reported as not stored.
+  if (!fs.ReplaceDeposit(to, info) && !(info.size == 0 && fs.Exists(to, CDepositPath::kModeAbsolute))) return false;
+  return fs.SetItemDetail(to, info);
+}
+
+// The new place `now` beside the deposit written at `to` may take a sidecar: it holds none, or only the one of
+// the deposit this write replaced, and that one's alone.
+bool MayTakeSidecar(ArchiveFileSystem& fs, const std::u16string& now, const std::u16string& to, bool replaced) {
+  if (fs.FolderExists(now)) return false;
+  return !fs.Exists(now, CDepositPath::kModeAbsolute) || (replaced && !SidecarStaysBehind(fs, now, {to}));
+}
+
 // The old sidecar's bytes and details under the new name; an existing one there is replaced.
 bool CopySidecar(ArchiveFileSystem& fs, const std::u16string& from, const std::u16string& to) {
   std::vector<uint8_t> bytes;
   const std::unique_ptr<ItemDetailRecord> record = fs.GetItemDetail(from);
   if (!record || fs.ReadDeposit(from, bytes) != record->Size()) return false;
   DepositInfo info;
-  info.path = to;
-  info.name = FileNamePart(to);
   info.data = bytes.data();
   info.size = bytes.size();
   info.attributes = record->Attributes();
@@ -36,7 +50,7 @@ bool CopySidecar(ArchiveFileSystem& fs, const std::u16string& from, const std::u
   info.iconLength = record->IconLength();
   info.thumbnail = record->thumbnail.empty() ? nullptr : record->thumbnail.data();
   info.thumbnailLength = record->ThumbnailLength();
-  return fs.ReplaceDeposit(to, info) && fs.SetItemDetail(to, info);
+  return WriteSidecar(fs, to, info);
 }
 
 }  // namespace
@@ -59,10 +73,14 @@ SidecarCarry CopySidecarAlong(ArchiveFileSystem& fs, const std::u16string& from,
   // A sidecar that is moved itself (selected, or inside a moved folder) needs no carrying.
   if (CompareNoCase(old, now) == 0 || CompareNoCase(old, from) == 0 || moving.count(old) || !IsDeposit(fs, old))
     return SidecarCarry::kNone;
-  if (fs.FolderExists(now)) return SidecarCarry::kKept;
-  // The new place's sidecar may go only with the deposit this move replaced, and only when it was that one's alone.
-  if (fs.Exists(now, CDepositPath::kModeAbsolute) && (!replaced || SidecarStaysBehind(fs, now, {to})))
-    return SidecarCarry::kKept;
-  if (!CopySidecar(fs, old, now)) return SidecarCarry::kKept;
+  if (!MayTakeSidecar(fs, now, to, replaced) || !CopySidecar(fs, old, now)) return SidecarCarry::kKept;
   return SidecarStaysBehind(fs, old, moving) ? SidecarCarry::kCopied : SidecarCarry::kCarried;
+}
+
+SidecarCarry PlaceSidecarAlong(ArchiveFileSystem& fs, const std::u16string& to, bool replaced,
+                               const DepositInfo& sidecar) {
+  const std::u16string now = MakeSidecarName(to);
+  if (CompareNoCase(now, to) == 0 || !IsDeposit(fs, to)) return SidecarCarry::kNone;
+  return MayTakeSidecar(fs, now, to, replaced) && WriteSidecar(fs, now, sidecar) ? SidecarCarry::kCarried
+                                                                                 : SidecarCarry::kKept;
 }

@@ -7,6 +7,7 @@
 #include "engine/base/WideString.h"
 
 class ArchiveFileSystem;
+struct DepositInfo;
 
 enum class SidecarCarry {
   kNone,    // the deposit has no sidecar of its own to carry (or it keeps the same one)
@@ -21,3 +22,8 @@ SidecarCarry RenameSidecarAlong(ArchiveFileSystem& fs, const std::u16string& fro
 // `replaced` says the copy replaced a deposit there, whose own sidecar this one may then replace.
 SidecarCarry CopySidecarAlong(ArchiveFileSystem& fs, const std::u16string& from, const std::u16string& to,
                               bool replaced, const std::set<std::u16string, NoCaseLess>& moving);
+// A deposit came from elsewhere (another program's transfer) and was written at `to`, replacing one there when
+// `replaced`; `sidecar` is its sidecar's bytes and details, written beside it by the same rules (kCarried), or
+// not (kKept). Its path and name are set here.
+SidecarCarry PlaceSidecarAlong(ArchiveFileSystem& fs, const std::u16string& to, bool replaced,
+                               const DepositInfo& sidecar);

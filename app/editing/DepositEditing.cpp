@@ -4,6 +4,7 @@
 #include "app/deposits/SidecarCarry.h"
 #include "app/helpers/SidecarName.h"
 #include "app/editing/DeleteQuestion.h"
+#include "app/editing/model/TransferSidecarPlacing.h"
 #include "app/deposits/DepositQuestions.h"
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/DiskImport.h"
@@ -40,6 +41,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -191,6 +193,8 @@ std::shared_ptr<TransferSource> CDepositEditing::MakeSource(ClipboardSourceKind 
                                                            const std::vector<std::u16string>& paths,
                                                            uint32_t preferredEffect) {
   if (!app_.IsArchiveOpen()) return nullptr;
+  // A pending XMP edit goes into its sidecar first: the sidecar given with the deposits holds it.
+  app_.WritePropertiesEdit();
   auto transfer = std::make_shared<Transfer>(TransferItemKind::kDeposits, kind, app_.GetArchive().archivePath,
                                              sourceFolder, paths, preferredEffect);
   transfer->SetCompletion([this](const Transfer& done) { ScheduleRemoval(done); });
@@ -203,7 +207,7 @@ std::shared_ptr<TransferSource> CDepositEditing::MakeSource(ClipboardSourceKind 
   };
   auto source = std::make_shared<TransferSource>(transfer, access, TempFolderBase());
   bool offered = false;
-  access(*transfer, [&](ArchiveFileSystem& fs) { offered = source->OfferDeposits(fs); });
+  access(*transfer, [&](ArchiveFileSystem& fs) { offered = source->OfferDeposits(fs, MakeSidecarName); });
   if (!offered) return nullptr;
   // Without a channel, another program of ours can paste nothing of it; this one still can.
   if (CTransferChannelServer* channel = Channel()) {
@@ -430,10 +434,17 @@ bool CDepositEditing::PasteDescriptors(WorkerContext& ctx, IPasteAnswers& answer
   };
   lastPaste_ = PasteDepositsFromPayload(fs, input);
   if (pending_.move && pending_.transfer && pending_.sourceFolder && lastPaste_.EverythingWritten()) CarrySidecars(fs);
+  std::vector<size_t> placed;
+  if (remote) {
+    const SidecarFetch fetch = [&](size_t index, std::vector<uint8_t>& out) { return remote->Sidecar(index, out); };
+    placed = PlaceTransferSidecars(fs, payload, lastPaste_, fetch, ctx.stop);
+  }
   // The other program removes a cut's sources only on this report, made once every item is on the disk here:
-  // a program killed before its flush must not take the only copy with it.
+  // a program killed before its flush must not take the only copy with it. It removes a sidecar with its
+  // deposit only when told that it was placed here.
   if (remote && pending_.move && lastPaste_.EverythingWritten()) {
     if (FlushArchiveWithStores(fs)) {
+      for (size_t index : placed) remote->SidecarPlaced(index);
       client.Report(kDropEffectMove);
     } else {
       lastPaste_.ok = false;
@@ -512,14 +523,18 @@ bool CDepositEditing::DeleteOnWorker(WorkerContext& ctx) {
 }
 
 void CDepositEditing::ScheduleRemoval(const Transfer& transfer) {
-  // Only this archive's own paste carried the sidecars along. A move into another program (or any target
-  // that reported it) took the deposits without them: every selected deposit's sidecar stays here.
+  // This archive's own paste carried the sidecars along. A move into another program goes with the sidecars
+  // it said it placed; any other target's report takes the deposits without them: those sidecars stay here.
   std::vector<std::u16string> keep;
   if (carriedHere_) {
     keep = std::move(keptSidecars_);
     keptSidecars_.clear();
   } else {
-    for (const std::u16string& path : transfer.Paths()) keep.push_back(MakeSidecarName(path));
+    const std::vector<std::u16string> carriedList = transfer.CarriedSidecars();
+    const std::set<std::u16string, NoCaseLess> carried(carriedList.begin(), carriedList.end());
+    for (const std::u16string& path : transfer.Paths()) {
+      if (!carried.count(MakeSidecarName(path))) keep.push_back(MakeSidecarName(path));
+    }
   }
   removals_.push_back({transfer.ArchiveId(), transfer.Paths(), std::move(keep)});
   RemoveWhenIdle();

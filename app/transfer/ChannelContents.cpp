@@ -32,3 +32,11 @@ bool ChannelContentSource::Read(size_t index, uint64_t offset, uint8_t* out, uin
   }
   return true;
 }
+
+bool ChannelContentSource::Sidecar(size_t index, std::vector<uint8_t>& out) {
+  return index <= UINT32_MAX && Ask([&] { return client_.Sidecar(static_cast<uint32_t>(index), out); });
+}
+
+bool ChannelContentSource::SidecarPlaced(size_t index) {
+  return index <= UINT32_MAX && Ask([&] { return client_.SidecarPlaced(static_cast<uint32_t>(index)); });
+}

@@ -14,6 +14,9 @@ class ChannelContentSource : public IDepositContentSource {
 
   bool Details(size_t index, std::vector<uint8_t>& out) override;
   bool Read(size_t index, uint64_t offset, uint8_t* out, uint64_t length) override;
+  // Item `index`'s sidecar (EncodeTransferSidecar), and the word that it was placed.
+  bool Sidecar(size_t index, std::vector<uint8_t>& out);
+  bool SidecarPlaced(size_t index);
 
  private:
   bool Ask(const std::function<ChannelStatus()>& ask);

@@ -43,6 +43,15 @@ DepositInfo InfoFor(const FileDescriptor& item, const std::u16string& destinatio
   return info;
 }
 
+// The type name, thumbnail and icon of a program's stream; the views point into it.
+void TakeStreamDetails(DepositInfo& info, const DepositContents& c) {
+  info.typeName = c.header.typeName;
+  info.thumbnail = c.thumbnail.empty() ? nullptr : c.thumbnail.data();
+  info.thumbnailLength = static_cast<uint32_t>(c.thumbnail.size());
+  info.icon = c.icon.empty() ? nullptr : c.icon.data();
+  info.iconLength = static_cast<uint32_t>(c.icon.size());
+}
+
 ShellItemDetails PictureThumbnailOnly(ArchiveFileSystem& fs, std::u16string_view destination,
                                       std::span<const uint8_t> data) {
   ShellItemDetails details;
@@ -60,6 +69,15 @@ struct StreamedItem {
 };
 
 }  // namespace
+
+DepositInfo DepositInfoOf(const FileDescriptor& item, const DepositContents& contents,
+                          const std::u16string& destination) {
+  DepositInfo info = InfoFor(item, destination);
+  TakeStreamDetails(info, contents);
+  info.data = contents.data.empty() ? nullptr : contents.data.data();
+  info.size = contents.data.size();
+  return info;
+}
 
 bool ArchiveContentSource::Details(size_t index, std::vector<uint8_t>& out) {
   out.clear();
@@ -227,13 +245,8 @@ DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const Deposi
       bool ok = streamed->Details(action.index, got.bytes) &&
                 DecodeDepositDetails(got.bytes, got.details) == TransferError::kNone;
       if (ok) {
-        const DepositContents& c = got.details;
-        info.typeName = c.header.typeName;
-        info.thumbnail = c.thumbnail.empty() ? nullptr : c.thumbnail.data();
-        info.thumbnailLength = static_cast<uint32_t>(c.thumbnail.size());
-        info.icon = c.icon.empty() ? nullptr : c.icon.data();
-        info.iconLength = static_cast<uint32_t>(c.icon.size());
-        info.size = action.isFolder ? 0 : c.header.dataLength;
+        TakeStreamDetails(info, got.details);
+        info.size = action.isFolder ? 0 : got.details.header.dataLength;
         const auto read = [&](uint64_t offset, uint8_t* out, uint64_t length) {
           if (stopped()) return outcome.stopped = true, false;
           if (!streamed->Read(action.index, offset, out, length)) return false;
@@ -257,11 +270,7 @@ DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const Deposi
     if (block == PasteBlock::kArchive) {
       const DepositContents& c = decoded.archive[action.index];
       if (!action.isFolder) data = c.data;
-      info.typeName = c.header.typeName;
-      info.thumbnail = c.thumbnail.empty() ? nullptr : c.thumbnail.data();
-      info.thumbnailLength = static_cast<uint32_t>(c.thumbnail.size());
-      info.icon = c.icon.empty() ? nullptr : c.icon.data();
-      info.iconLength = static_cast<uint32_t>(c.icon.size());
+      TakeStreamDetails(info, c);
     } else {
       data = decoded.shell[action.index];
       details = input.shellDetails ? input.shellDetails(action.destination, data)

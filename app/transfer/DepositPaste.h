@@ -89,6 +89,11 @@ struct DepositPasteOutcome {
 
 DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const DepositPasteInput& input);
 
+// What the engine is given for a deposit of a program's block written at `destination`: the descriptor's
+// attributes and times, the stream's type name, thumbnail, icon and data (views into `contents`).
+DepositInfo DepositInfoOf(const FileDescriptor& item, const DepositContents& contents,
+                          const std::u16string& destination);
+
 // ReplaceDeposit, with an empty deposit that was stored counted as stored.
 bool WriteDeposit(ArchiveFileSystem& fs, std::u16string_view path, const DepositInfo& info);
 

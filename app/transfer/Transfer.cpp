@@ -72,6 +72,16 @@ std::vector<std::u16string> Transfer::MovedItems() const {
   return movedItems_;
 }
 
+void Transfer::SetCarriedSidecars(std::vector<std::u16string> paths) {
+  std::lock_guard lock(mutex_);
+  carriedSidecars_ = std::move(paths);
+}
+
+std::vector<std::u16string> Transfer::CarriedSidecars() const {
+  std::lock_guard lock(mutex_);
+  return carriedSidecars_;
+}
+
 void Transfer::SetCompletion(Completion completion) {
   std::lock_guard lock(mutex_);
   completion_ = std::move(completion);

@@ -68,6 +68,11 @@ class Transfer {
   void SetMovedItems(std::vector<std::u16string> names);
   std::vector<std::u16string> MovedItems() const;
 
+  // The sidecars (source paths) that another program's paste placed beside the moved deposits, set before the
+  // paste reports: the completion removes only those with their deposits, and keeps every other.
+  void SetCarriedSidecars(std::vector<std::u16string> paths);
+  std::vector<std::u16string> CarriedSidecars() const;
+
   // Runs at most once, on the thread that reports the move; the owner defers the removal while a worker runs.
   void SetCompletion(Completion completion);
 
@@ -90,6 +95,7 @@ class Transfer {
   Completion completion_;
   std::vector<std::u16string> itemPaths_;
   std::vector<std::u16string> movedItems_;
+  std::vector<std::u16string> carriedSidecars_;
   uint32_t performedEffect_ = 0;
   bool notified_ = false;
 };

@@ -19,7 +19,7 @@ constexpr size_t kRequestSize = 40;
 constexpr size_t kReplyHeadSize = 12;
 // Details are a header, a thumbnail and an icon: far below this.
 constexpr uint64_t kDetailsLimit = 64 << 20;
-enum : uint32_t { kAskDetails = 1, kAskRead = 2, kAskReport = 3 };
+enum : uint32_t { kAskDetails = 1, kAskRead = 2, kAskReport = 3, kAskSidecar = 4, kAskSidecarPlaced = 5 };
 
 void PutLe(uint8_t* at, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -173,7 +173,8 @@ void CTransferChannelServer::ServeConnection(int fd) {
     ChannelStatus status = ChannelStatus::kRefused;
     bytes.clear();
     if (std::shared_ptr<TransferSource> source = lookup_(nonce);
-        source && (kind != kAskRead || length <= kChannelPieceLimit)) {
+        source && kind >= kAskDetails && kind <= kAskSidecarPlaced &&
+        (kind != kAskRead || length <= kChannelPieceLimit)) {
       status = ChannelStatus::kBusy;
       runThere_([&] {
         if (kind == kAskDetails) status = source->RenderItemDetails(item, bytes);
@@ -181,6 +182,8 @@ void CTransferChannelServer::ServeConnection(int fd) {
         if (kind == kAskReport) {
           status = source->OnChannelReport(static_cast<uint32_t>(offset)) ? ChannelStatus::kOk : ChannelStatus::kRefused;
         }
+        if (kind == kAskSidecar) status = source->RenderItemSidecar(item, bytes);
+        if (kind == kAskSidecarPlaced) status = source->OnSidecarPlaced(item);
       });
       if (kind == kAskReport) reported = reported || status == ChannelStatus::kOk;
       if (kind != kAskReport) read = source;
@@ -254,4 +257,13 @@ ChannelStatus CTransferChannelClient::Read(uint32_t item, uint64_t offset, uint6
 ChannelStatus CTransferChannelClient::Report(uint32_t effect) {
   std::vector<uint8_t> ignored;
   return Ask(kAskReport, 0, effect, 0, 0, ignored);
+}
+
+ChannelStatus CTransferChannelClient::Sidecar(uint32_t item, std::vector<uint8_t>& out) {
+  return Ask(kAskSidecar, item, 0, 0, kDetailsLimit, out);
+}
+
+ChannelStatus CTransferChannelClient::SidecarPlaced(uint32_t item) {
+  std::vector<uint8_t> ignored;
+  return Ask(kAskSidecarPlaced, item, 0, 0, 0, ignored);
 }

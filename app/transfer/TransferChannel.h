@@ -6,7 +6,9 @@
 //
 // Requests, little-endian: u32 kind, 16-byte nonce, u32 item, u64 offset, u64 length (40 bytes).
 //   kind 1: the item's details (EncodeDepositDetails); 2: up to `length` bytes (at most kChannelPieceLimit) of
-//   its data from `offset`; 3: the paste wrote every item, with its effect in `offset`.
+//   its data from `offset`; 3: the paste wrote every item, with its effect in `offset`; 4: the sidecar of an
+//   item the "CFCFX_SIDECARS" block names (EncodeTransferSidecar); 5: the paste placed that sidecar beside the
+//   item (sent before 3). A kind the source does not know is refused.
 // Replies: u32 status, u64 length, then that many bytes.
 #include "app/transfer/Transfer.h"
 
@@ -82,6 +84,8 @@ class CTransferChannelClient {
   // `out` gets exactly `length` bytes, or the status says why not.
   ChannelStatus Read(uint32_t item, uint64_t offset, uint64_t length, std::vector<uint8_t>& out);
   ChannelStatus Report(uint32_t effect);
+  ChannelStatus Sidecar(uint32_t item, std::vector<uint8_t>& out);
+  ChannelStatus SidecarPlaced(uint32_t item);
 
  private:
   ChannelStatus Ask(uint32_t kind, uint32_t item, uint64_t offset, uint64_t length, uint64_t limit,

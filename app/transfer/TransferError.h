@@ -7,4 +7,6 @@ enum class TransferError {
   kInvalidName,        // a name that would leave the target folder, or names a reserved deposit
   kBadMarker,
   kTooLong,            // a name that does not fit its field (writing)
+  kBadIndex,           // an item index out of order, repeated or beyond the items
+  kTooLarge,           // a length above what the reader takes
 };

@@ -4,16 +4,30 @@
 #include "app/transfer/FileDescriptor.h"
 #include "app/transfer/TransferBundle.h"
 #include "app/transfer/TransferFormats.h"
+#include "app/transfer/TransferSidecars.h"
+#include "engine/base/WideString.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/fs/DepositExtract.h"
+#include "engine/tree/FolderTree.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <string_view>
 #include <utility>
+
+namespace {
+
+size_t BytesHash(const std::vector<uint8_t>& bytes) {
+  return std::hash<std::string_view>{}({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+}  // namespace
 
 TransferSource::TransferSource(std::shared_ptr<Transfer> transfer, ArchiveAccess access, std::string stagingBase)
     : transfer_(std::move(transfer)), access_(std::move(access)), staging_(std::move(stagingBase)) {}
 
-bool TransferSource::OfferDeposits(ArchiveFileSystem& fs) {
+bool TransferSource::OfferDeposits(ArchiveFileSystem& fs, const SidecarNaming& sidecarOf) {
   list_ = CollectDepositTransfer(fs, transfer_->Paths());
   DepositDescriptorBlocks blocks;
   if (list_.items.empty() ||
@@ -27,6 +41,9 @@ bool TransferSource::OfferDeposits(ArchiveFileSystem& fs) {
   servedUpTo_.assign(list_.items.size(), 0);
   OfferBlock(kFormatDepositDescriptor, std::move(blocks.program));
   OfferBlock(kFormatShellDescriptor, std::move(blocks.shell));
+  if (std::vector<uint32_t> items = FindSidecars(fs, sidecarOf); !items.empty()) {
+    OfferBlock(kFormatTransferSidecars, EncodeSidecarItems(items));
+  }
   // A copy or a drag of deposits can also become tag items or category references; a cut cannot.
   if (transfer_->PreferredEffect() != kDropEffectMove) {
     std::vector<uint8_t> items;
@@ -45,6 +62,24 @@ bool TransferSource::OfferDeposits(ArchiveFileSystem& fs) {
   // the engine or the transfer's channel, and a reader that fetches every format costs nothing.
   for (const char* format : {kFormatUriList, kFormatGnomeCopiedFiles}) rendered_.push_back(format);
   return true;
+}
+
+std::vector<uint32_t> TransferSource::FindSidecars(ArchiveFileSystem& fs, const SidecarNaming& sidecarOf) {
+  sidecars_.assign(list_.items.size(), {});
+  if (!sidecarOf) return {};
+  std::set<std::u16string, NoCaseLess> given;
+  for (const DepositTransferItem& item : list_.items) given.insert(item.path);
+  std::vector<uint32_t> items;
+  for (size_t i = 0; i < list_.items.size() && i <= UINT32_MAX; ++i) {
+    if (list_.items[i].isFolder) continue;
+    // A sidecar that is given itself (selected, or below a given folder) travels as a deposit of its own.
+    std::u16string sidecar = sidecarOf(list_.items[i].path);
+    const FolderItemNode* node = FindNode(fs.root.get(), sidecar);
+    if (given.count(sidecar) || !node || node->kind == kFolderKind) continue;
+    sidecars_[i].path = std::move(sidecar);
+    items.push_back(static_cast<uint32_t>(i));
+  }
+  return items;
 }
 
 void TransferSource::OfferBlock(std::string format, std::vector<uint8_t> bytes) {
@@ -123,10 +158,52 @@ ChannelStatus TransferSource::ReadItem(size_t index, uint64_t offset, uint64_t l
   return ok ? ChannelStatus::kOk : ChannelStatus::kRefused;
 }
 
+ChannelStatus TransferSource::RenderItemSidecar(size_t index, std::vector<uint8_t>& out) {
+  out.clear();
+  if (index >= sidecars_.size() || sidecars_[index].path.empty()) return ChannelStatus::kRefused;
+  Sidecar& sidecar = sidecars_[index];
+  bool ok = false;
+  const bool reached = access_(*transfer_, [&](ArchiveFileSystem& fs) {
+    std::vector<uint8_t> data;
+    uint64_t size = 0;
+    if (!DepositDataSize(fs, sidecar.path, size) || size > kTransferSidecarLimit ||
+        !ReadWholeDeposit(fs, sidecar.path, data)) {
+      return;
+    }
+    const std::unique_ptr<ItemDetailRecord> record = fs.GetItemDetail(sidecar.path);
+    const std::u16string name = sidecar.path.substr(sidecar.path.rfind(u'\\') + 1);
+    if (!EncodeTransferSidecar(record ? *record : ItemDetailRecord{}, name, data, out)) return;
+    sidecar.served = BytesHash(data);
+    ok = true;
+  });
+  if (!ok) out.clear();
+  if (!reached) return ChannelStatus::kBusy;
+  return ok ? ChannelStatus::kOk : ChannelStatus::kRefused;
+}
+
+ChannelStatus TransferSource::OnSidecarPlaced(size_t index) {
+  if (index >= sidecars_.size() || !sidecars_[index].served) return ChannelStatus::kRefused;
+  sidecars_[index].placed = true;
+  return ChannelStatus::kOk;
+}
+
 bool TransferSource::OnChannelReport(uint32_t effect) {
-  if ((effect & kDropEffectMove) != 0 && std::find(served_.begin(), served_.end(), false) != served_.end()) {
-    return false;
+  const bool move = (effect & kDropEffectMove) != 0;
+  if (move && std::find(served_.begin(), served_.end(), false) != served_.end()) return false;
+  // A sidecar changed since it was given (an edit here) stays: the target holds the older one.
+  std::vector<std::u16string> carried;
+  if (move && std::any_of(sidecars_.begin(), sidecars_.end(), [](const Sidecar& s) { return s.placed; })) {
+    const bool reached = access_(*transfer_, [&](ArchiveFileSystem& fs) {
+      std::vector<uint8_t> data;
+      for (const Sidecar& sidecar : sidecars_) {
+        if (sidecar.placed && ReadWholeDeposit(fs, sidecar.path, data) && BytesHash(data) == *sidecar.served) {
+          carried.push_back(sidecar.path);
+        }
+      }
+    });
+    if (!reached) carried.clear();
   }
+  transfer_->SetCarriedSidecars(std::move(carried));
   transfer_->SetPerformedEffect(effect);
   return transfer_->OnPasteSucceeded();
 }

@@ -9,8 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ArchiveFileSystem;
@@ -22,9 +24,13 @@ class TransferSource {
 
   TransferSource(std::shared_ptr<Transfer> transfer, ArchiveAccess access, std::string stagingBase);
 
+  // A deposit's sidecar path from its own path.
+  using SidecarNaming = std::function<std::u16string(std::u16string_view depositPath)>;
+
   // A deposit transfer: both descriptor blocks, the identity and, for a clipboard copy or cut, the preferred
-  // effect; the contents and the desktop's file lists are rendered on request. False when a name does not fit.
-  bool OfferDeposits(ArchiveFileSystem& fs);
+  // effect; the contents and the desktop's file lists are rendered on request. With `sidecarOf`, the deposits
+  // that bring a sidecar are named too ("CFCFX_SIDECARS"). False when a name does not fit.
+  bool OfferDeposits(ArchiveFileSystem& fs, const SidecarNaming& sidecarOf = {});
   // A block made elsewhere (tag and category items), offered as it is.
   void OfferBlock(std::string format, std::vector<uint8_t> bytes);
 
@@ -42,8 +48,13 @@ class TransferSource {
   // range or gone (kRefused), or the archive cannot be reached now (kBusy).
   ChannelStatus RenderItemDetails(size_t index, std::vector<uint8_t>& out);
   ChannelStatus ReadItem(size_t index, uint64_t offset, uint64_t length, std::vector<uint8_t>& out);
+  // The sidecar of item `index`, when the "CFCFX_SIDECARS" block names it (EncodeTransferSidecar).
+  ChannelStatus RenderItemSidecar(size_t index, std::vector<uint8_t>& out);
+  // The target placed that sidecar beside the item; refused for one it was never given.
+  ChannelStatus OnSidecarPlaced(size_t index);
   // That target's report after it wrote every item. A move completes only when every deposit of the transfer
-  // was served to its last byte: a target cannot have written what it never read.
+  // was served to its last byte: a target cannot have written what it never read. The sidecars it placed and
+  // that are still as they were given go with the move (Transfer::CarriedSidecars).
   bool OnChannelReport(uint32_t effect);
   // A cut whose every item went out to a target and whose move was not reported (yet).
   bool AwaitsMoveReport() const;
@@ -52,6 +63,8 @@ class TransferSource {
 
  private:
   bool Stage();
+  // Which items bring a sidecar of their own that is not given itself.
+  std::vector<uint32_t> FindSidecars(ArchiveFileSystem& fs, const SidecarNaming& sidecarOf);
 
   std::shared_ptr<Transfer> transfer_;
   ArchiveAccess access_;
@@ -62,4 +75,10 @@ class TransferSource {
   std::vector<std::string> rendered_;
   std::vector<bool> served_;  // per item: its data went out to its last byte (a folder: its details)
   std::vector<uint64_t> servedUpTo_;
+  struct Sidecar {
+    std::u16string path;  // empty: the item brings none
+    std::optional<size_t> served;  // the hash of the bytes given
+    bool placed = false;
+  };
+  std::vector<Sidecar> sidecars_;  // per item
 };

@@ -1,7 +1,9 @@
 // The transfer's channel with both of its ends: a source serving its transfer, a paste reading it.
+#include "app/helpers/SidecarName.h"
 #include "app/transfer/ChannelContents.h"
 #include "app/transfer/TransferBundle.h"
 #include "app/transfer/TransferChannel.h"
+#include "app/transfer/TransferSidecars.h"
 #include "app/transfer/TransferSource.h"
 
 #include "TransferArchiveFixture.h"
@@ -44,7 +46,7 @@ class TransferChannelTest : public TransferArchiveTest {
           return true;
         },
         dir_);
-    ASSERT_TRUE(live_->OfferDeposits(*source_));
+    ASSERT_TRUE(live_->OfferDeposits(*source_, MakeSidecarName));
     const std::string& address = server_->Address();
     live_->OfferBlock(kFormatTransferChannel, std::vector<uint8_t>(address.begin(), address.end()));
   }
@@ -202,4 +204,79 @@ TEST_F(TransferChannelTest, OnlyPrivateSocketsAreConnected) {
   server_.reset();
   std::vector<uint8_t> out;
   EXPECT_EQ(client.Details(0, out), ChannelStatus::kBroken);
+}
+
+// A cut's sidecars come with it: the source names each deposit that brings one not given itself, gives it when
+// asked, and lets the move take it only when the target said it placed it and it is still as it was given.
+TEST_F(TransferChannelTest, SidecarsTravelAndGoWithTheMoveOnlyWhenPlaced) {
+  Put(*source_, u"\\Photos\\a.xmp", Bytes(700, 9), 0, 4);
+  Put(*source_, u"\\Photos\\Trip\\x.xmp", Bytes(10, 3), 0, 0);  // inside the given folder
+  Put(*source_, u"\\Photos\\c.jpg", Bytes(10, 4), 0, 0);
+  Put(*source_, u"\\Photos\\c.xmp", Bytes(10, 5), 0, 0);  // given itself
+  struct Case {
+    const char* name;
+    bool placed;
+    bool changedHere;  // the sidecar was edited here after it was given
+    std::vector<std::u16string> carried;
+  };
+  const std::vector<Case> cases = {
+      {"placed", true, false, {u"\\Photos\\a.xmp"}},
+      {"placed, then changed here", true, true, {}},
+      {"not placed (an older target)", false, false, {}},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::u16string target = u"\\In" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+    Put(*source_, u"\\Photos\\a.xmp", Bytes(700, 9), 0, 4);
+    completions = 0;
+    Give(kDropEffectMove, {u"\\Photos\\a.jpg", u"\\Photos\\Trip", u"\\Photos\\c.jpg", u"\\Photos\\c.xmp"});
+    const DropPayload payload = Payload();
+    const std::vector<uint8_t>* block = FindPayloadFormat(payload, kFormatTransferSidecars);
+    ASSERT_NE(block, nullptr);
+    std::vector<uint32_t> items;
+    ASSERT_EQ(DecodeSidecarItems(*block, 100, items), TransferError::kNone);
+    EXPECT_EQ(items, std::vector<uint32_t>{0});  // a.jpg only
+    CTransferChannelClient client;
+    ASSERT_TRUE(client.Connect(Address(payload), live_->GetTransfer()->Nonce()));
+    std::vector<uint8_t> out;
+    EXPECT_EQ(client.SidecarPlaced(0), ChannelStatus::kRefused);  // never given
+    EXPECT_EQ(client.Sidecar(1, out), ChannelStatus::kRefused);   // the folder
+    ChannelContentSource contents(client, nullptr, [] {});
+    ASSERT_TRUE(
+        PasteDepositsFromPayload(*other_, {.target = target, .payload = payload, .move = true, .contents = &contents})
+            .EverythingWritten());
+    ASSERT_EQ(client.Sidecar(0, out), ChannelStatus::kOk);
+    TransferSidecar sidecar;
+    ASSERT_EQ(DecodeTransferSidecar(out, sidecar), TransferError::kNone);
+    EXPECT_EQ(std::vector<uint8_t>(sidecar.contents.data.begin(), sidecar.contents.data.end()), Bytes(700, 9));
+    EXPECT_EQ(sidecar.contents.icon.size(), 4u);
+    if (c.placed) EXPECT_EQ(client.SidecarPlaced(0), ChannelStatus::kOk);
+    if (c.changedHere) Put(*source_, u"\\Photos\\a.xmp", Bytes(700, 8), 0, 4);
+    EXPECT_EQ(client.Report(kDropEffectMove), ChannelStatus::kOk);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(live_->GetTransfer()->CarriedSidecars(), c.carried);
+  }
+}
+
+// A request of a kind the source does not know (a newer program's) is refused at once: "busy" would make the
+// asker wait for ever.
+TEST_F(TransferChannelTest, UnknownRequestsAreRefused) {
+  Give(kDropEffectCopy, {u"\\Photos\\a.jpg"});
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string& path = server_->Address();
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const TransferNonce nonce = live_->GetTransfer()->Nonce();
+  for (uint8_t kind : {0, 6, 255}) {
+    uint8_t request[40] = {kind};
+    std::copy(nonce.begin(), nonce.end(), request + 4);
+    ASSERT_EQ(::send(fd, request, sizeof request, MSG_NOSIGNAL), ssize_t(sizeof request));
+    uint8_t reply[12] = {};
+    ASSERT_EQ(::recv(fd, reply, sizeof reply, MSG_WAITALL), ssize_t(sizeof reply));
+    EXPECT_EQ(reply[0], static_cast<uint8_t>(ChannelStatus::kRefused)) << int(kind);
+  }
+  ::close(fd);
 }

@@ -3,6 +3,7 @@
 #include "app/transfer/FileTime.h"
 #include "app/transfer/ItemDescriptorBlock.h"
 #include "app/transfer/TransferFormats.h"
+#include "app/transfer/TransferSidecars.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +251,73 @@ TEST(TransferFormats, HostileBlocksNeverOverRead) {
   ASSERT_EQ(EncodeItemDescriptorBlock(block, bytes), TransferError::kNone);
   ItemDescriptorBlock decoded;
   Hammer(bytes, [&](std::span<const uint8_t> b) { return DecodeItemDescriptorBlock(b, decoded); }, 3);
+}
+
+// The sidecars another program gives: which items bring one, and each sidecar with its descriptor. Garbled or
+// hostile bytes are refused with their reason, never read past.
+TEST(TransferFormats, SidecarsOfAnotherProgram) {
+  std::vector<uint32_t> items;
+  ASSERT_EQ(DecodeSidecarItems(EncodeSidecarItems({0, 2, 7}), 8, items), TransferError::kNone);
+  EXPECT_EQ(items, (std::vector<uint32_t>{0, 2, 7}));
+  struct Refused {
+    const char* name;
+    std::vector<uint8_t> block;
+    TransferError error;
+  };
+  std::vector<uint8_t> longer = EncodeSidecarItems({1});
+  longer.push_back(0);
+  const std::vector<Refused> refused = {
+      {"empty", {}, TransferError::kTruncated},
+      {"a count beyond the block", Le(0xFFFFFFFF, 4), TransferError::kTruncated},
+      {"bytes after the last index", longer, TransferError::kTruncated},
+      {"an index beyond the items", EncodeSidecarItems({0, 8}), TransferError::kBadIndex},
+      {"a repeated index", EncodeSidecarItems({3, 3}), TransferError::kBadIndex},
+      {"indexes out of order", EncodeSidecarItems({4, 1}), TransferError::kBadIndex},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_EQ(DecodeSidecarItems(r.block, 8, items), r.error) << r.name;
+    EXPECT_TRUE(items.empty()) << r.name;
+  }
+  Hammer(EncodeSidecarItems({0, 5, 6}), [&](std::span<const uint8_t> b) { return DecodeSidecarItems(b, 8, items); }, 4);
+
+  ItemDetailRecord record = Record(u"a.xmp", 0, 6, 4, 0x21);
+  record.SetLastWriteTime(1700000500);
+  const std::vector<uint8_t> data = {'<', 'x', '/', '>'};
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(EncodeTransferSidecar(record, u"a.xmp", data, bytes));
+  TransferSidecar sidecar;
+  ASSERT_EQ(DecodeTransferSidecar(bytes, sidecar), TransferError::kNone);
+  EXPECT_EQ(std::vector<uint8_t>(sidecar.contents.data.begin(), sidecar.contents.data.end()), data);
+  EXPECT_EQ(sidecar.contents.thumbnail.size(), 6u);
+  EXPECT_EQ(sidecar.descriptor.attributes, 0x21u);
+  EXPECT_EQ(sidecar.descriptor.lastWriteTime, SecondsToFileTime(1700000500));
+
+  auto with = [&](size_t at, std::vector<uint8_t> value) {
+    std::vector<uint8_t> b = bytes;
+    std::copy(value.begin(), value.end(), b.begin() + at);
+    return b;
+  };
+  std::vector<uint8_t> trailing = bytes;
+  trailing.push_back(0);
+  std::vector<uint8_t> tooLarge(kFileDescriptorSize + kDepositClipboardHeaderSize);
+  std::copy(bytes.begin(), bytes.begin() + tooLarge.size(), tooLarge.begin());
+  tooLarge.resize(tooLarge.size() + kTransferSidecarLimit + 1 + 10);  // data, thumbnail and icon
+  std::copy_n(Le(kTransferSidecarLimit + 1, 8).begin(), 8, tooLarge.begin() + kFileDescriptorSize + 2);
+  const std::vector<std::pair<const char*, std::pair<std::vector<uint8_t>, TransferError>>> bad = {
+      {"no stream", {Slice(bytes, 0, kFileDescriptorSize), TransferError::kTruncated}},
+      {"a folder", {with(36, Le(0x10, 4)), TransferError::kInvalidName}},
+      {"a name with a folder", {with(72, {'a', 0, '\\', 0, 'b', 0, 0, 0}), TransferError::kInvalidName}},
+      {"no marker", {with(kFileDescriptorSize, {0, 0}), TransferError::kBadMarker}},
+      {"a data length beyond the stream", {with(kFileDescriptorSize + 2, Le(1000, 8)), TransferError::kTruncated}},
+      {"bytes after the icon", {trailing, TransferError::kTruncated}},
+      {"above the limit", {tooLarge, TransferError::kTooLarge}},
+  };
+  for (const auto& [name, b] : bad) EXPECT_EQ(DecodeTransferSidecar(b.first, sidecar), b.second) << name;
+  Hammer(bytes, [&](std::span<const uint8_t> b) {
+    const TransferError e = DecodeTransferSidecar(b, sidecar);
+    if (e == TransferError::kNone) EXPECT_EQ(sidecar.contents.header.StreamSize() + kFileDescriptorSize, b.size());
+    return e;
+  }, 5);
+  const std::vector<uint8_t> huge(kTransferSidecarLimit + 1);
+  EXPECT_FALSE(EncodeTransferSidecar(record, u"a.xmp", huge, bytes));
 }

@@ -3,11 +3,12 @@
 #include "app/transfer/FileDescriptor.h"
 #include "app/transfer/ItemDescriptorBlock.h"
 #include "app/transfer/TransferFormats.h"
+#include "app/transfer/TransferSidecars.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 namespace {
 
-enum Block : uint8_t { kDepositContents, kFileGroup, kItemBlock, kDropEffect, kBlockKinds };
+enum Block : uint8_t { kDepositContents, kFileGroup, kItemBlock, kDropEffect, kSidecarItems, kSidecar, kBlockKinds };
 
 FuzzInput Tagged(Block block, FuzzInput bytes)
 {
@@ -41,6 +42,10 @@ std::vector<FuzzInput> FuzzSeeds(const std::vector<FuzzInput>&)
     seeds.push_back(Tagged(kItemBlock, block));
     const auto effect = EncodeDropEffect(kDropEffectMove);
     seeds.push_back(Tagged(kDropEffect, FuzzInput(effect.begin(), effect.end())));
+    seeds.push_back(Tagged(kSidecarItems, EncodeSidecarItems({0, 3})));
+    FuzzInput sidecar;
+    EncodeTransferSidecar(record, u"a.xmp", Utf8Bytes("<x:xmpmeta/>"), sidecar);
+    seeds.push_back(Tagged(kSidecar, sidecar));
     return seeds;
 }
 
@@ -65,6 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case kItemBlock: {
             ItemDescriptorBlock block;
             DecodeItemDescriptorBlock(bytes, block);
+            break;
+        }
+        case kSidecarItems: {
+            std::vector<uint32_t> items;
+            DecodeSidecarItems(bytes, 4, items);
+            break;
+        }
+        case kSidecar: {
+            TransferSidecar sidecar;
+            if (DecodeTransferSidecar(bytes, sidecar) == TransferError::kNone &&
+                sidecar.contents.icon.data() + sidecar.contents.icon.size() > bytes.data() + bytes.size())
+                FuzzFailure();
             break;
         }
         default: {

@@ -41,6 +41,7 @@
 #include "app/transfer/DesktopStaging.h"
 #include "app/transfer/TransferBundle.h"
 #include "app/transfer/TransferFormats.h"
+#include "app/transfer/TransferSidecars.h"
 #include "app/transfer/wx/ClipboardPayload.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/fs/ArchiveFileSystem.h"
@@ -94,7 +95,8 @@ void ReadEveryFormat()
     for (const char* format : {kFormatTransferBundle, kFormatDepositDescriptor, kFormatShellDescriptor,
                                kFormatTransferIdentity, kFormatTransferChannel, kFormatPreferredDropEffect,
                                kFormatPerformedDropEffect, kFormatPasteSucceeded, kFormatDepositContents,
-                               kFormatShellContents, kFormatUriList, kFormatGnomeCopiedFiles}) {
+                               kFormatShellContents, kFormatUriList, kFormatGnomeCopiedFiles,
+                               kFormatTransferSidecars}) {
         wxCustomDataObject data{wxDataFormat(format)};
         wxTheClipboard->GetData(data);
     }
@@ -335,37 +337,52 @@ TEST_F(EditingFixture, FolderTreeRenamesChecksAndRefusesTheRoot)
     Stop();
 }
 
-// The other program: started with COFRIX_CLIPBOARD_SOURCE, it copies its deposits and serves the clipboard
-// until the parent is done.
+// The other program: started with COFRIX_CLIPBOARD_SOURCE, it cuts its deposits and serves the clipboard
+// until the parent is done, then copies one and serves again.
 TEST_F(EditingFixture, ClipboardSourceProcess)
 {
     const char* dir = std::getenv("COFRIX_CLIPBOARD_SOURCE");
     if (dir == nullptr) GTEST_SKIP() << "run by TwoProgramsCopyEqualBytes";
+    const std::string at(dir);
     StartWithArchive("source.cxa");
     Put(Archive(), u"\\Photos\\big.bin", Pattern(3 << 20, 5));
-    Put(Archive(), u"\\Photos\\big.xmp", Pattern(900, 6));  // its sidecar, not selected
+    Put(Archive(), u"\\Photos\\big.xmp", Pattern(900, 6));  // their sidecars, not selected
+    Put(Archive(), u"\\Photos\\b.xmp", Pattern(400, 7));
+    Put(Archive(), u"\\Photos\\c.jpg", Pattern(3000, 8));
+    Put(Archive(), u"\\Photos\\c.xmp", Pattern(300, 8));
     ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos",
                                           {u"\\Photos\\big.bin", u"\\Photos\\b.txt"}, true));
-    std::ofstream(std::string(dir) + "/ready") << Sha256(Read(Archive(), u"\\Photos\\big.bin"));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::ofstream(at + "/ready") << Sha256(Read(Archive(), u"\\Photos\\big.bin"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     // The parent's requests arrive as display events: a real event loop runs them.
     bool told = false;
-    while (!std::filesystem::exists(std::string(dir) + "/done") && std::chrono::steady_clock::now() < until) {
-        Pump();
-        wxYield();
-        wxMilliSleep(5);
-        if (!told && std::filesystem::exists(std::string(dir) + "/read")) {
-            // Whatever the reading started has run by now.
-            WaitForWorker();
-            std::ofstream(std::string(dir) + "/after-read") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed");
-            told = true;
+    auto serveUntil = [&](const std::string& name) {
+        while (!std::filesystem::exists(at + "/" + name) && std::chrono::steady_clock::now() < until) {
+            Pump();
+            wxYield();
+            wxMilliSleep(5);
+            if (!told && std::filesystem::exists(at + "/read")) {
+                // Whatever the reading started has run by now.
+                WaitForWorker();
+                std::ofstream(at + "/after-read") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed");
+                told = true;
+            }
         }
-    }
-    WaitForWorker();
-    // The cut was reported as pasted: its sources are gone.
-    std::ofstream(std::string(dir) + "/removed") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed");
-    std::ofstream(std::string(dir) + "/sidecar")
-        << (Has(u"\\Photos\\big.xmp") && Read(Archive(), u"\\Photos\\big.xmp") == Pattern(900, 6) ? "kept" : "gone");
+        WaitForWorker();
+    };
+    auto sidecar = [&](const std::u16string& path, const std::vector<uint8_t>& bytes) {
+        return Has(path) && Read(Archive(), path) == bytes ? "kept" : "gone";
+    };
+    serveUntil("done");
+    // The cut was reported as pasted: its sources are gone, and the sidecar the other program placed with them.
+    std::ofstream(at + "/removed") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed") << " "
+                                   << sidecar(u"\\Photos\\big.xmp", Pattern(900, 6)) << " "
+                                   << sidecar(u"\\Photos\\b.xmp", Pattern(400, 7));
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\c.jpg"}, false));
+    std::ofstream(at + "/ready2") << "ready";
+    serveUntil("done2");
+    std::ofstream(at + "/copied") << sidecar(u"\\Photos\\c.jpg", Pattern(3000, 8)) << " "
+                                  << sidecar(u"\\Photos\\c.xmp", Pattern(300, 8));
     Stop();
 }
 
@@ -382,25 +399,29 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
         _exit(127);
     }
     StartWithArchive("target.cxa");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(dir / "ready") && std::chrono::steady_clock::now() < until) {
-        Pump();
-        wxMilliSleep(20);
-    }
+    // b.txt's sidecar of the same name here is b.png's: it is never overwritten.
+    Put(Archive(), u"\\Other\\b.png", Pattern(100, 9));
+    Put(Archive(), u"\\Other\\b.xmp", Pattern(200, 9));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    auto waitFor = [&](const char* name) {
+        while (!std::filesystem::exists(dir / name) && std::chrono::steady_clock::now() < until) {
+            Pump();
+            wxMilliSleep(20);
+        }
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+        for (int i = 0; i < 20; ++i) {  // the clipboard's new owner is seen through events
+            Pump();
+            wxMilliSleep(10);
+        }
+    };
+    waitFor("ready");
     ASSERT_TRUE(std::filesystem::exists(dir / "ready"));
-    for (int i = 0; i < 20; ++i) {  // the clipboard's new owner is seen through events
-        Pump();
-        wxMilliSleep(10);
-    }
     std::string expected;
     std::ifstream(dir / "ready") >> expected;
     // A clipboard manager fetches every format the cut offers, the completion's name too: nothing is removed.
     ReadEveryFormat();
     std::ofstream(dir / "read") << "read";
-    while (!std::filesystem::exists(dir / "after-read") && std::chrono::steady_clock::now() < until) {
-        Pump();
-        wxMilliSleep(20);
-    }
+    waitFor("after-read");
     std::string afterRead;
     std::ifstream(dir / "after-read") >> afterRead;
     EXPECT_EQ(afterRead, "kept");
@@ -408,18 +429,45 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
     WaitForWorker();
     EXPECT_EQ(Sha256(Read(Archive(), u"\\Other\\big.bin")), expected);
     EXPECT_EQ(Read(Archive(), u"\\Other\\b.txt"), Pattern(70000, 2));
+    // The cut's deposit arrives with its sidecar; where the name is another deposit's, that one stays as it was.
+    EXPECT_TRUE(Has(u"\\Other\\big.xmp") && Read(Archive(), u"\\Other\\big.xmp") == Pattern(900, 6));
+    EXPECT_EQ(Read(Archive(), u"\\Other\\b.xmp"), Pattern(200, 9));
     std::ofstream(dir / "done") << "done";
+    waitFor("removed");
+    std::string removed, bigSidecar, ownSidecar;
+    std::ifstream(dir / "removed") >> removed >> bigSidecar >> ownSidecar;
+    EXPECT_EQ(removed, "removed");
+    EXPECT_EQ(bigSidecar, "gone");  // placed here: it went with its deposit
+    EXPECT_EQ(ownSidecar, "kept");  // not placed: the only copy stays
+    // A copy takes its sidecar along too, pasted or dropped (a drop hands over the one bundle format), and both
+    // stay in the source.
+    waitFor("ready2");
+    Editing().PasteFromClipboard(u"\\Other");
+    WaitForWorker();
+    DropPayload drop;
+    {
+        wxClipboardLocker locker;
+        wxCustomDataObject bundle{wxDataFormat(kFormatTransferBundle)};
+        ASSERT_TRUE(wxTheClipboard->GetData(bundle));
+        AppendReceived(kFormatTransferBundle, bundle.GetData(), bundle.GetSize(), drop);
+    }
+    drop.effect = kDropEffectCopy;
+    ASSERT_TRUE(Editing().Drop(u"\\Photos", drop));
+    WaitForWorker();
+    for (const char16_t* folder : {u"\\Other\\", u"\\Photos\\"}) {
+        EXPECT_EQ(Read(Archive(), folder + std::u16string(u"c.jpg")), Pattern(3000, 8)) << Utf16ToUtf8(folder);
+        EXPECT_TRUE(Has(folder + std::u16string(u"c.xmp")) &&
+                    Read(Archive(), folder + std::u16string(u"c.xmp")) == Pattern(300, 8))
+            << Utf16ToUtf8(folder);
+    }
+    std::ofstream(dir / "done2") << "done";
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::string removed;
-    std::ifstream(dir / "removed") >> removed;
-    EXPECT_EQ(removed, "removed");
-    // The cut's deposit went without its sidecar: the source's removal must not take the only copy of it.
-    std::string sidecar;
-    std::ifstream(dir / "sidecar") >> sidecar;
-    const bool arrived = Has(u"\\Other\\big.xmp") && Read(Archive(), u"\\Other\\big.xmp") == Pattern(900, 6);
-    EXPECT_TRUE(sidecar == "kept" || arrived) << "source: " << sidecar;
+    std::string copiedDeposit, copiedSidecar;
+    std::ifstream(dir / "copied") >> copiedDeposit >> copiedSidecar;
+    EXPECT_EQ(copiedDeposit, "kept");
+    EXPECT_EQ(copiedSidecar, "kept");
     std::filesystem::remove_all(dir);
     Stop();
 }
