@@ -433,7 +433,7 @@ bool CDepositEditing::PasteDescriptors(WorkerContext& ctx, IPasteAnswers& answer
     if (checkpoints.Due(bytes)) checkpoints.Take();
   };
   lastPaste_ = PasteDepositsFromPayload(fs, input);
-  if (pending_.move && pending_.transfer && pending_.sourceFolder && lastPaste_.EverythingWritten()) CarrySidecars(fs);
+  if (pending_.transfer && pending_.sourceFolder && lastPaste_.EverythingWritten()) CarrySidecars(fs);
   std::vector<size_t> placed;
   if (remote) {
     const SidecarFetch fetch = [&](size_t index, std::vector<uint8_t>& out) { return remote->Sidecar(index, out); };
@@ -466,9 +466,11 @@ void CDepositEditing::CarrySidecars(ArchiveFileSystem& fs) {
   for (const PasteAction& action : lastPaste_.plan.actions) {
     if (action.kind == PasteActionKind::kSkip || action.index >= items.size()) continue;
     const std::u16string& from = items[action.index];
-    moved_.emplace_back(from, action.destination);
+    if (pending_.move) moved_.emplace_back(from, action.destination);
     if (action.isFolder) continue;
-    if (CopySidecarAlong(fs, from, action.destination, action.replaces, moving) == SidecarCarry::kKept)
+    // A copy takes a copy of the sidecar too, as a copy into another program does; only a move removes the old.
+    if (CopySidecarAlong(fs, from, action.destination, action.replaces, moving) == SidecarCarry::kKept &&
+        pending_.move)
       keptSidecars_.push_back(MakeSidecarName(from));
   }
 }

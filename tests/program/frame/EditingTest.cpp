@@ -878,9 +878,9 @@ bool Holds(const std::vector<uint8_t>& bytes, const std::string& text)
 
 }  // namespace
 
-// A move (cut and paste, a drop) and a rename take a deposit's sidecar along, and a pending XMP edit of the
-// shown deposit ends in the sidecar at its new place. A sidecar that a staying deposit shares is copied; one
-// whose new place holds another's stays where it was.
+// A move (cut and paste, a drop) and a rename take a deposit's sidecar along, a copy takes a copy of it, and a
+// pending XMP edit of the shown deposit ends in the sidecar at its new place. A sidecar that a staying deposit
+// shares is copied; one whose new place holds another's stays where it was.
 TEST_F(EditingFixture, MovesAndRenamesTakeTheSidecarAndThePendingEdit)
 {
     StartWithArchive("sidecars.cxa");
@@ -963,6 +963,19 @@ TEST_F(EditingFixture, MovesAndRenamesTakeTheSidecarAndThePendingEdit)
     App().ShowInPropertiesPane(u"\\Photos\\b.txt");
     EXPECT_TRUE(Has(u"\\Other\\c.xmp") && Holds(Read(Archive(), u"\\Other\\c.xmp"), "moved title"));
     EXPECT_FALSE(Has(u"\\Photos\\c.xmp"));
+
+    // A copy takes a copy of the sidecar, and the original keeps its own; a sidecar at the new place that is
+    // another's is not touched.
+    Put(Archive(), u"\\Other\\d.xmp", TitlePacket("of the copied d.jpg"));
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Other", {u"\\Other\\c.jpg", u"\\Other\\d.jpg"},
+                                          false));
+    Editing().PasteFromClipboard(u"\\Photos");
+    WaitForWorker();
+    EXPECT_TRUE(Has(u"\\Photos\\c.jpg") && Has(u"\\Other\\c.jpg") && Has(u"\\Photos\\d.jpg"));
+    EXPECT_TRUE(Has(u"\\Photos\\c.xmp") && Holds(Read(Archive(), u"\\Photos\\c.xmp"), "moved title"));
+    EXPECT_TRUE(Has(u"\\Other\\c.xmp") && Holds(Read(Archive(), u"\\Other\\c.xmp"), "moved title"));
+    EXPECT_TRUE(Holds(Read(Archive(), u"\\Photos\\d.xmp"), "shared"));
+    EXPECT_TRUE(Holds(Read(Archive(), u"\\Other\\d.xmp"), "of the copied d.jpg"));
     EXPECT_TRUE(m_prompt->Messages().empty());
     Stop();
 }
