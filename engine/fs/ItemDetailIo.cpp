@@ -428,8 +428,12 @@ const KoFolder* ArchiveFileSystem::DetailFolder(OptionalFolder folderPath) {
 bool ArchiveFileSystem::VisitFolderSummaries(OptionalFolder folderPath, const std::function<void(size_t rows)>& expect,
                                              const std::function<void(const ItemDetailView& row)>& visit) {
   const KoFolder* node = DetailFolder(folderPath);
-  if (!node) return false;
-  const uint32_t cluster = DetailClusterOf(*node);
+  return node && VisitSummariesOf(*node, expect, visit);
+}
+
+bool ArchiveFileSystem::VisitSummariesOf(const KoFolder& folder, const std::function<void(size_t rows)>& expect,
+                                         const std::function<void(const ItemDetailView& row)>& visit) {
+  const uint32_t cluster = DetailClusterOf(folder);
   if (cluster == 0) {
     if (expect) expect(0);
     return true;
@@ -437,7 +441,7 @@ bool ArchiveFileSystem::VisitFolderSummaries(OptionalFolder folderPath, const st
   if (!LoadFolderDetails(cluster)) return false;
   const ItemDetailCacheEntry* entry = detailCache.Peek(cluster);
   if (!entry) return false;
-  const CutNames cut(*node);
+  const CutNames cut(folder);
   if (expect) expect(entry->table.Size() + entry->records.size());
   ItemDetailView view;
   auto hand = [&](std::u16string_view key) {
@@ -460,13 +464,18 @@ bool ArchiveFileSystem::VisitFolderSummaries(OptionalFolder folderPath, const st
 
 bool ArchiveFileSystem::GetFolderLastWrites(OptionalFolder folderPath, ItemDetailTimeList& out) {
   const KoFolder* node = DetailFolder(folderPath);
-  if (!node) return false;
-  const uint32_t cluster = DetailClusterOf(*node);
+  return node && GetFolderLastWrites(*node, out);
+}
+
+bool ArchiveFileSystem::GetFolderLastWrites(const KoFolder& folder, ItemDetailTimeList& out) {
+  SetLastErrorId(0);
+  if (!IsOpen()) return false;
+  const uint32_t cluster = DetailClusterOf(folder);
   if (cluster == 0 || detailCache.Contains(cluster)) {
     ItemDetailTimeList rows;
     auto expect = [&rows](size_t count) { rows.reserve(count); };
     auto add = [&rows](const ItemDetailView& view) { rows.emplace_back(view.name, view.lastWrite); };
-    if (!VisitFolderSummaries(folderPath, expect, add)) return false;
+    if (!VisitSummariesOf(folder, expect, add)) return false;
     out = std::move(rows);
     return true;
   }
@@ -474,9 +483,9 @@ bool ArchiveFileSystem::GetFolderLastWrites(OptionalFolder folderPath, ItemDetai
   ItemDetailCacheEntry header;
   ItemDetailTimes times;
   // The listing names the deposit itself besides the children: about as many records as the table holds.
-  const uint64_t expected = node->children.empty() ? 0 : node->children.size() - 1;
+  const uint64_t expected = folder.children.empty() ? 0 : folder.children.size() - 1;
   if (!ReadFolderDetailsFrom(cluster, header, false, false, &times, expected)) return false;
-  const CutNames cut(*node);
+  const CutNames cut(folder);
   if (!cut.Empty()) {
     for (auto& [name, lastWrite] : times.Rows()) {
       const std::u16string_view full = cut.FullName(name);

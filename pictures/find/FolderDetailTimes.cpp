@@ -9,7 +9,7 @@ std::optional<uint64_t> CFolderDetailTimes::LastWrite(ArchiveFileSystem& fs, con
   auto found = m_folders.find(&deposit.folder);
   if (found == m_folders.end()) {
     Times times;
-    if (fs.GetFolderLastWrites(deposit.FolderPath(), times)) {
+    if (fs.GetFolderLastWrites(deposit.folder, times)) {
       // Records of cut names come back under their full names, which may sort elsewhere.
       std::sort(times.begin(), times.end(),
                 [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });
