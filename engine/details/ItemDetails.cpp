@@ -4,6 +4,7 @@
 #include "engine/tree/DirectoryRecords.h"
 #include "engine/volume/ArchiveLayout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -121,6 +122,28 @@ void ReadDetailUnits(const uint8_t* field, size_t bytes, std::u16string& out) {
     out[length] = unit;
   }
   out.resize(length);
+}
+
+void ReadDetailKey(const uint8_t* field, size_t bytes, std::u16string& key) {
+  ReadDetailUnits(field, bytes, key);
+  if (key.size() >= kDetailNameUnits) key.resize(ItemDetailKeyLength(key));
+}
+
+uint64_t DetailLastWrite(const uint8_t* recordImage) { return ReadLe64(recordImage + kLastWriteOffset); }
+
+std::vector<uint32_t> DetailKeyOrder(const std::vector<std::u16string>& keys) {
+  std::vector<uint32_t> order(keys.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&keys](uint32_t a, uint32_t b) { return CompareNoCase(keys[a], keys[b]) < 0; });
+  // Of each run of one name, the last read stands.
+  size_t kept = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i + 1 < order.size() && CompareNoCase(keys[order[i]], keys[order[i + 1]]) == 0) continue;
+    order[kept++] = order[i];
+  }
+  order.resize(kept);
+  return order;
 }
 
 void ReadDetailNumbers(const uint8_t* fixed, ItemDetailView& out) {
@@ -297,6 +320,7 @@ bool ParseFolderDetailRecords(const uint8_t* data, size_t size, uint64_t picture
 }
 
 bool FolderDetailRecordParser::Fail() {
+  if (times_) times_->Clear();
   out_.records.clear();
   out_.table.Clear();
   out_.header.SetCount(0);
@@ -307,6 +331,7 @@ bool FolderDetailRecordParser::Fail() {
 
 bool FolderDetailRecordParser::Begin(const uint8_t* header) {
   SetLastErrorId(0);
+  if (times_) times_->Clear();
   out_.records.clear();
   out_.table.Clear();
   out_.picturesOnDisk = false;
@@ -322,6 +347,10 @@ bool FolderDetailRecordParser::Add(const uint8_t* records, uint64_t count) {
     const uint8_t* image = records + i * kItemDetailRecordSize;
     if (ReadLe16(image + kRecordMarkerOffset) != kItemDetailMarker) return Fail();
     claimed_ += ClaimedBlobBytes(image);
+    if (times_) {
+      times_->Add(image);
+      continue;
+    }
     if (packed_) {
       out_.table.Add(image, thumbnailAt_, iconOffset_);
       thumbnailAt_ += ReadLe32(image + kThumbnailLengthOffset);
@@ -345,7 +374,9 @@ bool FolderDetailRecordParser::Finish(uint64_t pictureBytes) {
   if (claimed_ > pictureBytes) return Fail();
   for (auto& [key, record] : out_.records) record.iconAt += thumbnailAt_;
   if (packed_) out_.table.Finish(thumbnailAt_);
-  out_.header.SetCount(static_cast<uint32_t>(packed_ ? out_.table.Size() : out_.records.size()));
+  if (times_) times_->Finish();
+  const size_t kept = times_ ? times_->Size() : packed_ ? out_.table.Size() : out_.records.size();
+  out_.header.SetCount(static_cast<uint32_t>(kept));
   out_.picturesOnDisk = true;
   return true;
 }

@@ -7,6 +7,7 @@
 // a 32-byte header, one 768-byte record per child in name order, then all thumbnails, then all icons.
 #include "engine/base/WideString.h"
 #include "engine/details/ItemDetailSummary.h"
+#include "engine/details/ItemDetailTimes.h"
 #include "engine/details/PackedDetailTable.h"
 #include "engine/volume/ArchiveLayout.h"
 
@@ -86,6 +87,14 @@ size_t ItemDetailKeyLength(std::u16string_view name);
 
 // A stored text field of `bytes` bytes, up to its terminator, into `out` (reused: no allocation once grown).
 void ReadDetailUnits(const uint8_t* field, size_t bytes, std::u16string& out);
+// A stored name field of `bytes` bytes as the key its record is stored and looked up under (ItemDetailKey of
+// the name), into `key` (reused likewise).
+void ReadDetailKey(const uint8_t* field, size_t bytes, std::u16string& key);
+// The last-write time of a 768-byte record image.
+uint64_t DetailLastWrite(const uint8_t* recordImage);
+// The positions of a deposit's record keys, given in the deposit's order, in name order, where a later record
+// of a name replaces an earlier one: the records as the map keeps them.
+std::vector<uint32_t> DetailKeyOrder(const std::vector<std::u16string>& keys);
 // The numbers of a record's image into `out`; `fixed` points at the image's byte 2 * kDetailNameUnits, the first
 // after the name.
 void ReadDetailNumbers(const uint8_t* fixed, ItemDetailView& out);
@@ -178,6 +187,9 @@ bool ParseFolderDetailRecords(const uint8_t* data, size_t size, uint64_t picture
 class FolderDetailRecordParser {
  public:
   explicit FolderDetailRecordParser(ItemDetailCacheEntry& out, bool packed = false) : out_(out), packed_(packed) {}
+  // The records' names and last-write times go to `times` alone; `out` gets the header.
+  FolderDetailRecordParser(ItemDetailCacheEntry& out, ItemDetailTimes& times)
+      : out_(out), packed_(false), times_(&times) {}
   bool Begin(const uint8_t* header);
   bool Add(const uint8_t* records, uint64_t count);
   bool Finish(uint64_t pictureBytes);
@@ -186,6 +198,7 @@ class FolderDetailRecordParser {
  private:
   ItemDetailCacheEntry& out_;
   bool packed_;
+  ItemDetailTimes* times_ = nullptr;
   uint64_t thumbnailAt_ = 0;  // where the next record's thumbnail lies
   uint64_t iconOffset_ = 0;   // the next record's icon, from the start of the icons
   uint64_t claimed_ = 0;      // picture bytes the records claim

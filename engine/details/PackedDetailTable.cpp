@@ -20,12 +20,6 @@ uint16_t UsedBytes(const uint8_t* field, size_t size) {
   return static_cast<uint16_t>(size);
 }
 
-// A stored name field as the key it is looked up by (see ItemDetailKey), into `key` (reused).
-void ReadKey(const uint8_t* name, size_t bytes, std::u16string& key) {
-  ReadDetailUnits(name, bytes, key);
-  if (key.size() >= kDetailNameUnits) key.resize(ItemDetailKeyLength(key));
-}
-
 }  // namespace
 
 void PackedDetailTable::Clear() {
@@ -57,7 +51,7 @@ void PackedDetailTable::Add(const uint8_t* image, uint64_t thumbnailAt, uint64_t
 
 std::u16string PackedDetailTable::SlotKey(const Slot& slot) const {
   std::u16string key;
-  ReadKey(bytes_.data() + slot.at, slot.nameBytes, key);
+  ReadDetailKey(bytes_.data() + slot.at, slot.nameBytes, key);
   return key;
 }
 
@@ -77,15 +71,7 @@ void PackedDetailTable::Finish(uint64_t iconsAt) {
   std::vector<std::u16string> keys;
   keys.reserve(slots_.size());
   for (const Slot& slot : slots_) keys.push_back(SlotKey(slot));
-  std::stable_sort(index_.begin(), index_.end(),
-                   [&keys](uint32_t a, uint32_t b) { return CompareNoCase(keys[a], keys[b]) < 0; });
-  // Of each run of one name, the last read stands.
-  size_t kept = 0;
-  for (size_t i = 0; i < index_.size(); ++i) {
-    if (i + 1 < index_.size() && CompareNoCase(keys[index_[i]], keys[index_[i + 1]]) == 0) continue;
-    index_[kept++] = index_[i];
-  }
-  index_.resize(kept);
+  index_ = DetailKeyOrder(keys);
 }
 
 std::u16string PackedDetailTable::Key(size_t position) const { return SlotKey(slots_[index_[position]]); }
@@ -109,7 +95,7 @@ void PackedDetailTable::View(size_t position, std::u16string& key, std::u16strin
                              ItemDetailView& out) const {
   const Slot& slot = slots_[index_[position]];
   const uint8_t* from = bytes_.data() + slot.at;
-  ReadKey(from, slot.nameBytes, key);
+  ReadDetailKey(from, slot.nameBytes, key);
   from += slot.nameBytes;
   ReadDetailNumbers(from, out);
   ReadDetailUnits(from + kFixedBytes, slot.typeBytes, typeName);

@@ -7,6 +7,7 @@
 // item-detail cache and the current folder.
 #include "engine/details/ItemDetailCache.h"
 #include "engine/details/ItemDetailSummary.h"
+#include "engine/details/ItemDetailTimes.h"
 #include "engine/details/ItemDetails.h"
 #include "engine/tree/DirectoryRecords.h"
 #include "engine/tree/FolderTree.h"
@@ -78,6 +79,9 @@ class ArchiveFileSystem {
   // The same for a scan that reads many deposits once (a search): what is not cached is read past the cache,
   // which it neither fills nor stirs.
   uint64_t ReadDepositOnce(std::u16string_view path, uint8_t* buffer, uint64_t count, uint64_t offset);
+  // The same for a deposit of the tree as walked (`entries` of a node of `root`, which must not be stale): no path
+  // is looked up.
+  uint64_t ReadDepositOnce(const DirectoryEntrySet& entries, uint8_t* buffer, uint64_t count, uint64_t offset);
   bool ResizeDeposit(std::u16string_view path, uint64_t newSize);
   bool ReplaceDeposit(std::u16string_view path, const DepositInfo& info);
   // Fills `length` bytes of the deposit being written, from `offset` on; false ends the write.
@@ -170,6 +174,13 @@ class ArchiveFileSystem {
   // hears how many rows follow before the first. Nothing is visited on failure.
   bool VisitFolderSummaries(OptionalFolder folderPath, const std::function<void(size_t rows)>& expect,
                             const std::function<void(const ItemDetailView& row)>& visit);
+  // The name and last-write time of each of those rows, in the same order and under the same names. A folder
+  // whose details are cached gives the cached ones (changes not yet written included); any other folder's
+  // deposit is read for its record table alone, its pictures left unread, and not kept in the cache. `out` is
+  // untouched on failure.
+  bool GetFolderLastWrites(OptionalFolder folderPath, ItemDetailTimeList& out);
+  // The same for a folder of the tree as walked (a node of `root`, which must not be stale): no path is looked up.
+  bool GetFolderLastWrites(const KoFolder& folder, ItemDetailTimeList& out);
   // One child's thumbnail (`icon` false) or icon bytes; false when the child has no record, true with `out`
   // empty when the record carries no such picture.
   bool GetItemPicture(std::u16string_view path, bool icon, std::vector<uint8_t>& out);
@@ -237,8 +248,15 @@ class ArchiveFileSystem {
   ListingWrite SaveListingTail(KoFolder& folder);
   bool SaveWholeListing(KoFolder& folder);
   void RenewListingWalk();
-  // With `withPictures` false, header and records only (ParseFolderDetailRecords), for the detail cache.
-  bool ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheEntry& out, bool direct, bool withPictures = true);
+  // The folder whose item details are asked for (null: the current one), null when there is no such folder.
+  const KoFolder* DetailFolder(OptionalFolder folderPath);
+  bool VisitSummariesOf(const KoFolder& folder, const std::function<void(size_t rows)>& expect,
+                        const std::function<void(const ItemDetailView& row)>& visit);
+  // With `withPictures` false, header and records only (ParseFolderDetailRecords), for the detail cache; with
+  // `times` too, the records' names and last-write times go there instead, `out` getting the header alone.
+  // `expectedRecords` of the records are read with the header, in one read.
+  bool ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheEntry& out, bool direct, bool withPictures = true,
+                             ItemDetailTimes* times = nullptr, uint64_t expectedRecords = 0);
   // The pictures of records read without them, from the deposit at `cluster`: a single record's (`one`)
   // through the cluster cache, since its neighbours' pictures share the clusters, a folder's past it.
   bool ReadDetailPictures(uint32_t cluster, ItemDetailMap& records, bool one);
@@ -257,6 +275,8 @@ class ArchiveFileSystem {
   // Rebuilds a tree marked stale before it is used.
   void RefreshTree();
   uint64_t ReadDepositRange(std::u16string_view path, uint8_t* buffer, uint64_t count, uint64_t offset,
+                            bool passCache);
+  uint64_t ReadEntriesRange(const DirectoryEntrySet& entries, uint8_t* buffer, uint64_t count, uint64_t offset,
                             bool passCache);
   bool OpenCommon(std::u16string_view path, const std::string* keyBytes);
   bool DataKeyFitsRootListing();

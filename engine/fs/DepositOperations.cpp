@@ -162,18 +162,29 @@ uint64_t ArchiveFileSystem::ReadDepositOnce(std::u16string_view path, uint8_t* b
   return ReadDepositRange(path, buffer, count, offset, true);
 }
 
+uint64_t ArchiveFileSystem::ReadDepositOnce(const DirectoryEntrySet& entries, uint8_t* buffer, uint64_t count,
+                                            uint64_t offset) {
+  return IsOpen() ? ReadEntriesRange(entries, buffer, count, offset, true) : 0;
+}
+
 uint64_t ArchiveFileSystem::ReadDepositRange(std::u16string_view path, uint8_t* buffer, uint64_t count,
                                              uint64_t offset, bool passCache) {
   RefreshTree();
   if (!buffer) return 0;
   const FolderItemNode* node = FindNode(root.get(), ResolveEntryPath(path));
   if (!node || node->kind != kDepositKind) return 0;
-  const uint64_t size = node->entries.Size();
+  return ReadEntriesRange(node->entries, buffer, count, offset, passCache);
+}
+
+uint64_t ArchiveFileSystem::ReadEntriesRange(const DirectoryEntrySet& entries, uint8_t* buffer, uint64_t count,
+                                             uint64_t offset, bool passCache) {
+  if (!buffer) return 0;
+  const uint64_t size = entries.Size();
   if (offset >= size) return 0;
   count = std::min(count, size - offset);
   ClusterRuns runs;
   bool damaged = false;
-  volume->ChainToRuns(node->entries.FirstCluster(), runs, &damaged);
+  volume->ChainToRuns(entries.FirstCluster(), runs, &damaged);
   if (damaged) return 0;
   // Large reads pass the cache by, so reading a big deposit neither fills it nor pushes out what it holds.
   if (passCache || count >= kStreamedReadThreshold)

@@ -25,6 +25,33 @@ void KeyByFullNames(const KoFolder* folder, ItemDetailMap& records) {
   }
 }
 
+// The first cluster of the folder's item-detail deposit, 0 when it has none.
+uint32_t DetailClusterOf(const KoFolder& folder) {
+  auto deposit = folder.children.find(kItemDetailDepositName);
+  if (deposit == folder.children.end() || deposit->second->kind != kDepositKind) return 0;
+  return deposit->second->entries.FirstCluster();
+}
+
+// The children whose records hold their names cut to fit, by the key the records are stored under.
+class CutNames {
+ public:
+  explicit CutNames(const KoFolder& folder) {
+    for (const auto& [name, child] : folder.children) {
+      if (name.size() >= kDetailNameUnits) names_.emplace(ItemDetailKey(name), &name);
+    }
+  }
+  bool Empty() const { return names_.empty(); }
+  // The name a record stored under `key` goes by, as GetFolderDetails keys it: the child's full name.
+  std::u16string_view FullName(std::u16string_view key) const {
+    if (names_.empty()) return key;
+    auto full = names_.find(key);
+    return full != names_.end() && full->second->size() > key.size() ? std::u16string_view(*full->second) : key;
+  }
+
+ private:
+  std::map<std::u16string, const std::u16string*, NoCaseLess> names_;
+};
+
 // One picture read alone, through the cluster cache: the pictures of neighbouring records share its clusters.
 bool ReadPicture(ArchiveVolume& volume, const ClusterRuns& runs, uint64_t at, uint32_t length,
                  std::vector<uint8_t>& out) {
@@ -184,7 +211,7 @@ bool ArchiveFileSystem::ReadFolderDetailsStrict(uint32_t cluster, ItemDetailCach
 // Reads header, records and then exactly the thumbnail and icon bytes they claim, each checked against the
 // chain before it is read, so a damaged count or length costs neither an over-read nor a huge allocation.
 bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheEntry& out, bool direct,
-                                              bool withPictures) {
+                                              bool withPictures, ItemDetailTimes* times, uint64_t expectedRecords) {
   SetLastErrorId(0);
   out.records.clear();
   out.table.Clear();
@@ -216,7 +243,10 @@ bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheE
     return readAt(offset, image.data() + offset, count);
   };
   if (capacity < kFolderDetailHeaderSize) return invalid();
-  if (!readMore(kFolderDetailHeaderSize)) return false;
+  constexpr uint64_t kPieceRecords = 1024;
+  const uint64_t fit = (capacity - kFolderDetailHeaderSize) / kItemDetailRecordSize;
+  const uint64_t ahead = withPictures ? 0 : std::min({expectedRecords, fit, kPieceRecords});
+  if (!readMore(kFolderDetailHeaderSize + ahead * kItemDetailRecordSize)) return false;
   FolderDetailHeader header;
   std::memcpy(header.bytes.data(), image.data(), kFolderDetailHeaderSize);
   if (header.Marker() != kFolderDetailMarker) return invalid();
@@ -224,20 +254,28 @@ bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheE
   thumbnailFormat = static_cast<int32_t>(header.Format());
   detailVersion = header.Version();
   const uint64_t records = uint64_t{header.Count()} * kItemDetailRecordSize;
-  if (records > capacity - image.size()) return invalid();
+  if (records > capacity - kFolderDetailHeaderSize) return invalid();
   if (!withPictures) {
-    // The record table a piece at a time, straight into the records: a large folder's table is never held
-    // whole beside them.
-    constexpr uint64_t kPieceRecords = 1024;
-    FolderDetailRecordParser parser(out, true);
+    // The records read with the header, then the rest of the table a piece at a time, straight into the
+    // records: a large folder's table is never held whole beside them.
+    FolderDetailRecordParser parser =
+        times ? FolderDetailRecordParser(out, *times) : FolderDetailRecordParser(out, true);
     if (!parser.Begin(header.bytes.data())) return false;
-    out.table.Reserve(header.Count());  // the count is within the chain
+    // The count is within the chain.
+    if (times) {
+      times->Reserve(header.Count());
+    } else {
+      out.table.Reserve(header.Count());
+    }
+    uint64_t done = std::min<uint64_t>(ahead, header.Count());
+    if (!parser.Add(image.data() + kFolderDetailHeaderSize, done)) return false;
     std::vector<uint8_t> piece;
-    for (uint64_t done = 0; done < header.Count();) {
+    while (done < header.Count()) {
       const uint64_t count = std::min<uint64_t>(kPieceRecords, header.Count() - done);
       piece.resize(count * kItemDetailRecordSize);
       if (!readAt(kFolderDetailHeaderSize + done * kItemDetailRecordSize, piece.data(), piece.size())) {
         out.table.Clear();
+        if (times) times->Clear();
         return false;
       }
       if (!parser.Add(piece.data(), count)) return false;
@@ -379,15 +417,23 @@ bool ArchiveFileSystem::GetFolderSummaries(OptionalFolder folderPath, std::vecto
   return true;
 }
 
-bool ArchiveFileSystem::VisitFolderSummaries(OptionalFolder folderPath, const std::function<void(size_t rows)>& expect,
-                                             const std::function<void(const ItemDetailView& row)>& visit) {
+const KoFolder* ArchiveFileSystem::DetailFolder(OptionalFolder folderPath) {
   SetLastErrorId(0);
-  if (!IsOpen()) return false;
+  if (!IsOpen()) return nullptr;
   RefreshTree();
   const std::u16string_view folder = folderPath ? *folderPath : std::u16string_view(currentFolder);
-  const KoFolder* node = AsFolder(FindNode(root.get(), ResolveFolderPath(folder)));
-  if (!node) return false;
-  const uint32_t cluster = FolderDetailClusterOf(folderPath);
+  return AsFolder(FindNode(root.get(), ResolveFolderPath(folder)));
+}
+
+bool ArchiveFileSystem::VisitFolderSummaries(OptionalFolder folderPath, const std::function<void(size_t rows)>& expect,
+                                             const std::function<void(const ItemDetailView& row)>& visit) {
+  const KoFolder* node = DetailFolder(folderPath);
+  return node && VisitSummariesOf(*node, expect, visit);
+}
+
+bool ArchiveFileSystem::VisitSummariesOf(const KoFolder& folder, const std::function<void(size_t rows)>& expect,
+                                         const std::function<void(const ItemDetailView& row)>& visit) {
+  const uint32_t cluster = DetailClusterOf(folder);
   if (cluster == 0) {
     if (expect) expect(0);
     return true;
@@ -395,17 +441,11 @@ bool ArchiveFileSystem::VisitFolderSummaries(OptionalFolder folderPath, const st
   if (!LoadFolderDetails(cluster)) return false;
   const ItemDetailCacheEntry* entry = detailCache.Peek(cluster);
   if (!entry) return false;
-  // Records of names cut to fit go back under the child's full name, as GetFolderDetails keys them.
-  std::map<std::u16string, const std::u16string*, NoCaseLess> fullNames;
-  for (const auto& [name, child] : node->children) {
-    if (name.size() >= kDetailNameUnits) fullNames.emplace(ItemDetailKey(name), &name);
-  }
+  const CutNames cut(folder);
   if (expect) expect(entry->table.Size() + entry->records.size());
   ItemDetailView view;
   auto hand = [&](std::u16string_view key) {
-    auto full = fullNames.empty() ? fullNames.end() : fullNames.find(key);
-    view.name = full != fullNames.end() && full->second->size() > key.size() ? std::u16string_view(*full->second)
-                                                                             : key;
+    view.name = cut.FullName(key);
     visit(view);
   };
   std::u16string key, typeName;
@@ -419,6 +459,40 @@ bool ArchiveFileSystem::VisitFolderSummaries(OptionalFolder folderPath, const st
     view.typeName = typeName;
     hand(recordKey);
   }
+  return true;
+}
+
+bool ArchiveFileSystem::GetFolderLastWrites(OptionalFolder folderPath, ItemDetailTimeList& out) {
+  const KoFolder* node = DetailFolder(folderPath);
+  return node && GetFolderLastWrites(*node, out);
+}
+
+bool ArchiveFileSystem::GetFolderLastWrites(const KoFolder& folder, ItemDetailTimeList& out) {
+  SetLastErrorId(0);
+  if (!IsOpen()) return false;
+  const uint32_t cluster = DetailClusterOf(folder);
+  if (cluster == 0 || detailCache.Contains(cluster)) {
+    ItemDetailTimeList rows;
+    auto expect = [&rows](size_t count) { rows.reserve(count); };
+    auto add = [&rows](const ItemDetailView& view) { rows.emplace_back(view.name, view.lastWrite); };
+    if (!VisitSummariesOf(folder, expect, add)) return false;
+    out = std::move(rows);
+    return true;
+  }
+  if (cluster < kFirstCluster) return false;
+  ItemDetailCacheEntry header;
+  ItemDetailTimes times;
+  // The listing names the deposit itself besides the children: about as many records as the table holds.
+  const uint64_t expected = folder.children.empty() ? 0 : folder.children.size() - 1;
+  if (!ReadFolderDetailsFrom(cluster, header, false, false, &times, expected)) return false;
+  const CutNames cut(folder);
+  if (!cut.Empty()) {
+    for (auto& [name, lastWrite] : times.Rows()) {
+      const std::u16string_view full = cut.FullName(name);
+      if (full.size() != name.size()) name = std::u16string(full);
+    }
+  }
+  out = std::move(times.Rows());
   return true;
 }
 

@@ -50,7 +50,7 @@ FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, co
       if (!written || !query.period.Contains(*written)) return false;
       // Read once each, the pictures pass the cache by instead of pushing out what it holds.
       const ByteReader reader = [&](uint8_t* buffer, uint64_t count, uint64_t offset) {
-        return fs.ReadDepositOnce(deposit.path, buffer, count, offset);
+        return fs.ReadDepositOnce(deposit.entries, buffer, count, offset);
       };
       JpegSegments& found = segments[slot];
       found = JpegSegments{};

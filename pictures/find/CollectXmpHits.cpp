@@ -43,7 +43,7 @@ FindOutcome CollectXmpHits(ArchiveFileSystem& fs, const FindQuery& query, const 
         return false;
       }
       packet.resize(size);
-      if (fs.ReadDepositOnce(deposit.path, packet.data(), size, 0) != size) {
+      if (fs.ReadDepositOnce(deposit.entries, packet.data(), size, 0) != size) {
         ++outcome.unreadable;
         return false;
       }

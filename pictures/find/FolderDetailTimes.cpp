@@ -9,10 +9,7 @@ std::optional<uint64_t> CFolderDetailTimes::LastWrite(ArchiveFileSystem& fs, con
   auto found = m_folders.find(&deposit.folder);
   if (found == m_folders.end()) {
     Times times;
-    std::vector<ItemDetailSummary> rows;
-    if (fs.GetFolderSummaries(deposit.FolderPath(), rows)) {
-      times.reserve(rows.size());
-      for (ItemDetailSummary& row : rows) times.emplace_back(std::move(row.name), row.lastWrite);
+    if (fs.GetFolderLastWrites(deposit.folder, times)) {
       // Records of cut names come back under their full names, which may sort elsewhere.
       std::sort(times.begin(), times.end(),
                 [](const auto& a, const auto& b) { return CompareNoCase(a.first, b.first) < 0; });

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/details/ItemDetailTimes.h"
 #include "pictures/find/DepositWalk.h"
 
 class ArchiveFileSystem;
@@ -20,6 +21,6 @@ class CFolderDetailTimes {
   void Forget(const KoFolder& folder) { m_folders.erase(&folder); }
 
  private:
-  using Times = std::vector<std::pair<std::u16string, uint64_t>>;  // in the archive's name order
+  using Times = ItemDetailTimeList;  // in the archive's name order
   std::unordered_map<const KoFolder*, Times> m_folders;
 };

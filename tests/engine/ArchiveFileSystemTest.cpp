@@ -171,7 +171,7 @@ TEST_F(ArchiveFileSystemTest, LargeDepositsStreamPastTheCache) {
 }
 
 // A search reads many small deposits once: past the cache, with the bytes a cached read gives, those of a
-// write not yet flushed included.
+// write not yet flushed included; by path or by the walked tree's entries alike.
 TEST_F(ArchiveFileSystemTest, ReadsOnceLeaveTheCacheAlone) {
   ArchiveFileSystem fs;
   ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
@@ -190,21 +190,33 @@ TEST_F(ArchiveFileSystemTest, ReadsOnceLeaveTheCacheAlone) {
                {u"\\small.xmp", small, 100, 10},
                {u"\\two.jpg", twoClusters, 0, 65536},
                {u"\\two.jpg", twoClusters, kClusterSize - 7, 20}};
+  auto entriesOf = [&fs](const char16_t* path) -> const DirectoryEntrySet& {
+    return FindNode(fs.root.get(), path)->entries;
+  };
   for (const auto& r : reads) {
-    std::vector<uint8_t> out(r.count, 0xEE);
     const uint64_t want = std::min<uint64_t>(r.count, r.bytes.size() - r.offset);
-    ASSERT_EQ(fs.ReadDepositOnce(r.path, out.data(), r.count, r.offset), want) << r.offset;
-    EXPECT_TRUE(std::equal(out.begin(), out.begin() + ptrdiff_t(want), r.bytes.begin() + ptrdiff_t(r.offset)));
+    for (bool byEntries : {false, true}) {
+      std::vector<uint8_t> out(r.count, 0xEE);
+      const uint64_t got = byEntries ? fs.ReadDepositOnce(entriesOf(r.path), out.data(), r.count, r.offset)
+                                     : fs.ReadDepositOnce(r.path, out.data(), r.count, r.offset);
+      ASSERT_EQ(got, want) << r.offset << (byEntries ? " by entries" : " by path");
+      EXPECT_TRUE(std::equal(out.begin(), out.begin() + ptrdiff_t(want), r.bytes.begin() + ptrdiff_t(r.offset)));
+    }
   }
   EXPECT_EQ(fs.volume->CachedClusterCount(), cached);
   EXPECT_EQ(fs.ReadDepositOnce(u"\\small.xmp", nullptr, 10, 0), 0u);
   EXPECT_EQ(fs.ReadDepositOnce(u"\\small.xmp", std::vector<uint8_t>(10).data(), 10, small.size()), 0u);
   EXPECT_EQ(fs.ReadDepositOnce(u"\\absent.xmp", std::vector<uint8_t>(10).data(), 10, 0), 0u);
+  EXPECT_EQ(fs.ReadDepositOnce(entriesOf(u"\\small.xmp"), nullptr, 10, 0), 0u);
+  EXPECT_EQ(fs.ReadDepositOnce(entriesOf(u"\\small.xmp"), std::vector<uint8_t>(10).data(), 10, small.size()), 0u);
   // Bytes written but not flushed live only in the cache.
   const auto changed = Bytes(3000, 7);
   ASSERT_EQ(fs.WriteDeposit(u"\\small.xmp", changed.data(), changed.size(), 0, false), changed.size());
   std::vector<uint8_t> out(changed.size());
   ASSERT_EQ(fs.ReadDepositOnce(u"\\small.xmp", out.data(), out.size(), 0), changed.size());
+  EXPECT_EQ(out, changed);
+  out.assign(out.size(), 0);
+  ASSERT_EQ(fs.ReadDepositOnce(entriesOf(u"\\small.xmp"), out.data(), out.size(), 0), changed.size());
   EXPECT_EQ(out, changed);
 }
 

@@ -350,3 +350,120 @@ TEST_F(ItemDetailIoTest, VisitedRowsMatchTheListingAndTheRecords) {
   compare("packed as read", true);
   ASSERT_FALSE(fs.VisitFolderSummaries(u"\\missing\\", nullptr, [](const ItemDetailView&) { FAIL(); }));
 }
+
+// The times a date search reads from the record table alone are the ones the whole read gives: for pictures in
+// the records, cut long names, a deposit out of name order with a name twice, a folder with fewer or more
+// children than records, an empty one and one without details; from the deposit while the folder is not
+// cached (and without caching it), from the cache, changes not yet written included, once it is.
+TEST_F(ItemDetailIoTest, LastWritesAreTheWholeReadsTimes) {
+  const std::u16string longName(300, u'L');
+  const std::u16string emojiName = std::u16string(258, u'E') + u"\U0001F600.png";  // its key keeps 258 units
+  for (const std::u16string& name : {longName, emojiName}) {
+    ASSERT_TRUE(AddDepositNode(fs.root.get(), u"\\" + name, NewEntry(name, false), 1));
+  }
+  ASSERT_TRUE(fs.CreateFolder(u"\\crowded\\"));
+  for (int i = 0; i < 40; ++i) {  // more children than one cluster of records
+    const std::u16string name = u"n" + Utf8ToUtf16(std::to_string(i));
+    ASSERT_TRUE(AddDepositNode(fs.root.get(), u"\\crowded\\" + name, NewEntry(name, false), 1));
+  }
+  ASSERT_TRUE(fs.CreateFolder(u"\\empty\\"));
+  ASSERT_TRUE(fs.CreateFolder(u"\\unordered\\"));
+  ASSERT_TRUE(AddFolderNode(fs.root.get(), u"\\bare", NewEntry(u"bare", true)));  // no detail deposit
+  struct Item { std::u16string path; uint64_t lastWrite; size_t thumbnail, icon; };
+  const Item items[] = {
+      {u"\\a.png", 11, 30000, 40}, {u"\\b.png", 12, 0, 7},   {u"\\C.png", 13, 900, 0}, {u"\\" + longName, 14, 5, 0},
+      {u"\\" + emojiName, 15, 0, 0}, {u"\\crowded\\n1", 16, 0, 0}, {u"\\crowded\\n7", 17, 20, 20},
+  };
+  for (const Item& item : items) {
+    DepositInfo info = Info(1, item.thumbnail, item.icon);
+    info.lastWrite = item.lastWrite;
+    ASSERT_TRUE(fs.SetItemDetail(item.path, info));
+  }
+  ASSERT_TRUE(fs.WriteBackAllFolderDetails());
+  // "b" then "A" then "a": a later record of a name replaces an earlier one, and the table comes out in name order.
+  const uint32_t unordered = FolderDetailCluster(fs.root.get(), u"\\unordered");
+  ItemDetailCacheEntry raw;
+  const std::pair<const char16_t*, uint64_t> rawRecords[] = {{u"b", 21}, {u"A", 22}, {u"a", 23}};
+  raw.header.SetCount(3);
+  std::vector<uint8_t> image(raw.header.bytes.begin(), raw.header.bytes.end());
+  for (const auto& [name, lastWrite] : rawRecords) {
+    ItemDetailRecord record;
+    record.SetName(name);
+    record.SetLastWriteTime(lastWrite);
+    image.insert(image.end(), record.image.begin(), record.image.end());
+  }
+  ClusterRuns runs;
+  fs.volume->ChainToRuns(unordered, runs);
+  ASSERT_TRUE(fs.volume->WriteRuns(image.data(), image.size(), runs));
+  fs.DropFolderDetailCache();
+
+  struct Folder { const char16_t* path; ItemDetailTimeList times; };
+  Folder folders[] = {
+      {u"\\", {{u"a.png", 11}, {u"b.png", 12}, {u"C.png", 13}, {emojiName, 15}, {longName, 14}}},
+      {u"\\crowded\\", {{u"n1", 16}, {u"n7", 17}}},
+      {u"\\empty\\", {}},
+      {u"\\unordered\\", {{u"a", 23}, {u"b", 21}}},
+      {u"\\bare\\", {}},
+  };
+  auto compare = [&](const char* when, bool cached) {
+    for (const Folder& folder : folders) {
+      SCOPED_TRACE(std::string(when) + " in " + Utf16ToUtf8(folder.path));
+      const uint32_t cluster = FolderDetailCluster(fs.root.get(), folder.path);
+      EXPECT_EQ(fs.detailCache.Contains(cluster), cached && cluster != 0);
+      ItemDetailTimeList times;
+      ASSERT_TRUE(fs.GetFolderLastWrites(std::u16string_view(folder.path), times));
+      EXPECT_EQ(fs.detailCache.Contains(cluster), cached && cluster != 0);  // a read for the times is not kept
+      std::vector<ItemDetailSummary> rows;
+      ASSERT_TRUE(fs.GetFolderSummaries(std::u16string_view(folder.path), rows));
+      ItemDetailTimeList whole;
+      for (const ItemDetailSummary& row : rows) whole.emplace_back(row.name, row.lastWrite);
+      EXPECT_EQ(times, whole);
+      EXPECT_EQ(times, folder.times);
+    }
+  };
+  compare("read from the deposit", false);
+  compare("from the cache", true);
+  DepositInfo changed = Info(1, 0, 0);
+  changed.lastWrite = 99;
+  ASSERT_TRUE(fs.SetItemDetail(u"\\b.png", changed));  // cached, modified, not written back
+  folders[0].times[1].second = 99;
+  compare("after a change not yet written", true);
+  ItemDetailTimeList times;
+  EXPECT_FALSE(fs.GetFolderLastWrites(u"\\missing\\", times));
+}
+
+// A damaged deposit fails the times' read as it fails the whole read, with nothing read past its chain and the
+// caller's list untouched.
+TEST_F(ItemDetailIoTest, LastWritesOfADamagedDepositFail) {
+  ASSERT_TRUE(fs.SetItemDetail(u"\\a.png", Info(1, 0, 0)));
+  ASSERT_TRUE(fs.SetItemDetail(u"\\b.png", Info(1, 10, 0)));
+  ASSERT_TRUE(fs.WriteBackAllFolderDetails());
+  const std::vector<uint8_t> good = ChainBytes(rootDetails);
+  const size_t secondRecord = kFolderDetailHeaderSize + kItemDetailRecordSize;
+  struct Damage { const char* what; size_t at; std::vector<uint8_t> bytes; };
+  const Damage damages[] = {
+      {"a wrong header marker", 30, {0x07}},
+      {"four billion records", 0, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"one record more than the chain holds", 0, {22, 0, 0, 0}},
+      {"a wrong record marker", secondRecord + 766, {0x06}},
+      {"a thumbnail past the chain", secondRecord + 553, {0xF0, 0x3F, 0, 0}},
+  };
+  ClusterRuns runs;
+  fs.volume->ChainToRuns(rootDetails, runs);
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    std::vector<uint8_t> image = good;
+    std::copy(damage.bytes.begin(), damage.bytes.end(), image.begin() + damage.at);
+    ASSERT_TRUE(fs.volume->WriteRuns(image.data(), image.size(), runs));
+    fs.DropFolderDetailCache();
+    ItemDetailTimeList times = {{u"kept", 1}};
+    SetLastErrorId(0);
+    EXPECT_FALSE(fs.GetFolderLastWrites(u"\\", times));
+    EXPECT_EQ(GetLastErrorId(), kIdsInvalidThumb);
+    EXPECT_EQ(times, (ItemDetailTimeList{{u"kept", 1}}));
+    EXPECT_FALSE(fs.detailCache.Contains(rootDetails));
+    std::vector<ItemDetailSummary> rows;
+    EXPECT_FALSE(fs.GetFolderSummaries(u"\\", rows));
+    EXPECT_EQ(GetLastErrorId(), kIdsInvalidThumb);
+  }
+}
