@@ -466,6 +466,7 @@
 #define IDS_PICTURE_DEPOSIT_UNREADABLE           881
 #define IDS_PICTURE_SAVE_FAILED                  882
 #define IDS_PICTURE_SAVE_FAILED_WHY              1591
+#define IDS_FOLDER_NOT_INTO_ITSELF               1592
 #define IDS_PICTURE_ENCODE_FAILED                883
 #define IDS_PICTURE_BUSY                         884
 #define IDS_PICTURE_ASK_TO_SAVE                  885

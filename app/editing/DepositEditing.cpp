@@ -303,7 +303,11 @@ bool CDepositEditing::Drop(const std::u16string& target, DropPayload payload) {
   if (std::shared_ptr<Transfer> transfer = TransferOf(payload);
       transfer && transfer->ArchiveId() == app_.GetArchive().archivePath) {
     for (const std::u16string& path : transfer->Paths()) {
-      if (IsSameOrBelow(target, path)) return false;
+      if (!IsSameOrBelow(target, path)) continue;
+      // Onto itself is a slip of the pointer; below itself was meant and cannot be done. The drag ends first.
+      if (!IsSameOrBelow(path, target))
+        app_.Commands().CallAfter([this] { app_.Prompt().ResMessage(IDS_FOLDER_NOT_INTO_ITSELF, mb::kIconExclamation); });
+      return false;
     }
     // Dropped back onto the folder it came from: nothing to do, and nothing to say.
     if (transfer->Kind() == TransferItemKind::kDeposits &&
@@ -433,6 +437,10 @@ bool CDepositEditing::PasteDescriptors(WorkerContext& ctx, IPasteAnswers& answer
     if (checkpoints.Due(bytes)) checkpoints.Take();
   };
   lastPaste_ = PasteDepositsFromPayload(fs, input);
+  if (lastPaste_.plan.refused) {
+    ctx.pendingMessageId = IDS_FOLDER_NOT_INTO_ITSELF;
+    return false;
+  }
   if (pending_.transfer && pending_.sourceFolder && lastPaste_.EverythingWritten()) CarrySidecars(fs);
   std::vector<size_t> placed;
   if (remote) {

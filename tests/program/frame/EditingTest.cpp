@@ -232,6 +232,19 @@ TEST_F(EditingFixture, DropsOntoThemselvesAreRefusedAndDiskFoldersImported)
     payload.effect = kDropEffectMove;
     EXPECT_FALSE(Editing().Drop(u"\\A\\C\\", payload));
     EXPECT_FALSE(Editing().Drop(u"\\A", payload));
+    // Below itself is said, once the drag has ended; onto itself is a slip and says nothing. A cut pasted below
+    // itself is said too, and nothing moves.
+    for (int i = 0; i < 5; ++i) Pump();
+    ASSERT_EQ(m_prompt->Messages().size(), 1u);
+    EXPECT_TRUE(m_prompt->Messages()[0].Contains("into itself"));
+    ASSERT_TRUE(Editing().CopyToClipboard(kSourceFolderTree, u"", {u"\\A"}, true));
+    Editing().PasteFromClipboard(u"\\A\\C");
+    WaitForWorker();
+    for (int i = 0; i < 5; ++i) Pump();
+    ASSERT_EQ(m_prompt->Messages().size(), 2u);
+    EXPECT_TRUE(m_prompt->Messages()[1].Contains("into itself"));
+    EXPECT_EQ(Read(Archive(), u"\\A\\b.txt"), Pattern(10, 4));
+    EXPECT_FALSE(Archive().FolderExists(u"\\A\\C\\A"));
     // A target path far longer than any fixed buffer.
     std::u16string deep = u"\\" + std::u16string(300, u'd');
     ASSERT_TRUE(Archive().CreateFolder(deep + u"\\"));
