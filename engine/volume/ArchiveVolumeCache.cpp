@@ -266,10 +266,12 @@ bool ArchiveVolume::ReadClusterPart(uint32_t n, uint64_t from, uint64_t take, ui
   if (!IsCluster(n) || take == 0 || from + take > kClusterSize) return false;
   const CipherPart part = dataCipher->PartOf(kClusterSize, from, from + take);
   const uint64_t start = ClusterOffset(ClusterCount(), n);
+  // Read on to the cluster's end, so that it is checked against the file's end as a whole cluster's read is (a
+  // longer read costs less here than a second call to learn the file's length).
+  const uint64_t length = kClusterSize - part.read;
   uint64_t got = 0;
-  if (!ReadAt(start + part.read, scratch_.data() + part.read, part.to - part.read, &got)) return false;
-  // A cluster the disk's table uses must lie in the file whole, as for a whole cluster's read.
-  if (isOpen && OnDisk(n) && (got < part.to - part.read || FileLength() < start + kClusterSize)) {
+  if (!ReadAt(start + part.read, scratch_.data() + part.read, length, &got)) return false;
+  if (isOpen && got < length && OnDisk(n)) {
     SetLastErrorId(kIdsClusterPastEnd);
     return false;
   }
