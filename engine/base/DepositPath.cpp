@@ -108,3 +108,9 @@ std::u16string CDepositPath::ParentFolderPath() const {
   for (size_t i = 1; i < count; ++i) parent += components[i] + u"\\";
   return parent;
 }
+
+bool IsResolvedEntryPath(std::u16string_view path) {
+  if (path.size() < 2 || path[0] != u'\\' || IsSeparator(path[1]) || IsSeparator(path.back())) return false;
+  const size_t last = path.find_last_of(u"\\/");
+  return path[last] == u'\\' && (last == 0 || !IsSeparator(path[last - 1]));
+}

@@ -45,3 +45,8 @@ class CDepositPath {
  private:
   void Split(std::u16string_view path, std::u16string_view base, std::u16string_view workingFolder);
 };
+
+// Absolute ("\" first) and the last separator a "\" with a name after it: a path that the absolute split gives
+// back as folder and leaf without a change (it drops separators only at the start, before the leaf and at the
+// end, and makes the one before the leaf a "\"), as the tree's walks make them.
+bool IsResolvedEntryPath(std::u16string_view path);

@@ -33,6 +33,8 @@ bool IsStorableAt(std::u16string_view folder, std::u16string_view leaf) {
 }  // namespace
 
 std::u16string ArchiveFileSystem::ResolveEntryPath(std::u16string_view path) const {
+  // The paths the tree's walks make resolve to themselves, and most reads name one of them.
+  if (IsResolvedEntryPath(path)) return std::u16string(path);
   auto [folder, leaf] = SplitEntryPath(path);
   if (leaf.empty()) return {};
   return WithTrailingSeparator(folder) + leaf;

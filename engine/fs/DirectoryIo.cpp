@@ -12,6 +12,9 @@ namespace {
 // A listing is read and parsed a portion at a time, so neither a long listing nor a damaged chain that claims
 // gigabytes is ever held whole: memory stays at one portion and the child that straddles it.
 constexpr uint64_t kListingPortion = 8 * uint64_t{kClusterSize};
+// Most listings end within their first few KiB: the first portion is that much, so that only it is read and
+// deciphered.
+constexpr uint64_t kFirstListingPortion = 4096;
 
 }  // namespace
 
@@ -25,7 +28,9 @@ bool ArchiveFileSystem::ReadListing(uint32_t firstCluster,
   DirectoryEntrySet set;
   std::u16string name;
   for (uint64_t read = 0; read < capacity;) {
-    const uint64_t count = std::min(capacity - read, kListingPortion);
+    // After the first, portions end on a cluster's end again.
+    const uint64_t count =
+        std::min(capacity - read, read == 0 ? kFirstListingPortion : kListingPortion - read % kListingPortion);
     window.resize(kept + count);
     // Past the cluster cache (clusters it holds are taken from it): the tree keeps what a listing holds, so a
     // large listing's deciphered clusters would only sit in memory a second time.

@@ -72,15 +72,30 @@ KoFolder::~KoFolder() {
   }
 }
 
-std::vector<std::u16string> SplitPath(std::u16string_view path) {
-  std::vector<std::u16string> parts;
+namespace {
+
+// Calls `visit(part)` for each component SplitPath gives, in order, without copying them; stops when it
+// returns false.
+template <class Visit>
+bool ForEachPathPart(std::u16string_view path, Visit&& visit) {
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find(u'\\', start);
     if (end == std::u16string_view::npos) end = path.size();
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    if (end > start && !visit(path.substr(start, end - start))) return false;
     start = end + 1;
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::u16string> SplitPath(std::u16string_view path) {
+  std::vector<std::u16string> parts;
+  ForEachPathPart(path, [&](std::u16string_view part) {
+    parts.emplace_back(part);
+    return true;
+  });
   return parts;
 }
 
@@ -98,14 +113,16 @@ const FolderItemNode* FindNode(const KoFolder* root, std::u16string_view path, s
   if (!root) return nullptr;
   const FolderItemNode* node = root;
   std::u16string_view name;
-  for (const std::u16string& part : SplitPath(path)) {
+  const bool found = ForEachPathPart(path, [&](std::u16string_view part) {
     const KoFolder* folder = AsFolder(node);
-    if (!folder) return nullptr;
+    if (!folder) return false;
     auto it = folder->children.find(part);
-    if (it == folder->children.end()) return nullptr;
+    if (it == folder->children.end()) return false;
     node = it->second.get();
     name = it->first;
-  }
+    return true;
+  });
+  if (!found) return nullptr;
   listedName = name;
   return node;
 }

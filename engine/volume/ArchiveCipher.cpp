@@ -9,6 +9,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,27 @@ std::string BlowfishScheduleKey(const std::string& key) {
   return words;
 }
 
+// Multiplies an XTS tweak (little-endian in GF(2^128), x^128 = x^7 + x^2 + x + 1) by x^power: the tweak of the
+// block `power` blocks further into the data unit.
+void TweakTimesXPower(uint8_t* tweak, uint64_t power) {
+  uint64_t lo = 0, hi = 0;
+  for (int i = 7; i >= 0; --i) lo = lo << 8 | tweak[i], hi = hi << 8 | tweak[8 + i];
+  for (; power >= 8; power -= 8) {
+    const uint64_t top = hi >> 56;
+    hi = hi << 8 | lo >> 56;
+    lo = lo << 8 ^ top ^ top << 1 ^ top << 2 ^ top << 7;
+  }
+  for (; power > 0; --power) {
+    const uint64_t top = hi >> 63;
+    hi = hi << 1 | lo >> 63;
+    lo = lo << 1 ^ (0x87 & (0 - top));
+  }
+  for (int i = 0; i < 8; ++i) {
+    tweak[i] = static_cast<uint8_t>(lo >> 8 * i);
+    tweak[8 + i] = static_cast<uint8_t>(hi >> 8 * i);
+  }
+}
+
 // The halves of a stored block are little-endian; reference Blowfish reads them big-endian.
 void SwapHalves(uint8_t* p, size_t length) {
   for (size_t i = 0; i + 4 <= length; i += 4) {
@@ -84,6 +106,9 @@ struct ArchiveCipher::Engines {
   Keyed xtsKeyed;
   EVP_CIPHER_CTX* xtsEncrypt = nullptr;
   EVP_CIPHER_CTX* xtsDecrypt = nullptr;
+  // The key's second half alone, which enciphers the tweak: for starting inside a data unit.
+  CryptoPP::AES::Encryption tweakEncrypt;
+  CryptoPP::AES::Decryption tweakDecrypt;
 
   ~Engines() { FreeXts(); }
 
@@ -106,6 +131,8 @@ struct ArchiveCipher::Engines {
     cfbDecrypt.SetKeyWithIV(Bytes(zero32), 32, Bytes(zero16), 16);
     blowfishEncrypt.SetKey(Bytes(zero32), 8);
     blowfishDecrypt.SetKey(Bytes(zero32), 8);
+    tweakEncrypt.SetKey(Bytes(zero32), 32);
+    tweakDecrypt.SetKey(Bytes(zero32), 32);
   }
 
   void PrepareCfb(const std::string& key, const std::string& iv) {
@@ -139,6 +166,10 @@ struct ArchiveCipher::Engines {
     const bool ok = xtsEncrypt != nullptr && xtsDecrypt != nullptr &&
                     EVP_EncryptInit_ex(xtsEncrypt, EVP_aes_256_xts(), nullptr, Bytes(k), tweak) == 1 &&
                     EVP_DecryptInit_ex(xtsDecrypt, EVP_aes_256_xts(), nullptr, Bytes(k), tweak) == 1;
+    if (ok) {
+      tweakEncrypt.SetKey(Bytes(k) + kXtsKeyLength / 2, kXtsKeyLength / 2);
+      tweakDecrypt.SetKey(Bytes(k) + kXtsKeyLength / 2, kXtsKeyLength / 2);
+    }
     OPENSSL_cleanse(k.data(), k.size());
     k.clear();
     if (!ok) {
@@ -151,11 +182,29 @@ struct ArchiveCipher::Engines {
 
   // One sector as one XTS data unit, `out` may equal `data`.
   bool RunXts(bool encrypt, const uint8_t* data, uint64_t length, uint32_t sector, uint8_t* out) {
-    if (length > static_cast<uint64_t>(INT32_MAX)) return false;
     const std::string tweak = XtsTweak(sector);
+    return RunXtsUnit(encrypt, data, length, Bytes(tweak), out);
+  }
+
+  // Deciphers the blocks of a sector's data unit from block `first` on. OpenSSL starts each call at a unit's
+  // first block, with the initial value enciphered under the second key as its tweak; starting it at the value
+  // that enciphers to block `first`'s tweak deciphers from there alike.
+  bool DecryptXtsFrom(const uint8_t* data, uint64_t length, uint32_t sector, uint64_t first, uint8_t* out) {
+    const std::string initial = XtsTweak(sector);
+    byte tweak[kXtsTweakLength];
+    tweakEncrypt.ProcessBlock(Bytes(initial), tweak);
+    TweakTimesXPower(tweak, first);
+    tweakDecrypt.ProcessBlock(tweak);
+    const bool ok = RunXtsUnit(false, data, length, tweak, out);
+    OPENSSL_cleanse(tweak, sizeof tweak);
+    return ok;
+  }
+
+  bool RunXtsUnit(bool encrypt, const uint8_t* data, uint64_t length, const byte* tweak, uint8_t* out) {
+    if (length > static_cast<uint64_t>(INT32_MAX)) return false;
     EVP_CIPHER_CTX* ctx = encrypt ? xtsEncrypt : xtsDecrypt;
-    const int set = encrypt ? EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, Bytes(tweak))
-                            : EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, Bytes(tweak));
+    const int set = encrypt ? EVP_EncryptInit_ex(ctx, nullptr, nullptr, nullptr, tweak)
+                            : EVP_DecryptInit_ex(ctx, nullptr, nullptr, nullptr, tweak);
     int written = 0;
     return set == 1 && EVP_CipherUpdate(ctx, out, &written, data, static_cast<int>(length)) == 1 &&
            static_cast<uint64_t>(written) == length;
@@ -223,6 +272,53 @@ bool ArchiveCipher::Run(bool encrypt, const uint8_t* data, uint64_t length, uint
     }
     if (mode == kCipherAes256Xts && sector != 0) {
       return e.PrepareXts(key, iv) && e.RunXts(encrypt, data, length, sector, out);
+    }
+  } catch (const CryptoPP::Exception&) {
+    return false;
+  }
+  return false;
+}
+
+CipherPart ArchiveCipher::PartOf(uint64_t sectorLength, uint64_t begin, uint64_t end) const {
+  uint64_t unit = 0;  // 0: the mode deciphers whole sectors only
+  if (key.empty()) {
+    unit = 1;
+  } else if (mode == kCipherAes256Xts || mode == kCipherAes256Cfb) {
+    unit = 16;
+  } else if (mode == kCipherBlowfish64) {
+    unit = 8;
+  }
+  if (unit == 0 || sectorLength % unit != 0 || begin >= end || end > sectorLength) return {0, 0, sectorLength};
+  CipherPart part;
+  part.from = part.read = begin / unit * unit;
+  part.to = (end + unit - 1) / unit * unit;
+  // A CFB block deciphers from the enciphered block before it; a segment's first from the IV.
+  if (!key.empty() && mode == kCipherAes256Cfb && part.from % kCfbSegmentSize != 0) part.read -= unit;
+  return part;
+}
+
+bool ArchiveCipher::DecryptPart(uint8_t* image, const CipherPart& part, uint32_t sector) {
+  if (image == nullptr || part.read > part.from || part.from >= part.to) return false;
+  uint8_t* at = image + part.from;
+  const uint64_t length = part.to - part.from;
+  if (key.empty() || mode == kCipherBlowfish64) return Run(false, at, length, sector, at);
+  Engines& e = *engines_;
+  try {
+    if (mode == kCipherAes256Cfb) {
+      e.PrepareCfb(key, iv);
+      for (uint64_t pos = part.from; pos < part.to;) {
+        const uint64_t stop = std::min<uint64_t>(part.to, (pos / kCfbSegmentSize + 1) * kCfbSegmentSize);
+        // Only the first step can start inside a segment; the block before it is still enciphered.
+        e.cfbDecrypt.Resynchronize(pos % kCfbSegmentSize == 0 ? Bytes(e.cfbIv) : image + pos - 16, 16);
+        e.cfbDecrypt.ProcessData(image + pos, image + pos, static_cast<size_t>(stop - pos));
+        pos = stop;
+      }
+      return true;
+    }
+    if (mode == kCipherAes256Xts && sector != 0) {
+      if (!e.PrepareXts(key, iv)) return false;
+      return part.from == 0 ? e.RunXts(false, at, length, sector, at)
+                            : e.DecryptXtsFrom(at, length, sector, part.from / 16, at);
     }
   } catch (const CryptoPP::Exception&) {
     return false;

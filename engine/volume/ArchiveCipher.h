@@ -16,6 +16,14 @@ using CipherBuffer = std::unique_ptr<uint8_t[], FreeDeleter>;
 
 inline constexpr size_t kCfbSegmentSize = 4096;
 
+// The bytes of one sector's enciphered image that decipher a range of it on their own: the image's bytes
+// [read, to) give the plain bytes [from, to).
+struct CipherPart {
+  uint64_t read = 0;
+  uint64_t from = 0;
+  uint64_t to = 0;
+};
+
 class ArchiveCipher {
  public:
   ArchiveCipher();
@@ -40,6 +48,14 @@ class ArchiveCipher {
   // The same into a caller's buffer of ResultLength(length) bytes; `out` may equal `data`. False on failure.
   bool EncryptInto(const uint8_t* data, uint64_t length, uint32_t sector, uint8_t* out);
   bool DecryptInto(const uint8_t* data, uint64_t length, uint32_t sector, uint8_t* out);
+
+  // The least of a `sectorLength`-byte sector's image that deciphers its bytes [begin, end): from the cipher
+  // unit holding `begin` to the one holding `end - 1` (XTS and CFB blocks of 16 bytes, Blowfish's of 8, single
+  // bytes without a key), the whole sector where the mode has no such units.
+  CipherPart PartOf(uint64_t sectorLength, uint64_t begin, uint64_t end) const;
+  // Deciphers a part in place in `image`, the sector's image of which [part.read, part.to) holds what was
+  // read; nothing outside [part.from, part.to) is written. False on failure, as DecryptInto.
+  bool DecryptPart(uint8_t* image, const CipherPart& part, uint32_t sector);
 
   // Wipes key, IV and every expanded key; the object is as after construction.
   void Wipe();

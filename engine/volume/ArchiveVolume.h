@@ -230,6 +230,9 @@ class ArchiveVolume {
   bool CipherRange(bool encrypt, const uint8_t* in, uint8_t* out, uint32_t first, uint32_t count);  // contiguous
   bool DecipherCluster(const uint8_t* raw, uint32_t n, uint8_t* out);
   bool ReadClustersDirect(uint32_t first, uint32_t count, uint8_t* out);
+  // Bytes [from, from + take) of cluster n from the file, of which only the cipher units holding them are
+  // deciphered (in the scratch buffer); checked against the file's end as a whole cluster's read is.
+  bool ReadClusterPart(uint32_t n, uint64_t from, uint64_t take, uint8_t* out);
   bool WriteClustersDirect(uint32_t first, uint32_t count, const uint8_t* plain);
   bool WriteFreshClusters(uint32_t first, uint32_t count, const uint8_t* plain);  // not on disk, not cached after
   bool ClusterSpan(uint64_t offset, uint64_t length, uint32_t& first, uint32_t& last) const;

@@ -262,6 +262,24 @@ bool ArchiveVolume::ReadClustersDirect(uint32_t first, uint32_t count, uint8_t* 
   return CipherRange(false, out, out, first, count);
 }
 
+bool ArchiveVolume::ReadClusterPart(uint32_t n, uint64_t from, uint64_t take, uint8_t* out) {
+  if (!IsCluster(n) || take == 0 || from + take > kClusterSize) return false;
+  const CipherPart part = dataCipher->PartOf(kClusterSize, from, from + take);
+  const uint64_t start = ClusterOffset(ClusterCount(), n);
+  // Read on to the cluster's end, so that it is checked against the file's end as a whole cluster's read is (a
+  // longer read costs less here than a second call to learn the file's length).
+  const uint64_t length = kClusterSize - part.read;
+  uint64_t got = 0;
+  if (!ReadAt(start + part.read, scratch_.data() + part.read, length, &got)) return false;
+  if (isOpen && got < length && OnDisk(n)) {
+    SetLastErrorId(kIdsClusterPastEnd);
+    return false;
+  }
+  if (!dataCipher->DecryptPart(scratch_.data(), part, n)) return false;
+  std::memcpy(out, scratch_.data() + from, take);
+  return true;
+}
+
 bool ArchiveVolume::WriteClustersDirect(uint32_t first, uint32_t count, const uint8_t* plain) {
   if (!IsCluster(first) || !IsCluster(first + count - 1)) return false;
   std::vector<uint8_t>& batch = directBuffer_;

@@ -303,11 +303,7 @@ bool ArchiveVolume::StreamRunsIn(const ClusterRuns& runs, uint64_t chainOffset, 
       std::memcpy(out + at, e->data.get() + from, take);
       return true;
     }
-    if (take < kClusterSize) {
-      if (!flush() || !ReadClustersDirect(n, 1, scratch_.data())) return false;
-      std::memcpy(out + at, scratch_.data() + from, take);
-      return true;
-    }
+    if (take < kClusterSize) return flush() && ReadClusterPart(n, from, take, out + at);
     if (count != 0 && n == first + count && count < kStreamBatchClusters) {
       ++count;
       return true;

@@ -5,6 +5,7 @@
 #include <crypto++/blowfish.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -41,6 +42,14 @@ std::string Blowfish64(const std::string& key, const std::string& data) {
   c.key = key;
   CipherBuffer out = c.Encrypt(U8(data), data.size(), 0);
   return out ? Str(out.get(), c.ResultLength(data.size())) : std::string();
+}
+
+// A cluster's worth of bytes no cipher mistake could reproduce, the same for the same seed.
+std::vector<uint8_t> RandomCluster(uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> data(16384);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  return data;
 }
 
 }  // namespace
@@ -288,9 +297,7 @@ TEST(PasswordNormalize, FormKcThenUtf8) {
 // byte must change its own 16 bytes alone.
 TEST(ArchiveCipher, BlockwiseModesEncipherPrefixesAndChangesLocally) {
   constexpr size_t kCluster = 16384;
-  std::mt19937 rng(5);
-  std::vector<uint8_t> plain(kCluster);
-  for (auto& b : plain) b = static_cast<uint8_t>(rng());
+  const std::vector<uint8_t> plain = RandomCluster(5);
   struct Mode {
     int32_t mode;
     std::string key;
@@ -316,4 +323,63 @@ TEST(ArchiveCipher, BlockwiseModesEncipherPrefixesAndChangesLocally) {
       }
     }
   }
+}
+
+// A small read deciphers only the units around it: every range must come out as the whole sector's decipher
+// has it, from the bytes the part names alone (the rest of the buffer is junk), writing nothing outside it.
+TEST(ArchiveCipher, PartsOfASectorDecipherAsTheWholeSector) {
+  constexpr size_t kSector = 16384;
+  const std::vector<uint8_t> plain = RandomCluster(61);
+  // Unit edges, inside one unit, across units, across CFB segments (4096), the first and last bytes.
+  const std::pair<uint64_t, uint64_t> ranges[] = {
+      {0, 1},       {0, 16},      {0, 1800},    {7, 9},       {8, 16},      {15, 17},     {16, 32},
+      {17, 31},     {100, 1900},  {4080, 4096}, {4095, 4097}, {4096, 4112}, {4100, 8200}, {8191, 8193},
+      {12000, 16384}, {16383, 16384}, {16368, 16384}, {1, 16383}, {0, 16384}};
+  struct Cipher {
+    int32_t mode;
+    std::string key;
+    uint64_t unit;
+  };
+  for (const Cipher& m : {Cipher{kCipherAes256Xts, "xts key", 16}, Cipher{kCipherAes256Cfb, "cfb key", 16},
+                          Cipher{kCipherBlowfish64, "bf key", 8}, Cipher{kCipherAes256Cfb, "", 1}}) {
+    ArchiveCipher c;
+    c.mode = m.mode;
+    c.key = m.key;
+    c.iv = std::string(16, '\x5a');
+    for (uint32_t sector : {2u, 77u, 0xFFFFFFFFu}) {
+      std::vector<uint8_t> image(kSector);
+      ASSERT_TRUE(c.EncryptInto(plain.data(), kSector, sector, image.data()));
+      for (const auto& [begin, end] : ranges) {
+        SCOPED_TRACE(std::to_string(m.mode) + "/" + std::to_string(m.unit) + " sector " + std::to_string(sector) +
+                     " [" + std::to_string(begin) + ", " + std::to_string(end) + ")");
+        const CipherPart part = c.PartOf(kSector, begin, end);
+        ASSERT_LE(part.read, part.from);
+        ASSERT_LE(part.from, begin);
+        ASSERT_GE(part.to, end);
+        ASSERT_LE(part.to, kSector);
+        EXPECT_EQ(part.from, begin / m.unit * m.unit);
+        EXPECT_EQ(part.to, (end + m.unit - 1) / m.unit * m.unit);
+        std::vector<uint8_t> buffer(kSector, 0xA5);
+        std::memcpy(buffer.data() + part.read, image.data() + part.read, part.to - part.read);
+        ASSERT_TRUE(c.DecryptPart(buffer.data(), part, sector));
+        EXPECT_EQ(std::memcmp(buffer.data() + begin, plain.data() + begin, end - begin), 0);
+        EXPECT_EQ(std::count(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(part.read), 0xA5),
+                  static_cast<ptrdiff_t>(part.read));
+        EXPECT_EQ(std::count(buffer.begin() + static_cast<ptrdiff_t>(part.to), buffer.end(), 0xA5),
+                  static_cast<ptrdiff_t>(kSector - part.to));
+      }
+    }
+  }
+  // Modes without units decipher whole sectors, and fail there as they fail whole.
+  ArchiveCipher none;
+  none.key = "k";
+  const CipherPart whole = none.PartOf(kSector, 100, 200);
+  EXPECT_EQ(whole.read, 0u);
+  EXPECT_EQ(whole.to, kSector);
+  std::vector<uint8_t> buffer(kSector);
+  EXPECT_FALSE(none.DecryptPart(buffer.data(), whole, 2));
+  ArchiveCipher header;
+  header.mode = kCipherAes256Xts;
+  header.key = "k";
+  EXPECT_FALSE(header.DecryptPart(buffer.data(), header.PartOf(kSector, 100, 200), 0));
 }

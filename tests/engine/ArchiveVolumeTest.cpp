@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "VolumeFixture.h"
@@ -328,5 +329,60 @@ TEST_F(ArchiveVolumeTest, CommitsReachTheArchiveWhetherOrNotTheLogBufferHoldsThe
   for (uint32_t n = 2; n <= last; ++n) {
     ASSERT_TRUE(v.ReadClusterDirect(buf.data(), n));
     ASSERT_EQ(buf, content(n, n == 7 ? 2 : 1)) << n;
+  }
+}
+
+// A read of part of a cluster deciphers only the cipher units it needs, under every data cipher: each range
+// (unit edges, across clusters and runs, the file's last cluster) reads as written, uncached and cached, and
+// adds nothing to the cache. A cluster the file holds only in part fails even where the read's own bytes lie
+// inside the file.
+TEST_F(ArchiveVolumeTest, PartsOfClustersReadAsWrittenUnderEveryCipher) {
+  struct Cipher {
+    int32_t mode;
+    std::string key;
+  };
+  constexpr uint64_t c = kClusterSize;
+  const std::pair<uint64_t, uint64_t> ranges[] = {
+      {0, 1},          {0, 1800},         {15, 2},       {16, 16},          {4095, 2},
+      {4100, 100},     {c - 10, 20},      {c - 1, 1},    {2 * c + 5000, c + 100}, {4 * c + 16000, 384},
+      {4 * c + 16383, 1}, {4 * c + 8, 4000}, {100, 5 * c - 200}};
+  for (const Cipher& k : {Cipher{kCipherAes256Xts, "k3y"}, Cipher{kCipherAes256Cfb, "cfb key"},
+                          Cipher{kCipherBlowfish64, "bf key"}, Cipher{kCipherNone, ""}}) {
+    SCOPED_TRACE("cipher " + std::to_string(k.mode));
+    path_ = dir_ + "/cipher" + std::to_string(k.mode) + ".cxa";
+    ArchiveVolume v;
+    FormatOpen(v);
+    v.dataCipher->mode = k.mode;
+    v.dataCipher->key = k.key;
+    // Cluster 21 is the file's last.
+    const ClusterRuns runs{{10, 12}, {20, 21}};
+    const std::vector<uint8_t> data = RandomBytes(5 * c, 7);
+    ASSERT_TRUE(v.StreamRunsOut(runs, 0, data.data(), data.size()));
+    ASSERT_TRUE(v.LinkRuns(runs));
+    ASSERT_TRUE(v.FlushMetadata());
+    ASSERT_EQ(v.FileLength(), ClusterOffset(v.ClusterCount(), 21) + c);
+    const auto readAll = [&](size_t cached) {
+      for (const auto& [offset, length] : ranges) {
+        std::vector<uint8_t> back(length, 0xCC);
+        ASSERT_TRUE(v.StreamRunsIn(runs, offset, back.data(), length)) << offset;
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin() + static_cast<ptrdiff_t>(offset)))
+            << offset << "+" << length;
+      }
+      EXPECT_EQ(v.CachedClusterCount(), cached);
+    };
+    readAll(0);
+    std::vector<uint8_t> cluster(c);
+    ASSERT_TRUE(v.ReadClusterCached(cluster.data(), 10));
+    ASSERT_TRUE(v.ReadClusterCached(cluster.data(), 21));
+    readAll(2);
+
+    v.DiscardCache();
+    std::filesystem::resize_file(path_, ClusterOffset(v.ClusterCount(), 21) + 1000);
+    std::vector<uint8_t> back(100);
+    SetLastErrorId(0);
+    EXPECT_FALSE(v.StreamRunsIn(runs, 4 * c, back.data(), back.size()));
+    EXPECT_EQ(GetLastErrorId(), kIdsClusterPastEnd);
+    ASSERT_TRUE(v.StreamRunsIn(runs, 3 * c + 50, back.data(), back.size()));
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin() + 3 * c + 50));
   }
 }

@@ -1,4 +1,6 @@
 #include "engine/base/DepositPath.h"
+#include "engine/base/WideString.h"
+#include "engine/fs/ArchiveFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +86,24 @@ TEST(DepositPath, GetCwdStoresTheCurrentDirectory) {
   ASSERT_EQ(chdir(before.c_str()), 0);
   CDepositPath relative(u"a.jpg", CDepositPath::kModeRelative);  // base from g_defaultDiskFolder
   EXPECT_EQ(relative.folderPath, u"\\");
+}
+
+// The resolution of an entry path skips the split for the paths the tree's walks make: each such path must be
+// what the split gives back, and the walks' paths must be such paths.
+TEST(DepositPath, ResolvedEntryPathsAreWhatTheSplitGivesBack) {
+  ArchiveFileSystem fs;  // splitting needs no open archive
+  fs.currentFolder = u"\\cur\\";
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"\\a\\b.jpg", true},    {u"\\b.jpg", true},      {u"\\g6\\s9\\x4\\beach88260.jpg", true},
+      {u"\\a/x\\b.jpg", true},  {u"\\a\\\\x\\b.jpg", true}, {u"\\\\a\\b.jpg", false},
+      {u"\\a\\\\b.jpg", false}, {u"\\a\\/b.jpg", false},  {u"\\a/b.jpg", false},
+      {u"\\a\\b.jpg\\", false}, {u"\\a\\b.jpg/", false},  {u"/a\\b.jpg", false},
+      {u"a\\b.jpg", false},     {u"\\", false},          {u"\\/b", false}};
+  for (const auto& [path, resolved] : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(path));
+    EXPECT_EQ(IsResolvedEntryPath(path), resolved);
+    auto [folder, leaf] = fs.SplitEntryPath(path);
+    const std::u16string split = leaf.empty() ? std::u16string() : WithTrailingSeparator(folder) + leaf;
+    EXPECT_EQ(split == path, resolved);
+  }
 }

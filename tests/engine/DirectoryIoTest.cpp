@@ -190,7 +190,11 @@ TEST_F(DirectoryIoTest, ListingReadInPortionsMatchesTheWholeImageAtEveryClusterB
   // One byte changed near each boundary: a lead byte, a name unit, a marker. The read gives what a parse of
   // the whole image gives: the same children, or the same refusal.
   size_t refused = 0;
+  std::vector<size_t> boundaries{4096};  // where the first portion ends
   for (size_t boundary = kClusterSize; boundary + 64 < stored.size(); boundary += kClusterSize) {
+    boundaries.push_back(boundary);
+  }
+  for (const size_t boundary : boundaries) {
     for (const int delta : {-48, -47, -2, -1, 0, 1, 2, 46}) {
       std::vector<uint8_t> damaged = stored;
       uint8_t& byte = damaged[boundary + delta];
