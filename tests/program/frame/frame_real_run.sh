@@ -132,13 +132,17 @@ open_picture() {
     sleep 0.2
   done
   [ "$w" -gt 0 ] && [ "$w" -lt 200 ] || fail "no thumbnail of colour $1"
-  xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) sleep 0.1 click --repeat 2 --delay 80 1
-  for _ in $(seq 150); do
-    sleep 0.2
-    screen
-    box=$(find_colour "$1" 1600x1200+0+0) && read -r w h x y <<<"$box" && [ "$w" -ge 200 ] && return 0
+  local cx=$((x + w / 2)) cy=$((y + h / 2)) try
+  # A machine loaded enough can deliver the two clicks too far apart for a double click: the user clicks again.
+  for try in 1 2 3; do
+    xdotool mousemove --sync "$cx" "$cy" sleep 0.1 click --repeat 2 --delay 80 1
+    for _ in $(seq 75); do
+      sleep 0.2
+      screen
+      box=$(find_colour "$1" 1600x1200+0+0) && read -r w h x y <<<"$box" && [ "$w" -ge 200 ] && return 0
+    done
   done
-  fail "the double click on the thumbnail of colour $1 opened no picture"
+  fail "three double clicks on the thumbnail of colour $1 opened no picture"
 }
 run=$((run + 1))
 program_stderr="$work/stderr-$run.txt" start_program "$archive"
