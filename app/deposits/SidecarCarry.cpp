@@ -21,9 +21,7 @@ bool IsDeposit(ArchiveFileSystem& fs, const std::u16string& path) {
 bool WriteSidecar(ArchiveFileSystem& fs, const std::u16string& to, DepositInfo info) {
   info.path = to;
   info.name = FileNamePart(to);
-  // An empty deposit that was stored is reported as not stored.
-  if (!fs.ReplaceDeposit(to, info) && !(info.size == 0 && fs.Exists(to, CDepositPath::kModeAbsolute))) return false;
-  return fs.SetItemDetail(to, info);
+  return WriteDeposit(fs, to, info) && fs.SetItemDetail(to, info);
 }
 
 // The new place `now` beside the deposit written at `to` may take a sidecar: it holds none, or only the one of

@@ -94,12 +94,6 @@ bool ArchiveContentSource::Read(size_t index, uint64_t offset, uint8_t* out, uin
   return index < paths_.size() && fs_.ReadDepositAt(paths_[index], out, length, offset) == length;
 }
 
-bool WriteDeposit(ArchiveFileSystem& fs, std::u16string_view path, const DepositInfo& info) {
-  if (fs.ReplaceDeposit(path, info)) return true;
-  // ReplaceDeposit reports false for an empty deposit it did store.
-  return info.size == 0 && GetLastErrorId() == 0 && fs.Exists(path, CDepositPath::kModeAbsolute);
-}
-
 namespace {
 
 bool WriteItem(ArchiveFileSystem& fs, const PasteAction& action, DepositInfo& info) {

@@ -94,9 +94,6 @@ DepositPasteOutcome PasteDepositsFromPayload(ArchiveFileSystem& fs, const Deposi
 DepositInfo DepositInfoOf(const FileDescriptor& item, const DepositContents& contents,
                           const std::u16string& destination);
 
-// ReplaceDeposit, with an empty deposit that was stored counted as stored.
-bool WriteDeposit(ArchiveFileSystem& fs, std::u16string_view path, const DepositInfo& info);
-
 // The archive seen by the planner.
 class ArchivePasteTree : public IPasteTree {
  public:

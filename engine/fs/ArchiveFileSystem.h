@@ -289,3 +289,6 @@ class ArchiveFileSystem {
   // Points the deposit at `full` (created or replaced) to `runs`, then lets the old chain and record go.
   bool InstallChain(const std::u16string& full, const DepositInfo& info, const ClusterRuns& runs);
 };
+
+// ReplaceDeposit, with an empty deposit that was stored counted as stored.
+bool WriteDeposit(ArchiveFileSystem& fs, std::u16string_view path, const DepositInfo& info);

@@ -419,3 +419,9 @@ uint8_t ArchiveFileSystem::GetAttributes(std::u16string_view path) {
   if (full.empty() || !GetEntryByPath(root.get(), full, entries)) return 0;
   return entries.Attributes();
 }
+
+bool WriteDeposit(ArchiveFileSystem& fs, std::u16string_view path, const DepositInfo& info) {
+  if (fs.ReplaceDeposit(path, info)) return true;
+  // ReplaceDeposit reports false for an empty deposit it did store.
+  return info.size == 0 && GetLastErrorId() == 0 && fs.Exists(path, CDepositPath::kModeAbsolute);
+}

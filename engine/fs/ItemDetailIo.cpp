@@ -25,13 +25,6 @@ void KeyByFullNames(const KoFolder* folder, ItemDetailMap& records) {
   }
 }
 
-// The first cluster of the folder's item-detail deposit, 0 when it has none.
-uint32_t DetailClusterOf(const KoFolder& folder) {
-  auto deposit = folder.children.find(kItemDetailDepositName);
-  if (deposit == folder.children.end() || deposit->second->kind != kDepositKind) return 0;
-  return deposit->second->entries.FirstCluster();
-}
-
 // The children whose records hold their names cut to fit, by the key the records are stored under.
 class CutNames {
  public:
@@ -433,7 +426,7 @@ bool ArchiveFileSystem::VisitFolderSummaries(OptionalFolder folderPath, const st
 
 bool ArchiveFileSystem::VisitSummariesOf(const KoFolder& folder, const std::function<void(size_t rows)>& expect,
                                          const std::function<void(const ItemDetailView& row)>& visit) {
-  const uint32_t cluster = DetailClusterOf(folder);
+  const uint32_t cluster = FolderDetailCluster(folder);
   if (cluster == 0) {
     if (expect) expect(0);
     return true;
@@ -470,7 +463,7 @@ bool ArchiveFileSystem::GetFolderLastWrites(OptionalFolder folderPath, ItemDetai
 bool ArchiveFileSystem::GetFolderLastWrites(const KoFolder& folder, ItemDetailTimeList& out) {
   SetLastErrorId(0);
   if (!IsOpen()) return false;
-  const uint32_t cluster = DetailClusterOf(folder);
+  const uint32_t cluster = FolderDetailCluster(folder);
   if (cluster == 0 || detailCache.Contains(cluster)) {
     ItemDetailTimeList rows;
     auto expect = [&rows](size_t count) { rows.reserve(count); };

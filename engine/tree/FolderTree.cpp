@@ -375,3 +375,9 @@ uint32_t FolderDetailCluster(const KoFolder* root, std::u16string_view folderPat
   if (!GetNodeEntries(root, WithTrailingSeparator(folderPath) + kItemDetailDepositName, entries)) return 0;
   return entries.FirstCluster();
 }
+
+uint32_t FolderDetailCluster(const KoFolder& folder) {
+  auto deposit = folder.children.find(kItemDetailDepositName);
+  if (deposit == folder.children.end() || deposit->second->kind != kDepositKind) return 0;
+  return deposit->second->entries.FirstCluster();
+}

@@ -126,7 +126,9 @@ bool CollectTree(const KoFolder* root, PathEntryMap& out);
 bool CollectTreeUnordered(const KoFolder* root, std::unordered_map<uint32_t, EntryMap>& out);
 bool CollectFolders(const KoFolder* root, PathEntryMap& out);
 uint32_t RootFirstCluster(const KoFolder* root);
+// The first cluster of the folder's item-detail deposit, 0 when it has none.
 uint32_t FolderDetailCluster(const KoFolder* root, std::u16string_view folderPath);
+uint32_t FolderDetailCluster(const KoFolder& folder);
 
 // Full path of a child below the folder at `parentPath` ("\" for the root).
 std::u16string ChildPath(std::u16string_view parentPath, std::u16string_view name);

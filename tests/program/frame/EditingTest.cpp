@@ -88,6 +88,17 @@ std::vector<uint8_t> Read(ArchiveFileSystem& fs, const std::u16string& path)
     return out;
 }
 
+// What a view's drop target reads from a drag: the one bundle format, with the drop's effect.
+DropPayload DroppedBundle(TransferSource& drag, uint32_t effect)
+{
+    std::vector<uint8_t> bundle;
+    EXPECT_TRUE(drag.Render(kFormatTransferBundle, bundle));
+    DropPayload payload;
+    AppendReceived(kFormatTransferBundle, bundle.data(), bundle.size(), payload);
+    payload.effect = effect;
+    return payload;
+}
+
 // What a clipboard manager does: asks the clipboard's owner for every format a transfer may offer.
 void ReadEveryFormat()
 {
@@ -222,14 +233,9 @@ TEST_F(EditingFixture, DropsOntoThemselvesAreRefusedAndDiskFoldersImported)
     StartWithArchive("drop.cxa");
     ASSERT_TRUE(Archive().CreateFolder(u"\\A\\C\\"));
     Put(Archive(), u"\\A\\b.txt", Pattern(10, 4));
-    // What a view's drop target reads from a drag of the folder: the one bundle format.
     std::shared_ptr<TransferSource> drag = Editing().BeginDrag(kSourceFolderTree, u"", {u"\\A"});
     ASSERT_TRUE(drag);
-    std::vector<uint8_t> bundle;
-    ASSERT_TRUE(drag->Render(kFormatTransferBundle, bundle));
-    DropPayload payload;
-    AppendReceived(kFormatTransferBundle, bundle.data(), bundle.size(), payload);
-    payload.effect = kDropEffectMove;
+    const DropPayload payload = DroppedBundle(*drag, kDropEffectMove);
     EXPECT_FALSE(Editing().Drop(u"\\A\\C\\", payload));
     EXPECT_FALSE(Editing().Drop(u"\\A", payload));
     // Below itself is said, once the drag has ended; onto itself is a slip and says nothing. A cut pasted below
@@ -921,12 +927,7 @@ TEST_F(EditingFixture, MovesAndRenamesTakeTheSidecarAndThePendingEdit)
     // Dragged back and dropped.
     std::shared_ptr<TransferSource> drag = Editing().BeginDrag(kSourceDepositList, u"\\Other", {u"\\Other\\a.jpg"});
     ASSERT_TRUE(drag);
-    std::vector<uint8_t> bundle;
-    ASSERT_TRUE(drag->Render(kFormatTransferBundle, bundle));
-    DropPayload payload;
-    AppendReceived(kFormatTransferBundle, bundle.data(), bundle.size(), payload);
-    payload.effect = kDropEffectMove;
-    ASSERT_TRUE(Editing().Drop(u"\\Photos", payload));
+    ASSERT_TRUE(Editing().Drop(u"\\Photos", DroppedBundle(*drag, kDropEffectMove)));
     WaitForWorker();
     WaitForWorker();
     EXPECT_TRUE(Has(u"\\Photos\\a.xmp") && Holds(Read(Archive(), u"\\Photos\\a.xmp"), "first"));
