@@ -25,6 +25,7 @@ wxString LabelOf(const MenuTemplateItem& item)
 }
 
 constexpr const char* kShortcutKey = "cofrix-shortcut";
+constexpr const char* kDrawnKey = "cofrix-shortcut-drawn";  // set once DrawShortcut is connected
 constexpr int kShortcutGap = 24;  // pixels between the label and its shortcut text
 
 // Draws the library's own shortcut text at the right of the accelerator label. GTK would spell a key it
@@ -46,11 +47,19 @@ gboolean DrawShortcut(GtkWidget* label, cairo_t* cr, gpointer)
     return FALSE;
 }
 
+// Sets the shortcut text shown beside the item, or takes it away when empty; called again whenever the label
+// changes, since the room left for the shortcut follows the label's width.
 void ShowShortcut(wxMenuItem* menuItem, const wxString& shortcut)
 {
     GtkWidget* widget = menuItem->GetMenuItem();
     GtkWidget* label = widget && GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
     if (!label || !GTK_IS_LABEL(label)) return;
+    gtk_widget_set_size_request(label, -1, -1);
+    if (shortcut.empty()) {
+        g_object_set_data(G_OBJECT(label), kShortcutKey, nullptr);
+        gtk_widget_queue_draw(label);
+        return;
+    }
     const wxScopedCharBuffer utf8 = shortcut.utf8_str();
     g_object_set_data_full(G_OBJECT(label), kShortcutKey, g_strdup(utf8.data()), g_free);
     PangoLayout* layout = gtk_widget_create_pango_layout(label, utf8.data());
@@ -60,8 +69,29 @@ void ShowShortcut(wxMenuItem* menuItem, const wxString& shortcut)
     int minimum = 0, natural = 0;
     gtk_widget_get_preferred_width(label, &minimum, &natural);
     gtk_widget_set_size_request(label, natural + kShortcutGap + shortcutWidth, -1);
-    g_signal_connect_after(label, "draw", G_CALLBACK(DrawShortcut), nullptr);
+    if (!g_object_get_data(G_OBJECT(label), kDrawnKey)) {
+        g_signal_connect_after(label, "draw", G_CALLBACK(DrawShortcut), nullptr);
+        g_object_set_data(G_OBJECT(label), kDrawnKey, label);
+    }
+    gtk_widget_queue_draw(label);
 }
+
+// An item whose label a command's update may set with its shortcut after "\t" (as "Undo (3)\tCtrl+Z"), or
+// without one: the label goes to the toolkit and the shortcut is drawn beside it here, so the toolkit neither
+// draws it a second time nor installs a key of its own for it.
+class LibraryMenuItem final : public wxMenuItem {
+public:
+    using wxMenuItem::wxMenuItem;
+
+    void SetItemLabel(const wxString& text) override
+    {
+        const wxString label = text.BeforeFirst('\t');
+        const wxString shortcut = text.AfterFirst('\t');
+        if (label == m_text && shortcut == GetMenuItemShortcutText(this)) return;
+        wxMenuItem::SetItemLabel(label);
+        ShowShortcut(this, shortcut);
+    }
+};
 
 void AppendItems(wxMenu* menu, const std::vector<MenuTemplateItem>& items)
 {
@@ -73,8 +103,8 @@ void AppendItems(wxMenu* menu, const std::vector<MenuTemplateItem>& items)
         } else {
             // wxWidgets refuses ids above 0x7FFF at construction (a limit of another platform's menus);
             // the command numbers of the library go up to 61445, so the id is set after construction.
-            auto* created = new wxMenuItem(menu, kPlaceholderId, LabelOf(item), wxEmptyString,
-                                           item.IsChecked() ? wxITEM_CHECK : wxITEM_NORMAL);
+            auto* created = new LibraryMenuItem(menu, kPlaceholderId, LabelOf(item), wxEmptyString,
+                                               item.IsChecked() ? wxITEM_CHECK : wxITEM_NORMAL);
             created->SetId(int(item.id));
             wxMenuItem* added = menu->Append(created);
             if (item.IsChecked()) added->Check(true);

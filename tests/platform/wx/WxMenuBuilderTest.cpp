@@ -1,3 +1,5 @@
+#include <gtk/gtk.h>
+
 #include <wx/menu.h>
 
 #include "WxTestSupport.h"
@@ -43,6 +45,21 @@ TEST(WxMenuBuilder, MenuBarKeepsIdsAndShowsShortcutsWithoutKeys)
     ASSERT_EQ(popup->GetMenuItemCount(), 2u);
     EXPECT_EQ(popup->GetMenuItems()[0]->GetId(), 57635);
     ExpectNoAccelerators(popup.get());
+
+    // A label set with its shortcut, as a command's update sets one, keeps the shortcut beside it and installs
+    // no key: the toolkit would draw its own spelling of the key a second time.
+    wxMenuItem* item = popup->GetMenuItems()[0];
+    item->SetItemLabel("Undo (3)\tCtrl+Z");
+    item->SetItemLabel("Undo (12)\tCtrl+Z");
+    EXPECT_EQ(item->GetItemLabel(), "Undo (12)");
+    EXPECT_EQ(GetMenuItemShortcutText(item), "Ctrl+Z");
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item->GetMenuItem())))), std::string("Undo (12)"));
+    GList* closures = gtk_widget_list_accel_closures(item->GetMenuItem());
+    EXPECT_EQ(closures, nullptr) << "the toolkit was given a key";
+    g_list_free(closures);
+    ExpectNoAccelerators(popup.get());
+    item->SetItemLabel("Undo");
+    EXPECT_EQ(GetMenuItemShortcutText(item), "");
 
     EXPECT_EQ(LoadResMenuBar(999), nullptr);
 }

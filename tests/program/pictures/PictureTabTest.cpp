@@ -23,6 +23,7 @@
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "pictures/viewwx/PicturePrintout.h"
 #include "program/pictures/PelioDocument.h"
+#include "platform/wx/MenuBuilder.h"
 #include "platform/wx/ResourceText.h"
 #include "platform/wx/RibbonBuilder.h"
 #include "platform/wx/RibbonCommandBar.h"
@@ -546,7 +547,9 @@ TEST_F(PictureTabFixture, ContextMenuItemsFollowThePicturesState) {
   reader.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     wxMenuItem* undo = open ? open->FindItem(ID_EDIT_UNDO) : nullptr;
     wxMenuItem* crop = open ? open->FindItem(ID_CXIMAGE_CROP) : nullptr;
-    if (undo && crop) shown = Shown{undo->GetItemLabel(), undo->IsEnabled(), crop->IsEnabled()};
+    // The label and the shortcut beside it, as the menu shows them.
+    if (undo && crop)
+      shown = Shown{undo->GetItemLabel() + "\t" + GetMenuItemShortcutText(undo), undo->IsEnabled(), crop->IsEnabled()};
     // Closed only now that it is open, however long it took to come.
     EXPECT_EQ(std::system("xdotool key Escape"), 0);
   });
