@@ -99,22 +99,30 @@ find_colour() {
   echo "$w $h $((x + left)) $((y + top))"
 }
 click_at() { xdotool mousemove --sync "$1" "$2" sleep 0.1 click 1; }
+# The box "W H X Y" of this colour within the area (default the whole screen) once two screenshots in a row show it
+# at the same place: the panes settle for a while after the frame is moved or resized. Fails when it never does.
+settled_box() {
+  local box="" last=""
+  for _ in $(seq 100); do
+    screen
+    box=$(find_colour "$1" "${2:-1600x1200+0+0}") || box=""
+    [ -n "$box" ] && [ "$box" = "$last" ] && echo "$box" && return 0
+    last=$box
+    sleep 0.2
+  done
+  return 1
+}
 # A real click on the thumbnail of this colour in the deposit list (within the area $region, default the whole
 # screen), once it stays where it is, until its name below it shows selected in the theme's blue.
 click_thumbnail() {
-  local box="" last="" w h x y
-  for _ in $(seq 100); do
+  local box w h x y
+  for _ in $(seq 10); do
+    box=$(settled_box "$1" "${region:-1600x1200+0+0}") || break
+    read -r w h x y <<<"$box"
+    click_at $((x + w / 2)) $((y + h / 2))
+    sleep 0.7  # the next click must not make a double click
     screen
-    box=$(find_colour "$1" "${region:-1600x1200+0+0}") || box=""
-    if [ -n "$box" ] && [ "$box" = "$last" ]; then
-      read -r w h x y <<<"$box"
-      click_at $((x + w / 2)) $((y + h / 2))
-      sleep 0.7  # the next click must not make a double click
-      screen
-      find_colour '#3584e4' "$((w + 20))x30+$((x - 10))+$((y + h))" >/dev/null && return 0
-    fi
-    last=$box
-    sleep 0.2
+    find_colour '#3584e4' "$((w + 20))x30+$((x - 10))+$((y + h))" >/dev/null && return 0
   done
   fail "the thumbnail of colour $1 could not be selected"
 }

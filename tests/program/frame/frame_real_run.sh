@@ -124,23 +124,15 @@ archive="$work/photos.cxa"
 "$build/bench/archive_bench" create "$archive" --password 'pass word' >/dev/null 2>&1
 "$build/bench/archive_bench" add "$archive" "$work/in/a.png" "$work/in/b.png" --password 'pass word' >/dev/null 2>&1
 # The thumbnail of this colour, double clicked once it stays where it is, until the picture shows in its tab, far
-# larger. The panes settle for a while after the frame's move and resize, so each try finds the thumbnail anew.
+# larger.
 open_picture() {
-  local box="" last="" w h x y try
+  local box="" w h x y try
   # A machine loaded enough can deliver the two clicks too far apart for a double click: the user clicks again.
   for try in 1 2 3; do
-    last="" w=0
-    for _ in $(seq 100); do
-      screen
-      box=$(find_colour "$1" 1600x1200+0+0) || box=""
-      if [ -n "$box" ] && [ "$box" = "$last" ]; then
-        read -r w h x y <<<"$box"
-        [ "$w" -lt 200 ] && break
-      fi
-      last=$box w=0
-      sleep 0.2
-    done
-    [ "$w" -gt 0 ] || fail "no thumbnail of colour $1 that stays where it is"
+    box=$(settled_box "$1") || fail "no thumbnail of colour $1 that stays where it is"
+    read -r w h x y <<<"$box"
+    # A picture that came late after the last double click.
+    [ "$w" -ge 200 ] && return 0
     xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) sleep 0.1 click --repeat 2 --delay 80 1
     for _ in $(seq 75); do
       sleep 0.2
