@@ -543,7 +543,8 @@ void CDepositEditing::ScheduleRemoval(const Transfer& transfer) {
     const std::vector<std::u16string> carriedList = transfer.CarriedSidecars();
     const std::set<std::u16string, NoCaseLess> carried(carriedList.begin(), carriedList.end());
     for (const std::u16string& path : transfer.Paths()) {
-      if (!carried.count(MakeSidecarName(path))) keep.push_back(MakeSidecarName(path));
+      std::u16string sidecar = MakeSidecarName(path);
+      if (!carried.count(sidecar)) keep.push_back(std::move(sidecar));
     }
   }
   removals_.push_back({transfer.ArchiveId(), transfer.Paths(), std::move(keep)});
