@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 #include <jerror.h>
@@ -71,6 +72,12 @@ struct JpegInput {
   std::FILE* file = nullptr;
 };
 
+// A multi-picture index (APP2 "MPF") gives offsets of pictures behind this one in the old file; a new stream
+// has none of them there.
+bool DescribesOldStream(jpeg_saved_marker_ptr m) {
+  return m->marker == JPEG_APP0 + 2 && m->data_length >= 4 && std::memcmp(m->data, "MPF", 4) == 0;
+}
+
 // Into `sink`; the metadata into `picture` when there is one.
 bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* input, CPictureRowSink* sink,
               CPicture* picture, const DecodeOptions* options, PictureSize* storedSize, std::vector<uint8_t>* cmykRow,
@@ -79,8 +86,10 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* i
   jpeg_create_decompress(info);
   if (input->file != nullptr) jpeg_stdio_src(info, input->file);
   else jpeg_mem_src(info, input->data, static_cast<unsigned long>(input->size));
-  jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_save_markers(info, JPEG_APP0 + 13, 0xFFFF);
+  // Every segment the encoder does not write itself: JFIF (APP0) and Adobe's colour transform (APP14) it does.
+  for (int app = 1; app < 16; ++app)
+    if (app != 14) jpeg_save_markers(info, JPEG_APP0 + app, 0xFFFF);
+  jpeg_save_markers(info, JPEG_COM, 0xFFFF);
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
   const uint32_t width = info->image_width, height = info->image_height;
   if (!codec::CheckSize(kName, width, height, *options)) return false;
@@ -124,7 +133,8 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* i
   }
   if (picture == nullptr) return ok;
   for (jpeg_saved_marker_ptr m = info->marker_list; ok && m != nullptr; m = m->next)
-    picture->RawSegments().push_back(RawSegment{uint8_t(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
+    if (!DescribesOldStream(m))
+      picture->RawSegments().push_back(RawSegment{uint8_t(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
   if (info->density_unit == 1) picture->SetResolution(info->X_density, info->Y_density);
   if (info->density_unit == 2)
     picture->SetResolution(uint32_t(info->X_density * 254 / 100), uint32_t(info->Y_density * 254 / 100));
@@ -165,7 +175,7 @@ bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* pic
   }
   jpeg_start_compress(info, TRUE);
   for (const RawSegment& segment : picture->RawSegments())
-    if (segment.bytes.size() <= 65533)
+    if (segment.marker != 0 && segment.bytes.size() <= 65533)
       jpeg_write_marker(info, segment.marker, segment.bytes.data(), unsigned(segment.bytes.size()));
   const uint32_t width = picture->GetWidth();
   for (uint32_t y = 0; y < picture->GetHeight(); ++y) {

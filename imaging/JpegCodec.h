@@ -6,7 +6,8 @@
 
 #include "imaging/PictureCodec.h"
 
-// Keeps the APP1 (Exif, XMP) and APP13 (IPTC) segments in the picture as they are.
+// Keeps every APPn segment and comment the encoder does not write itself (all but JFIF, Adobe and MPF) in the
+// picture as they are, and writes them back.
 bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
                 PictureSize* storedSize);
 class CPictureRowSink;

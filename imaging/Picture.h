@@ -33,10 +33,13 @@ struct PictureBox {
   bool operator==(const PictureBox&) const = default;
 };
 
-// A metadata segment kept as it was read (JPEG APP1 with Exif or XMP, APP13 with IPTC), for the metadata code.
+// A metadata segment in the form a JPEG file holds it (APP1 with Exif or XMP, APP2 with an ICC profile, APP13
+// with IPTC, a comment, any other APPn), whatever format the picture came from (MetadataSegments.h); marker 0
+// holds a piece of the format `format` of its own that no JPEG segment takes.
 struct RawSegment {
-  uint8_t marker = 0;  // 0xE1, 0xED
+  uint8_t marker = 0;  // 0xE0 + n for APPn, 0xFE for a comment, 0
   std::vector<uint8_t> bytes;  // without marker and length
+  int format = 0;  // PictureFormat, for marker 0
   bool operator==(const RawSegment&) const = default;
 };
 

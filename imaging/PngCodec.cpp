@@ -1,12 +1,17 @@
 #include "imaging/PngCodec.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "imaging/CodecSupport.h"
+#include "imaging/MetadataSegments.h"
+#include "imaging/PictureFormat.h"
 #include "imaging/PictureOptions.h"
 
 // libpng reports errors by longjmp back into the function that called setjmp. The functions that do so below
@@ -46,6 +51,197 @@ void FailQuietly(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
+// A compressed text or profile inflates to at most this much; more is a bomb and is left out.
+constexpr size_t kMaxInflated = size_t(64) << 20;
+constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
+constexpr char kIptcKeyword[] = "Raw profile type iptc";
+
+// The ancillary chunks kept through a save besides those the format marks safe to copy: text, Exif and the
+// colour space, which stay true whatever an edit does to the pixels. The rest describe the old pixels
+// (background, significant bits, histogram) or the old file (time), or are written from the picture.
+const png_byte kKeptChunks[] = "tEXt\0zTXt\0iTXt\0eXIf\0iCCP\0sRGB\0gAMA\0cHRM\0";
+constexpr int kKeptChunkCount = 8;
+
+bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = uInt(size);
+  int status = Z_OK;
+  uint8_t buffer[16384];
+  while (status == Z_OK) {
+    stream.next_out = buffer;
+    stream.avail_out = sizeof buffer;
+    status = inflate(&stream, Z_NO_FLUSH);
+    const size_t made = sizeof buffer - stream.avail_out;
+    if (out.size() + made > kMaxInflated) status = Z_MEM_ERROR;
+    else out.insert(out.end(), buffer, buffer + made);
+    if (status == Z_OK && made == 0 && stream.avail_in == 0) status = Z_DATA_ERROR;
+  }
+  inflateEnd(&stream);
+  return status == Z_STREAM_END;
+}
+
+std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  std::vector<uint8_t> out(size);
+  if (compress2(out.data(), &size, data.data(), uLong(data.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
+  out.resize(size);
+  return out;
+}
+
+// The text of a tEXt, zTXt or iTXt chunk with `keyword`; false for another keyword or a damaged chunk.
+bool ChunkText(const png_unknown_chunk& chunk, const char* keyword, std::vector<uint8_t>& text) {
+  const uint8_t* p = chunk.data;
+  const size_t size = chunk.size, keywordSize = std::strlen(keyword) + 1;
+  if (size < keywordSize || std::memcmp(p, keyword, keywordSize) != 0) return false;
+  size_t at = keywordSize;
+  const std::string name(reinterpret_cast<const char*>(chunk.name), 4);
+  if (name == "tEXt") {
+    text.assign(p + at, p + size);
+    return true;
+  }
+  if (name == "zTXt") return at + 1 <= size && p[at] == 0 && Inflate(p + at + 1, size - at - 1, text);
+  if (name != "iTXt" || at + 2 > size) return false;
+  const bool compressed = p[at] != 0;
+  at += 2;
+  for (int skip = 0; skip < 2; ++skip) {  // language tag, translated keyword
+    const void* end = std::memchr(p + at, 0, size - at);
+    if (end == nullptr) return false;
+    at = size_t(static_cast<const uint8_t*>(end) - p) + 1;
+  }
+  if (!compressed) text.assign(p + at, p + size);
+  return !compressed || Inflate(p + at, size - at, text);
+}
+
+// A raw profile text of ImageMagick and exiftool: "\n<type>\n<length>\n<hex digits over lines>".
+bool ProfileFromText(const std::vector<uint8_t>& text, std::vector<uint8_t>& profile) {
+  size_t at = 0, lines = 0;
+  while (at < text.size() && lines < 3) lines += text[at++] == '\n';
+  if (lines < 3) return false;
+  int high = -1;
+  for (; at < text.size(); ++at) {
+    const int c = text[at];
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) continue;
+    if (high < 0) high = digit;
+    else profile.push_back(uint8_t(high << 4 | digit)), high = -1;
+  }
+  return !profile.empty();
+}
+
+std::vector<uint8_t> ProfileText(const char* type, const std::vector<uint8_t>& profile) {
+  char head[64];
+  std::snprintf(head, sizeof head, "\n%s\n%8zu", type, profile.size());
+  std::string text = head;
+  static const char kHex[] = "0123456789abcdef";
+  for (size_t i = 0; i < profile.size(); ++i) {
+    if (i % 36 == 0) text += '\n';
+    text += kHex[profile[i] >> 4];
+    text += kHex[profile[i] & 15];
+  }
+  text += '\n';
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The chunks kept by the reader become the picture's segments: Exif, XMP, IPTC and the ICC profile in the form
+// every codec reads, the others as PNG's own.
+void KeepChunks(png_structp png, png_infop info, CPicture& picture) {
+  png_unknown_chunkp chunks = nullptr;
+  const int count = png_get_unknown_chunks(png, info, &chunks);
+  std::vector<RawSegment>& segments = picture.RawSegments();
+  for (int i = 0; i < count; ++i) {
+    const png_unknown_chunk& chunk = chunks[i];
+    const std::string name(reinterpret_cast<const char*>(chunk.name), 4);
+    std::vector<uint8_t> text;
+    if (name == "eXIf") {
+      const bool marked = chunk.size >= 6 && std::memcmp(chunk.data, "Exif\0\0", 6) == 0;  // some writers add it
+      segments.push_back(MakeExifSegment(chunk.data + (marked ? 6 : 0), chunk.size - (marked ? 6 : 0)));
+      continue;
+    }
+    if (ChunkText(chunk, kXmpKeyword, text)) {
+      segments.push_back(MakeXmpSegment(text.data(), text.size()));
+      continue;
+    }
+    std::vector<uint8_t> profile;
+    if (ChunkText(chunk, kIptcKeyword, text) && ProfileFromText(text, profile)) {
+      segments.push_back(MakeIptcSegment(profile.data(), profile.size()));
+      continue;
+    }
+    if (name == "iCCP") {
+      const void* end = std::memchr(chunk.data, 0, std::min<size_t>(chunk.size, 80));
+      const size_t at = end == nullptr ? chunk.size : size_t(static_cast<const uint8_t*>(end) - chunk.data) + 2;
+      if (at < chunk.size && Inflate(chunk.data + at, chunk.size - at, profile)) {
+        for (RawSegment& part : MakeIccSegments(profile.data(), profile.size())) segments.push_back(std::move(part));
+        continue;
+      }
+    }
+    std::vector<uint8_t> own(chunk.name, chunk.name + 4);
+    own.insert(own.end(), chunk.data, chunk.data + chunk.size);
+    segments.push_back(MakeOwnSegment(kFormatPng, own.data(), own.size()));
+  }
+}
+
+// The chunks after the pixels; a file cut there keeps its picture and loses only them.
+void ReadTrailingChunks(png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return;
+  png_read_end(png, info);
+}
+
+void AddChunk(std::vector<png_unknown_chunk>& chunks, std::vector<std::vector<uint8_t>>& store, const char* name,
+              std::vector<uint8_t> data) {
+  png_unknown_chunk chunk{};
+  std::memcpy(chunk.name, name, 4);
+  store.push_back(std::move(data));
+  chunk.data = store.back().data();
+  chunk.size = store.back().size();
+  chunk.location = PNG_HAVE_IHDR;
+  chunks.push_back(chunk);
+}
+
+std::vector<uint8_t> KeywordText(const char* keyword, const char* header, size_t headerSize,
+                                 const std::vector<uint8_t>& text) {
+  std::vector<uint8_t> data(keyword, keyword + std::strlen(keyword) + 1);
+  data.insert(data.end(), header, header + headerSize);
+  data.insert(data.end(), text.begin(), text.end());
+  return data;
+}
+
+// The picture's segments as chunks: Exif as eXIf, XMP as its iTXt, IPTC as the raw profile text exiftool
+// writes, the ICC profile as iCCP, a comment as a "Comment" text, PNG's own chunks as they were.
+void SegmentChunks(const CPicture& picture, std::vector<png_unknown_chunk>& chunks,
+                   std::vector<std::vector<uint8_t>>& store) {
+  bool profileDone = false;
+  for (const RawSegment& segment : picture.RawSegments()) {
+    switch (KindOfSegment(segment)) {
+      case SegmentKind::kExif: AddChunk(chunks, store, "eXIf", SegmentPayload(segment)); break;
+      case SegmentKind::kXmp:
+        AddChunk(chunks, store, "iTXt", KeywordText(kXmpKeyword, "\0\0\0\0", 4, SegmentPayload(segment)));
+        break;
+      case SegmentKind::kIptc: {
+        const std::vector<uint8_t> packed = Deflate(ProfileText("iptc", SegmentPayload(segment)));
+        if (!packed.empty()) AddChunk(chunks, store, "zTXt", KeywordText(kIptcKeyword, "\0", 1, packed));
+        break;
+      }
+      case SegmentKind::kIcc: {
+        if (profileDone) break;
+        profileDone = true;
+        const std::vector<uint8_t> profile = IccProfile(picture.RawSegments());
+        const std::vector<uint8_t> packed = profile.empty() ? profile : Deflate(profile);
+        if (!packed.empty()) AddChunk(chunks, store, "iCCP", KeywordText("ICC Profile", "\0", 1, packed));
+        break;
+      }
+      case SegmentKind::kComment: AddChunk(chunks, store, "tEXt", KeywordText("Comment", "", 0, segment.bytes)); break;
+      case SegmentKind::kOwn:
+        if (segment.format == kFormatPng && segment.bytes.size() >= 4)
+          AddChunk(chunks, store, reinterpret_cast<const char*>(segment.bytes.data()),
+                   std::vector<uint8_t>(segment.bytes.begin() + 4, segment.bytes.end()));
+        break;
+      case SegmentKind::kOther: break;
+    }
+  }
+}
+
 uint32_t DpiFromPixelsPerMetre(png_uint_32 ppm) { return uint32_t(std::lround(ppm * 0.0254)); }
 png_uint_32 PixelsPerMetreFromDpi(uint32_t dpi) { return png_uint_32(std::lround(dpi / 0.0254)); }
 
@@ -56,6 +252,10 @@ bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPictureRowSink
              std::vector<RgbQuad>* palette) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, reader, ReadFromMemory);
+  if (picture != nullptr) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_IF_SAFE, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kKeptChunks, kKeptChunkCount);
+  }
   png_read_info(png, info);
 
   png_uint_32 width = 0, height = 0;
@@ -152,7 +352,8 @@ bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPictureRowSink
   return true;
 }
 
-bool WritePng(png_structp png, png_infop info, const CPicture* picture, uint32_t options, std::vector<uint8_t>* out) {
+bool WritePng(png_structp png, png_infop info, const CPicture* picture, uint32_t options, std::vector<uint8_t>* out,
+              const std::vector<png_unknown_chunk>* chunks) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, AppendToVector, FlushNothing);
 
@@ -181,6 +382,10 @@ bool WritePng(png_structp png, png_infop info, const CPicture* picture, uint32_t
   if (picture->GetXDpi() != 0 && picture->GetYDpi() != 0)
     png_set_pHYs(png, info, PixelsPerMetreFromDpi(picture->GetXDpi()), PixelsPerMetreFromDpi(picture->GetYDpi()),
                  PNG_RESOLUTION_METER);
+  if (!chunks->empty()) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+    png_set_unknown_chunks(png, info, chunks->data(), int(chunks->size()));
+  }
   png_write_info(png, info);
   if (bpp >= 24) png_set_bgr(png);
   const int passes = png_set_interlace_handling(png);
@@ -206,6 +411,10 @@ bool Decode(const uint8_t* data, size_t size, CPictureRowSink& sink, CPicture* p
   bool ok = false;
   try {
     ok = ReadPng(png, info, &reader, &sink, picture, &options, storedSize, &rows, &palette);
+    if (ok && picture != nullptr) {
+      ReadTrailingChunks(png, info);
+      KeepChunks(png, info, *picture);
+    }
   } catch (...) {
     png_destroy_read_struct(&png, &info, nullptr);
     throw;
@@ -241,7 +450,11 @@ bool EncodePng(const CPicture& picture, std::vector<uint8_t>& out, uint32_t opti
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  const bool ok = WritePng(png, info, &picture, options, &out);
+  std::vector<png_unknown_chunk> chunks;
+  std::vector<std::vector<uint8_t>> store;
+  store.reserve(picture.RawSegments().size());
+  SegmentChunks(picture, chunks, store);
+  const bool ok = WritePng(png, info, &picture, options, &out, &chunks);
   png_destroy_write_struct(&png, &info);
   if (!ok) out.clear();
   return ok;

@@ -9,7 +9,9 @@
 
 #include "imaging/CodecLibrary.h"
 #include "imaging/CodecSupport.h"
+#include "imaging/MetadataSegments.h"
 #include "imaging/PictureFormat.h"
+#include "imaging/TiffDirectory.h"
 
 namespace {
 
@@ -229,6 +231,105 @@ bool ReadPage(TIFF* tiff, MemoryFile& file, CPicture& page, const DecodeOptions&
   return true;
 }
 
+constexpr uint16_t kTagXmp = 700, kTagIptc = 33723, kTagIcc = 34675;
+
+// The tags of the first directory that describe the picture rather than its pixels: the ones an Exif segment's
+// first directory holds too.
+bool IsDescriptiveTag(uint16_t tag) {
+  switch (tag) {
+    case TIFFTAG_DOCUMENTNAME: case TIFFTAG_IMAGEDESCRIPTION: case TIFFTAG_MAKE: case TIFFTAG_MODEL:
+    case TIFFTAG_PAGENAME: case TIFFTAG_SOFTWARE: case TIFFTAG_DATETIME: case TIFFTAG_ARTIST:
+    case TIFFTAG_HOSTCOMPUTER: case TIFFTAG_WHITEPOINT: case TIFFTAG_PRIMARYCHROMATICITIES: case TIFFTAG_COPYRIGHT:
+    case kTiffTagExifIfd: case kTiffTagGpsIfd: case 0x4746: case 0x4749:  // rating, rating percent
+    case 0x9C9B: case 0x9C9C: case 0x9C9D: case 0x9C9E: case 0x9C9F:  // Windows title, comment, author, keywords, subject
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The metadata of the file's first directory as segments: its descriptive tags with the Exif and GPS
+// directories as an Exif segment, and the XMP, IPTC and ICC tags.
+void ReadMetadata(const uint8_t* data, size_t size, CPicture& picture) {
+  CTiffReader tiff(data, size);
+  TiffDirectory first;
+  if (!tiff.Start() || !ReadTiffDirectory(tiff, tiff.FirstIfd(), first)) return;
+  TiffDirectory exif;
+  for (TiffEntry& entry : first.entries) {
+    const std::vector<uint8_t>& value = entry.value;
+    if (entry.tag == kTagXmp) picture.RawSegments().push_back(MakeXmpSegment(value.data(), value.size()));
+    if (entry.tag == kTagIptc) picture.RawSegments().push_back(MakeIptcSegment(value.data(), value.size()));
+    if (entry.tag == kTagIcc)
+      for (RawSegment& part : MakeIccSegments(value.data(), value.size())) picture.RawSegments().push_back(std::move(part));
+    if (IsDescriptiveTag(entry.tag)) exif.entries.push_back(std::move(entry));
+  }
+  if (exif.entries.empty()) return;
+  const std::vector<uint8_t> structure = MakeTiffStructure(exif, tiff.IsLittleEndian());
+  if (!structure.empty()) picture.RawSegments().insert(picture.RawSegments().begin(), MakeExifSegment(structure.data(), structure.size()));
+}
+
+// The byte order of the picture's Exif segment, whose values go into the file as they are.
+bool ExifIsLittleEndian(const CPicture& picture) {
+  for (const RawSegment& segment : picture.RawSegments())
+    if (KindOfSegment(segment) == SegmentKind::kExif) {
+      const std::vector<uint8_t> tiff = SegmentPayload(segment);
+      CTiffReader reader(tiff.data(), tiff.size());
+      if (reader.Start()) return reader.IsLittleEndian();
+    }
+  return true;
+}
+
+TiffEntry BlobEntry(uint16_t tag, uint16_t type, std::vector<uint8_t> value) {
+  const uint32_t size = TiffTypeSize(type);
+  value.resize((value.size() + size - 1) / size * size, 0);
+  return TiffEntry{tag, type, uint32_t(value.size() / size), std::move(value), {}};
+}
+
+// The written file's first directory again, at its end, with the picture's metadata added; the first copy
+// stays behind unreferenced.
+bool WriteMetadata(const CPicture& picture, std::vector<uint8_t>& out) {
+  if (picture.RawSegments().empty()) return true;
+  CTiffReader tiff(out.data(), out.size());
+  TiffDirectory first;
+  if (!tiff.Start() || !ReadTiffDirectory(tiff, tiff.FirstIfd(), first)) return false;
+  const uint32_t next = tiff.NextIfd(tiff.FirstIfd());
+  bool profileDone = false;
+  for (const RawSegment& segment : picture.RawSegments()) {
+    switch (KindOfSegment(segment)) {
+      case SegmentKind::kExif: {
+        const std::vector<uint8_t> structure = SegmentPayload(segment);
+        CTiffReader exif(structure.data(), structure.size());
+        TiffDirectory tags;
+        if (!exif.Start() || exif.IsLittleEndian() != tiff.IsLittleEndian() ||
+            !ReadTiffDirectory(exif, exif.FirstIfd(), tags))
+          break;
+        for (TiffEntry& entry : tags.entries)
+          if (IsDescriptiveTag(entry.tag) && first.Find(entry.tag) == nullptr) first.Set(std::move(entry));
+        break;
+      }
+      case SegmentKind::kXmp: first.Set(BlobEntry(kTagXmp, TIFF_BYTE, SegmentPayload(segment))); break;
+      case SegmentKind::kIptc: {
+        std::vector<uint8_t> records = IptcRecords(segment);
+        if (!records.empty()) first.Set(BlobEntry(kTagIptc, TIFF_LONG, std::move(records)));
+        break;
+      }
+      case SegmentKind::kIcc: {
+        if (profileDone) break;
+        profileDone = true;
+        std::vector<uint8_t> profile = IccProfile(picture.RawSegments());
+        if (!profile.empty()) first.Set(BlobEntry(kTagIcc, TIFF_UNDEFINED, std::move(profile)));
+        break;
+      }
+      default: break;
+    }
+  }
+  const uint32_t offset = WriteTiffDirectory(first, tiff.IsLittleEndian(), out, 0, next);
+  if (offset == 0) return codec::Fail(kName, "the file would pass 4 GiB");
+  const bool little = tiff.IsLittleEndian();
+  for (int i = 0; i < 4; ++i) out[4 + size_t(i)] = uint8_t(offset >> (little ? 8 * i : 8 * (3 - i)));
+  return true;
+}
+
 bool IsBlackWhite(const CPicture& page, bool& minIsWhite) {
   if (page.GetBpp() != 1) return false;
   const RgbQuad a = page.Palette()[0], b = page.Palette()[1];
@@ -343,6 +444,7 @@ bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const Decod
   if (!file.error.empty()) return LibraryFail(file, "damaged page list");
   picture = pages.front();
   if (pages.size() > 1) picture.Frames() = std::move(pages);
+  ReadMetadata(data, size, picture);
   return true;
 }
 
@@ -350,7 +452,7 @@ bool EncodeTiff(const CPicture& picture, uint32_t compression, int jpegQuality, 
   if (!TiffLibrary().Require(kName)) return false;
   MemoryFile file;
   file.out = &out;
-  TIFF* tiff = Open(file, "w");
+  TIFF* tiff = Open(file, ExifIsLittleEndian(picture) ? "wl" : "wb");
   if (tiff == nullptr) return LibraryFail(file, "cannot start writing");
   const std::vector<CPicture>& frames = picture.Frames();
   bool ok = true;
@@ -362,5 +464,5 @@ bool EncodeTiff(const CPicture& picture, uint32_t compression, int jpegQuality, 
   }
   TIFFClose(tiff);
   if (ok && !file.error.empty()) ok = LibraryFail(file, "cannot write");
-  return ok;
+  return ok && WriteMetadata(picture, out);
 }

@@ -16,7 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   tango-icon-theme
   xvfb xauth x11-apps x11-utils xdotool xclip imagemagick netpbm libopenjp2-tools
-  libjpeg-turbo-progs libtiff-tools gifsicle
+  libjpeg-turbo-progs libtiff-tools gifsicle libgs-common
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   ccache openbox gdb mold
 )

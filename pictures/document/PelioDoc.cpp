@@ -14,6 +14,7 @@
 #include "engine/fs/ArchiveFileSystem.h"
 #include "imaging/GifCodec.h"
 #include "imaging/ImageTypeTable.h"
+#include "imaging/MetadataSegments.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureCopy.h"
 #include "imaging/PictureFormat.h"
@@ -106,6 +107,8 @@ bool CPelioDoc::OnSaveDocument(std::u16string_view path) {
   if (format == kFormatUnknown || !CanEncodeFormat(format)) return false;
   // What the screen shows is the current frame of the file.
   StoreCurrentFrame(*m_pImage);
+  // A changed picture no longer looks like the small copy inside its Exif.
+  if (m_bModified) DropExifThumbnail(m_pImage->RawSegments());
   if (format == kFormatGif && GifNeedsTrueColor(*m_pImage))
     m_host.ShowMessage(IDS_TRUE_COLOR_GIF, DocMessageIcon::kInformation);
   const Clock::time_point start = Clock::now();

@@ -2,6 +2,7 @@
 // A picture document's surroundings for tests: a real archive in a private folder, recorded messages, status
 // texts and progress, scripted save-dialog answers, and a UI queue the test pumps itself.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <condition_variable>
@@ -119,6 +120,35 @@ class DocTestHost : public IPictureDocHost {
 };
 
 // An open archive in a private folder, with the host and helpers to store and read pictures.
+// A command's output, or empty when it failed.
+inline std::string CommandOutput(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  return pclose(pipe) == 0 ? text : std::string();
+}
+
+// exiftool's short listing of the `tags` asked for ("-Make -Model ..."): tag name to value.
+inline std::map<std::string, std::string> ExiftoolTags(const std::string& path, const std::string& tags) {
+  std::map<std::string, std::string> found;
+  const std::string text = CommandOutput("exiftool -s -charset iptc=UTF8 " + tags + " '" + path + "'");
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon), value = line.substr(colon + 1);
+    name.erase(name.find_last_not_of(' ') + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    found[name] = value;
+  }
+  return found;
+}
+
 class DocFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -171,6 +201,17 @@ class DocFixture : public ::testing::Test {
     std::vector<uint8_t> bytes;
     host.fs.ReadDeposit(path, bytes);
     return bytes;
+  }
+  // The deposit written out as the file `name` of the test's folder, for other programs to read; its path.
+  std::string Extract(const std::u16string& path, const std::string& name) {
+    const std::vector<uint8_t> bytes = Read(path);
+    const std::string file = dir_ + "/" + name;
+    FILE* out = fopen(file.c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    if (out == nullptr) return file;
+    fwrite(bytes.data(), 1, bytes.size(), out);
+    fclose(out);
+    return file;
   }
   // Closes and opens the archive again, so what is read comes from the disk.
   void Reopen() {

@@ -14,36 +14,10 @@
 
 namespace {
 
-// A command's output, or empty when it failed.
-std::string Output(const std::string& command) {
-  std::string text;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return text;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  return pclose(pipe) == 0 ? text : std::string();
-}
-
-// exiftool's "-s -s -s"-less short listing: tag name to value, one line each.
 std::map<std::string, std::string> Tags(const std::string& path) {
-  std::map<std::string, std::string> tags;
-  const std::string text = Output(
-      "exiftool -s -charset iptc=UTF8 -Make -Model -ExposureTime -DateTimeOriginal -GPSLatitude -GPSLongitude "
-      "-IPTC:Keywords -IPTC:Caption-Abstract -XMP-dc:Title -ExifImageWidth -ExifImageHeight -Orientation# "
-      "-EncodingProcess '" + path + "'");
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find('\n', at);
-    const std::string line = text.substr(at, end - at);
-    at = end == std::string::npos ? text.size() : end + 1;
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon), value = line.substr(colon + 1);
-    name.erase(name.find_last_not_of(' ') + 1);
-    value.erase(0, value.find_first_not_of(' '));
-    tags[name] = value;
-  }
-  return tags;
+  return ExiftoolTags(path, "-Make -Model -ExposureTime -DateTimeOriginal -GPSLatitude -GPSLongitude -IPTC:Keywords "
+                            "-IPTC:Caption-Abstract -XMP-dc:Title -ExifImageWidth -ExifImageHeight -Orientation# "
+                            "-EncodingProcess");
 }
 
 struct OperationCase {
@@ -144,7 +118,7 @@ TEST_F(OperationMetadataTest, EveryOperationKeepsTheMetadataAndTheSaveSettings) 
     EXPECT_EQ(tags["ExifImageHeight"], std::to_string(picture.GetHeight()));
     EXPECT_EQ(tags["Orientation"], "1");
     EXPECT_EQ(tags["EncodingProcess"].rfind("Progressive DCT", 0), 0u) << tags["EncodingProcess"];
-    EXPECT_EQ(Output("identify -format %Q '" + out + "'"), "77");
+    EXPECT_EQ(CommandOutput("identify -format %Q '" + out + "'"), "77");
   }
   params = saved;
 }
