@@ -153,6 +153,7 @@ std::vector<SegmentKind> SegmentsLostIn(const CPicture& picture, int format) {
     const bool own = kind == SegmentKind::kOwn && segment.format == format;
     if (!own && !Holds(format, kind) && std::find(lost.begin(), lost.end(), kind) == lost.end()) lost.push_back(kind);
   }
+  std::sort(lost.begin(), lost.end());
   return lost;
 }
 
@@ -161,10 +162,10 @@ const char* SegmentKindName(SegmentKind kind) {
     case SegmentKind::kExif: return "Exif";
     case SegmentKind::kXmp: return "XMP";
     case SegmentKind::kIptc: return "IPTC";
-    case SegmentKind::kIcc: return "ICC profile";
-    case SegmentKind::kComment: return "comment";
-    case SegmentKind::kOwn: return "text chunks";
-    case SegmentKind::kOther: return "other JPEG segments";
+    case SegmentKind::kIcc: return "ICC";
+    case SegmentKind::kComment: return "JPEG COM";
+    case SegmentKind::kOwn: return "PNG chunks";
+    case SegmentKind::kOther: return "JPEG APPn";
   }
   return "";
 }

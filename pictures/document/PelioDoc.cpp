@@ -111,6 +111,12 @@ bool CPelioDoc::OnSaveDocument(std::u16string_view path) {
   if (m_bModified) DropExifThumbnail(m_pImage->RawSegments());
   if (format == kFormatGif && GifNeedsTrueColor(*m_pImage))
     m_host.ShowMessage(IDS_TRUE_COLOR_GIF, DocMessageIcon::kInformation);
+  const std::vector<SegmentKind> lost = SegmentsLostIn(*m_pImage, format);
+  if (!lost.empty()) {
+    std::string names;
+    for (SegmentKind kind : lost) names += (names.empty() ? "" : ", ") + std::string(SegmentKindName(kind));
+    m_host.ShowMessage(IDS_PICTURE_METADATA_LOST, DocMessageIcon::kInformation, {FileNamePart(path), Utf8ToUtf16(names)});
+  }
   const Clock::time_point start = Clock::now();
   FilledDeposit deposit;
   if (!EncodePicture(*m_pImage, format, deposit.data)) {

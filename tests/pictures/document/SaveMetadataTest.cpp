@@ -89,3 +89,18 @@ TEST_F(SaveMetadataTest, ATurnedNegativeKeepsEveryTagItsTargetHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaveMetadataTest, ASaveIntoAFormatThatHoldsLessSaysOnceWhatItLeavesOut) {
+  Store(u"\\p.jpg", Tagged("jpg"));
+  CPelioDoc doc(host);
+  ASSERT_TRUE(doc.OnOpenDocument(u"\\p.jpg"));
+  ASSERT_TRUE(doc.OnSaveDocument(u"\\saved.png"));
+  EXPECT_TRUE(host.messages.empty());
+  ASSERT_TRUE(doc.OnSaveDocument(u"\\saved.bmp"));
+  ASSERT_EQ(host.MessageIds(), std::vector<uint32_t>{IDS_PICTURE_METADATA_LOST});
+  EXPECT_EQ(host.messages[0].inserts, (std::vector<std::u16string>{u"saved.bmp", u"Exif, XMP, IPTC, ICC, JPEG COM"}));
+}
+
+}  // namespace
