@@ -8,8 +8,13 @@
 #include <unordered_set>
 
 #include "imaging/CodecSupport.h"
+#include "imaging/MetadataSegments.h"
+#include "imaging/PictureFormat.h"
 
 namespace {
+
+// The application extension that holds how often an animation repeats.
+constexpr char kLoopApplication[] = "NETSCAPE2.0";
 
 constexpr const char* kName = "GIF";
 // One LZW code of at least 2 bits can stand for at most 4096 pixels.
@@ -192,7 +197,8 @@ const GraphicsControlBlock& FrameControl(const std::vector<std::pair<ImageRecord
   return images.front().second;
 }
 
-bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& options, const uint8_t* data,
+bool DecodeRecords(GifFileType* gif, CPicture& picture, std::vector<uint8_t>& loop, const DecodeOptions& options,
+                   const uint8_t* data,
                    size_t size) {
   uint32_t width = uint32_t(std::max(gif->SWidth, 0)), height = uint32_t(std::max(gif->SHeight, 0));
   const bool screenless = width == 0 || height == 0;
@@ -257,6 +263,11 @@ bool DecodeRecords(GifFileType* gif, CPicture& picture, const DecodeOptions& opt
       if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
         DGifExtensionToGCB(block[0], block + 1, &pending);
         pendingSeen = true;
+      }
+      if (code == APPLICATION_EXT_FUNC_CODE && block != nullptr && block[0] == 11 &&
+          std::memcmp(block + 1, kLoopApplication, 11) == 0) {
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return GifFail(gif, "bad extension");
+        if (block != nullptr && block[0] >= 3 && block[1] == 1) loop.assign(block + 1, block + 4);
       }
       while (block != nullptr)
         if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return GifFail(gif, "bad extension");
@@ -413,7 +424,13 @@ bool DecodeGif(const uint8_t* data, size_t size, CPicture& picture, const Decode
   int error = 0;
   GifCloser closer{DGifOpen(&input, ReadFromMemory, &error)};
   if (closer.gif == nullptr) return codec::Fail(kName, std::string("bad header: ") + GifErrorString(error));
-  return DecodeRecords(closer.gif, picture, options, data, size);
+  std::vector<uint8_t> loop;
+  if (!DecodeRecords(closer.gif, picture, loop, options, data, size)) return false;
+  if (!loop.empty()) {
+    loop.insert(loop.begin(), kLoopApplication, kLoopApplication + 11);
+    picture.RawSegments().push_back(MakeOwnSegment(kFormatGif, loop.data(), loop.size()));
+  }
+  return true;
 }
 
 bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out) {
@@ -431,12 +448,17 @@ bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out) {
   if (gif == nullptr) return codec::Fail(kName, "cannot start writing");
   EGifSetGifVersion(gif, true);
   bool ok = EGifPutScreenDesc(gif, int(width), int(height), 8, 0, nullptr) != GIF_ERROR;
-  if (ok && animated) {
-    static const GifByteType kLoop[] = {1, 0, 0};
+  // A GIF's own repeat count, or none where it had none (it plays once); other animations repeat for ever.
+  static const GifByteType kForever[] = {1, 0, 0};
+  const GifByteType* loop = animated && picture.GetType() != kFormatGif ? kForever : nullptr;
+  for (const RawSegment& segment : picture.RawSegments())
+    if (segment.marker == 0 && segment.format == kFormatGif && segment.bytes.size() == 14 &&
+        std::memcmp(segment.bytes.data(), kLoopApplication, 11) == 0)
+      loop = segment.bytes.data() + 11;
+  if (ok && loop != nullptr)
     ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
-         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_ERROR &&
-         EGifPutExtensionBlock(gif, 3, kLoop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
-  }
+         EGifPutExtensionBlock(gif, 11, kLoopApplication) != GIF_ERROR &&
+         EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
   for (size_t f = 0; ok && f < (animated ? frames.size() : 1); ++f) {
     const CPicture& frame = animated ? frames[f] : picture;
     const std::vector<Band> bands = MakeBands(frame);

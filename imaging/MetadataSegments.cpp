@@ -150,7 +150,8 @@ std::vector<SegmentKind> SegmentsLostIn(const CPicture& picture, int format) {
   std::vector<SegmentKind> lost;
   for (const RawSegment& segment : picture.RawSegments()) {
     const SegmentKind kind = KindOfSegment(segment);
-    const bool own = kind == SegmentKind::kOwn && segment.format == format;
+    // A GIF's repeat count means nothing to a format of still pictures.
+    const bool own = kind == SegmentKind::kOwn && (segment.format == format || segment.format == kFormatGif);
     if (!own && !Holds(format, kind) && std::find(lost.begin(), lost.end(), kind) == lost.end()) lost.push_back(kind);
   }
   std::sort(lost.begin(), lost.end());

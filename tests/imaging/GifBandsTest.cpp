@@ -28,16 +28,6 @@ CPicture TrueColourFrame(uint32_t k) {
   return frame;
 }
 
-std::string Output(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr) << command;
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return output;
-}
 
 // ImageMagick's delay and disposal of each image, in file order.
 struct Shown {
@@ -45,7 +35,7 @@ struct Shown {
   std::string disposal;
 };
 std::vector<Shown> Identify(const std::string& path) {
-  std::istringstream lines(Output("/usr/bin/identify -format '%T %D\\n' '" + path + "'"));
+  std::istringstream lines(testpictures::CommandOutput("/usr/bin/identify -format '%T %D\\n' '" + path + "'"));
   std::vector<Shown> shown;
   for (Shown s; lines >> s.delay >> s.disposal;) shown.push_back(s);
   return shown;
@@ -54,7 +44,7 @@ std::vector<Shown> Identify(const std::string& path) {
 // The canvas ImageMagick composes after image `index` of the file.
 CPicture Coalesced(const std::string& path, size_t index) {
   const std::string out = path + ".ppm";
-  Output("/usr/bin/convert '" + path + "[0-" + std::to_string(index) + "]' -coalesce -delete 0--2 '" + out + "'");
+  testpictures::CommandOutput("/usr/bin/convert '" + path + "[0-" + std::to_string(index) + "]' -coalesce -delete 0--2 '" + out + "'");
   const std::vector<uint8_t> bytes = testpictures::ReadFile(out);
   std::remove(out.c_str());
   CPicture picture;
@@ -95,7 +85,7 @@ TEST(GifBands, OtherProgramsShowTrueColourFramesAsWritten) {
       }
     }
     ASSERT_EQ(lastBands.size(), frames);
-    const std::string info = Output("gifsicle --info '" + path + "'");
+    const std::string info = testpictures::CommandOutput("gifsicle --info '" + path + "'");
     EXPECT_NE(info.find(std::to_string(shown.size()) + " images"), std::string::npos) << info;
 
     CPicture back;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,18 @@ inline uint8_t GreyAt(uint32_t x, uint32_t y) { return uint8_t(85 * ((x + 2 * y)
 
 inline std::string TempPath(const std::string& name) {
   return testing::TempDir() + "/cofrix_imaging_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// What the command printed; it must succeed.
+inline std::string CommandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr) << command;
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return output;
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
