@@ -188,6 +188,8 @@ void CPelioView::OnMouse(wxMouseEvent& event) {
   } else if (type == wxEVT_LEFT_UP) {
     Apply(m_model.LeftUp(mouse));
   } else if (type == wxEVT_RIGHT_DOWN) {
+    // Any press makes this the picture the keyboard and the clipboard commands work on.
+    SetFocus();
     const ViewReaction reaction = m_model.RightDown(mouse);
     Apply(reaction);
     // Unhandled, the press goes on to become the context menu, which the model may still refuse.
@@ -238,6 +240,8 @@ void CPelioView::OnContextMenu(wxContextMenuEvent& event) {
   int chosen = wxID_NONE;
   menu->Bind(wxEVT_MENU, [&chosen](wxCommandEvent& choice) { chosen = choice.GetId(); });
   PopupMenu(menu.get(), at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at));
+  // The menu's Copy and Paste are this picture's, wherever the keyboard went meanwhile.
+  SetFocus();
   if (chosen != wxID_NONE) m_host.RequestCommand(chosen);
 }
 

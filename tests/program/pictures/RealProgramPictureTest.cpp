@@ -403,38 +403,49 @@ struct Quarters {
   }
 };
 
-TEST_F(RealProgramPictureTest, SelectsCropsSavesAndReopensAJpeg) {
+// The quarters picture opened from the deposit list at 100 %, with the picture rectangle from picture point
+// (50, 40) to (250, 140) selected by a Shift drag of the select tool; `red` is the top left quarter's area.
+class QuartersSelected : public RealProgramPictureTest {
+ protected:
+  void OpenAndSelect() {
+    const fs::path jpeg = Source() / "quarters.jpg";
+    ASSERT_EQ(Shell(quarters.Draw() + " " + Quoted(jpeg.string())), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeArchive(jpeg));
+    FillTheScreen();
+    ASSERT_NO_FATAL_FAILURE(StartAndUnlock());
+    ASSERT_NO_FATAL_FAILURE(FindThumbnail(shot, quarters.topLeft, thumb));
+    ASSERT_TRUE(DoubleClick(*thumb));
+    ASSERT_TRUE(WaitFor([&] { return Shoot(shot) && (red = shot.LargestArea(quarters.topLeft, 16, 5000, *thumb)); }))
+        << "no picture tab";
+    Keep("select-1-opened");
+
+    // Zoom Original by its key, so that a screen pixel is a picture pixel: the top left quarter is 150 x 100.
+    ASSERT_TRUE(Xdotool("key KP_Divide"));
+    ASSERT_TRUE(WaitFor([&] {
+      return Shoot(shot) && (red = shot.LargestArea(quarters.topLeft, 16, 5000, *thumb)) &&
+             std::abs(red->Width() - 150) <= 2 && std::abs(red->Height() - 100) <= 2;
+    })) << "Zoom Original did not show the picture at 100 %";
+    Keep("select-2-original");
+
+    // The select tool by its key tips (F10, the View tab, its Select button), then a Shift rectangle dragged:
+    // the first move while the button is down is the first corner.
+    x0 = red->left, y0 = red->top;
+    ASSERT_TRUE(Xdotool("key --delay 300 F10 v s e"));
+    ASSERT_TRUE(XdotoolSteps({"mousemove " + At(45, 35), "keydown shift mousedown 1", "mousemove " + At(50, 40),
+                              "mousemove " + At(150, 90), "mousemove " + At(250, 140), "mouseup 1 keyup shift"}));
+    Keep("select-3-selected");
+  }
+  // The screen place of a picture point at 100 %.
+  std::string At(int x, int y) const { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); }
+
   const Quarters quarters;
-  const fs::path jpeg = Source() / "quarters.jpg";
-  ASSERT_EQ(Shell(quarters.Draw() + " " + Quoted(jpeg.string())), 0);
-  ASSERT_NO_FATAL_FAILURE(MakeArchive(jpeg));
-  FillTheScreen();
-  ASSERT_NO_FATAL_FAILURE(StartAndUnlock());
   Screenshot shot;
-  std::optional<Box> thumb;
-  ASSERT_NO_FATAL_FAILURE(FindThumbnail(shot, quarters.topLeft, thumb));
-  ASSERT_TRUE(DoubleClick(*thumb));
-  std::optional<Box> red;
-  ASSERT_TRUE(WaitFor([&] { return Shoot(shot) && (red = shot.LargestArea(quarters.topLeft, 16, 5000, *thumb)); }))
-      << "no picture tab";
-  Keep("crop-1-opened");
+  std::optional<Box> thumb, red;
+  int x0 = 0, y0 = 0;
+};
 
-  // Zoom Original by its key, so that a screen pixel is a picture pixel: the top left quarter is 150 x 100.
-  ASSERT_TRUE(Xdotool("key KP_Divide"));
-  ASSERT_TRUE(WaitFor([&] {
-    return Shoot(shot) && (red = shot.LargestArea(quarters.topLeft, 16, 5000, *thumb)) &&
-           std::abs(red->Width() - 150) <= 2 && std::abs(red->Height() - 100) <= 2;
-  })) << "Zoom Original did not show the picture at 100 %";
-  Keep("crop-2-original");
-
-  // The select tool by its key tips (F10, the View tab, its Select button), then a Shift rectangle dragged
-  // from picture point (50, 40) to (250, 140): the first move while the button is down is the first corner.
-  const int x0 = red->left, y0 = red->top;
-  auto at = [&](int x, int y) { return std::to_string(x0 + x) + " " + std::to_string(y0 + y); };
-  ASSERT_TRUE(Xdotool("key --delay 300 F10 v s e"));
-  ASSERT_TRUE(XdotoolSteps({"mousemove " + at(45, 35), "keydown shift mousedown 1", "mousemove " + at(50, 40),
-                            "mousemove " + at(150, 90), "mousemove " + at(250, 140), "mouseup 1 keyup shift"}));
-  Keep("crop-3-selected");
+TEST_F(QuartersSelected, SelectsCropsSavesAndReopensAJpeg) {
+  ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
   // Crop by the key tips of the Tool tab: the picture keeps 200 x 100, its top left quarter 100 x 60 and its
   // bottom right 100 x 40.
   ASSERT_TRUE(Xdotool("key --delay 300 F10 t h"));
@@ -476,6 +487,42 @@ TEST_F(RealProgramPictureTest, SelectsCropsSavesAndReopensAJpeg) {
                   Quoted(out.string()) + " --password pw > /dev/null"),
             0);
   EXPECT_EQ(Output("identify -format '%w x %h %m' " + Quoted((out / "quarters.jpg").string())), "200 x 100 JPEG");
+}
+
+// A click into the picture gives it the keyboard, with either button: Ctrl+C then puts the selection on the
+// clipboard as a picture other programs paste (xclip asks for PNG), and so does the ribbon's Copy by its key tips.
+TEST_F(QuartersSelected, CopyPutsTheSelectionOnTheClipboard) {
+  if (Shell("command -v xclip > /dev/null") != 0) GTEST_SKIP() << "xclip is needed";
+  ASSERT_NO_FATAL_FAILURE(OpenAndSelect());
+  const fs::path pasted = dir_ / "pasted.png";
+  // The clipboard's picture as another program reads it: its size and the sizes of two quarters' areas.
+  auto clipboardHoldsTheSelection = [&] {
+    if (Shell("xclip -selection clipboard -t image/png -o > " + Quoted(pasted.string()) + " 2>/dev/null") != 0)
+      return false;
+    const std::string size = Output("identify -format '%w x %h' " + Quoted(pasted.string()) + " 2>/dev/null");
+    const std::string topLeft = Output("convert " + Quoted(pasted.string()) + " -format '%[pixel:p{10,10}]' info:");
+    const std::string bottomRight =
+        Output("convert " + Quoted(pasted.string()) + " -format '%[pixel:p{190,90}]' info:");
+    return size == "200 x 100" && topLeft.find("srgb(2") == 0 && bottomRight.find("srgb(2") == 0;
+  };
+  // Last, the deposit list takes the keyboard by a click beside its thumbnail, and a right click into the
+  // picture (which keeps a rectangle selection: it would start turning it) takes it back.
+  const std::string list = std::to_string(thumb->right + 150) + " " + std::to_string(thumb->bottom + 60);
+  const std::vector<std::vector<std::string>> copies = {
+      {"key ctrl+c"},
+      {"key --delay 300 F10 h c"},
+      {"mousemove " + list + " click 1", "mousemove " + At(150, 90) + " click 3", "key ctrl+c"}};
+  for (const std::vector<std::string>& steps : copies) {
+    SCOPED_TRACE(steps.front());
+    // Something else is on the clipboard first, so that only this copy can put the picture there.
+    ASSERT_EQ(Shell("echo nothing | xclip -selection clipboard -i"), 0);
+    ASSERT_TRUE(WaitFor([] { return Output("xclip -selection clipboard -o 2>/dev/null") == "nothing\n"; }, 30));
+    for (const std::string& step : steps) ASSERT_TRUE(Xdotool(step) && WaitUntilIdle()) << step;
+    EXPECT_TRUE(WaitFor(clipboardHoldsTheSelection, 30))
+        << "the clipboard holds no 200 x 100 picture of the selection: "
+        << Output("identify -format '%w x %h' " + Quoted(pasted.string()) + " 2>&1");
+  }
+  Keep("copy-2-copied");
 }
 
 }  // namespace
