@@ -2,6 +2,29 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
+
+namespace {
+
+// The entry that shows `color` exactly: the palette's own, else one that no pixel uses (the transparent index
+// is in use), which takes the colour; only a full palette falls back to the nearest entry.
+uint8_t MarginIndex(const CPicture& picture, std::vector<RgbQuad>& palette, RgbQuad color) {
+  for (size_t i = 0; i < palette.size(); ++i)
+    if (palette[i] == color && int(i) != picture.GetTransparentIndex()) return uint8_t(i);
+  std::vector<bool> used(palette.size(), false);
+  if (picture.GetTransparentIndex() >= 0 && size_t(picture.GetTransparentIndex()) < used.size())
+    used[size_t(picture.GetTransparentIndex())] = true;
+  for (uint32_t y = 0; y < picture.GetHeight(); ++y)
+    for (uint32_t x = 0; x < picture.GetWidth(); ++x) used[picture.GetPixelIndex(x, y)] = true;
+  for (size_t i = 0; i < palette.size(); ++i)
+    if (!used[i]) {
+      palette[i] = color;
+      return uint8_t(i);
+    }
+  return picture.GetNearestIndex(color);
+}
+
+}  // namespace
 
 bool ExpandPicture(CPicture& picture, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
                    RgbQuad color) {
@@ -19,7 +42,12 @@ bool ExpandPicture(CPicture& picture, uint32_t left, uint32_t top, uint32_t righ
   result.SetBackgroundColor(picture.GetBackgroundColor());
 
   // Fill one row with the colour, copy it to every row, then lay the picture over it.
-  for (uint32_t x = 0; x < newWidth; ++x) result.SetPixelColor(x, 0, color);
+  if (result.IsIndexed()) {
+    const uint8_t index = MarginIndex(picture, result.Palette(), color);
+    for (uint32_t x = 0; x < newWidth; ++x) result.SetPixelIndex(x, 0, index);
+  } else {
+    for (uint32_t x = 0; x < newWidth; ++x) result.SetPixelColor(x, 0, color);
+  }
   for (uint32_t y = 1; y < newHeight; ++y) std::memcpy(result.GetRow(y), result.GetRow(0), result.GetStride());
   for (uint32_t y = 0; y < picture.GetHeight(); ++y) {
     if (bpp >= 8) {

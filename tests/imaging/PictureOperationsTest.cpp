@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "TestPictures.h"
 #include "imaging/Expand.h"
+#include "imaging/PictureCodec.h"
+#include "imaging/PictureFormat.h"
 #include "imaging/IncreaseBpp.h"
 #include "imaging/Resample.h"
 
@@ -69,6 +75,25 @@ TEST(Expand, MarginsTakeTheColourInEveryDepth) {
   EXPECT_FALSE(ExpandPicture(picture, UINT32_MAX, 0, 1, 0, margin));
   EXPECT_FALSE(ExpandPicture(picture, 1u << 15, 1u << 15, 0, 0, margin));
   EXPECT_EQ(picture.GetWidth(), 2u);
+}
+
+// A red-and-transparent GIF of ImageMagick's widened with white margins: they are white in the PNG written,
+// as ImageMagick reads it, not the red of the nearest palette entry.
+TEST(Expand, APalettePictureTakesTheColourIntoAFreeEntry) {
+  const std::string gif = testpictures::TempPath("red-clear.gif"), png = testpictures::TempPath("red-clear.png");
+  ASSERT_EQ(std::system(("convert -size 6x4 xc:none -fill red -draw 'rectangle 1,1 4,2' '" + gif + "'").c_str()), 0);
+  const std::vector<uint8_t> bytes = testpictures::ReadFile(gif);
+  CPicture picture;
+  ASSERT_TRUE(DecodePicture(kFormatGif, bytes.data(), bytes.size(), picture)) << GetPictureError();
+  ASSERT_TRUE(picture.IsIndexed());
+  ASSERT_TRUE(ExpandPicture(picture, 2, 0, 0, 0, RgbQuad{255, 255, 255, 255}));
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(EncodePicture(picture, kFormatPng, out));
+  testpictures::WriteFile(png, out);
+  EXPECT_EQ(testpictures::CommandOutput("convert '" + png + "' -format '%[pixel:p{0,1}] %[pixel:p{4,1}]' info:"),
+            "srgba(255,255,255,1) srgba(255,0,0,1)");
+  std::remove(gif.c_str());
+  std::remove(png.c_str());
 }
 
 TEST(IncreaseBpp, KeepsEveryColour) {
