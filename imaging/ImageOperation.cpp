@@ -82,12 +82,17 @@ bool ResampleWithParams(CPicture& picture, const ImageOperationParams& params, s
     return false;
   }
   const uint32_t w = uint32_t(width), h = uint32_t(height);
+  const bool grey = picture.IsGrayScale() && !picture.HasAlpha();
+  bool done = false;
   switch (ResampleRouteFor(params.resampleInterpolation, w, h, picture.GetWidth(), picture.GetHeight())) {
-    case ResampleRoute::kNearest: return ResampleNearest(picture, w, h);
-    case ResampleRoute::kBilinearCorner: return ResamplePicture(picture, w, h);
-    case ResampleRoute::kQuickShrink: return QuickShrink(picture, w, h);
-    default: return ResampleInterpolated(picture, w, h, ResampleFilterFor(params.resampleInterpolation));
+    case ResampleRoute::kNearest: done = ResampleNearest(picture, w, h); break;
+    case ResampleRoute::kBilinearCorner: done = ResamplePicture(picture, w, h); break;
+    case ResampleRoute::kQuickShrink: done = QuickShrink(picture, w, h); break;
+    default: done = ResampleInterpolated(picture, w, h, ResampleFilterFor(params.resampleInterpolation)); break;
   }
+  // A grey picture stays grey: the levels resampled in colour are equal in all three channels.
+  if (done && grey && !picture.IsIndexed()) done = GrayScalePicture(picture);
+  return done;
 }
 
 void TurnPoints(std::vector<PicturePoint>* points, bool left, uint32_t newWidth, uint32_t newHeight) {

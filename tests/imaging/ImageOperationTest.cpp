@@ -2,10 +2,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
+#include "TestPictures.h"
 #include "imaging/DecreaseBpp.h"
+#include "imaging/PictureCodec.h"
+#include "imaging/PictureFormat.h"
 #include "imaging/ImageOperation.h"
 #include "imaging/PictureColors.h"
 #include "imaging/Quantizer.h"
@@ -161,6 +166,33 @@ TEST(ImageOperation, ResampleSizesRoutesAndLimits) {
     EXPECT_NE(result.message.find("must lie between"), std::string::npos);
     EXPECT_TRUE(SamePixels(picture, before));
   }
+}
+
+// A grey picture of ImageMagick's stays an 8-bit grey picture through every resampling route, and is written as
+// one: ImageMagick reads a grey PNG back.
+TEST(ImageOperation, ResampleKeepsAGreyPictureGrey) {
+  const std::string source = testpictures::TempPath("grey.png"), saved = testpictures::TempPath("grey-saved.png");
+  ASSERT_EQ(std::system(("convert -size 60x40 gradient:white-black -depth 8 -type Grayscale '" + source + "'").c_str()), 0);
+  const std::vector<uint8_t> bytes = testpictures::ReadFile(source);
+  for (uint8_t index = 0; index < 8; ++index) {
+    SCOPED_TRACE(int(index));
+    CPicture picture;
+    ASSERT_TRUE(DecodePicture(kFormatPng, bytes.data(), bytes.size(), picture)) << GetPictureError();
+    ASSERT_EQ(picture.GetBpp(), 8u);
+    ASSERT_TRUE(picture.IsGrayScale());
+    ImageOperationParams params;
+    params.resampleInterpolation = index;
+    params.resampleWidth = 23, params.resampleHeight = 17;
+    ASSERT_TRUE(RunImageOperation(picture, kOpResample, params).ok);
+    EXPECT_EQ(picture.GetBpp(), 8u);
+    EXPECT_TRUE(picture.IsGrayScale());
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(EncodePicture(picture, kFormatPng, out));
+    testpictures::WriteFile(saved, out);
+    EXPECT_EQ(testpictures::CommandOutput("identify -format '%w %h %[type]' '" + saved + "'"), "23 17 Grayscale");
+  }
+  std::remove(source.c_str());
+  std::remove(saved.c_str());
 }
 
 TEST(ImageOperation, ExpandCanvasSides) {
