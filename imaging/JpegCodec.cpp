@@ -12,6 +12,7 @@
 #include <jerror.h>
 
 #include "imaging/CodecSupport.h"
+#include "imaging/PictureFormat.h"
 #include "imaging/PictureOptions.h"
 #include "imaging/PictureRows.h"
 
@@ -132,6 +133,13 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* i
     ok = sink->RowDone(y);
   }
   if (picture == nullptr) return ok;
+  // The colour planes' sampling, for a save that keeps it.
+  if (info->num_components == 3) {
+    const jpeg_component_info* c = info->comp_info;
+    const bool full = c[0].h_samp_factor == c[1].h_samp_factor && c[0].v_samp_factor == c[1].v_samp_factor;
+    const bool half = c[0].h_samp_factor == 2 * c[1].h_samp_factor && c[0].v_samp_factor == c[1].v_samp_factor;
+    picture->SetCodecOption(kFormatJpeg, full ? kJpegSubsample444 : half ? kJpegSubsample422 : 0);
+  }
   for (jpeg_saved_marker_ptr m = info->marker_list; ok && m != nullptr; m = m->next)
     if (!DescribesOldStream(m))
       picture->RawSegments().push_back(RawSegment{uint8_t(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});

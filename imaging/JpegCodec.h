@@ -7,7 +7,7 @@
 #include "imaging/PictureCodec.h"
 
 // Keeps every APPn segment and comment the encoder does not write itself (all but JFIF, Adobe and MPF) in the
-// picture as they are, and writes them back.
+// picture as they are, and writes them back. The picture's JPEG option word gets the file's chroma sampling.
 bool DecodeJpeg(const uint8_t* data, size_t size, CPicture& picture, const DecodeOptions& options,
                 PictureSize* storedSize);
 class CPictureRowSink;

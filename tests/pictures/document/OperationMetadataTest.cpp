@@ -124,3 +124,30 @@ TEST_F(OperationMetadataTest, EveryOperationKeepsTheMetadataAndTheSaveSettings) 
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG of ImageMagick's is saved again with its own chroma sampling, whatever the options say; the quality
+// stays the options' value. ImageMagick reads both.
+TEST_F(OperationMetadataTest, AJpegKeepsItsChromaSampling) {
+  host.options.jpegOptions = int32_t(kJpegSubsample422);
+  const std::string source = dir_ + "/sampled.jpg";
+  for (const char* sampling : {"1x1,1x1,1x1", "2x1,1x1,1x1", "2x2,1x1,1x1"}) {
+    SCOPED_TRACE(sampling);
+    ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue -quality 95 -sampling-factor " +
+                           std::string(sampling) + " '" + source + "'").c_str()),
+              0);
+    ASSERT_EQ(CommandOutput("identify -format '%[jpeg:sampling-factor]' '" + source + "'"), sampling);
+    std::ifstream in(source, std::ios::binary);
+    Store(u"\\s.jpg", std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    CPelioDoc doc(host);
+    ASSERT_TRUE(doc.OnOpenDocument(u"\\s.jpg"));
+    ASSERT_TRUE(RunOperation(doc, host, kOpNegative));
+    ASSERT_TRUE(doc.OnSaveDocument(u"\\s.jpg"));
+    const std::string saved = Extract(u"\\s.jpg", "sampled-saved.jpg");
+    EXPECT_EQ(CommandOutput("identify -format '%[jpeg:sampling-factor] %Q' '" + saved + "'"),
+              std::string(sampling) + " 77");
+  }
+}
+
+}  // namespace
