@@ -6,7 +6,9 @@
 #include "imaging/IncreaseBpp.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
+#include "imaging/PictureRows.h"
 #include "imaging/Resample.h"
+#include "imaging/ShrinkingRows.h"
 
 namespace {
 
@@ -44,7 +46,14 @@ bool MakeThumbnail(const uint8_t* data, size_t size, int pictureType, uint32_t t
   options.maxBytes = kPreviewMaxBytes;
   CPicture picture;
   PictureSize stored;
-  if (!DecodePicture(pictureType, data, size, picture, options, &stored)) return false;
+  if (!DecodePicture(pictureType, data, size, picture, options, &stored)) {
+    // Too large to hold whole at the thumbnails' ceiling, a picture that decodes by rows is shrunk as they come.
+    if (!CanDecodeRows(pictureType, data, size)) return false;
+    CShrinkingRowSink rows(kThumbnailWidth, kThumbnailHeight);
+    if (!DecodePictureRows(pictureType, data, size, rows, options)) return false;
+    picture = std::move(rows.Picture());
+    stored = rows.SourceSize();
+  }
 
   const PictureSize fit = FitSize(stored.width, stored.height);
   if (fit.width != picture.GetWidth() || fit.height != picture.GetHeight()) {

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/details/DepositImage.h"
 #include "engine/details/PictureTypes.h"
@@ -29,6 +36,18 @@ std::vector<uint8_t> SolidPicture(uint32_t width, uint32_t height, int format, R
 bool Near(RgbQuad a, RgbQuad b, int tolerance) {
   return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
          std::abs(a.blue - b.blue) <= tolerance;
+}
+
+// The thumbnail of a picture in `format`, made as `thumbnailFormat` (1 JPEG, 2 PNG) and decoded; empty when
+// there is none.
+CPicture ThumbnailOf(const std::vector<uint8_t>& bytes, int format, uint32_t thumbnailFormat) {
+  std::vector<uint8_t> thumbnail;
+  CPicture result;
+  if (!MakeThumbnail(bytes.data(), bytes.size(), format, thumbnailFormat, thumbnail)) return result;
+  EXPECT_TRUE(DecodePicture(thumbnailFormat == 1 ? kFormatJpeg : kFormatPng, thumbnail.data(), thumbnail.size(), result));
+  EXPECT_EQ(result.GetWidth(), 320u);
+  EXPECT_EQ(result.GetHeight(), 240u);
+  return result;
 }
 
 }  // namespace
@@ -72,15 +91,33 @@ TEST(Thumbnail, FitsAndCentresOnTheBackground) {
   }
 }
 
+// A 4000 x 6000 PNG of ImageMagick's, red above blue, needs more than the thumbnails' memory ceiling to hold
+// whole: its rows are shrunk as they come, and the thumbnail shows both halves in place.
+TEST(Thumbnail, APngTooLargeToHoldWholeGetsOne) {
+  const std::string path = testing::TempDir() + "/cofrix-large-" + std::to_string(::getpid()) + ".png";
+  ASSERT_EQ(std::system(("convert -size 4000x3000 xc:red -size 4000x3000 xc:blue -append -depth 8 PNG24:'" + path +
+                         "'").c_str()),
+            0);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), {});
+  std::remove(path.c_str());
+  ASSERT_GT(uint64_t(4000) * 6000 * 3, kPreviewMaxBytes);
+  const CPicture result = ThumbnailOf(png, kFormatPng, 2);
+  ASSERT_TRUE(result.IsValid()) << "no thumbnail";
+  // 160 x 240 in the middle: red rows 0..119, blue below, the background beside.
+  EXPECT_TRUE(Near(result.GetPixelColor(160, 40), kRed, 2));
+  EXPECT_TRUE(Near(result.GetPixelColor(160, 200), RgbQuad{255, 0, 0, 255}, 2));
+  EXPECT_EQ(result.GetPixelColor(40, 120), kBackground);
+  EXPECT_TRUE(Near(result.GetPixelColor(81, 10), kRed, 2));
+  EXPECT_TRUE(Near(result.GetPixelColor(238, 230), RgbQuad{255, 0, 0, 255}, 2));
+}
+
 TEST(Thumbnail, JpegFormatAndFailures) {
   // A large JPEG goes through the shrinking decoder and still fills the frame exactly.
   const std::vector<uint8_t> jpeg = SolidPicture(1600, 1200, kFormatJpeg);
+  CPicture result = ThumbnailOf(jpeg, kFormatJpeg, 1);
+  ASSERT_TRUE(result.IsValid());
   std::vector<uint8_t> thumbnail;
-  ASSERT_TRUE(MakeThumbnail(jpeg.data(), jpeg.size(), kFormatJpeg, 1, thumbnail));
-  CPicture result;
-  ASSERT_TRUE(DecodePicture(kFormatJpeg, thumbnail.data(), thumbnail.size(), result));
-  EXPECT_EQ(result.GetWidth(), 320u);
-  EXPECT_EQ(result.GetHeight(), 240u);
   EXPECT_TRUE(Near(result.GetPixelColor(160, 120), kRed, 8));
   EXPECT_TRUE(Near(result.GetPixelColor(0, 0), kRed, 8));
 
