@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/ImageOperation.h"
+
 namespace {
 
 void WriteJpegQuality(SettingsStore& store, float quality) {
@@ -58,6 +60,8 @@ void LoadImageSettings(const SettingsStore& store, PictureOptions& options, Text
   options.backgroundType = get(u"BackgroundType", o.backgroundType);
   options.backgroundHatch = get(u"BackgroundHatch", o.backgroundHatch);
   options.backgroundColor = static_cast<uint32_t>(get(u"BackgroundColor", int32_t(o.backgroundColor)));
+  // The operation dialogs' last values live in memory only: every load starts them afresh.
+  GetImageOperationParams() = ImageOperationParams{};
 }
 
 void SaveImageSettings(SettingsStore& store, const PictureOptions& options) {

@@ -28,7 +28,7 @@ inline constexpr size_t kFaceNameUnits = 31;
 // The JPEG quality as stored: its whole part and the thousandths of the rest, rounded (75.5 -> 75, 500).
 void SplitJpegQuality(float quality, int32_t& whole, int32_t& thousandths);
 
-// Reads the text tool (defaults first) and the picture options.
+// Reads the text tool (defaults first) and the picture options, and resets the operation dialogs' last values.
 void LoadImageSettings(const SettingsStore& store, PictureOptions& options, TextToolSettings& textTool);
 // Writes the picture options (not the text tool).
 void SaveImageSettings(SettingsStore& store, const PictureOptions& options);

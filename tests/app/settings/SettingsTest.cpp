@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "imaging/ImageOperation.h"
+
 namespace {
 
 class SettingsTest : public ::testing::Test {
@@ -185,6 +187,20 @@ TEST_F(SettingsTest, JpegQualitySplit) {
     LoadImageSettings(store, back, textTool);
     EXPECT_FLOAT_EQ(back.jpegQuality, float(c.whole + c.thousandths * 0.001)) << c.quality;
   }
+}
+
+TEST_F(SettingsTest, LoadingPictureSettingsResetsTheOperationDialogsValues) {
+  ImageOperationParams& params = GetImageOperationParams();
+  const ImageOperationParams defaults;
+  params.rotateAngle = 30, params.resampleWidth = 7, params.expandLeft = 9, params.decreaseMaxColors = 3;
+  SettingsStore store(m_path);
+  PictureOptions options;
+  TextToolSettings textTool;
+  LoadImageSettings(store, options, textTool);
+  EXPECT_EQ(params.rotateAngle, defaults.rotateAngle);
+  EXPECT_EQ(params.resampleWidth, defaults.resampleWidth);
+  EXPECT_EQ(params.expandLeft, defaults.expandLeft);
+  EXPECT_EQ(params.decreaseMaxColors, defaults.decreaseMaxColors);
 }
 
 TEST_F(SettingsTest, BinaryValuesShorterLongerOrBroken) {
