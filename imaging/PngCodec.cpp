@@ -51,7 +51,7 @@ void FailQuietly(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-// A compressed text or profile inflates to at most this much; more is a bomb and is left out.
+// A file's compressed texts and profile inflate to at most this much together; more is a bomb and is left out.
 constexpr size_t kMaxInflated = size_t(64) << 20;
 constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
 constexpr char kIptcKeyword[] = "Raw profile type iptc";
@@ -62,7 +62,7 @@ constexpr char kIptcKeyword[] = "Raw profile type iptc";
 const png_byte kKeptChunks[] = "tEXt\0zTXt\0iTXt\0eXIf\0iCCP\0sRGB\0gAMA\0cHRM\0";
 constexpr int kKeptChunkCount = 8;
 
-bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t& budget) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return false;
   stream.next_in = const_cast<Bytef*>(data);
@@ -74,12 +74,14 @@ bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
     stream.avail_out = sizeof buffer;
     status = inflate(&stream, Z_NO_FLUSH);
     const size_t made = sizeof buffer - stream.avail_out;
-    if (out.size() + made > kMaxInflated) status = Z_MEM_ERROR;
+    if (out.size() + made > budget) status = Z_MEM_ERROR;
     else out.insert(out.end(), buffer, buffer + made);
     if (status == Z_OK && made == 0 && stream.avail_in == 0) status = Z_DATA_ERROR;
   }
   inflateEnd(&stream);
-  return status == Z_STREAM_END;
+  if (status != Z_STREAM_END) return false;
+  budget -= out.size();
+  return true;
 }
 
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
@@ -91,7 +93,7 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& data) {
 }
 
 // The text of a tEXt, zTXt or iTXt chunk with `keyword`; false for another keyword or a damaged chunk.
-bool ChunkText(const png_unknown_chunk& chunk, const char* keyword, std::vector<uint8_t>& text) {
+bool ChunkText(const png_unknown_chunk& chunk, const char* keyword, std::vector<uint8_t>& text, size_t& budget) {
   const uint8_t* p = chunk.data;
   const size_t size = chunk.size, keywordSize = std::strlen(keyword) + 1;
   if (size < keywordSize || std::memcmp(p, keyword, keywordSize) != 0) return false;
@@ -101,7 +103,7 @@ bool ChunkText(const png_unknown_chunk& chunk, const char* keyword, std::vector<
     text.assign(p + at, p + size);
     return true;
   }
-  if (name == "zTXt") return at + 1 <= size && p[at] == 0 && Inflate(p + at + 1, size - at - 1, text);
+  if (name == "zTXt") return at + 1 <= size && p[at] == 0 && Inflate(p + at + 1, size - at - 1, text, budget);
   if (name != "iTXt" || at + 2 > size) return false;
   const bool compressed = p[at] != 0;
   at += 2;
@@ -111,7 +113,7 @@ bool ChunkText(const png_unknown_chunk& chunk, const char* keyword, std::vector<
     at = size_t(static_cast<const uint8_t*>(end) - p) + 1;
   }
   if (!compressed) text.assign(p + at, p + size);
-  return !compressed || Inflate(p + at, size - at, text);
+  return !compressed || Inflate(p + at, size - at, text, budget);
 }
 
 // A raw profile text of ImageMagick and exiftool: "\n<type>\n<length>\n<hex digits over lines>".
@@ -150,6 +152,7 @@ void KeepChunks(png_structp png, png_infop info, CPicture& picture) {
   png_unknown_chunkp chunks = nullptr;
   const int count = png_get_unknown_chunks(png, info, &chunks);
   std::vector<RawSegment>& segments = picture.RawSegments();
+  size_t budget = kMaxInflated;
   for (int i = 0; i < count; ++i) {
     const png_unknown_chunk& chunk = chunks[i];
     const std::string name(reinterpret_cast<const char*>(chunk.name), 4);
@@ -159,19 +162,19 @@ void KeepChunks(png_structp png, png_infop info, CPicture& picture) {
       segments.push_back(MakeExifSegment(chunk.data + (marked ? 6 : 0), chunk.size - (marked ? 6 : 0)));
       continue;
     }
-    if (ChunkText(chunk, kXmpKeyword, text)) {
+    if (ChunkText(chunk, kXmpKeyword, text, budget)) {
       segments.push_back(MakeXmpSegment(text.data(), text.size()));
       continue;
     }
     std::vector<uint8_t> profile;
-    if (ChunkText(chunk, kIptcKeyword, text) && ProfileFromText(text, profile)) {
+    if (ChunkText(chunk, kIptcKeyword, text, budget) && ProfileFromText(text, profile)) {
       segments.push_back(MakeIptcSegment(profile.data(), profile.size()));
       continue;
     }
     if (name == "iCCP") {
       const void* end = std::memchr(chunk.data, 0, std::min<size_t>(chunk.size, 80));
       const size_t at = end == nullptr ? chunk.size : size_t(static_cast<const uint8_t*>(end) - chunk.data) + 2;
-      if (at < chunk.size && Inflate(chunk.data + at, chunk.size - at, profile)) {
+      if (at < chunk.size && Inflate(chunk.data + at, chunk.size - at, profile, budget)) {
         for (RawSegment& part : MakeIccSegments(profile.data(), profile.size())) segments.push_back(std::move(part));
         continue;
       }
