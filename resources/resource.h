@@ -479,6 +479,7 @@
 #define IDS_ARCHIVE_NEEDS_REPLAY                 700
 #define IDS_JOURNAL_STALE                        701
 #define IDS_JOURNAL_DAMAGED                      702
+#define IDS_JOURNAL_MISSING                      703
 #define IDS_SHORT_DATE_FORMAT                    1070
 // 128 and 129 are the title and document strings: IDR_MAINFRAME and IDR_DOCUMENT_TYPE.
 

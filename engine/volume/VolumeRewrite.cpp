@@ -146,6 +146,7 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
   if (plan.beforeCommit && !plan.beforeCommit(target)) return false;
 
   header.highWaterCluster = plan.highWater;
+  header.reserved[kJournalExpectedOffset - kJournalStampOffset] = 0;  // the new file starts without a journal
   target.header = header;
   target.superblock = superblock;
   target.volumeInfo = volume.volumeInfo;
