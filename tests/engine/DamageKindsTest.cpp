@@ -204,3 +204,41 @@ TEST_F(DamageKindsTest, ACutTheJournalCoversIsReplayed) {
   EXPECT_FALSE(std::filesystem::exists(path_ + kJournalSuffix));
   ExpectNoWrongBytes(path_, stored, false);
 }
+
+// A cluster table whose chain of one deposit runs on into another's (one changed entry): every archive_bench
+// command that writes refuses, says why, and leaves the file as it is.
+TEST_F(DamageKindsTest, CommandsThatWriteRefuseACrossLinkedArchive) {
+  const StoredBytes stored = MakeSmallArchive(path_, 3, 2 * kClusterSize);
+  uint32_t last = 0, other = 0;
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    last = FindNode(fs.root.get(), NumberedDeposit(0))->entries.FirstCluster();
+    while (fs.volume->fat[last] != kFatEndOfChain) last = fs.volume->fat[last];
+    other = FindNode(fs.root.get(), NumberedDeposit(1))->entries.FirstCluster();
+    fs.Abandon();
+  }
+  {
+    std::fstream table(path_, std::ios::in | std::ios::out | std::ios::binary);
+    table.seekp(kFatOffset + 4 * last);
+    const uint8_t link[4] = {static_cast<uint8_t>(other), static_cast<uint8_t>(other >> 8),
+                             static_cast<uint8_t>(other >> 16), static_cast<uint8_t>(other >> 24)};
+    table.write(reinterpret_cast<const char*>(link), sizeof link);
+  }
+  std::ifstream before(path_, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+  const std::string source = dir_ + "/new.bin";
+  std::ofstream(source, std::ios::binary) << std::string(3 * kClusterSize, 'n');
+  for (const std::string args : {"add " + QuotedPath(path_) + " " + QuotedPath(source), "delete " + QuotedPath(path_) + " f2.bin",
+                                 "resize " + QuotedPath(path_) + " 8589934592", "defrag " + QuotedPath(path_)}) {
+    SCOPED_TRACE(args);
+    std::string output;
+    EXPECT_EQ(RunArchiveBench(args + " --password pw", &output), 1) << output;
+    EXPECT_NE(output.find("refused: the archive is damaged"), std::string::npos) << output;
+    EXPECT_NE(output.find("cross link: "), std::string::npos) << output;
+    std::ifstream after(path_, std::ios::binary);
+    const std::vector<char> now((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(now == bytes) << "the archive was written to";
+  }
+}
+
