@@ -104,7 +104,14 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create, bool holdJour
   } else if (ok && !create && !readOnly) {
     // Held, a journal changes nothing before the caller knows whether its replay would leave holes.
     held_ = holdJournal ? HoldJournal(journal, fd) : nullptr;
-    if (held_) {
+    struct stat st {};
+    const uint64_t moveNeeds = held_ ? 0 : MoveJournalNeeds(journal, fd);
+    if (moveNeeds > 0 && ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) < moveNeeds) {
+      // A move finished over a cut would carry the zeros past the cut into the data area: kept for a whole file.
+      SetLastErrorId(kIdsArchiveCutOff);
+      errno = EIO;
+      ok = false;
+    } else if (held_) {
       heldPath_ = journal;
       readOnly = true;
     } else {

@@ -644,6 +644,24 @@ std::unique_ptr<HeldJournal> HoldJournal(const std::string& path, int fd) {
   return held;
 }
 
+uint64_t MoveJournalNeeds(const std::string& path, int fd) {
+  const int journal = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (journal < 0) return 0;
+  const FileCloser closer{journal};
+  ParsedJournal parsed;
+  Parse(journal, 0, kJournalSlotOffset, fd, parsed);
+  if (parsed.state != SlotState::kEpoch || parsed.kind != kKindMove || parsed.damaged ||
+      !(parsed.stamp == ArchiveStamp(fd))) {
+    return 0;
+  }
+  const DataAreaMove& m = parsed.move;
+  const bool allDone = parsed.progress >= m.PortionCount();
+  // Growing moves the top first: once a portion is done the top of the target holds it. Shrinking moves the
+  // bottom first: the top of the source is read until the last portion is done.
+  if (m.to > m.from) return parsed.progress > 0 ? m.to + m.length : m.from + m.length;
+  return allDone ? m.to + m.length : m.from + m.length;
+}
+
 bool JournalExpected(int fd) {
   uint8_t flag = 0;
   return file_changes::ReadPadded(fd, kJournalExpectedOffset, &flag, 1) && flag == 1;

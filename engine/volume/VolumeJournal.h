@@ -176,6 +176,10 @@ class HeldJournal {
 // damaged one and a move journal give null (ApplyJournal deals with them).
 std::unique_ptr<HeldJournal> HoldJournal(const std::string& path, int fd);
 
+// The length the archive at `fd` must have for the move journal at `path` to finish: what the portions not yet
+// moved are read from and what the moved ones were written to. 0 when the journal is no move of this state.
+uint64_t MoveJournalNeeds(const std::string& path, int fd);
+
 // Whether the archive's header says a journal is expected beside it (kJournalExpectedOffset).
 bool JournalExpected(int fd);
 // Clears that byte on the disk when it is set (before the journal goes at a clean end).

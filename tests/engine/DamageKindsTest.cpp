@@ -242,3 +242,24 @@ TEST_F(DamageKindsTest, CommandsThatWriteRefuseACrossLinkedArchive) {
   }
 }
 
+// A resize killed after its move journal was made, the file then cut: finishing the move would carry what lies
+// past the cut into the data area as zeros. The open is refused and the journal kept for the whole file.
+TEST_F(DamageKindsTest, AMoveJournalOverACutFileIsNotFinished) {
+  MakeSmallArchive(path_, 6, 5 * kClusterSize);
+  const uint64_t length = std::filesystem::file_size(path_);
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    file_changes::StopAfter(4);  // the epoch stamped and the move journal committed; nothing moved
+    fs.allocator->ResizeArchive(2 * kDefaultArchiveSize);
+  }
+  file_changes::StopAfter(-1);
+  ASSERT_TRUE(std::filesystem::exists(path_ + kJournalSuffix));
+  ASSERT_EQ(std::filesystem::file_size(path_), length);
+  Cut(path_, length - 8 * kClusterSize);
+  ArchiveFileSystem fs;
+  EXPECT_FALSE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+  EXPECT_EQ(GetLastErrorId(), kIdsArchiveCutOff);
+  EXPECT_TRUE(std::filesystem::exists(path_ + kJournalSuffix));
+  EXPECT_EQ(std::filesystem::file_size(path_), length - 8 * kClusterSize) << "the cut file was written to";
+}
