@@ -12,6 +12,7 @@
 #include "BenchCommand.h"
 #include "SmallArchive.h"
 #include "engine/base/LastError.h"
+#include "engine/maintenance/ConsistencyChecks.h"
 #include "engine/tree/FolderTree.h"
 #include "engine/volume/FileChanges.h"
 #include "engine/volume/PasswordNormalize.h"
@@ -262,4 +263,56 @@ TEST_F(DamageKindsTest, AMoveJournalOverACutFileIsNotFinished) {
   EXPECT_EQ(GetLastErrorId(), kIdsArchiveCutOff);
   EXPECT_TRUE(std::filesystem::exists(path_ + kJournalSuffix));
   EXPECT_EQ(std::filesystem::file_size(path_), length - 8 * kClusterSize) << "the cut file was written to";
+}
+
+// A folder listing overwritten with bytes that do not parse: the archive opens for writing (the rest is sound),
+// check names the folder, and nothing is added to or created in it, since its listing would be written
+// anew over what it still holds.
+TEST_F(DamageKindsTest, NothingIsWrittenIntoAFolderWhoseListingDoesNotParse) {
+  const StoredBytes stored = MakeSmallArchive(path_, 2, kClusterSize);
+  uint64_t at = 0;
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    at = ClusterOffset(fs.volume->ClusterCount(), FindNode(fs.root.get(), u"\\sub")->entries.FirstCluster());
+    fs.Abandon();
+  }
+  const std::string junk(kClusterSize, 'J');
+  {
+    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  const std::vector<uint8_t> data = RandomBytes(5000, 3);
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    EXPECT_TRUE(fs.FolderListingDamaged(u"\\sub\\"));
+    std::vector<EntryFinding> findings;
+    ASSERT_TRUE(fs.CheckEntries(findings));
+    EXPECT_TRUE(std::any_of(findings.begin(), findings.end(), [](const EntryFinding& f) {
+      return f.path == u"\\sub" && f.problem == "the folder's listing cannot be read";
+    }));
+    const std::vector<std::pair<const char*, std::function<bool()>>> changes = {
+        {"add a file", [&] { return fs.AddFileAt(u"\\sub\\new.bin", StoredDepositInfo(u"\\sub\\new.bin", data)); }},
+        {"create a deposit",
+         [&] { return fs.CreateDepositEntry(u"\\sub\\empty.bin", StoredDepositInfo(u"\\sub\\empty.bin", {}), 1) != 0; }},
+        {"create a folder", [&] { return fs.CreateFolder(u"\\sub\\inner\\"); }},
+    };
+    for (const auto& [what, change] : changes) {
+      SetLastErrorId(0);
+      EXPECT_FALSE(change()) << what;
+      EXPECT_EQ(GetLastErrorId(), kIdsFolderListingUnreadable) << what;
+    }
+    EXPECT_TRUE(fs.Close());
+  }
+  std::ifstream file(path_, std::ios::binary);
+  file.seekg(static_cast<std::streamoff>(at));
+  std::string back(kClusterSize, '\0');
+  file.read(back.data(), static_cast<std::streamsize>(back.size()));
+  EXPECT_TRUE(back == junk) << "the damaged listing was written over";
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+  std::vector<uint8_t> out;
+  EXPECT_EQ(fs.ReadDeposit(NumberedDeposit(0), out), stored.at(NumberedDeposit(0)).size());
 }
