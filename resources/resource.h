@@ -439,6 +439,7 @@
 #define IDS_ARCHIVE_WRITE_FAILED_CLOSED          793
 #define IDS_EXTERNAL_READ_ONLY_KEPT              794
 #define IDS_FOLDER_LISTING_UNREADABLE            795
+#define IDS_JOURNAL_MISSING_READ_ONLY            796
 #define IDS_ARCHIVE_WRITE_FAILED_OPEN            1590
 #define IDS_STALE_COPIES_FOUND                   760
 #define IDS_STALE_COPIES_MORE                    761

@@ -47,7 +47,9 @@ bool (*ArchiveVolume::canWrite)(const std::string& path) = PathAndFolderWritable
 
 bool ArchiveVolume::Writable() const {
   if (!readOnly) return true;
-  SetLastErrorId(clustersPastEnd ? kIdsCutOffReadOnly : kIdsArchiveReadOnly);
+  SetLastErrorId(clustersPastEnd                         ? kIdsCutOffReadOnly
+                 : journalNotice == kIdsJournalMissing ? kIdsJournalMissingReadOnly
+                                                       : kIdsArchiveReadOnly);
   return false;
 }
 

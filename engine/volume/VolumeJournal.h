@@ -33,6 +33,7 @@ inline constexpr uint32_t kIdsJournalStale = 701;
 inline constexpr uint32_t kIdsJournalDamaged = 702;
 // The header says a journal was begun and not finished, and none is beside the archive: opened read only.
 inline constexpr uint32_t kIdsJournalMissing = 703;
+inline constexpr uint32_t kIdsJournalMissingReadOnly = 796;  // a change refused on such an archive
 inline constexpr char kDamagedJournalSuffix[] = ".damaged";
 inline constexpr uint64_t kJournalSlotOffset = 32ull << 20;  // where the second slot of the log starts
 

@@ -180,7 +180,7 @@ TEST_F(DamageKindsTest, EachDamageEndsReadOnlyOrRefusedWithItsOwnMessage) {
         if (want.notice == kIdsJournalMissing) EXPECT_EQ(fs.volume->missingJournal, open + kJournalSuffix);
         SetLastErrorId(0);
         EXPECT_FALSE(fs.CreateFolder(u"\\new\\"));
-        EXPECT_EQ(GetLastErrorId(), want.cut ? kIdsCutOffReadOnly : kIdsArchiveReadOnly);
+        EXPECT_EQ(GetLastErrorId(), want.cut ? kIdsCutOffReadOnly : kIdsJournalMissingReadOnly);
         EXPECT_TRUE(fs.Close());
       }
     }
