@@ -37,6 +37,41 @@ inline void PrintFragmentation(const char* when, const FragmentationStats& s) {
               static_cast<unsigned long long>(s.gapBytes), static_cast<unsigned long long>(s.allocatedBytes));
 }
 
+// The damage the open-time checks find (cross links, shared folder listings, broken entries), one line each on
+// `out`; their count, or -1 when the checks cannot run.
+inline int PrintDamage(ArchiveFileSystem& fs, FILE* out) {
+  std::vector<CrossLinkRecord> crossLinks;
+  std::vector<BadFolderRecord> badFolders;
+  std::vector<EntryFinding> broken;
+  if (!fs.CheckCrossLinks(crossLinks) || !fs.CheckFolderStructure(badFolders) || !fs.CheckEntries(broken)) return -1;
+  for (const CrossLinkRecord& r : crossLinks) {
+    std::fprintf(out, "cross link: %s run %llu cluster %u\n", Utf16ToUtf8(r.path).c_str(),
+                 static_cast<unsigned long long>(r.runIndex), r.cluster);
+  }
+  for (const BadFolderRecord& r : badFolders) {
+    std::fprintf(out, "shared folder listing: %s%s\n", Utf16ToUtf8(r.parentPath).c_str(), Utf16ToUtf8(r.name).c_str());
+  }
+  for (const EntryFinding& f : broken) {
+    std::fprintf(out, "broken entry: %s: %s\n", PrintableName(Utf16ToUtf8(f.path)).c_str(), f.problem.c_str());
+  }
+  return static_cast<int>(crossLinks.size() + badFolders.size() + broken.size());
+}
+
+// Before a command writes: a damaged archive is left as it is (a write could land on clusters that another entry
+// holds), with what the checks found. False when refused.
+inline bool RefuseDamaged(ArchiveFileSystem& fs, const char* command) {
+  const int damage = PrintDamage(fs, stderr);
+  if (damage == 0) return true;
+  if (damage < 0) {
+    std::fprintf(stderr, "archive_bench: %s refused: the archive cannot be checked (%s)\n", command,
+                 LastErrorText().c_str());
+  } else {
+    std::fprintf(stderr, "archive_bench: %s refused: the archive is damaged (%d findings above); nothing was "
+                 "written. Open it in cofrix, which repairs it, or extract what it holds.\n", command, damage);
+  }
+  return false;
+}
+
 // The exit status of a maintenance command, or -1 when `command` is none of them. `args` are the arguments
 // after ARCHIVE that the caller did not take itself.
 inline int RunMaintenanceCommand(ArchiveFileSystem& fs, const std::string& command, const std::string& archive,
@@ -62,28 +97,15 @@ inline int RunMaintenanceCommand(ArchiveFileSystem& fs, const std::string& comma
 
   int status = 0;
   if (command == "check") {
-    std::vector<CrossLinkRecord> crossLinks;
-    std::vector<BadFolderRecord> badFolders;
     std::vector<uint32_t> lost;
-    std::vector<EntryFinding> broken;
-    if (!fs.CheckCrossLinks(crossLinks) || !fs.CheckFolderStructure(badFolders) || !fs.CheckEntries(broken)) {
-      return MaintenanceFailed("check");
-    }
+    const int damage = PrintDamage(fs, stdout);
+    if (damage < 0) return MaintenanceFailed("check");
     const bool lostChecked = fs.FindLostClusters(lost);
-    for (const CrossLinkRecord& r : crossLinks) {
-      std::printf("cross link: %s run %llu cluster %u\n", Utf16ToUtf8(r.path).c_str(),
-                  static_cast<unsigned long long>(r.runIndex), r.cluster);
-    }
-    for (const BadFolderRecord& r : badFolders) {
-      std::printf("shared folder listing: %s%s\n", Utf16ToUtf8(r.parentPath).c_str(), Utf16ToUtf8(r.name).c_str());
-    }
-    for (const EntryFinding& f : broken) {
-      std::printf("broken entry: %s: %s\n", PrintableName(Utf16ToUtf8(f.path)).c_str(), f.problem.c_str());
-    }
     for (uint32_t c : lost) std::printf("lost cluster: %u\n", c);
     if (!lostChecked) std::printf("lost clusters not checked: a listing cannot be read (%s)\n", LastErrorText().c_str());
-    status = crossLinks.empty() && badFolders.empty() && broken.empty() && lost.empty() && lostChecked ? 0 : 1;
+    status = damage == 0 && lost.empty() && lostChecked ? 0 : 1;
   } else if (command == "defrag") {
+    if (!RefuseDamaged(fs, "defrag")) return 1;
     FragmentationStats before, after;
     fs.ComputeFragmentation(before);
     PrintFragmentation("before", before);

@@ -9,6 +9,7 @@
 
 #include "engine/base/LastError.h"
 #include "engine/base/WideString.h"
+#include "engine/volume/VolumeRewrite.h"
 #include "platform/LanguageLibrary.h"
 #include "platform/MessageFormat.h"
 
@@ -36,8 +37,10 @@ inline std::string LastErrorText() {
   const std::u16string pattern = loaded ? LoadResourceText(id) : std::u16string();
   if (pattern.empty()) return text;
   const int reason = GetLastSystemError();
-  const std::u16string message =
-      FormatMessageText(pattern, {MessageArg(Utf8ToUtf16(reason ? std::strerror(reason) : "unknown reason"))});
+  // The message of a rewrite without room names the size it needs, not a reason.
+  const std::u16string insert = id == kIdsNoRoomForRewrite ? FormatByteSize(LastRewriteRoomNeeded(), 2)
+                                : Utf8ToUtf16(reason ? std::strerror(reason) : "unknown reason");
+  const std::u16string message = FormatMessageText(pattern, {MessageArg(insert)});
   return text + ": " + Utf16ToUtf8(message);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// What archive_bench says after an open that put the journal beside the archive aside unapplied. Every command
-// that opens an archive says it; the command then exits 1, as something may be missing.
+// What archive_bench says after an open that put the journal beside the archive aside unapplied, or found none
+// where the archive asks for one. Every command that opens an archive says it; the command then exits 1, as
+// something may be missing.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,11 +17,16 @@ inline bool g_journalSetAside = false;
 inline void ReportJournalNotice(const ArchiveFileSystem& fs, const std::string& archive) {
   const uint32_t notice = fs.volume->journalNotice;
   if (!notice) return;
+  g_journalSetAside = true;
+  if (notice == kIdsJournalMissing) {
+    std::fprintf(stderr, "archive_bench: the archive was not closed after its last change and its journal is missing "
+                 "(expected at %s); opened read only (error %u)\n", fs.volume->missingJournal.c_str(), notice);
+    return;
+  }
   const bool damaged = notice == kIdsJournalDamaged;
   std::fprintf(stderr, "archive_bench: the journal beside the archive was %s and not applied; kept as %s%s*%s "
                "(error %u)\n", damaged ? "damaged" : "of another state of the archive", archive.c_str(),
                kJournalSuffix, damaged ? kDamagedJournalSuffix : kStaleJournalSuffix, notice);
-  g_journalSetAside = true;
 }
 
 }  // namespace archive_bench

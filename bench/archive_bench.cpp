@@ -72,14 +72,18 @@ bool OpenArchive(ArchiveFileSystem& fs, const Options& o) {
   return true;
 }
 
-// One line per disk entry that was renamed or left out, then the counts. True when nothing was left out.
-bool PrintAddReport(const DiskAddReport& r) {
+// One line per disk entry that was renamed or left out. True when nothing was left out.
+bool PrintAddNotes(const DiskAddReport& r) {
   for (const DiskAddNote& n : r.renamed) std::fprintf(stderr, "renamed: %s: %s\n", n.diskPath.c_str(), n.what.c_str());
   for (const DiskAddNote& n : r.skipped) std::fprintf(stderr, "skipped: %s: %s\n", n.diskPath.c_str(), n.what.c_str());
+  return r.skipped.empty();
+}
+
+// The counts, once the close has kept what they count.
+void PrintAddCounts(const DiskAddReport& r) {
   std::fprintf(stderr, "add: %llu files and %llu folders stored, %zu renamed, %zu skipped (%llu symbolic links)\n",
                static_cast<unsigned long long>(r.files), static_cast<unsigned long long>(r.folders), r.renamed.size(),
                r.skipped.size(), static_cast<unsigned long long>(r.links));
-  return r.skipped.empty();
 }
 
 std::string Printable(const std::u16string& archivePath) { return PrintableName(Utf16ToUtf8(archivePath)); }
@@ -207,10 +211,12 @@ int main(int argc, char** argv) {
   } else if (o.command == "add") {
     if (!OpenArchive(fs, o)) return Fail("open");
     if (!fs.volume->Writable()) return Fail("add");  // read only: said once, not per file
+    if (!archive_bench::RefuseDamaged(fs, "add")) return 1;
     DiskTreeAdder adder(fs);
     adder.describeError = archive_bench::LastErrorText;
     Clock::time_point lap = Clock::now();
     bool flushFailed = false;
+    uint64_t flushedFiles = 0;  // stored and flushed: kept whatever the close does
     adder.onStored = [&](const std::u16string& path) {
       const uint64_t stored = adder.report.files;
       if (o.every && stored % o.every == 0) {
@@ -221,6 +227,7 @@ int main(int argc, char** argv) {
       }
       if (!o.flushEach) return true;
       if (!fs.Flush()) return !(flushFailed = true);
+      flushedFiles = adder.report.files;
       std::printf("flushed %s\n", Utf16ToUtf8(path).c_str());
       std::fflush(stdout);
       return true;
@@ -238,11 +245,20 @@ int main(int argc, char** argv) {
       fs.Close();
       return code;
     }
-    if (flushFailed) return Fail("flush");
-    // What the add stored, skipped or failed comes first: a close refused after a failed write would hide it.
+    if (flushFailed) {
+      std::fprintf(stderr, "add: %llu files kept (flushed before the failure)\n",
+                   static_cast<unsigned long long>(flushedFiles));
+      return Fail("flush");
+    }
+    // What the add renamed or skipped comes first: a close refused after a failed write would hide it.
+    if (!PrintAddNotes(adder.report)) status = 1;
+    if (!fs.Close()) {
+      std::fprintf(stderr, "add: the close failed: only the %llu files flushed before it are kept\n",
+                   static_cast<unsigned long long>(flushedFiles));
+      return Fail("close");
+    }
     files = adder.report.files, bytes = adder.report.bytes;
-    if (!PrintAddReport(adder.report)) status = 1;
-    if (!fs.Close()) return Fail("close");
+    PrintAddCounts(adder.report);
   } else if (o.command == "extract") {
     if (o.args.empty()) return std::fputs(kUsage, stderr), 2;
     if (!OpenArchive(fs, o)) return Fail("open");
@@ -286,6 +302,7 @@ int main(int argc, char** argv) {
   } else if (o.command == "resize") {
     if (o.args.size() != 1) return std::fputs(kUsage, stderr), 2;
     if (!OpenArchive(fs, o)) return Fail("open");
+    if (!archive_bench::RefuseDamaged(fs, "resize")) return 1;
     const uint32_t before = fs.volume->ClusterCount();
     // Pending frees reach the disk first, so a shrink sees the archive as it is.
     if (!fs.Flush() || !fs.allocator->ResizeArchive(std::strtoull(o.args[0].c_str(), nullptr, 10))) {
@@ -296,6 +313,7 @@ int main(int argc, char** argv) {
   } else if (o.command == "delete") {
     if (o.args.empty()) return std::fputs(kUsage, stderr), 2;
     if (!OpenArchive(fs, o)) return Fail("open");
+    if (!archive_bench::RefuseDamaged(fs, "delete")) return 1;
     for (const std::string& arg : o.args) {
       std::u16string path = U16(arg);
       std::replace(path.begin(), path.end(), u'/', u'\\');

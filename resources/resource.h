@@ -438,6 +438,8 @@
 #define IDS_FOLDER_LISTING_DAMAGED               792
 #define IDS_ARCHIVE_WRITE_FAILED_CLOSED          793
 #define IDS_EXTERNAL_READ_ONLY_KEPT              794
+#define IDS_FOLDER_LISTING_UNREADABLE            795
+#define IDS_JOURNAL_MISSING_READ_ONLY            796
 #define IDS_ARCHIVE_WRITE_FAILED_OPEN            1590
 #define IDS_STALE_COPIES_FOUND                   760
 #define IDS_STALE_COPIES_MORE                    761
@@ -480,6 +482,7 @@
 #define IDS_ARCHIVE_NEEDS_REPLAY                 700
 #define IDS_JOURNAL_STALE                        701
 #define IDS_JOURNAL_DAMAGED                      702
+#define IDS_JOURNAL_MISSING                      703
 #define IDS_SHORT_DATE_FORMAT                    1070
 // 128 and 129 are the title and document strings: IDR_MAINFRAME and IDR_DOCUMENT_TYPE.
 

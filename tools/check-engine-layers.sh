@@ -2,7 +2,8 @@
 # Holds the engine's folders to their order: a file includes engine headers of its own folder and of folders
 # below it only. details/ and labels/ stand side by side and include neither the other. Every engine file sits
 # in a layer folder, and every engine include names one. Since each include must go to a lower rank, no circle
-# between folders can form. Exits non-zero and lists each offending include.
+# between folders can form. Includes are written from the top in quotes (engine/ and imaging/ headers only);
+# in angle brackets only headers of the system and of libraries. Exits non-zero and lists each offending include.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,4 +44,23 @@ while IFS=: read -r file line text; do
     status=1
   fi
 done < <(grep -rnE "${sources[@]}" "$include" engine | sort -t: -k1,1 -k2,2n)
+
+# Written any other way (relative, bare, or in angle brackets), an include would pass the test above unseen:
+# in quotes only engine/ and imaging/ headers, in angle brackets only the system's and libraries'.
+quoted='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)"'
+angled='^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]*)>'
+ours='^(\.\.?/|(app|bench|browsers|engine|imaging|online|pictures|platform|program|resources|tests|tools)/)'
+while IFS=: read -r file line text; do
+  if [[ $text =~ $quoted ]]; then
+    target=${BASH_REMATCH[1]}
+    [[ $target == engine/* || $target == imaging/* ]] && continue
+    echo "$file:$line: includes \"$target\": write engine and imaging headers from the top (\"engine/...\")"
+    status=1
+  elif [[ $text =~ $angled ]]; then
+    target=${BASH_REMATCH[1]}
+    [[ $target =~ $ours ]] || continue
+    echo "$file:$line: includes <$target>: the program's own headers go in quotes, from the top"
+    status=1
+  fi
+done < <(grep -rnE "${sources[@]}" '^[[:space:]]*#[[:space:]]*include' engine | sort -t: -k1,1 -k2,2n)
 exit $status

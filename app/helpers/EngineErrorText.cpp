@@ -7,6 +7,7 @@
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveVolume.h"
 #include "engine/volume/VolumeJournal.h"
+#include "engine/volume/VolumeRewrite.h"
 #include "platform/LanguageLibrary.h"
 #include "platform/MessageFormat.h"
 #include "resources/resource.h"
@@ -24,6 +25,9 @@ std::u16string EngineErrorText(uint32_t id, int systemError)
 {
     const std::u16string pattern = LoadResourceText(id);
     if (pattern.empty()) return u"error " + Utf8ToUtf16(std::to_string(id));
+    // The message of a rewrite without room names the size it needs, not a reason.
+    if (id == kIdsNoRoomForRewrite)
+        return FormatMessageText(pattern, {MessageArg(FormatByteSize(LastRewriteRoomNeeded(), 2))});
     const std::string reason = systemError ? std::strerror(systemError) : "unknown reason";
     return FormatMessageText(pattern, {MessageArg(Utf8ToUtf16(reason))});
 }

@@ -63,7 +63,8 @@ std::vector<uint8_t> SampleThumbnail()
 bool MakeArchive(const std::string& path, long count)
 {
     ArchiveFileSystem fs;
-    if (!fs.Create(Utf8ToUtf16(path), kDefaultArchiveSize)) return false;
+    // Without a password set a fresh format has no authentication type, which the program does not open.
+    if (!fs.Create(Utf8ToUtf16(path), kDefaultArchiveSize) || !fs.SetPassword(u"")) return false;
     if (!fs.CreateFolder(kFolder)) return false;
     const std::vector<uint8_t> thumbnail = SampleThumbnail();
     std::fprintf(stderr, "making %ld deposits with %zu-byte thumbnails...\n", count, thumbnail.size());

@@ -117,8 +117,9 @@ int main(int argc, char** argv) {
   bool ok = false;
   uint64_t files = 0, bytes = 0;
   if (command == "import") {
-    // Flushed at once, as the program's New Archive does.
-    if (!fs.Create(Utf8ToUtf16(argv[2]), kDefaultArchiveSize) || !fs.Flush())
+    // Flushed at once, as the program's New Archive does; without a password set a fresh format has no
+    // authentication type, which the program does not open.
+    if (!fs.Create(Utf8ToUtf16(argv[2]), kDefaultArchiveSize) || !fs.SetPassword(u"") || !fs.Flush())
       return std::fputs("create failed\n", stderr), 1;
     std::unique_ptr<ShellInfo> shell = MakeGioShellInfo("Adwaita");
     CDepositRecords records(*shell, nullptr);

@@ -33,3 +33,4 @@ inline constexpr uint32_t kIdsJournalUnusable = 726;       // the journal's path
 inline constexpr uint32_t kIdsBelowMinimumSize = 727;
 inline constexpr uint32_t kIdsNameUnusable = 728;
 inline constexpr uint32_t kIdsCutOffReadOnly = 791;        // read only because the file is cut off
+inline constexpr uint32_t kIdsFolderListingUnreadable = 795;  // a change inside a folder whose listing is damaged

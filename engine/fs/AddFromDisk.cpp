@@ -183,6 +183,10 @@ bool ArchiveFileSystem::AddFileAt(std::u16string_view path, const DepositInfo& i
     SetLastErrorId(kIdsCannotCreateDeposit);
     return false;
   }
+  if (AsFolder(FindNode(root.get(), parentPath))->damaged) {
+    SetLastErrorId(kIdsFolderListingUnreadable);  // before any data is written
+    return false;
+  }
   // The data is stored in a chain of its own before the entry changes: a file that cannot be read leaves an
   // earlier deposit of that name as it was.
   ClusterRuns runs;

@@ -72,6 +72,10 @@ uint32_t ArchiveFileSystem::CreateDepositEntry(std::u16string_view path, const D
   if (!IsStorableAt(folder, leaf)) return 0;
   KoFolder* parent = AsFolder(FindNode(root.get(), folder));
   if (!parent) return 0;
+  if (parent->damaged) {
+    SetLastErrorId(kIdsFolderListingUnreadable);
+    return 0;
+  }
   auto existing = parent->children.find(leaf);
   if (existing != parent->children.end() && (mode == 1 || existing->second->kind == kFolderKind)) {
     SetLastErrorId(kIdsDepositAlreadyExists);  // before allocating: the free space stays as it was
@@ -267,6 +271,10 @@ bool ArchiveFileSystem::ReplaceDeposit(std::u16string_view path, const DepositIn
   if (!IsStorableAt(folder, leaf)) return false;
   KoFolder* parent = AsFolder(FindNode(root.get(), folder));
   if (!parent) return false;
+  if (parent->damaged) {
+    SetLastErrorId(kIdsFolderListingUnreadable);
+    return false;
+  }
   auto existing = parent->children.find(leaf);
   if (existing != parent->children.end() && existing->second->kind != kDepositKind) {
     SetLastErrorId(kIdsDepositAlreadyExists);

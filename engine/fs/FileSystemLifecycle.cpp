@@ -31,7 +31,7 @@ uint32_t CountClustersPastEnd(ArchiveVolume& volume, const KoFolder* root) {
     for (const ClusterRun& run : runs) {
       for (uint32_t c = run.last + 1; c-- > run.first;) {
         if (ClusterOffset(n, c) + kClusterSize <= fileLength) break;
-        ++count;
+        count += !volume.ClusterHeld(c, fileLength);  // a journal held unapplied may hold it
       }
     }
   };
@@ -88,7 +88,7 @@ void ArchiveFileSystem::CloseFailed(uint32_t errorId) {
 
 bool ArchiveFileSystem::OpenArchiveFile(std::u16string_view path, bool create) {
   SetLastErrorId(0);
-  if (!volume->OpenFile(Utf16ToUtf8(path), create)) {
+  if (!volume->OpenFile(Utf16ToUtf8(path), create, !create)) {
     if (GetLastErrorId() == 0) SetLastErrorId(kIdsCannotOpenArchive);
     return false;
   }
@@ -231,8 +231,10 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
       break;
     }
   }
+  SetLastErrorId(0);
   if (!DataKeyFitsRootListing()) {
-    CloseFailed(kIdsAuthenticateFailed);
+    // A root listing the file does not hold says nothing about the key.
+    CloseFailed(GetLastErrorId() == kIdsClusterPastEnd ? kIdsArchiveCutOff : kIdsAuthenticateFailed);
     return false;
   }
   allocator->deferFrees = true;
@@ -240,10 +242,18 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
   if (RebuildFolderTree(root)) treeStale = false;
   // A file cut off before clusters its entries use: what lies before the cut can still be read, but a write
   // would grow the file back and the missing clusters would then read as zeros without an error.
-  if (const uint32_t pastEnd = CountClustersPastEnd(v, root.get())) {
+  // A journal is held until this is known: replayed over a cut, its writes would grow the file back and leave
+  // holes that decipher to garbage; so it stays unapplied, and the archive reads as it would leave it.
+  const uint32_t pastEnd = CountClustersPastEnd(v, root.get());
+  if (pastEnd && v.HoldsJournal()) {
+    v.KeepHeldJournal();
+  } else if (pastEnd) {
     v.BecomeReadOnly();
-    v.clustersPastEnd = pastEnd;
+  } else if (!v.ApplyHeldJournal()) {
+    CloseFailed(GetLastErrorId());
+    return false;
   }
+  v.clustersPastEnd = pastEnd;
   SetLastErrorId(0);
   return true;
 }

@@ -63,6 +63,10 @@ bool ArchiveFileSystem::CreateFolderChain(std::u16string_view folderPath) {
       continue;
     }
     if (!ValidateItemName(part)) return false;
+    if (folder->damaged) {
+      SetLastErrorId(kIdsFolderListingUnreadable);
+      return false;
+    }
     ClusterRuns runs;
     if (allocator->Allocate(kClusterSize, runs) == 0) return false;
     const std::vector<uint8_t> empty(kClusterSize, 0);

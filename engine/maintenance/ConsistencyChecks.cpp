@@ -62,7 +62,7 @@ std::string ChainProblem(const ArchiveVolume& volume, uint32_t first, uint64_t& 
   for (uint64_t steps = 1;; ++steps) {
     const uint32_t next = volume.fat[c];
     if (next == kFatFree) return "its chain runs into cluster " + Number(c) + ", which is free";
-    if (ClusterOffset(n, c) + kClusterSize > fileLength) {
+    if (!volume.ClusterHeld(c, fileLength)) {
       return "cluster " + Number(c) + " of its chain lies past the end of the file (the archive is cut off)";
     }
     capacity += kClusterSize;

@@ -230,6 +230,7 @@ bool AddFolderNode(KoFolder* root, std::u16string_view path, const DirectoryEntr
   for (std::u16string& part : SplitPath(path)) {
     auto it = folder->children.find(part);
     if (it == folder->children.end()) {
+      if (folder->damaged) return false;  // its listing is not written again: a child there would be lost
       auto created = std::make_unique<KoFolder>(entries);
       KoFolder* next = created.get();
       folder->children.emplace(std::move(part), std::move(created));
@@ -244,7 +245,7 @@ bool AddFolderNode(KoFolder* root, std::u16string_view path, const DirectoryEntr
 
 bool AddDepositNode(KoFolder* root, std::u16string_view path, const DirectoryEntrySet& entries, int mode) {
   auto [parent, leaf] = SplitToParent(root, path);
-  if (!parent || leaf.empty()) return false;
+  if (!parent || parent->damaged || leaf.empty()) return false;
   auto it = parent->children.find(leaf);
   if (it != parent->children.end()) {
     // Replacing a folder by a deposit would drop its whole subtree.
@@ -262,7 +263,7 @@ bool AddDepositNode(KoFolder* root, std::u16string_view path, const DirectoryEnt
 bool MoveNode(KoFolder* root, std::u16string_view source, std::u16string_view destination) {
   auto [sourceParent, sourceLeaf] = SplitToParent(root, source);
   auto [destParent, destLeaf] = SplitToParent(root, destination);
-  if (!sourceParent || !destParent || sourceLeaf.empty() || destLeaf.empty()) return false;
+  if (!sourceParent || !destParent || sourceLeaf.empty() || destLeaf.empty() || destParent->damaged) return false;
   auto it = sourceParent->children.find(sourceLeaf);
   if (it == sourceParent->children.end() || destParent->HasChild(destLeaf)) return false;
   FolderItemNode* node = it->second.get();

@@ -47,13 +47,15 @@ bool (*ArchiveVolume::canWrite)(const std::string& path) = PathAndFolderWritable
 
 bool ArchiveVolume::Writable() const {
   if (!readOnly) return true;
-  SetLastErrorId(clustersPastEnd ? kIdsCutOffReadOnly : kIdsArchiveReadOnly);
+  SetLastErrorId(clustersPastEnd                         ? kIdsCutOffReadOnly
+                 : journalNotice == kIdsJournalMissing ? kIdsJournalMissingReadOnly
+                                                       : kIdsArchiveReadOnly);
   return false;
 }
 
 void ArchiveVolume::BecomeReadOnly() {
   if (readOnly) return;
-  if (file >= 0 && !journalPath_.empty() && !mustReplay_ && Checkpoint()) DiscardJournal(journalPath_);
+  if (file >= 0 && !journalPath_.empty() && !mustReplay_ && Checkpoint()) RemoveJournal();
   journalPath_.clear();
   log_.reset();
   // What the open changed in memory (a raised high-water mark) stays there: nothing is written any more.
@@ -62,7 +64,21 @@ void ArchiveVolume::BecomeReadOnly() {
   if (file >= 0) ::flock(file, LOCK_SH | LOCK_NB);
 }
 
-bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
+bool ArchiveVolume::TakeJournalOutcome(int result, const std::string& journal) {
+  const auto outcome = static_cast<JournalOutcome>(result);
+  if (outcome == JournalOutcome::kFailed) {
+    struct stat st {};
+    const bool plain = ::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    SetLastErrorId(plain ? kIdsCannotOpenArchive : kIdsJournalUnusable);
+    errno = EIO;
+    return false;
+  }
+  if (outcome == JournalOutcome::kStale) journalNotice = kIdsJournalStale;
+  if (outcome == JournalOutcome::kDamaged) journalNotice = kIdsJournalDamaged;
+  return true;
+}
+
+bool ArchiveVolume::OpenFile(const std::string& path, bool create, bool holdJournal) {
   CloseFile();
   readOnly = false;
   clustersPastEnd = 0;
@@ -79,22 +95,37 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
   bool ok = ::flock(fd, (readOnly ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
   if (ok && create) ok = DiscardJournal(journal) && ::ftruncate(fd, 0) == 0;
   journalNotice = 0;
+  missingJournal.clear();
+  struct stat journalStat {};
+  const bool journalThere = ::lstat(journal.c_str(), &journalStat) == 0 || errno != ENOENT;
   if (ok && readOnly && JournalNeedsReplay(journal, fd)) {
     // What a journal holds is not in the file yet: read without it, the archive would look damaged.
     SetLastErrorId(kIdsJournalNeedsReplay);
     errno = EROFS;
     ok = false;
   } else if (ok && !create && !readOnly) {
-    const JournalOutcome outcome = ApplyJournal(journal, fd);
-    ok = outcome != JournalOutcome::kFailed;
-    if (!ok) {
-      struct stat st {};
-      const bool plain = ::lstat(journal.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-      SetLastErrorId(plain ? kIdsCannotOpenArchive : kIdsJournalUnusable);
+    // Held, a journal changes nothing before the caller knows whether its replay would leave holes.
+    held_ = holdJournal ? HoldJournal(journal, fd) : nullptr;
+    struct stat st {};
+    const uint64_t moveNeeds = held_ ? 0 : MoveJournalNeeds(journal, fd);
+    if (moveNeeds > 0 && ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) < moveNeeds) {
+      // A move finished over a cut would carry the zeros past the cut into the data area: kept for a whole file.
+      SetLastErrorId(kIdsArchiveCutOff);
       errno = EIO;
+      ok = false;
+    } else if (held_) {
+      heldPath_ = journal;
+      readOnly = true;
+    } else {
+      ok = TakeJournalOutcome(static_cast<int>(ApplyJournal(journal, fd)), journal);
     }
-    if (outcome == JournalOutcome::kStale) journalNotice = kIdsJournalStale;
-    if (outcome == JournalOutcome::kDamaged) journalNotice = kIdsJournalDamaged;
+  }
+  if (ok && !create && !journalThere && JournalExpected(fd)) {
+    // A crash's journal that did not come along: what the file holds may be part of a flush only.
+    if (!readOnly) ::flock(fd, LOCK_SH | LOCK_NB);
+    readOnly = true;
+    journalNotice = kIdsJournalMissing;
+    missingJournal = journal;
   }
   if (!ok) {
     int saved = errno;
@@ -125,12 +156,14 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create) {
 void ArchiveVolume::CloseFile() {
   // The journal goes only once the archive holds its commits on the disk, while the lock still keeps others
   // out; when that sync fails, or any change failed before, the next open replays it.
-  if (file >= 0 && !journalPath_.empty() && !mustReplay_ && Checkpoint()) DiscardJournal(journalPath_);
+  if (file >= 0 && !journalPath_.empty() && !mustReplay_ && Checkpoint()) RemoveJournal();
   if (file >= 0) ::close(file);
   file = -1;
   isOpen = false;
   journalPath_.clear();
   log_.reset();
+  held_.reset();
+  heldPath_.clear();
   ForgetImaged();
 }
 
@@ -149,7 +182,42 @@ bool ArchiveVolume::DropJournal() {
   log_.reset();
   epochStamped_ = false;
   ForgetImaged();
-  return journalPath_.empty() || DiscardJournal(journalPath_) || ChangeFailed();
+  return journalPath_.empty() || RemoveJournal() || ChangeFailed();
+}
+
+bool ArchiveVolume::RemoveJournal() {
+  // In this order: a journal found without the flag is still applied, a flag without its journal is an alarm.
+  if (!ClearJournalExpected(file)) return false;
+  if (!headerStale) header.reserved[kJournalExpectedOffset - kJournalStampOffset] = 0;
+  return DiscardJournal(journalPath_);
+}
+
+bool ArchiveVolume::ApplyHeldJournal() {
+  if (!held_ || heldPath_.empty()) return true;
+  held_.reset();
+  const std::string journal = std::move(heldPath_);
+  heldPath_.clear();
+  ArchiveHeader seen;
+  GetHeader(seen);  // as the journal leaves it, with what the open raised in memory
+  if (!TakeJournalOutcome(static_cast<int>(ApplyJournal(journal, file)), journal)) return false;
+  readOnly = false;
+  journalPath_ = journal;
+  RemoveEndedRewrites(journal.substr(0, journal.size() - (sizeof kJournalSuffix - 1)));
+  uint8_t raw[kHeaderSize];
+  if (ReadAt(0, raw, kHeaderSize) && ArchiveHeader::Parse(raw).highWaterCluster < seen.highWaterCluster) {
+    SetHighWaterCluster(seen.highWaterCluster);
+  }
+  return true;
+}
+
+void ArchiveVolume::KeepHeldJournal() {
+  heldPath_.clear();
+  if (file >= 0) ::flock(file, LOCK_SH | LOCK_NB);
+}
+
+bool ArchiveVolume::ClusterHeld(uint32_t c, uint64_t fileLength) const {
+  const uint64_t at = ClusterOffset(ClusterCount(), c);
+  return at + kClusterSize <= fileLength || (held_ && held_->Covers(at, kClusterSize));
 }
 
 bool ArchiveVolume::ChangeFailed() {
@@ -175,8 +243,15 @@ bool ArchiveVolume::StampEpoch() {
   // The file holds every earlier epoch on the disk: from here on only this epoch's commits change it, so a
   // journal that carries this stamp applies to exactly what the file holds.
   stamp_ = {writerId_, stamp_.id == writerId_ ? stamp_.generation + 1 : 1};
-  uint8_t bytes[kJournalStampSize];
+  // The journal's file is there before the header asks for it.
+  bool created = false;
+  const int journal = file_changes::OpenOrCreate(journalPath_, created);
+  if (journal < 0) return ChangeFailed();
+  ::close(journal);
+  if (created && !file_changes::SyncFolderOf(journalPath_)) return ChangeFailed();
+  uint8_t bytes[kJournalStampSize + 1];
   stamp_.Serialize(bytes);
+  bytes[kJournalStampSize] = 1;
   if (!WriteAt(kJournalStampOffset, bytes, sizeof bytes) || !Sync()) return false;
   if (!headerStale) std::memcpy(header.reserved.data() + (kJournalStampOffset - 57), bytes, sizeof bytes);
   epochStamped_ = true;
@@ -243,7 +318,7 @@ bool ArchiveVolume::ReadAt(uint64_t offset, uint8_t* out, uint64_t length, uint6
   }
   if (done < length) std::memset(out + done, 0, length - done);
   if (got) *got = done;
-  return true;
+  return !held_ || held_->CopyOver(offset, out, length) || IoFailed();
 }
 
 bool ArchiveVolume::ReadClusterImages(uint32_t first, uint32_t count, uint8_t* out) {
@@ -251,8 +326,10 @@ bool ArchiveVolume::ReadClusterImages(uint32_t first, uint32_t count, uint8_t* o
   uint64_t got = 0;
   if (!ReadAt(ClusterOffset(ClusterCount(), first), out, length, &got)) return false;
   // Clusters the disk's table leaves free were never written and read as zeros.
+  const uint64_t fileLength = held_ ? FileLength() : 0;
   for (uint64_t k = got / kClusterSize; isOpen && k < count; ++k) {
-    if (OnDisk(first + static_cast<uint32_t>(k))) {
+    const uint32_t c = first + static_cast<uint32_t>(k);
+    if (OnDisk(c) && !(held_ && ClusterHeld(c, fileLength))) {
       SetLastErrorId(kIdsClusterPastEnd);
       return false;
     }

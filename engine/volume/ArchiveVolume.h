@@ -19,6 +19,7 @@
 #include "engine/volume/JournalStamp.h"
 
 class ClusterCipherWorkers;
+class HeldJournal;
 class JournalWriter;
 
 inline constexpr size_t kClusterCacheCapacity = 16384;  // 256 MiB of deciphered data
@@ -44,6 +45,8 @@ class ArchiveVolume {
   uint32_t errorCode = 0;  // 549 after a failed open
   // What the open found beside the archive and put aside unapplied (0 when nothing): the string id that says so.
   uint32_t journalNotice = 0;
+  // With kIdsJournalMissing: where the journal the header asks for was looked for.
+  std::string missingJournal;
 
   ArchiveHeader header;
   ArchiveSuperblock superblock;
@@ -61,7 +64,16 @@ class ArchiveVolume {
   // creating drops it. A file that cannot be written, or whose folder cannot take a journal, opens read only
   // (shared lock, no journal; refused while a journal waits to be applied): every change then fails with
   // kIdsArchiveReadOnly.
-  bool OpenFile(const std::string& path, bool create);
+  // With `holdJournal`, a journal of commits is not applied but held (the archive reads as if it were, and stays
+  // read only) until the caller has looked whether the file holds every cluster in use: ApplyHeldJournal or
+  // KeepHeldJournal then. A header that asks for a journal none is found for opens read only with
+  // kIdsJournalMissing in journalNotice.
+  bool OpenFile(const std::string& path, bool create, bool holdJournal = false);
+  bool HoldsJournal() const { return held_ != nullptr; }
+  bool ApplyHeldJournal();  // nothing is missing: the held journal goes into the file, the archive takes changes
+  void KeepHeldJournal();   // the file is cut off: the journal stays unapplied beside it, reads still see it
+  // Whether the file, or the journal held, holds cluster c whole (`fileLength` is FileLength()).
+  bool ClusterHeld(uint32_t c, uint64_t fileLength) const;
   bool readOnly = false;
   // Clusters in use that lie past the end of the file, as the open found them: a cut-off file opens read only,
   // since any write would grow it back over the missing clusters with zeros that then pass for data.
@@ -197,6 +209,8 @@ class ArchiveVolume {
   bool ChangeFailed();  // a change of the file or its journal failed: false, and nothing more is written
   bool Refused();       // true, with the error that says why, once a change failed
   bool StampEpoch();    // the archive's header names the journal's next epoch, on the disk
+  bool RemoveJournal();  // at a clean end: the header stops asking for a journal, then the journal goes
+  bool TakeJournalOutcome(int outcome, const std::string& journal);  // of ApplyJournal at an open
   bool ReadFatIfStale();
   bool GuardDirectWrite(uint64_t offset, uint64_t length);
   void ForgetImaged();
@@ -249,6 +263,8 @@ class ArchiveVolume {
   std::vector<uint8_t> changedBlocks_;  // per 4 KiB block of the table: may differ from committedFat_
   std::string journalPath_;     // empty for a file that is not yet the archive (a rewrite's new file)
   std::unique_ptr<JournalWriter> log_;
+  std::unique_ptr<HeldJournal> held_;
+  std::string heldPath_;  // the journal held until the open decides on it
   bool mustReplay_ = false;
   uint32_t replayReasonId_ = 0;
   int replayReasonError_ = 0;

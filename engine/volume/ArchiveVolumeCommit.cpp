@@ -198,7 +198,10 @@ bool ArchiveVolume::Commit(bool withFrees) {
   if (headerDirty) {
     std::array<uint8_t, kHeaderSize> bytes = header.Bytes();
     // Whatever header was set, the stamp stays the one the journal's epoch carries.
-    if (journal) stamp_.Serialize(bytes.data() + kJournalStampOffset);
+    if (journal) {
+      stamp_.Serialize(bytes.data() + kJournalStampOffset);
+      bytes[kJournalExpectedOffset] = 1;
+    }
     if (!emit(0, bytes.data(), kHeaderSize)) return false;
   }
   if (superblockDirty) {

@@ -71,7 +71,9 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
   if (move.to < move.from) journal.AddTruncate(move.to + move.length);
   if (!journal.Commit()) return ChangeFailed();
   if (!RunMove(file, move, 0, [&](uint64_t done) { return journal.RecordProgress(done); })) return ChangeFailed();
-  return ApplyJournal(journalPath_, file) == JournalOutcome::kApplied || file_changes::Stopped() || ChangeFailed();
+  if (ApplyJournal(journalPath_, file) != JournalOutcome::kApplied) return file_changes::Stopped() || ChangeFailed();
+  if (!headerStale) header.reserved[kJournalExpectedOffset - kJournalStampOffset] = 0;  // the apply cleared it
+  return true;
 }
 
 bool ArchiveVolume::Resize(uint64_t requestedSize) {

@@ -5,6 +5,9 @@
 
 inline constexpr uint32_t kJournalStampOffset = 57;  // file offset, inside the header
 inline constexpr uint32_t kJournalStampSize = 16;
+// One byte after the stamp: 1 from an epoch's stamp until its journal is gone at a clean end, so that an archive
+// found without the journal of its crash (moved, copied or renamed without it) says so. 0 in older archives.
+inline constexpr uint32_t kJournalExpectedOffset = kJournalStampOffset + kJournalStampSize;
 
 // Which writer's epoch the archive is in: drawn per open, and counted up by every epoch of it.
 struct JournalStamp {

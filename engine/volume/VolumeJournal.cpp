@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "engine/volume/ArchiveLayout.h"
 #include "engine/volume/FileChanges.h"
@@ -557,10 +558,11 @@ JournalOutcome ApplyJournal(const std::string& path, int fd) {
   if (!firstOk && !secondOk) {
     // Not ours to judge (another version's, or no journal at all): kept, as it may hold what the archive needs.
     if (first.state == SlotState::kForeign || second.state == SlotState::kForeign) {
-      return KeepAside(path, kStaleJournalSuffix) ? JournalOutcome::kStale : JournalOutcome::kFailed;
+      return ClearJournalExpected(fd) && KeepAside(path, kStaleJournalSuffix) ? JournalOutcome::kStale
+                                                                              : JournalOutcome::kFailed;
     }
     // Never complete, so the archive was never touched for it.
-    return DiscardJournal(path) ? JournalOutcome::kDiscarded : JournalOutcome::kFailed;
+    return ClearJournalExpected(fd) && DiscardJournal(path) ? JournalOutcome::kDiscarded : JournalOutcome::kFailed;
   }
   // The newer epoch; the older one reached the archive's disk before the newer began.
   ParsedJournal& parsed = !secondOk || (firstOk && first.sequence > second.sequence) ? first : second;
@@ -568,13 +570,15 @@ JournalOutcome ApplyJournal(const std::string& path, int fd) {
   if (!(parsed.stamp == archive)) {
     // The archive has passed this epoch: a later one of the same writer was stamped once this one was durable.
     if (parsed.stamp.id == archive.id && parsed.stamp.generation < archive.generation) {
-      return DiscardJournal(path) ? JournalOutcome::kDiscarded : JournalOutcome::kFailed;
+      return ClearJournalExpected(fd) && DiscardJournal(path) ? JournalOutcome::kDiscarded : JournalOutcome::kFailed;
     }
-    return KeepAside(path, kStaleJournalSuffix) ? JournalOutcome::kStale : JournalOutcome::kFailed;
+    return ClearJournalExpected(fd) && KeepAside(path, kStaleJournalSuffix) ? JournalOutcome::kStale
+                                                                            : JournalOutcome::kFailed;
   }
   if (parsed.damaged) {
     // Commits before the damaged one would put back older bytes over later ones the archive may hold already.
-    return KeepAside(path, kDamagedJournalSuffix) ? JournalOutcome::kDamaged : JournalOutcome::kFailed;
+    return ClearJournalExpected(fd) && KeepAside(path, kDamagedJournalSuffix) ? JournalOutcome::kDamaged
+                                                                              : JournalOutcome::kFailed;
   }
   if (parsed.kind == kKindMove) {
     uint64_t end = parsed.end;
@@ -582,7 +586,91 @@ JournalOutcome ApplyJournal(const std::string& path, int fd) {
     if (!RunMove(fd, parsed.move, parsed.progress, record)) return JournalOutcome::kFailed;
   }
   if (!ApplyRecords(journal, fd, parsed.records) || !file_changes::Sync(fd)) return JournalOutcome::kFailed;
-  return DiscardJournal(path) ? JournalOutcome::kApplied : JournalOutcome::kFailed;
+  return ClearJournalExpected(fd) && DiscardJournal(path) ? JournalOutcome::kApplied : JournalOutcome::kFailed;
+}
+
+HeldJournal::~HeldJournal() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool HeldJournal::CopyOver(uint64_t offset, uint8_t* out, uint64_t length) const {
+  // In the order of the log: a later record's bytes win over an earlier one's.
+  for (const Record& r : records_) {
+    const uint64_t from = std::max(offset, r.offset), to = std::min(offset + length, r.offset + r.length);
+    if (from >= to) continue;
+    uint8_t* into = out + (from - offset);
+    if (r.kind == kRecordZeros) {
+      std::memset(into, 0, static_cast<size_t>(to - from));
+    } else if (!file_changes::ReadPadded(fd_, r.dataAt + (from - r.offset), into, to - from)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool HeldJournal::Covers(uint64_t offset, uint64_t length) const {
+  const auto span = std::upper_bound(spans_.begin(), spans_.end(), std::make_pair(offset, UINT64_MAX));
+  return span != spans_.begin() && std::prev(span)->second >= offset + length;
+}
+
+std::unique_ptr<HeldJournal> HoldJournal(const std::string& path, int fd) {
+  const int journal = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (journal < 0) return nullptr;
+  std::unique_ptr<HeldJournal> held(new HeldJournal);
+  held->fd_ = journal;
+  ParsedJournal first, second;
+  Parse(journal, 0, kJournalSlotOffset, fd, first);
+  Parse(journal, kJournalSlotOffset, UINT64_MAX, fd, second);
+  const bool firstOk = first.state == SlotState::kEpoch, secondOk = second.state == SlotState::kEpoch;
+  if (!firstOk && !secondOk) return nullptr;
+  const ParsedJournal& parsed = !secondOk || (firstOk && first.sequence > second.sequence) ? first : second;
+  if (parsed.kind != kKindCommit || parsed.damaged || !(parsed.stamp == ArchiveStamp(fd))) return nullptr;
+  for (const Record& r : parsed.records) {
+    if (r.kind == kRecordTruncate) return nullptr;  // a log never cuts the file; one that does is not ours to read
+  }
+  held->records_ = parsed.records;
+  std::vector<std::pair<uint64_t, uint64_t>> spans;
+  for (const Record& r : parsed.records) {
+    if (r.length > 0) spans.emplace_back(r.offset, r.offset + r.length);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (const auto& span : spans) {
+    if (!held->spans_.empty() && span.first <= held->spans_.back().second) {
+      held->spans_.back().second = std::max(held->spans_.back().second, span.second);
+    } else {
+      held->spans_.push_back(span);
+    }
+  }
+  return held;
+}
+
+uint64_t MoveJournalNeeds(const std::string& path, int fd) {
+  const int journal = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (journal < 0) return 0;
+  const FileCloser closer{journal};
+  ParsedJournal parsed;
+  Parse(journal, 0, kJournalSlotOffset, fd, parsed);
+  if (parsed.state != SlotState::kEpoch || parsed.kind != kKindMove || parsed.damaged ||
+      !(parsed.stamp == ArchiveStamp(fd))) {
+    return 0;
+  }
+  const DataAreaMove& m = parsed.move;
+  const bool allDone = parsed.progress >= m.PortionCount();
+  // Growing moves the top first: once a portion is done the top of the target holds it. Shrinking moves the
+  // bottom first: the top of the source is read until the last portion is done.
+  if (m.to > m.from) return parsed.progress > 0 ? m.to + m.length : m.from + m.length;
+  return allDone ? m.to + m.length : m.from + m.length;
+}
+
+bool JournalExpected(int fd) {
+  uint8_t flag = 0;
+  return file_changes::ReadPadded(fd, kJournalExpectedOffset, &flag, 1) && flag == 1;
+}
+
+bool ClearJournalExpected(int fd) {
+  if (!JournalExpected(fd)) return true;
+  const uint8_t zero = 0;
+  return file_changes::WriteAt(fd, kJournalExpectedOffset, &zero, 1) && file_changes::Sync(fd);
 }
 
 bool JournalNeedsReplay(const std::string& path, int fd) {

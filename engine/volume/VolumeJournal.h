@@ -31,6 +31,9 @@ inline constexpr char kStaleJournalSuffix[] = ".stale";
 inline constexpr uint32_t kIdsArchiveNeedsReplay = 700;
 inline constexpr uint32_t kIdsJournalStale = 701;
 inline constexpr uint32_t kIdsJournalDamaged = 702;
+// The header says a journal was begun and not finished, and none is beside the archive: opened read only.
+inline constexpr uint32_t kIdsJournalMissing = 703;
+inline constexpr uint32_t kIdsJournalMissingReadOnly = 796;  // a change refused on such an archive
 inline constexpr char kDamagedJournalSuffix[] = ".damaged";
 inline constexpr uint64_t kJournalSlotOffset = 32ull << 20;  // where the second slot of the log starts
 
@@ -148,6 +151,40 @@ JournalOutcome ApplyJournal(const std::string& path, int fd);
 
 // Whether ApplyJournal would change the archive at `fd` (a read-only open must refuse then); reads only.
 bool JournalNeedsReplay(const std::string& path, int fd);
+
+// The commits a journal at `path` holds for the archive at `fd`, read without applying them: so that an archive
+// whose file was cut off can be read as the journal would leave it, and whether anything is missing be decided
+// before a replay grows the file back over the cut. Reads pass through it.
+class HeldJournal {
+ public:
+  ~HeldJournal();
+  HeldJournal(const HeldJournal&) = delete;
+  HeldJournal& operator=(const HeldJournal&) = delete;
+  // The bytes the records write into [offset, offset + length), over what `out` holds.
+  bool CopyOver(uint64_t offset, uint8_t* out, uint64_t length) const;
+  // Whether the records write every byte of [offset, offset + length).
+  bool Covers(uint64_t offset, uint64_t length) const;
+
+ private:
+  friend std::unique_ptr<HeldJournal> HoldJournal(const std::string& path, int fd);
+  HeldJournal() = default;
+  int fd_ = -1;
+  std::vector<JournalRecord> records_;
+  std::vector<std::pair<uint64_t, uint64_t>> spans_;  // what the records write, merged, as [begin, end)
+};
+
+// Null unless ApplyJournal would replay commits of a log: no journal, an empty one, one of another state, a
+// damaged one and a move journal give null (ApplyJournal deals with them).
+std::unique_ptr<HeldJournal> HoldJournal(const std::string& path, int fd);
+
+// The length the archive at `fd` must have for the move journal at `path` to finish: what the portions not yet
+// moved are read from and what the moved ones were written to. 0 when the journal is no move of this state.
+uint64_t MoveJournalNeeds(const std::string& path, int fd);
+
+// Whether the archive's header says a journal is expected beside it (kJournalExpectedOffset).
+bool JournalExpected(int fd);
+// Clears that byte on the disk when it is set (before the journal goes at a clean end).
+bool ClearJournalExpected(int fd);
 
 // Removes the journal file for good (before an archive is created anew or replaced, and at closing).
 bool DiscardJournal(const std::string& path);

@@ -24,6 +24,13 @@ bool Fail(uint32_t id) {
   return false;
 }
 
+thread_local uint64_t t_roomNeeded = 0;
+
+bool NoRoom(const VolumeRewrite& plan) {
+  t_roomNeeded = RewriteRoomNeeded(plan);
+  return Fail(kIdsNoRoomForRewrite);
+}
+
 // The path the open archive has now; refused when the file was removed or replaced since it was opened.
 bool PathOfOpenFile(int fd, std::string& path) {
   char buffer[4096];
@@ -55,7 +62,7 @@ bool CopyClusters(ArchiveVolume& volume, ArchiveVolume& target, const VolumeRewr
   copy.to = target.dataCipher.get();
   copy.progress = plan.progress;
   const int error = CopyClustersInOrder(copy);
-  if (error == ENOSPC || error == EFBIG || error == EDQUOT) return Fail(kIdsNoRoomForRewrite);
+  if (error == ENOSPC || error == EFBIG || error == EDQUOT) return NoRoom(plan);
   return error == 0 || Fail(kIdsCannotCreateDeposit);
 }
 
@@ -95,6 +102,8 @@ void RemoveEndedRewrites(const std::string& archivePath) {
   ::closedir(dir);
 }
 
+uint64_t LastRewriteRoomNeeded() { return t_roomNeeded; }
+
 uint64_t RewriteRoomNeeded(const VolumeRewrite& plan) {
   uint64_t clusters = 0;
   for (size_t k = kFirstCluster; k < plan.origin.size(); ++k) clusters += plan.origin[k] != 0;
@@ -121,7 +130,7 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
   struct statvfs fs {};
   const std::string folder = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
   if (::statvfs(folder.c_str(), &fs) != 0) return Fail(kIdsCannotCreateDeposit);
-  if (static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < needed) return Fail(kIdsNoRoomForRewrite);
+  if (static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < needed) return NoRoom(plan);
 
   PendingFile pending;
   std::string pattern = path + ".rewrite-XXXXXX";
@@ -146,6 +155,7 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
   if (plan.beforeCommit && !plan.beforeCommit(target)) return false;
 
   header.highWaterCluster = plan.highWater;
+  header.reserved[kJournalExpectedOffset - kJournalStampOffset] = 0;  // the new file starts without a journal
   target.header = header;
   target.superblock = superblock;
   target.volumeInfo = volume.volumeInfo;
@@ -220,6 +230,11 @@ bool ChangeVolumePassword(ArchiveVolume& volume, const std::string& newKey) {
   } else {  // the data key is not the password's: only the metadata changes, through the same safe path
     VolumeRewrite plan;
     ok = IdentityRewrite(volume, plan) && RewriteVolume(volume, plan);
+  }
+  if (!ok && GetLastErrorId() == kIdsNoRoomForRewrite) {
+    // Its message speaks of a defragmentation.
+    SetLastErrorId(kIdsDiskFull);
+    SetLastSystemError(ENOSPC);
   }
   if (!ok) {
     volume.headerCipher->mode = headerMode;

@@ -9,7 +9,8 @@
 
 #include "engine/volume/ArchiveVolume.h"
 
-// Not enough room on the disk for the new file; RewriteRoomNeeded tells how much is needed.
+// Not enough room on the disk for the new file of a defragmentation; RewriteRoomNeeded tells how much is needed.
+// A password change that lacks the room fails with kIdsDiskFull instead.
 inline constexpr uint32_t kIdsNoRoomForRewrite = 209;
 
 struct VolumeRewrite {
@@ -28,6 +29,8 @@ void RemoveEndedRewrites(const std::string& archivePath);
 
 // Bytes the new file occupies on the disk.
 uint64_t RewriteRoomNeeded(const VolumeRewrite& plan);
+// With kIdsNoRoomForRewrite, on this thread: the room the rewrite needed (the size its message names).
+uint64_t LastRewriteRoomNeeded();
 
 // Writes the new file from the volume's current header, superblock and volume information (the header cipher
 // as it is now) and `plan`, makes it durable, renames it over the archive and leaves the volume working on it,

@@ -182,7 +182,9 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& path, std::function<voi
             return done(false);
         }
         // A journal the open kept aside unapplied: the user should look at the archive before trusting it.
-        if (const uint32_t notice = fs.volume->journalNotice)
+        if (const uint32_t notice = fs.volume->journalNotice; notice == IDS_JOURNAL_MISSING)
+            prompt.ResMessage(notice, mb::kIconExclamation, {WxArg(wxString::FromUTF8(fs.volume->missingJournal))});
+        else if (notice)
             prompt.ResMessage(notice, mb::kIconExclamation);
         if (const uint32_t pastEnd = fs.volume->clustersPastEnd)
             prompt.ResMessage(IDS_CUT_OFF_OPENED_READ_ONLY, mb::kIconExclamation,

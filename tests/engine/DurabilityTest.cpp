@@ -478,7 +478,7 @@ TEST_F(DurabilityTest, JournalOfAnEncryptedArchiveHoldsNoPlainData) {
     ArchiveFileSystem fs;
     ASSERT_TRUE(fs.Open(Path(), key));
     ASSERT_TRUE(Add(fs, s));
-    file_changes::StopAfter(3);  // the epoch stamped, the journal made and written, nothing of it applied
+    file_changes::StopAfter(5);  // the epoch stamped, the journal made and written, nothing of it applied
     fs.Flush();
   }
   file_changes::StopAfter(-1);

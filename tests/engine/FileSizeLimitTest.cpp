@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,17 @@
 namespace {
 
 class FileSizeLimitTest : public VolumeFixture {};
+
+// archive_bench with `args` under a file-size limit of `kib` KiB; its exit status, stdout and stderr in `output`.
+int RunLimited(uint64_t kib, const std::string& args, std::string& output) {
+  const std::string command =
+      "trap '' XFSZ; ulimit -f " + std::to_string(kib) + "; exec '" + ArchiveBenchPath() + "' " + args;
+  FILE* pipe = ::popen(("bash -c \"" + command + "\" 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  return ::pclose(pipe);
+}
 
 TEST_F(FileSizeLimitTest, EveryLimitLeavesTheLastReportedFlush) {
   const std::string base = dir_ + "/base.cxa", source = dir_ + "/source";
@@ -49,14 +61,9 @@ TEST_F(FileSizeLimitTest, EveryLimitLeavesTheLastReportedFlush) {
     SCOPED_TRACE("limit " + std::to_string(limit) + " KiB");
     std::remove((path_ + "-journal").c_str());
     ASSERT_EQ(std::system(("cp --sparse=always '" + base + "' '" + path_ + "'").c_str()), 0);
-    const std::string command = "trap '' XFSZ; ulimit -f " + std::to_string(limit) + "; exec '" +
-                                ArchiveBenchPath() + "' add '" + path_ + "' '" + source + "' --flush-each";
     std::string output;
-    FILE* pipe = ::popen(("bash -c \"" + command + "\" 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    EXPECT_NE(::pclose(pipe), 0) << output;  // the limit stopped it, and it says so
+    EXPECT_NE(RunLimited(limit, "add '" + path_ + "' '" + source + "' --flush-each", output), 0)
+        << output;  // the limit stopped it, and it says so
     ArchiveFileSystem fs;
     ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), std::string())) << output;
     std::vector<CrossLinkRecord> crossLinks;
@@ -88,6 +95,50 @@ TEST_F(FileSizeLimitTest, EveryLimitLeavesTheLastReportedFlush) {
       EXPECT_TRUE(out == expected) << utf8;
     }
     ASSERT_TRUE(fs.Close());
+  }
+  // Without a flush per file everything waits for the close: when that fails, no file is reported stored.
+  std::remove((path_ + "-journal").c_str());
+  ASSERT_EQ(std::system(("cp --sparse=always '" + base + "' '" + path_ + "'").c_str()), 0);
+  std::string output;
+  EXPECT_NE(RunLimited(baseKiB + 40, "add '" + path_ + "' '" + source + "'", output), 0) << output;
+  EXPECT_EQ(output.find("files and"), std::string::npos) << output;
+  EXPECT_NE(output.find("the close failed: only the 0 files flushed before it are kept"), std::string::npos) << output;
+}
+
+// A rewrite of the whole archive that the limit leaves no room for: a defragmentation's message names the size
+// it needs, a password change's says the disk is full (not that a defragmentation failed).
+TEST_F(FileSizeLimitTest, ARewriteWithoutRoomSaysWhatItNeeds) {
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Create(Utf8ToUtf16(path_), kDefaultArchiveSize));
+    ASSERT_TRUE(fs.SetPassword(u"pw"));
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(fs.AddFile(StoredDepositInfo(Utf8ToUtf16("f" + std::to_string(i)), RandomBytes(40000, i)), u"\\"));
+    }
+    ASSERT_TRUE(fs.Flush() && fs.DeleteDeposit(u"\\f1") && fs.Flush());
+    ASSERT_TRUE(fs.AddFile(StoredDepositInfo(u"big", RandomBytes(200000, 9)), u"\\"));  // fills the gap and more
+    ASSERT_TRUE(fs.Close());
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  const uint64_t limitKiB = static_cast<uint64_t>(st.st_size) / 1024 / 2;
+  for (const std::string command : {"defrag", "passwd"}) {
+    SCOPED_TRACE(command);
+    std::string output;
+    EXPECT_NE(RunLimited(limitKiB, command + " '" + path_ + "' --password pw" +
+                                       (command == "passwd" ? " --new-password other" : ""),
+                         output),
+              0)
+        << output;
+    EXPECT_EQ(output.find("unknown reason"), std::string::npos) << output;
+    if (command == "defrag") {
+      EXPECT_NE(output.find("error 209: "), std::string::npos) << output;
+      const size_t size = output.find("At least ");
+      ASSERT_NE(size, std::string::npos) << output;
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(output[size + 9]))) << output;
+    } else {
+      EXPECT_NE(output.find("error 724: The disk is full"), std::string::npos) << output;
+    }
   }
 }
 

@@ -109,7 +109,7 @@ TEST_F(ReadOnlyArchive, RefusesWhileAJournalWaitsToBeApplied) {
     ArchiveFileSystem fs;
     ASSERT_TRUE(fs.Open(Path(), NormalizePassword(u"pw")));
     ASSERT_TRUE(fs.AddFileAt(u"\\late.bin", StoredDepositInfo(u"\\late.bin", data)));
-    file_changes::StopAfter(3);  // the epoch's stamp and the journal are written, nothing applied: the process dies
+    file_changes::StopAfter(5);  // the epoch's stamp and the journal are written, nothing applied: the process dies
     fs.Flush();
   }
   file_changes::StopAfter(-1);

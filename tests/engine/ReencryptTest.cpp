@@ -85,7 +85,7 @@ TEST_F(ReencryptArchive, NoRoomForTheNewFileIsRefusedAndChangesNothing) {
     if (!OpenVolume(v, path_, "old")) _exit(2);
     setrlimit(RLIMIT_FSIZE, &limit);
     const bool ok = ChangeVolumePassword(v, "new");
-    _exit(!ok && GetLastErrorId() == kIdsNoRoomForRewrite && v.headerCipher->key == "old" ? 0 : 1);
+    _exit(!ok && GetLastErrorId() == kIdsDiskFull && v.headerCipher->key == "old" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

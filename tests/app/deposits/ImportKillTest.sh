@@ -32,6 +32,10 @@ wait "$pid" || status=$?
 pid=
 [ "$status" -eq 137 ] || fail "the import ended with status $status, not by the kill"
 
+# The program opens what the import made: the header names the offline authentication type and a header cipher.
+header=$(od -An -tu1 -j54 -N2 "$work/a.cxa" | tr -s ' ')
+[ "$header" = " 1 2" ] || fail "the archive's authentication type and header cipher are$header: the program does not open it"
+
 sed -n 's/^flushed //p' "$work/run.out" > "$work/flushed"
 [ "$(wc -l < "$work/flushed")" -eq 700 ] || fail "$(wc -l < "$work/flushed") files reported at checkpoints, not 700"
 

@@ -394,6 +394,33 @@ TEST_F(ArchiveFixture, AJournalTheOpenKeptAsideIsReported)
     ASSERT_TRUE(Archives().CloseArchive());
 }
 
+// A crash's journal that did not come along with its archive (moved without it): the open names the journal
+// file it looked for and the archive stays read only.
+TEST_F(ArchiveFixture, AnArchiveWithoutTheJournalOfItsCrashOpensReadOnlyAndSaysWhere)
+{
+    const std::u16string path = Path16("crashed.cxa");
+    {
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Create(path, kDefaultArchiveSize));
+        ASSERT_TRUE(fs.SetPassword(u""));
+        ASSERT_TRUE(fs.Close());
+        ASSERT_TRUE(fs.Open(path, std::string()));
+        ASSERT_TRUE(fs.CreateFolder(u"\\made\\") && fs.Flush());
+        file_changes::StopAfter(0);  // killed: the journal stays
+    }
+    file_changes::StopAfter(-1);
+    const std::string journal = (PathOf("crashed.cxa") + kJournalSuffix).utf8_string();
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    std::filesystem::rename(journal, (m_folder / "elsewhere").string());
+    m_prompt->asked.clear();
+    ASSERT_TRUE(OpenArchive(PathOf("crashed.cxa")));
+    EXPECT_TRUE(Fs().volume->readOnly);
+    EXPECT_EQ(m_prompt->Messages(),
+              std::vector<wxString>{FormatResString(IDS_JOURNAL_MISSING, {WxArg(wxString::FromUTF8(journal))})});
+    EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle("crashed.cxa", false) + u"[read only]");
+    ASSERT_TRUE(Archives().CloseArchive());
+}
+
 // The save dialog's own overwrite question is about the name as typed: when the extension is added after it, the
 // file that will really be written is asked about, and No chooses again without touching it.
 TEST_F(ArchiveFixture, NewArchiveAsksBeforeReplacingTheFileTheAddedExtensionNames)

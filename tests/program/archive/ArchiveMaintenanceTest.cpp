@@ -215,7 +215,9 @@ TEST_F(MaintenanceFixture, PasswordChangeAsksTheOldPasswordAndKeepsItOnFailure)
     RunCommand(ID_CHANGE_PASSWORD);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(TakeMessages(), Texts({IDS_PASSWORD_NOT_CHANGED}));
+    // Said as what it is, a disk without the room, not as a defragmentation's shortage.
+    EXPECT_EQ(TakeMessages(), std::vector<wxString>{FormatResString(IDS_PASSWORD_NOT_CHANGED, {}) + "\n" +
+                                                     FormatResString(IDS_DISK_FULL, {})});
     ASSERT_TRUE(App().Archives().CloseArchive());
     Answer(IDOK, "old");
     ASSERT_TRUE(OpenArchive(PathOf("pw.cxa")));
