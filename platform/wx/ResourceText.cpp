@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "platform/LanguageLibrary.h"
+#include "platform/wx/ModalLoops.h"
 
 namespace {
 
@@ -75,12 +76,24 @@ int ShowMessageText(const wxString& text, long style, wxWindow* parent)
     if ((style & mb::kDefButton2) && (wxStyle & wxYES_NO)) wxStyle |= wxNO_DEFAULT;
     if ((style & mb::kDefButton2) && !(wxStyle & wxYES_NO) && (wxStyle & wxCANCEL)) wxStyle |= wxCANCEL_DEFAULT;
 
+    // A box the program's end closed, or never showed, answers as its Escape would; Abort ends an
+    // Abort/Retry/Ignore question.
+    const auto unanswered = [buttons] {
+        switch (buttons) {
+        case mb::kOk: return IDOK;
+        case mb::kYesNo: return IDNO;
+        case mb::kAbortRetryIgnore: return IDABORT;
+        default: return IDCANCEL;
+        }
+    };
+    if (ModalLoopsEnding()) return unanswered();
     wxMessageDialog dialog(parent, text, LoadResString(kAppTitleString), wxStyle);
     if (buttons == mb::kAbortRetryIgnore)
         dialog.SetYesNoCancelLabels(wxGetStockLabel(wxID_ABORT), wxGetStockLabel(wxID_RETRY),
                                     wxGetStockLabel(wxID_IGNORE));
     if (buttons == mb::kRetryCancel) dialog.SetOKCancelLabels(wxGetStockLabel(wxID_RETRY), wxGetStockLabel(wxID_CANCEL));
     int answer = dialog.ShowModal();
+    if (ModalLoopsEnding()) return unanswered();
     switch (answer) {
     case wxID_YES: return buttons == mb::kAbortRetryIgnore ? IDABORT : IDYES;
     case wxID_NO: return buttons == mb::kAbortRetryIgnore ? IDRETRY : IDNO;
