@@ -4,6 +4,7 @@
 
 #include "platform/LanguageLibrary.h"
 #include "platform/wx/ModalLoops.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -88,10 +89,16 @@ int ShowMessageText(const wxString& text, long style, wxWindow* parent)
     };
     if (ModalLoopsEnding()) return unanswered();
     wxMessageDialog dialog(parent, text, LoadResString(kAppTitleString), wxStyle);
+    // The toolkit has no stock Abort, Retry or Ignore: the library's words, which its messages name.
+    const auto label = [](uint32_t id, const char* english) {
+        const wxString text = LoadResString(id);
+        return text.empty() ? wxString(english) : text;
+    };
     if (buttons == mb::kAbortRetryIgnore)
-        dialog.SetYesNoCancelLabels(wxGetStockLabel(wxID_ABORT), wxGetStockLabel(wxID_RETRY),
-                                    wxGetStockLabel(wxID_IGNORE));
-    if (buttons == mb::kRetryCancel) dialog.SetOKCancelLabels(wxGetStockLabel(wxID_RETRY), wxGetStockLabel(wxID_CANCEL));
+        dialog.SetYesNoCancelLabels(label(IDS_BUTTON_ABORT, "&Abort"), label(IDS_BUTTON_RETRY, "&Retry"),
+                                    label(IDS_BUTTON_IGNORE, "&Ignore"));
+    if (buttons == mb::kRetryCancel)
+        dialog.SetOKCancelLabels(label(IDS_BUTTON_RETRY, "&Retry"), wxMessageDialog::ButtonLabel(wxID_CANCEL));
     int answer = dialog.ShowModal();
     if (ModalLoopsEnding()) return unanswered();
     switch (answer) {
