@@ -469,6 +469,9 @@
 #define IDS_PICTURE_SAVE_FAILED                  882
 #define IDS_PICTURE_SAVE_FAILED_WHY              1591
 #define IDS_FOLDER_NOT_INTO_ITSELF               1592
+#define IDS_BUTTON_ABORT                         1593
+#define IDS_BUTTON_RETRY                         1594
+#define IDS_BUTTON_IGNORE                        1595
 #define IDS_PICTURE_ENCODE_FAILED                883
 #define IDS_PICTURE_BUSY                         884
 #define IDS_PICTURE_ASK_TO_SAVE                  885

@@ -178,9 +178,7 @@ CExternalEdits::Outcome CExternalEdits::WriteBack(ArchiveFileSystem& fs, Externa
     }
     std::vector<uint8_t> data;
     if (!ReadWholeFile(record.tempPath, data, now)) {
-      // The folder that really holds the copy (one of this open's own inside the run's folder).
-      const std::string folder = record.tempPath.substr(0, record.tempPath.rfind('/') + 1);
-      switch (m_prompts.AskInUse(record.archivePath, Utf8ToUtf16(folder))) {
+      switch (m_prompts.AskInUse(record.archivePath, Utf8ToUtf16(record.tempPath))) {
         case InUseAnswer::Retry:
           continue;
         case InUseAnswer::Ignore:

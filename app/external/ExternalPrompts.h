@@ -14,8 +14,8 @@ class ExternalPrompts {
                            const std::u16string& arg2 = {}) = 0;
   // 573: write the changed copy back? true for OK.
   virtual bool AskWriteBack(const std::u16string& archivePath) = 0;
-  // 570: the copy cannot be read.
-  virtual InUseAnswer AskInUse(const std::u16string& archivePath, const std::u16string& copyFolder) = 0;
+  // 570: the copy (at `copyPath`, which the message names for deleting by hand) cannot be read.
+  virtual InUseAnswer AskInUse(const std::u16string& archivePath, const std::u16string& copyPath) = 0;
   // Opening would run the file: go on?
   virtual bool AskOpenRunnable(const std::u16string& archivePath) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "app/transfer/TransferSource.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -89,6 +90,37 @@ bool IsPrivateSocket(const std::string& path) {
          S_ISSOCK(socket.st_mode) && socket.st_uid == ::getuid();
 }
 
+// Someone serves the socket (or may: anything but a refusal counts as serving).
+bool Served(const std::string& path) {
+  sockaddr_un address;
+  if (!SocketAddress(path, address)) return true;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;
+  const bool refused = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+  ::close(fd);
+  return !refused;
+}
+
+// The folders of runs that were killed: a folder of this user whose socket no program serves any more. A folder
+// without its socket may be one a starting program has just made, and stays.
+void RemoveStaleChannelFolders(const std::string& base) {
+  DIR* dir = ::opendir(base.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(kChannelFolderPrefix, 0) != 0) continue;
+    const std::string folder = base + "/" + name, socket = folder + "/s";
+    struct stat info {}, socketInfo {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) continue;
+    if (::lstat(socket.c_str(), &socketInfo) != 0 || !S_ISSOCK(socketInfo.st_mode) || socketInfo.st_uid != ::getuid())
+      continue;
+    if (Served(socket)) continue;
+    ::unlink(socket.c_str());
+    ::rmdir(folder.c_str());
+  }
+  ::closedir(dir);
+}
+
 bool Reply(int fd, ChannelStatus status, const std::vector<uint8_t>& bytes) {
   uint8_t head[kReplyHeadSize];
   PutLe(head, static_cast<uint32_t>(status), 4);
@@ -118,6 +150,7 @@ CTransferChannelServer::~CTransferChannelServer() {
 
 bool CTransferChannelServer::Start() {
   if (!address_.empty()) return true;
+  RemoveStaleChannelFolders(base_);
   std::string pattern = base_ + "/" + std::string(kChannelFolderPrefix) + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) return false;
   folder_ = pattern;

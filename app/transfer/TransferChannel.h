@@ -45,7 +45,8 @@ class CTransferChannelServer {
   CTransferChannelServer(const CTransferChannelServer&) = delete;
   CTransferChannelServer& operator=(const CTransferChannelServer&) = delete;
 
-  // Listens in a new private folder under the base; false (nothing listens) when that fails.
+  // Listens in a new private folder under the base; false (nothing listens) when that fails. Folders that killed
+  // runs left under the base (their socket served by no one) go first.
   bool Start();
   // The socket's path, for the clipboard; empty until started.
   const std::string& Address() const { return address_; }

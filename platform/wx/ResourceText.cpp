@@ -3,6 +3,8 @@
 #include <wx/msgdlg.h>
 
 #include "platform/LanguageLibrary.h"
+#include "platform/wx/ModalLoops.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -75,12 +77,30 @@ int ShowMessageText(const wxString& text, long style, wxWindow* parent)
     if ((style & mb::kDefButton2) && (wxStyle & wxYES_NO)) wxStyle |= wxNO_DEFAULT;
     if ((style & mb::kDefButton2) && !(wxStyle & wxYES_NO) && (wxStyle & wxCANCEL)) wxStyle |= wxCANCEL_DEFAULT;
 
+    // A box the program's end closed, or never showed, answers as its Escape would; Abort ends an
+    // Abort/Retry/Ignore question.
+    const auto unanswered = [buttons] {
+        switch (buttons) {
+        case mb::kOk: return IDOK;
+        case mb::kYesNo: return IDNO;
+        case mb::kAbortRetryIgnore: return IDABORT;
+        default: return IDCANCEL;
+        }
+    };
+    if (ModalLoopsEnding()) return unanswered();
     wxMessageDialog dialog(parent, text, LoadResString(kAppTitleString), wxStyle);
+    // The toolkit has no stock Abort, Retry or Ignore: the library's words, which its messages name.
+    const auto label = [](uint32_t id, const char* english) {
+        const wxString text = LoadResString(id);
+        return text.empty() ? wxString(english) : text;
+    };
     if (buttons == mb::kAbortRetryIgnore)
-        dialog.SetYesNoCancelLabels(wxGetStockLabel(wxID_ABORT), wxGetStockLabel(wxID_RETRY),
-                                    wxGetStockLabel(wxID_IGNORE));
-    if (buttons == mb::kRetryCancel) dialog.SetOKCancelLabels(wxGetStockLabel(wxID_RETRY), wxGetStockLabel(wxID_CANCEL));
+        dialog.SetYesNoCancelLabels(label(IDS_BUTTON_ABORT, "&Abort"), label(IDS_BUTTON_RETRY, "&Retry"),
+                                    label(IDS_BUTTON_IGNORE, "&Ignore"));
+    if (buttons == mb::kRetryCancel)
+        dialog.SetOKCancelLabels(label(IDS_BUTTON_RETRY, "&Retry"), wxMessageDialog::ButtonLabel(wxID_CANCEL));
     int answer = dialog.ShowModal();
+    if (ModalLoopsEnding()) return unanswered();
     switch (answer) {
     case wxID_YES: return buttons == mb::kAbortRetryIgnore ? IDABORT : IDYES;
     case wxID_NO: return buttons == mb::kAbortRetryIgnore ? IDRETRY : IDNO;

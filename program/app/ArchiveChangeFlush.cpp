@@ -15,12 +15,16 @@
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveVolume.h"
 #include "pictures/propertieswx/PropertiesPane.h"
+#include "platform/wx/ModalLoops.h"
 #include "platform/wx/ResourceText.h"
 #include "program/archive/ArchiveLifecycle.h"
 #include "program/frame/MainFrame.h"
 #include "resources/resource.h"
 
 namespace {
+
+// How often the close a signal asked for looks whether the stack has unwound.
+constexpr int kSignalClosePollMs = 20;
 
 void OnTerminationSignal(int)
 {
@@ -96,8 +100,24 @@ void CPelioApp::CloseOnSignal()
 {
     if (m_signalClosing) return;
     m_signalClosing = true;
-    // Nothing runs beside the writing; a question the worker waits for ends unanswered.
     if (m_changeTimer) m_changeTimer->Stop();
+    // The signal may come inside any loop (a dialog, a message box, a menu): each ends unanswered, none opens
+    // from now on, and the close waits until their callers have unwound to the main loop and the worker has
+    // stopped, so no window goes while code of its own is still on the stack.
+    EndModalLoops();
+    if (m_worker) m_worker->RequestStop();
+    m_signalCloseTimer = std::make_unique<wxTimer>();
+    m_signalCloseTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishCloseOnSignal(); });
+    m_signalCloseTimer->Start(kSignalClosePollMs);
+}
+
+void CPelioApp::FinishCloseOnSignal()
+{
+    // A caller's follow-up may have asked again, or started another run.
+    EndModalLoops();
+    if (m_worker && m_worker->IsBusy()) m_worker->RequestStop();
+    if (InsideModalLoop() || (m_worker && m_worker->IsBusy())) return;
+    m_signalCloseTimer->Stop();
     if (m_worker) m_worker->Shutdown();
     DiscardAllDocuments();
     ArchiveFileSystem& fs = *m_pArchive;

@@ -43,6 +43,7 @@
 #include "online/WebServiceClient.h"
 #include "platform/LanguageLibrary.h"
 #include "platform/wx/LanguageStartup.h"
+#include "platform/wx/ModalLoops.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
@@ -78,6 +79,7 @@ bool CPelioApp::OnInit()
 {
     ++m_generation;
     SetShellContext(this);
+    WatchModalLoops();
     SetAppName("cofrix");
     SetVendorName("TALWICK");
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
@@ -178,6 +180,7 @@ int CPelioApp::OnExit()
     // The worker has ended before the settings, the external edits and the archive are written back.
     m_progressTimer.reset();
     m_changeTimer.reset();
+    m_signalCloseTimer.reset();
     if (m_worker) m_worker->Shutdown();
     // Edits of other programs, tags and categories and the archive itself are written before the settings
     // (which keep the recent archives) and while the XMP toolkit still runs; the frame's close has done so

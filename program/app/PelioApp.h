@@ -128,8 +128,9 @@ public:
     // Tests give the flush their own clock and interval; before OnInit.
     void SetChangeFlushRule(const ImportCheckpointRule& rule) { m_changeFlushRule = rule; }
     bool ChangesPending() const;
-    // SIGTERM, SIGHUP and SIGINT: the archive is closed as Exit closes it, without a question (copies open in
-    // other programs stay for the next start, as after a crash), and the program ends.
+    // SIGTERM, SIGHUP and SIGINT: every open question ends unanswered, the archive is closed as Exit closes it,
+    // without a question (copies open in other programs stay for the next start, as after a crash), and the
+    // program ends.
     void CloseOnSignal();
     wxString OnlineHelpAddress() const { return m_strOnlineHelpAddress; }
     void OpenOnlineHelp();
@@ -157,6 +158,8 @@ public:
 private:
     void StartChangeFlush();
     CChangeFlush::Outcome FlushChanges();
+    // The close CloseOnSignal began, once the stack is back in the main loop and no worker runs.
+    void FinishCloseOnSignal();
     // A failed change's message (`text` as made where it failed, or empty for string `id`); a failed write is
     // said once, not again by the flushes it makes fail.
     void ShowArchiveFailure(uint32_t id, const std::u16string& text);
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<wxTimer> m_changeTimer;
     bool m_flushFailureShown = false;  // one message per run of failed flushes
     bool m_signalClosing = false;
+    std::unique_ptr<wxTimer> m_signalCloseTimer;
     unsigned m_generation = 0;  // a start-up's callbacks never reach the next one (tests start several)
 };
 

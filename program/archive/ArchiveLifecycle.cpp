@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -47,6 +48,16 @@
 #include "resources/resource.h"
 
 namespace {
+
+// The archive's file as one absolute name, links resolved as far as the file exists: the recent list and
+// the records of copies must name it from any folder.
+wxString CanonicalArchivePath(const wxString& path)
+{
+    std::error_code error;
+    const std::filesystem::path name(path.utf8_string());
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    return error || canonical.empty() ? path : wxString::FromUTF8(canonical.string());
+}
 
 constexpr uint32_t kCreateNewArchiveTitle = 299;
 constexpr uint32_t kAuthenticateFailed = 387, kCannotCreateArchive = 543;
@@ -94,8 +105,9 @@ void CArchiveLifecycle::ShowAuthenticationFailure(const std::string& code, uint3
     prompt.ResMessage(generalMessage, mb::kIconExclamation);
 }
 
-void CArchiveLifecycle::OpenDocumentFile(const wxString& path, std::function<void(bool opened)> done)
+void CArchiveLifecycle::OpenDocumentFile(const wxString& name, std::function<void(bool opened)> done)
 {
+    const wxString path = CanonicalArchivePath(name);
     if (!done) done = [](bool) {};
     if (m_app.Worker().IsBusy()) return done(false);
     ArchiveFileSystem& fs = m_app.GetArchive();
@@ -444,7 +456,7 @@ bool CArchiveLifecycle::CreateArchive(const wxString* path)
 
     wxString target;
     if (path) {
-        target = *path;
+        target = CanonicalArchivePath(*path);
     } else if (!PromptNewArchivePath(target)) {
         return false;
     }

@@ -114,9 +114,9 @@ bool CMainFrame::LoadFrame()
     // The layout the user left; panes it does not name keep their places.
     const std::u16string& layout = m_app.Settings().m_browserLayout.docking;
     if (!layout.empty() && m_docking.LoadPerspective(ToWx(layout), false)) {
-        // The stored layout names the captions of its day's language: the library's own stay.
+        // The stored layout names the captions of its day's language and holds no icons: the library's own stay.
         for (int i = 0; i < kFramePaneCount; ++i)
-            m_docking.GetPane(m_paneHosts[i]).Caption(LoadResString(kFramePanes[i].captionId));
+            m_docking.GetPane(m_paneHosts[i]).Caption(LoadResString(kFramePanes[i].captionId)).Icon(PaneIcon(i));
         m_docking.Update();
     }
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
@@ -235,6 +235,15 @@ void CMainFrame::SaveBrowserLayout()
     m_app.Settings().SaveBrowserLayout();
 }
 
+wxBitmap CMainFrame::PaneIcon(int pane) const
+{
+    const FramePaneSpec& spec = kFramePanes[pane];
+    const wxIcon icon = LoadResIcon(m_app.Settings().m_bHiColorIcons ? spec.hiColorIcon : spec.icon, kSmallIcon);
+    wxBitmap bitmap;
+    if (icon.IsOk()) bitmap.CopyFromIcon(icon);
+    return bitmap;
+}
+
 void CMainFrame::CreatePanes()
 {
     // Panes docked to the frame on one side stand in columns, the first one outermost; a pane docked
@@ -246,16 +255,10 @@ void CMainFrame::CreatePanes()
         auto* host = new wxPanel(this, wxID_ANY);
         host->SetSizer(new wxBoxSizer(wxVERTICAL));
         m_paneHosts[i] = host;
-        wxIcon icon = LoadResIcon(m_app.Settings().m_bHiColorIcons ? pane.hiColorIcon : pane.icon, kSmallIcon);
         wxAuiPaneInfo info;
         info.Name(PaneName(pane)).Caption(LoadResString(pane.captionId)).BestSize(pane.width, pane.height)
             .MinSize(60, 40).CloseButton(true).MaximizeButton(false).Floatable(true).Dockable(true)
-            .DestroyOnClose(false).Show();
-        if (icon.IsOk()) {
-            wxBitmap bitmap;
-            bitmap.CopyFromIcon(icon);
-            info.Icon(bitmap);
-        }
+            .DestroyOnClose(false).Show().Icon(PaneIcon(i));
         if (pane.below >= 0) {
             const wxAuiPaneInfo& above = infos[pane.below];
             info.Direction(above.dock_direction).Layer(above.dock_layer).Row(above.dock_row)

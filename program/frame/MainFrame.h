@@ -93,6 +93,8 @@ public:
     bool ProcessEvent(wxEvent& event) override;
 
 private:
+    // A pane's caption icon from the library (none when it lacks it).
+    wxBitmap PaneIcon(int pane) const;
     void CreatePanes();
     std::vector<wxWindow*> DocumentPages();
     void BindCommands();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -73,6 +74,32 @@ class TransferChannelTest : public TransferArchiveTest {
 };
 
 }  // namespace
+
+// A run that was killed leaves its channel's folder and socket behind: the next start removes them, and never a
+// folder whose socket a running program serves.
+TEST_F(TransferChannelTest, TheNextStartRemovesTheFoldersOfKilledRuns) {
+  const std::string stale = dir_ + "/" + std::string(kChannelFolderPrefix) + "killed";
+  ASSERT_EQ(::mkdir(stale.c_str(), 0700), 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = stale + "/s";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);  // as a kill leaves it: the socket's file stays, no one listens
+
+  CTransferChannelServer next(dir_, [](const TransferNonce&) { return nullptr; }, [](const std::function<void()>& f) {
+    f();
+    return true;
+  });
+  ASSERT_TRUE(next.Start());
+  struct stat info {};
+  EXPECT_NE(::lstat(stale.c_str(), &info), 0) << "the killed run's folder stayed";
+  EXPECT_EQ(::lstat(server_->Address().c_str(), &info), 0) << "the running program's socket went";
+  EXPECT_EQ(::lstat(next.Address().c_str(), &info), 0);
+}
 
 // A cut pasted by another program: the bytes come in pieces, and the sources go only on the paste's report.
 TEST_F(TransferChannelTest, PasteReadsInPiecesAndReportsTheMove) {

@@ -1,7 +1,7 @@
 # The steps the real-input runs of the program share, sourced by them: waits on conditions, the program's windows
 # and questions, the password dialog, screenshots searched for colours, real clicks on thumbnails, the properties
-# pane's tabs and grid, and the File menu. After real_run_begin, the caller sets program (the program's process
-# id); open_with_password sets frame.
+# pane's tabs and grid, the File menu and renames with F2. After real_run_begin, the caller sets program (the
+# program's process id); open_with_password sets frame.
 
 # Begins a run named NAME: exits with 77 when a tool it needs is missing (xdotool, xprop, openbox, ImageMagick
 # and the names given), makes its folder $work, removes it and ends the processes in $pids at exit, defines fail
@@ -217,4 +217,12 @@ check_clean() {
   "$build/bench/archive_bench" check "$1" --password "${password:-pass word}" >"$work/check.txt" 2>&1 ||
     fail "check of $1: $(cat "$work/check.txt")"
   ! grep -qv '^check:' "$work/check.txt" || fail "check of $1 found: $(cat "$work/check.txt")"
+}
+# Renames the selected deposit with F2 and the typed name.
+rename_selected() {
+  xdotool key F2
+  sleep 0.8
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$1"
+  xdotool key Return
 }

@@ -4,6 +4,7 @@
 
 #include "platform/ControlProperties.h"
 #include "platform/DialogTemplate.h"
+#include "platform/ResourceAccelerators.h"
 #include "platform/ResourceMenu.h"
 #include "platform/ResourceToolbar.h"
 #include "resource.h"
@@ -33,7 +34,7 @@ void AddMenuTexts(const std::vector<MenuTemplateItem>& items, const std::string&
     }
 }
 
-// Every text of the library, and every command number its menus, toolbars and ribbon offer.
+// Every text of the library, and every command number its menus, toolbars, accelerators and ribbon offer.
 struct Wording {
     std::vector<Text> texts;
     std::set<int> commands;
@@ -61,6 +62,10 @@ struct Wording {
                 EXPECT_TRUE(ParseToolbarLayout(data, layout, error)) << where << ": " << error;
                 for (uint16_t command : layout.commands)
                     if (command) commands.insert(command);
+            } else if (entry.type == ResourceId(kResourceAccelerator)) {
+                std::vector<AcceleratorEntry> keys;
+                EXPECT_TRUE(ParseAcceleratorTable(data, keys, error)) << where << ": " << error;
+                for (const AcceleratorEntry& key : keys) commands.insert(key.command);
             } else if (entry.type == ResourceId(kResourceDialogInit) || entry.type == ResourceId(u"TEXT")) {
                 texts.push_back({where, ResourceTextToUtf8(DecodeResourceText8(data.data(), data.size()))});
             } else if (entry.type == ResourceId(kResourceRibbon) || entry.type == ResourceId(kResourceRcData)) {
@@ -146,21 +151,16 @@ TEST(LibraryWording, GermanCallsEachThingByOneName)
     }
 }
 
-// Every command a menu, toolbar or the ribbon offers has a status-bar prompt, but for those the libraries
-// keep without one (the application looks, the show-kind toggles and a few the class library answers) and
-// 33111, which only the main toolbar lists, a toolbar the program does not load.
+// Every command a menu, toolbar, accelerator or the ribbon offers has a status-bar prompt.
 TEST(LibraryWording, EveryOfferedCommandHasAPrompt)
 {
-    std::set<int> withoutPrompt = {ID_VIEW_NORMAL, 33031, 33038, 33111, 33149, 33249, 33253, 57680, 57681};
-    for (int id = 33123; id <= 33133; ++id) withoutPrompt.insert(id);
-    for (int id = 33169; id <= 33174; ++id) withoutPrompt.insert(id);
     const std::pair<const CPeResourceReader*, const Wording*> libraries[] = {
         {&EnglishLibrary(), &EnglishWording()}, {&GermanLibrary(), &GermanWording()}};
     for (const auto& [library, found] : libraries) {
         const Wording& wording = *found;
         ASSERT_GT(wording.commands.size(), 150u);
         for (int command : wording.commands) {
-            if (withoutPrompt.count(command) || command < 0x8000) continue;
+            if (command < 0x8000) continue;
             std::u16string prompt;
             EXPECT_TRUE(library->FindString(static_cast<uint32_t>(command), prompt)) << "no prompt for " << command;
         }

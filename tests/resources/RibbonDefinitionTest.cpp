@@ -287,13 +287,10 @@ TEST_P(RibbonDefinitionTest, ImageIndexesLieInsideTheirStrips)
     CheckIndexes(*m_bar->Child("TABS"), 9, 0, "tab row");
 }
 
-// Every command number is one command: one symbol, a prompt string in the library unless it is one of the
-// commands that carry none, and the "Save Deposit" button no longer runs Find Picture.
+// Every command number is one command: one symbol, a prompt string in the library, and the "Save Deposit"
+// button no longer runs Find Picture.
 TEST_P(RibbonDefinitionTest, CommandsAreKnownAndDistinct)
 {
-    const std::set<int> withoutPrompt = {32913, 33123, 33124, 33125, 33126, 33127, 33128, 33129, 33130, 33131,
-                                         33132, 33133, 33149, 33169, 33170, 33171, 33172, 33173, 33174,
-                                         33249, 33253};
     std::map<int, std::set<std::string>> names;
     Walk(*m_root, [&](const Node& node, const Node*) {
         if (node.name != "ID") return;
@@ -303,7 +300,6 @@ TEST_P(RibbonDefinitionTest, CommandsAreKnownAndDistinct)
     EXPECT_GE(names.size(), 100u);
     for (const auto& [value, symbols] : names) {
         EXPECT_EQ(symbols.size(), 1u) << value << " carries " << symbols.size() << " symbols";
-        if (withoutPrompt.count(value)) continue;
         std::u16string prompt;
         EXPECT_TRUE(Reader().FindString(static_cast<uint32_t>(value), prompt)) << "no prompt for " << value;
     }

@@ -337,7 +337,7 @@ const ExpectedString kStrings[] = {
     {566, "Fail to change archive space, suggest to defrag at first."},
     {567, "Archive space change successfully"},
     {569, "Archive's open password wrong !"},
-    {570, "File \"%1\" is already opened by external program, and can not be acessed. Please exit the external program and press \"Retry\" button.\nPress \"Ignore\" button will skip this file, press \"Abort\" button will skip all files. \nAfter ingore, abort, or abnormally exit, you should manually delete temporary file \"%2kotmp*.*\"."},
+    {570, "File \"%1\" is already opened by external program, and can not be acessed. Please exit the external program and press \"Retry\" button.\nPress \"Ignore\" button will skip this file, press \"Abort\" button will skip all files. \nAfter ingore, abort, or abnormally exit, you should manually delete temporary file \"%2\"."},
     {571, "Deposit \"%1\" opened in external program has been deleted, modifications can not been saved. Please save the file properly in external program, or manually delete file \"%2\"."},
     {572, "Temporary file \"%1\" can not be deleted, please manually delete it completly."},
     {573, "File \"%1\" has been modified by external program, update or not ?\nPress \"Ok\" button will update the file, press \"Cancel\" button will skip and do not update the file."},

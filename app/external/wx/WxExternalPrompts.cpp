@@ -21,9 +21,9 @@ bool CWxExternalPrompts::AskWriteBack(const std::u16string& archivePath) {
                         {WxArg(ToWx(archivePath))}, m_owner) == IDOK;
 }
 
-InUseAnswer CWxExternalPrompts::AskInUse(const std::u16string& archivePath, const std::u16string& copyFolder) {
+InUseAnswer CWxExternalPrompts::AskInUse(const std::u16string& archivePath, const std::u16string& copyPath) {
   switch (ShowResMessage(IDS_EXTERNAL_FILE_IN_USE, mb::kAbortRetryIgnore | mb::kIconExclamation,
-                         {WxArg(ToWx(archivePath)), WxArg(ToWx(copyFolder))}, m_owner)) {
+                         {WxArg(ToWx(archivePath)), WxArg(ToWx(copyPath))}, m_owner)) {
     case IDRETRY:
       return InUseAnswer::Retry;
     case IDIGNORE:

@@ -71,9 +71,9 @@ struct FakePrompts : ExternalPrompts {
     return writeBack;
   }
   std::function<void()> onInUse;
-  std::vector<std::u16string> inUseNamed;  // the folder 570 names
-  InUseAnswer AskInUse(const std::u16string&, const std::u16string& copyFolder) override {
-    inUseNamed.push_back(copyFolder);
+  std::vector<std::u16string> inUseNamed;  // the copy 570 names
+  InUseAnswer AskInUse(const std::u16string&, const std::u16string& copyPath) override {
+    inUseNamed.push_back(copyPath);
     if (onInUse) onInUse();
     if (asked570 < int(inUse.size())) return inUse[size_t(asked570++)];
     ++asked570;
@@ -472,8 +472,8 @@ TEST_F(ExternalEditsTest, AbortLeavesTheCopyAndItsRecord) {
   EXPECT_EQ(prompts_.asked570, 1);
   EXPECT_EQ(edits_.Records().size(), 1u);
   EXPECT_EQ(Deposit(u"\\report.txt"), "first text");
-  // The message names the folder that really holds the copy left behind.
-  EXPECT_EQ(prompts_.inUseNamed, std::vector<std::u16string>{Utf8ToUtf16(fs::path(copy).parent_path().string() + "/")});
+  // The message names the copy left behind by its real path.
+  EXPECT_EQ(prompts_.inUseNamed, std::vector<std::u16string>{Utf8ToUtf16(copy)});
 }
 
 // A read-only archive cannot take the changes of a copy: nothing is asked, the user is told once why, and the

@@ -626,3 +626,22 @@ TEST_F(ArchiveFixture, ACutOffArchiveOpensReadOnlySaysWhyAndMarksTheLostFolder)
     ASSERT_TRUE(Archives().CloseArchive());
     EXPECT_EQ(std::filesystem::file_size(m_folder / "cut.cxa"), cut);
 }
+
+TEST_F(ArchiveFixture, TheRecentListNamesAnArchiveOpenedByARelativeNameByItsFullPath)
+{
+    NewArchive("n1.cxa", "");
+    ASSERT_TRUE(Archives().CloseArchive());
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_folder);
+    const bool opened = OpenArchive("n1.cxa");
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(opened);
+    Stop();
+    std::ifstream in(ConfigFile());
+    std::vector<std::string> recent;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("File", 0) == 0 && line.find('=') != std::string::npos && line.back() != '=')
+            recent.push_back(line);
+    const std::string full = std::filesystem::weakly_canonical(m_folder / "n1.cxa").string();
+    EXPECT_EQ(recent, std::vector<std::string>{"File1=" + full});
+}

@@ -16,15 +16,6 @@ archive="$work/photos.cxa"
 photo_archive "$archive" photo='#ff00ff' other='#00ffff'
 bench=("$build/bench/archive_bench")
 
-# Renames the selected deposit with F2 and the typed name.
-rename_selected() {
-  xdotool key F2
-  sleep 0.8
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$1"
-  xdotool key Return
-}
-
 # The archive file at FROM holds the rename, the paste and the XMP title of photo.jpg's sidecar; INTO is a
 # folder for what that takes.
 holds_all_three() {

@@ -8,6 +8,7 @@
 
 #include <gtk/gtk.h>
 #include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
 #include <wx/dcclient.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/manager.h>
@@ -15,6 +16,7 @@
 #include <wx/stdpaths.h>
 #include <wx/toolbar.h>
 
+#include "program/frame/FramePanes.h"
 #include "program/frame/ProgressStatusBar.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/WindowTitle.h"
@@ -185,6 +187,24 @@ TEST_F(AppFixture, TheLookChosenIsAppliedAtTheNextStart)
     ASSERT_TRUE(Start());
     EXPECT_EQ(App().Settings().m_nAppLook, ID_VIEW_APPLOOK_WINDOWS_7);
     EXPECT_TRUE(QueryRibbonCommandState(&Frame(), ID_VIEW_APPLOOK_WINDOWS_7).checked);
+}
+
+// The pane captions keep their icons when the next start loads the docking layout the last one saved.
+TEST_F(AppFixture, ThePaneCaptionsKeepTheirIconsAcrossStarts)
+{
+    const auto captionIcons = [this] {
+        int icons = 0;
+        const wxAuiPaneInfoArray& panes = wxAuiManager::GetManager(&Frame())->GetAllPanes();
+        for (size_t i = 0; i < panes.GetCount(); ++i) icons += panes[i].HasCaption() && panes[i].icon.IsOk();
+        return icons;
+    };
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(captionIcons(), kFramePaneCount);
+        Stop();
+    }
+    EXPECT_NE(ReadFile(ConfigFile()).find("DockingLayout="), std::string::npos);
 }
 
 }  // namespace
