@@ -22,6 +22,8 @@
 #include "pictures/findwx/FindPictureDlg.h"
 #include "browsers/output/wx/OutputWnd.h"
 #include "pictures/findwx/FindDepositDlg.h"
+#include "pictures/document/PelioDoc.h"
+#include "program/pictures/PelioDocument.h"
 #include "pictures/findwx/FindXmpDlg.h"
 #include "resources/resource.h"
 
@@ -229,6 +231,43 @@ TEST_F(FindDialogsTest, TypedPeriodFindsPicturesAndSidecarsOfBothEndDays) {
     Screenshot(std::string("find-period-") + (d.tab == COutputWnd::kFindXmpTab ? "xmp" : "picture"));
     dialog->Hide();
   }
+}
+
+// A Find XMP hit is the sidecar; a double click on it opens the picture the sidecar describes.
+TEST_F(FindDialogsTest, DoubleClickOnAFindXmpHitOpensItsPicture) {
+  if (!HaveDesktopInput()) GTEST_SKIP() << "xdotool and openbox are needed";
+  if (std::system("command -v exiftool > /dev/null") != 0) GTEST_SKIP() << "exiftool is needed";
+  WindowManagerOnDisplay windowManager;
+  StartWithArchive();
+  App().Settings().m_bOpenInNewWnd = 0;
+  AddWrittenAt(u"\\Holiday\\photo1.xmp", MadeByTools("beach.xmp", "exiftool -q -q '-XMP-dc:Title=Beach day' -o"),
+               1700000000);
+  Frame().OnFindCommand(ID_EDIT_FINDXMP);
+  auto* dialog = dynamic_cast<CFindXmpDlg*>(Frame().GetFindDialog(ID_EDIT_FINDXMP));
+  ASSERT_NE(dialog, nullptr);
+  dynamic_cast<wxCheckBox*>(dialog->GetDlgItem(IDC_FIND_DC_TITLE))->SetValue(true);
+  dialog->SetDlgItemText(IDC_FIND_TEXT, "Beach day");
+  Click(*dialog, IDC_FIND_ALL);
+  ASSERT_TRUE(WaitForSearch(*dialog));
+  ASSERT_EQ(Texts(COutputWnd::kFindXmpTab), (std::vector<wxString>{"\\Holiday\\photo1.xmp"}));
+  dialog->Hide();
+  ASSERT_TRUE(ActivateWindow(Frame()));
+  COutputList& list = Lines(COutputWnd::kFindXmpTab);
+  int y = 1;
+  while (y < list.GetClientSize().y && list.HitTest(wxPoint(20, y)) != 0) ++y;
+  ASSERT_EQ(list.HitTest(wxPoint(20, y + 3)), 0);
+  const wxPoint at = list.ClientToScreen(wxPoint(20, y + 3));
+  ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click --repeat 2 1"));
+  const auto openedPicture = [&] {
+    for (wxDocument* document : App().GetDocManager()->GetDocumentsVector())
+      if (auto* picture = dynamic_cast<CPelioDocument*>(document);
+          picture && picture->Model().GetDepositPath() == u"\\Holiday\\photo1.png")
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(openedPicture, 30));
+  EXPECT_TRUE(m_prompt->Messages().empty());
+  Screenshot("find-xmp-hit-opened");
 }
 
 // The output pane's tabs change beside an open picture tab: by Find All of each find dialog (which shows its
