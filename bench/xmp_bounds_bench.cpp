@@ -61,7 +61,7 @@ void Row(const char* name, const std::string& packet) {
 
 void RepeatNamespaces(int packets) {
   for (int n = 0; n < packets; ++n) {
-    const std::string packet = Described("rdf", "", Each(kBounds.maxNamespaces, [n](size_t i) {
+    const std::string packet = Described("rdf", "", Each(kBounds.maxNamespaces - 2, [n](size_t i) {
       return "<q:p xmlns:q='http://example.com/" + std::to_string(n) + "/" + std::to_string(i) + "/'>v</q:p>";
     }));
     const auto start = bench::Clock::now();
