@@ -524,7 +524,11 @@ void CMainFrame::BindCommands()
                     event.Enable(m_app.IsArchiveOpen() && m_findFactories.count(find));
                 });
     for (int kind = 0; kind < 6; ++kind)
-        command(ID_SHOW_PICTURE + kind, [this, kind] { m_app.Settings().m_showKinds[kind] = m_app.Settings().m_showKinds[kind] ? 0 : 1; },
+        command(ID_SHOW_PICTURE + kind, [this, kind] {
+                    m_app.Settings().m_showKinds[kind] = m_app.Settings().m_showKinds[kind] ? 0 : 1;
+                    // The deposit and category item lists show the kinds now shown, not at their next fill.
+                    if (m_app.IsArchiveOpen()) m_app.BroadcastUpdate(nullptr, kHintContentChanged, false);
+                },
                 [this, kind](wxUpdateUIEvent& event) { event.Check(m_app.Settings().m_showKinds[kind] != 0); });
     // Print Setup: the paper and orientation that picture printing and its preview use.
     command(ID_FILE_PRINT_SETUP, [this] { ShowPicturePageSetup(this); }, always);
