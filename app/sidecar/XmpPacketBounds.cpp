@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,7 +90,6 @@ class CPacketScan {
 
   XmpPacketRefusal Counted() const {
     if (properties_ > bounds_.maxProperties || items_ > bounds_.maxItems) return XmpPacketRefusal::kTooManyProperties;
-    if (namespaces_ > bounds_.maxNamespaces) return XmpPacketRefusal::kTooManyNamespaces;
     if (pieces_ > bounds_.maxTextPieces) return XmpPacketRefusal::kTooManyTextPieces;
     return XmpPacketRefusal::kNone;
   }
@@ -161,9 +161,15 @@ class CPacketScan {
     for (const Attribute& attribute : attributes_) {
       const std::string_view attributeName = attribute.name;
       if (attributeName != "xmlns" && attributeName.substr(0, 6) != "xmlns:") continue;
-      if (++namespaces_ > bounds_.maxNamespaces) return XmpPacketRefusal::kTooManyNamespaces;
       const std::string_view prefix = attributeName.size() > 6 ? attributeName.substr(6) : std::string_view();
-      bound_[prefix].push_back(attribute.value.data() ? attribute.value : std::string_view());
+      const std::string_view space = attribute.value.data() ? attribute.value : std::string_view();
+      // A declaration made again costs the toolkit a lookup; each new pair a search that grows with its table.
+      const Declaration declaration{prefix, space};
+      if (std::find(distinct_.begin(), distinct_.end(), declaration) == distinct_.end()) {
+        if (distinct_.size() >= bounds_.maxNamespaces) return XmpPacketRefusal::kTooManyNamespaces;
+        distinct_.push_back(declaration);
+      }
+      bound_[prefix].push_back(space);
       declared_.push_back(prefix);
     }
     const std::string_view space = Resolve(name.prefix);
@@ -202,7 +208,9 @@ class CPacketScan {
 
   const std::string_view text_;
   const XmpPacketBounds& bounds_;
-  uint64_t properties_ = 0, items_ = 0, namespaces_ = 0, pieces_ = 0;
+  uint64_t properties_ = 0, items_ = 0, pieces_ = 0;
+  using Declaration = std::pair<std::string_view, std::string_view>;  // prefix, namespace
+  std::vector<Declaration> distinct_;
   std::vector<Attribute> attributes_;
   // Each prefix's bound namespaces, innermost last; the empty prefix is the default namespace.
   std::unordered_map<std::string_view, std::vector<std::string_view>> bound_;

@@ -17,7 +17,10 @@ struct XmpPacketBounds {
   // rdf:_N inside an rdf:Bag, rdf:Seq or rdf:Alt) and the syntax elements, which cost their number.
   uint64_t maxProperties = 4000;
   uint64_t maxItems = 30000;
-  uint64_t maxNamespaces = 512;
+  // Distinct pairs of prefix and namespace declared. The toolkit's prefix table is process-wide and keeps every
+  // namespace it was given, so a packet that binds a prefix already taken to new namespaces costs more the more
+  // such packets were read before: this bound keeps the growth small.
+  uint64_t maxNamespaces = 64;
   // Runs of text between markup, line breaks and references in them, and CDATA sections.
   uint64_t maxTextPieces = 200000;
 };

@@ -304,16 +304,19 @@ TEST(XmpPacketBoundsTest, PrefixesDoNotHideWhatAPacketHolds) {
       {"one prefix bound to many namespaces",
        Described("rdf", "", [] {
          std::string out;
-         for (int i = 0; i < 513; ++i) out += "<q:p xmlns:q='http://example.com/" + std::to_string(i) + "/'>v</q:p>";
+         for (int i = 0; i < 65; ++i) out += "<q:p xmlns:q='http://example.com/" + std::to_string(i) + "/'>v</q:p>";
          return out;
        }()),
        XmpPacketRefusal::kTooManyNamespaces},
       {"declarations alone", Described("rdf", [] {
          std::string out;
-         for (int i = 0; i < 513; ++i) out += " xmlns:q" + std::to_string(i) + "='http://example.com/q/'";
+         for (int i = 0; i < 65; ++i) out += " xmlns:q" + std::to_string(i) + "='http://example.com/q/'";
          return out;
        }(), ""),
        XmpPacketRefusal::kTooManyNamespaces},
+      {"one declaration made again on every element",
+       Described("rdf", "", Elements(3000, indexed("q:p"), " xmlns:q='http://example.com/q/'")),
+       XmpPacketRefusal::kNone},
       {"the default namespace bound to RDF's",
        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><RDF xmlns='" + std::string(kRdf) + "'><Description about=''>" +
            Elements(4001, indexed("p")) + "</Description></RDF></x:xmpmeta>",
