@@ -464,6 +464,8 @@
 #define IDS_XMP_REFUSED_DEPTH                    988
 #define IDS_XMP_REFUSED_PROPERTIES               989
 #define IDS_XMP_REFUSED_DOCTYPE                  990
+#define IDS_XMP_REFUSED_NAMESPACES               991
+#define IDS_XMP_REFUSED_TEXT_PIECES              992
 #define IDS_PICTURE_OPEN_FAILED                  880
 #define IDS_PICTURE_DEPOSIT_UNREADABLE           881
 #define IDS_PICTURE_SAVE_FAILED                  882

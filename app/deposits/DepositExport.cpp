@@ -11,6 +11,7 @@
 
 #include "app/deposits/DepositQuestions.h"
 #include "app/helpers/MediaKinds.h"
+#include "app/helpers/SidecarName.h"
 #include "engine/base/DepositPath.h"
 #include "engine/base/WideString.h"
 #include "engine/fs/ArchiveFileSystem.h"
@@ -50,7 +51,25 @@ uint64_t CDepositExport::BytesOf(const std::vector<std::u16string>& paths) {
     total += node->kind == kFolderKind ? static_cast<uint64_t>(std::max<int64_t>(TotalDepositSize(fs_.root.get(), path), 0))
                                        : node->entries.main.Size();
   }
+  for (const std::u16string& sidecar : SidecarsToTake(paths))
+    if (const FolderItemNode* node = FindNode(fs_.root.get(), sidecar)) total += node->entries.main.Size();
   return total;
+}
+
+std::vector<std::u16string> CDepositExport::SidecarsToTake(const std::vector<std::u16string>& paths) {
+  std::vector<std::u16string> sidecars;
+  const auto listed = [&](const std::u16string& path) {
+    const auto same = [&](const std::u16string& other) { return CompareNoCase(other, path) == 0; };
+    return std::any_of(paths.begin(), paths.end(), same) || std::any_of(sidecars.begin(), sidecars.end(), same);
+  };
+  for (const std::u16string& path : paths) {
+    const FolderItemNode* node = FindNode(fs_.root.get(), path);
+    if (!node || node->kind == kFolderKind) continue;
+    const std::u16string sidecar = MakeSidecarName(path);
+    const FolderItemNode* found = FindNode(fs_.root.get(), sidecar);
+    if (found && found->kind != kFolderKind && !listed(sidecar)) sidecars.push_back(sidecar);
+  }
+  return sidecars;
 }
 
 bool CDepositExport::ExportDeposit(std::u16string_view archivePath, int folderFd) {
@@ -160,14 +179,19 @@ bool ExtractSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
   exporter.stopRequested = stopRequested;
   fs.progressPercent = 0;
   fs.progressDone = 0;
-  fs.progressTotal = exporter.BytesOf(selected);
+  fs.progressTotal = exporter.BytesOf(selected);  // the sidecars taken along included
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string text;
   if (fd < 0) {
     text = PrintableName(folder) + ": " + Errno("the folder cannot be opened") + "\n";
   } else {
-    for (const std::u16string& path : selected) {
-      if (path.empty()) continue;
+    // A deposit's XMP sidecar goes with it, as with a copy or a move, so what was edited in the archive
+    // reaches the disk beside the picture.
+    std::vector<std::u16string> paths;
+    for (const std::u16string& path : selected)
+      if (!path.empty()) paths.push_back(StripTrailingSeparators(path));
+    for (const std::u16string& sidecar : exporter.SidecarsToTake(paths)) paths.push_back(sidecar);
+    for (const std::u16string& path : paths) {
       exporter.ExportDeposit(path, fd);
       if (exporter.Report().stopped) break;
     }

@@ -39,8 +39,10 @@ class CDepositExport {
   // Writes the deposit, or the folder with everything below it, at `archivePath` into the open disk folder
   // `folderFd` under its own name. False when anything of it was not written (see the report).
   bool ExportDeposit(std::u16string_view archivePath, int folderFd);
-  // The bytes ExportDeposit would write for these paths (the progress total).
+  // The bytes ExportDeposit would write for these paths and the sidecars taken along (the progress total).
   uint64_t BytesOf(const std::vector<std::u16string>& paths);
+  // The XMP sidecars of the deposits (not folders) among the paths that are not among them themselves.
+  std::vector<std::u16string> SidecarsToTake(const std::vector<std::u16string>& paths);
 
   const ExportReport& Report() const { return report_; }
 
@@ -55,6 +57,6 @@ class CDepositExport {
 };
 
 // The extract operation: asks for the disk folder (nothing chosen: false, nothing shown), exports each selected
-// path with its subtree, then shows 147 or, when anything was left out, the list of what and why.
+// path with its subtree and each selected deposit's sidecar, then shows 147 or, when anything was left out, the list of what and why.
 bool ExtractSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
                              const std::vector<std::u16string>& selected, const std::function<bool()>& stopRequested);

@@ -7,6 +7,7 @@
 #include "engine/base/DepositPath.h"
 #include "engine/base/LastError.h"
 #include "engine/base/WideString.h"
+#include "engine/details/PictureTypes.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/tree/FolderTree.h"
 
@@ -108,4 +109,11 @@ std::vector<std::u16string> DepositsSharingSidecar(ArchiveFileSystem& fs, std::u
     if (CompareNoCase(MakeSidecarName(child), sidecar) == 0) out.push_back(child);
   }
   return out;
+}
+
+std::u16string DepositOfSidecar(ArchiveFileSystem& fs, std::u16string_view sidecarPath) {
+  const std::vector<std::u16string> described = DepositsSharingSidecar(fs, sidecarPath);
+  for (const std::u16string& path : described)
+    if (ImageTypeFromExtension(path) != 0) return path;
+  return described.empty() ? std::u16string() : described.front();
 }

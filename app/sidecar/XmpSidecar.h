@@ -31,3 +31,6 @@ bool ParseXmpPacket(XmpPtr xmp, std::string_view packet, XmpPacketRefusal* refus
 // The other deposits of the folder whose sidecar is this one's (same name, other extension), which an edit of
 // this one's properties would change too: the caller warns when there are any.
 std::vector<std::u16string> DepositsSharingSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath);
+// The deposit a sidecar describes: the first picture among the deposits whose sidecar it is, else the first of
+// them; empty when there is none.
+std::u16string DepositOfSidecar(ArchiveFileSystem& fs, std::u16string_view sidecarPath);

@@ -56,7 +56,9 @@ FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, co
       found = JpegSegments{};
       const bool read = ReadJpegSegments(reader, found);
       outcome.largestRead = std::max(outcome.largestRead, found.bytesRead);
-      if (!read) ++outcome.unreadable;
+      // A ".jpg" that does not start as a JPEG holds no metadata to search; only one whose bytes the archive did
+      // not give counts as unreadable.
+      if (!read && found.bytesRead < std::min<uint64_t>(2, deposit.entries.Size())) ++outcome.unreadable;
       return read;
     };
     test.decode = [&segments, &records](size_t slot) { DecodeJpegMetadata(segments[slot], records[slot]); };

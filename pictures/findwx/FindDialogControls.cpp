@@ -1,8 +1,7 @@
 #include "pictures/findwx/FindDialogControls.h"
 
 #include <wx/checkbox.h>
-#include <wx/datectrl.h>
-
+#include "platform/wx/DateCtrl.h"
 #include "platform/wx/ResourceDialog.h"
 #include "resources/resource.h"
 
@@ -24,11 +23,9 @@ MatchOptions FindOptionFlags::Options() const {
 
 namespace {
 
-wxDatePickerCtrl* Picker(const CResourceDialog& dialog, int id) {
-  return dynamic_cast<wxDatePickerCtrl*>(dialog.GetDlgItem(id));
-}
+CDateCtrl* Picker(const CResourceDialog& dialog, int id) { return dynamic_cast<CDateCtrl*>(dialog.GetDlgItem(id)); }
 
-LocalDate DateOf(const wxDatePickerCtrl* picker) {
+LocalDate DateOf(const CDateCtrl* picker) {
   const wxDateTime value = picker ? picker->GetValue() : wxDateTime();
   if (!value.IsValid()) return {};
   return {value.GetYear(), int(value.GetMonth()) + 1, value.GetDay()};
@@ -38,7 +35,7 @@ LocalDate DateOf(const wxDatePickerCtrl* picker) {
 
 void FindPeriodControls::Init(CResourceDialog& dialog) {
   for (int id : {IDC_FIND_FROM, IDC_FIND_TO})
-    if (wxDatePickerCtrl* picker = Picker(dialog, id)) picker->SetValue(wxDateTime(time_t(0)));
+    if (CDateCtrl* picker = Picker(dialog, id)) picker->SetValue(wxDateTime(time_t(0)));
   OnUseDatePeriod(dialog);
   dialog.Bind(wxEVT_CHECKBOX, [this, &dialog](wxCommandEvent&) { OnUseDatePeriod(dialog); }, IDC_FIND_USE_PERIOD);
 }

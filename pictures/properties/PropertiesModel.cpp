@@ -44,6 +44,10 @@ std::u16string RefusalReason(XmpPacketRefusal refusal) {
       return Message(IDS_XMP_REFUSED_PROPERTIES, {Utf8ToUtf16(std::to_string(bounds.maxProperties)),
                                                   Utf8ToUtf16(std::to_string(bounds.maxItems))});
     case XmpPacketRefusal::kDocumentType: return LoadResourceText(IDS_XMP_REFUSED_DOCTYPE);
+    case XmpPacketRefusal::kTooManyNamespaces:
+      return Message(IDS_XMP_REFUSED_NAMESPACES, {Utf8ToUtf16(std::to_string(bounds.maxNamespaces))});
+    case XmpPacketRefusal::kTooManyTextPieces:
+      return Message(IDS_XMP_REFUSED_TEXT_PIECES, {Utf8ToUtf16(std::to_string(bounds.maxTextPieces))});
     case XmpPacketRefusal::kNone: break;
   }
   return {};

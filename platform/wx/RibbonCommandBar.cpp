@@ -458,9 +458,15 @@ void CRibbonCommandBar::OnClicked(wxRibbonButtonBarEvent& event)
         OnDropdown(event);
         return;
     }
-    SendRibbonCommand(m_target, button->command, this);
-    // The toggle state the bar flipped on its own is replaced by what the handlers now say.
-    if (button->kind == RibbonElementKind::CheckButton) button->checked = !button->checked;
+    const int buttonId = button->buttonId, command = button->command;
+    const bool checkButton = button->kind == RibbonElementKind::CheckButton, wasChecked = button->checked;
+    SendRibbonCommand(m_target, command, this);
+    // The bar flipped its own toggle state (the highlight) but not the tick: both are set from what the handlers
+    // now say.
+    if (checkButton) {
+        const RibbonCommandState state = QueryRibbonCommandState(m_target, command);
+        ToggleButton(buttonId, state.setChecked ? state.checked : !wasChecked);
+    }
     UpdateCommandUI();
 }
 

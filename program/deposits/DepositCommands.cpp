@@ -128,6 +128,8 @@ void BindDepositCommands(CPelioApp& app) {
     if (app.Worker().IsBusy() || !app.m_pArchive->IsOpen()) return;
     const std::vector<std::u16string> paths = extractPaths();
     if (paths.empty()) return;
+    // The pane's pending XMP edit goes into its sidecar first, so the sidecar extracted beside it holds it.
+    app.WritePropertiesEdit();
     app.Worker().Selection().SetSelectedDeposits(paths);
     app.Worker().Start(kOpExtract);
   }, ID_EXTRACT_DEPOSIT);

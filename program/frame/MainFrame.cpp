@@ -16,6 +16,7 @@
 #include "browsers/output/wx/OutputWnd.h"
 #include "browsers/views/DepositView.h"
 #include "app/shell/HelpCommand.h"
+#include "app/sidecar/XmpSidecar.h"
 #include "program/panes/BrowserPanes.h"
 #include "program/panes/FindDialogs.h"
 #include "program/panes/PropertiesPaneHost.h"
@@ -95,10 +96,16 @@ bool CMainFrame::LoadFrame()
     CreatePanes();
     m_wndOutput = new COutputWnd(m_paneHosts[kPaneOutput]);
     SetPaneContent(kPaneOutput, m_wndOutput);
-    m_wndOutput->SetOpenDeposit([this](const std::u16string& path) {
+    const auto openHit = [this](const std::u16string& path) {
         // A hit opened as a picture document tells that document's views its picture is there.
         if (m_app.OpenDeposit(path)) m_app.m_broadcast.UpdateActiveDocument(nullptr, kHintPictureLoaded);
-    }, [this] { return !m_app.Worker().IsBusy(); });
+    };
+    m_wndOutput->SetOpenDeposit(openHit, [this] { return !m_app.Worker().IsBusy(); });
+    // A Find XMP hit is a sidecar: it opens the picture it describes, the sidecar itself when none is there.
+    m_wndOutput->GetList(COutputWnd::kFindXmpTab)->SetOpenDeposit([this, openHit](const std::u16string& sidecar) {
+        const std::u16string described = DepositOfSidecar(*m_app.m_pArchive, sidecar);
+        openHit(described.empty() ? sidecar : described);
+    });
     m_wndProperties = CreatePropertiesPane(m_app, *this);
     m_docking.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
 
@@ -520,7 +527,11 @@ void CMainFrame::BindCommands()
                     event.Enable(m_app.IsArchiveOpen() && m_findFactories.count(find));
                 });
     for (int kind = 0; kind < 6; ++kind)
-        command(ID_SHOW_PICTURE + kind, [this, kind] { m_app.Settings().m_showKinds[kind] = m_app.Settings().m_showKinds[kind] ? 0 : 1; },
+        command(ID_SHOW_PICTURE + kind, [this, kind] {
+                    m_app.Settings().m_showKinds[kind] = m_app.Settings().m_showKinds[kind] ? 0 : 1;
+                    // The deposit and category item lists show the kinds now shown, not at their next fill.
+                    if (m_app.IsArchiveOpen()) m_app.BroadcastUpdate(nullptr, kHintContentChanged, false);
+                },
                 [this, kind](wxUpdateUIEvent& event) { event.Check(m_app.Settings().m_showKinds[kind] != 0); });
     // Print Setup: the paper and orientation that picture printing and its preview use.
     command(ID_FILE_PRINT_SETUP, [this] { ShowPicturePageSetup(this); }, always);

@@ -157,4 +157,35 @@ TEST_F(ExportTest, AFolderWhoseListingCannotBeReadIsNamed) {
   EXPECT_NE(text.find("\\top\\lost: the folder's listing cannot be read"), std::string::npos) << text;
 }
 
+// A photo extracted alone takes its XMP sidecar with it, so the title edited in the archive is what exiftool
+// reads beside the photo, whose own embedded title is the old one. A sidecar selected too is written once, and a
+// deposit without a sidecar takes nothing along.
+TEST_F(ExportTest, ADepositTakesItsSidecarAlong) {
+  if (std::system("command -v exiftool > /dev/null && command -v convert > /dev/null") != 0)
+    GTEST_SKIP() << "ImageMagick and exiftool are needed";
+  const std::string made = dir_ + "/made";
+  ASSERT_EQ(::mkdir(made.c_str(), 0700), 0);
+  const std::string photo = made + "/a.jpg", sidecar = made + "/a.xmp";
+  ASSERT_EQ(std::system(("convert -size 16x16 xc:gray '" + photo + "' && exiftool -q -q -overwrite_original "
+                         "'-XMP-dc:Title=Old' '" + photo + "' && exiftool -q -q '-XMP-dc:Title=Edited' -o '" +
+                         sidecar + "'").c_str()), 0);
+  ASSERT_TRUE(fs_.CreateFolder(u"\\p\\"));
+  Store(u"\\p\\a.jpg", Read(photo));
+  Store(u"\\p\\a.xmp", Read(sidecar));
+  Store(u"\\p\\b.jpg", Read(photo));
+  Store(u"\\p\\c.png", "png");
+  Store(u"\\p\\c.xmp", "<x/>");
+  ASSERT_TRUE(Extract({u"\\p\\a.jpg", u"\\p\\b.jpg", u"\\p\\c.png", u"\\p\\c.xmp"}));
+  EXPECT_EQ(Read(out_ + "/a.jpg"), Read(photo));
+  EXPECT_EQ(Read(out_ + "/a.xmp"), Read(sidecar));
+  EXPECT_EQ(Read(out_ + "/c.xmp"), "<x/>");
+  EXPECT_FALSE(std::filesystem::exists(out_ + "/b.xmp"));
+  EXPECT_EQ(fs_.progressDone.load(), 2 * Read(photo).size() + Read(sidecar).size() + 3 + 4);
+  const std::string title = out_ + "/title.txt";
+  ASSERT_EQ(std::system(("exiftool -s3 -XMP-dc:Title '" + out_ + "/a.xmp' > '" + title + "'").c_str()), 0);
+  EXPECT_EQ(Read(title), "Edited\n");
+  ASSERT_EQ(std::system(("exiftool -s3 -XMP-dc:Title '" + out_ + "/a.jpg' > '" + title + "'").c_str()), 0);
+  EXPECT_EQ(Read(title), "Old\n");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include <exempi/xmpconsts.h>
 
@@ -234,6 +235,118 @@ TEST(XmpPacketBoundsTest, HostilePacketsAreRefusedBeforeTheParse) {
   XmpObject object;
   ASSERT_TRUE(ParseXmpPacket(object.ptr, cases[0].packet));
   EXPECT_EQ(Title(object.ptr), "kept");
+}
+
+namespace {
+constexpr const char* kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
+// A packet whose rdf:RDF and rdf:Description are spelt with `rdfPrefix` and whose description binds `bindings`.
+std::string Described(const std::string& rdfPrefix, const std::string& bindings, const std::string& description) {
+  const std::string r = rdfPrefix + ":";
+  return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><" + r + "RDF xmlns:" + rdfPrefix + "='" + kRdf + "'><" + r +
+         "Description " + r + "about=''" + bindings + ">" + description + "</" + r + "Description></" + r +
+         "RDF></x:xmpmeta>";
+}
+
+// `count` elements named by `name(i)`, each holding a short value.
+std::string Elements(size_t count, const std::function<std::string(size_t)>& name, const std::string& open = "") {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) out += "<" + name(i) + open + ">v</" + name(i) + ">";
+  return out;
+}
+}  // namespace
+
+// Each element and attribute counts by the namespace its prefix is bound to: a packet that binds XML's, RDF's
+// or XMP's own prefixes to a namespace of its own, spells items as rdf:_N or floods namespaces is refused before
+// the toolkit spends minutes on it; what real writers make still parses.
+TEST(XmpPacketBoundsTest, PrefixesDoNotHideWhatAPacketHolds) {
+  const auto indexed = [](const std::string& stem) { return [stem](size_t i) { return stem + std::to_string(i); }; };
+  const auto attributes = [](size_t count, const std::string& stem) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += " " + stem + std::to_string(i) + "='v'";
+    return out;
+  };
+  const std::string own = " xmlns:x='http://example.com/x/' xmlns:xmlnsq='http://example.com/q/'";
+  const struct {
+    const char* name;
+    std::string packet;
+    XmpPacketRefusal refusal;
+  } cases[] = {
+      {"x: bound to its own namespace", Described("rdf", own, Elements(4001, indexed("x:p"))),
+       XmpPacketRefusal::kTooManyProperties},
+      {"x: attributes within the bound", Described("rdf", own + attributes(3000, "x:a"), ""), XmpPacketRefusal::kNone},
+      {"x: attributes past the bound", Described("rdf", own + attributes(4001, "x:a"), ""),
+       XmpPacketRefusal::kTooManyProperties},
+      {"rdf: bound to its own namespace",
+       Described("r", " xmlns:rdf='http://example.com/r/'", Elements(4001, indexed("rdf:p"))),
+       XmpPacketRefusal::kTooManyProperties},
+      {"rdf:about in another namespace",
+       Described("r", " xmlns:rdf='http://example.com/r/'" + attributes(4001, "rdf:about"), ""),
+       XmpPacketRefusal::kTooManyProperties},
+      {"xml: attributes", Described("rdf", "", "<rdf:li" + attributes(4001, "xml:a") + ">v</rdf:li>"),
+       XmpPacketRefusal::kTooManyProperties},
+      {"a prefix that starts with xmlns", Described("rdf", own, Elements(4001, indexed("xmlnsq:p"))),
+       XmpPacketRefusal::kTooManyProperties},
+      {"rdf:_N outside a container", Described("rdf", "", Elements(4001, [](size_t i) { return "rdf:_" + std::to_string(i + 1); })),
+       XmpPacketRefusal::kTooManyProperties},
+      {"rdf:li outside a container", Described("rdf", "", Elements(4001, [](size_t) { return std::string("rdf:li"); })),
+       XmpPacketRefusal::kTooManyProperties},
+      {"rdf:_N items in a bag", Described("rdf", " xmlns:dc='http://purl.org/dc/elements/1.1/'",
+                                          "<dc:subject><rdf:Bag>" +
+                                              Elements(30001, [](size_t i) { return "rdf:_" + std::to_string(i + 1); }) +
+                                              "</rdf:Bag></dc:subject>"),
+       XmpPacketRefusal::kTooManyProperties},
+      {"rdf:_N items within the bound", Described("rdf", " xmlns:dc='http://purl.org/dc/elements/1.1/'",
+                                                  "<dc:subject><rdf:Seq>" +
+                                                      Elements(5000, [](size_t i) { return "rdf:_" + std::to_string(i + 1); }) +
+                                                      "</rdf:Seq></dc:subject>"),
+       XmpPacketRefusal::kNone},
+      {"one prefix bound to many namespaces",
+       Described("rdf", "", [] {
+         std::string out;
+         for (int i = 0; i < 65; ++i) out += "<q:p xmlns:q='http://example.com/" + std::to_string(i) + "/'>v</q:p>";
+         return out;
+       }()),
+       XmpPacketRefusal::kTooManyNamespaces},
+      {"declarations alone", Described("rdf", [] {
+         std::string out;
+         for (int i = 0; i < 65; ++i) out += " xmlns:q" + std::to_string(i) + "='http://example.com/q/'";
+         return out;
+       }(), ""),
+       XmpPacketRefusal::kTooManyNamespaces},
+      {"one declaration made again on every element",
+       Described("rdf", "", Elements(3000, indexed("q:p"), " xmlns:q='http://example.com/q/'")),
+       XmpPacketRefusal::kNone},
+      {"the default namespace bound to RDF's",
+       "<x:xmpmeta xmlns:x='adobe:ns:meta/'><RDF xmlns='" + std::string(kRdf) + "'><Description about=''>" +
+           Elements(4001, indexed("p")) + "</Description></RDF></x:xmpmeta>",
+       XmpPacketRefusal::kTooManyProperties},
+      {"line breaks", Described("rdf", own, "<x:t>" + std::string(200001, '\n') + "</x:t>"),
+       XmpPacketRefusal::kTooManyTextPieces},
+      {"line breaks between elements", Described("rdf", own, std::string(200001, '\n')),
+       XmpPacketRefusal::kTooManyTextPieces},
+      {"references", Described("rdf", own, "<x:t>" + Repeated("&amp;", 200001) + "</x:t>"),
+       XmpPacketRefusal::kTooManyTextPieces},
+      {"text between comments", Described("rdf", own, "<x:t>" + Repeated("a<!---->", 200001) + "</x:t>"),
+       XmpPacketRefusal::kTooManyTextPieces},
+      {"CDATA sections", Described("rdf", own, "<x:t>" + Repeated("<![CDATA[a]]>", 200001) + "</x:t>"),
+       XmpPacketRefusal::kTooManyTextPieces},
+      {"a long text on one line", Described("rdf", own, "<x:t>" + std::string(size_t(8) << 20, 'a') + "</x:t>"),
+       XmpPacketRefusal::kNone},
+      {"line breaks in attribute values", Described("rdf", own + " x:t='" + std::string(300000, '\n') + "'", ""),
+       XmpPacketRefusal::kNone},
+      {"a writer's pretty-printed keywords",
+       Described("rdf", " xmlns:dc='http://purl.org/dc/elements/1.1/'",
+                 "\n <dc:subject>\n  <rdf:Bag>\n" + Repeated("   <rdf:li>keyword &amp; more</rdf:li>\n", 20000) +
+                     "  </rdf:Bag>\n </dc:subject>\n"),
+       XmpPacketRefusal::kNone},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CheckXmpPacketBounds(c.packet), c.refusal) << c.name;
+    if (c.refusal != XmpPacketRefusal::kNone) continue;
+    XmpObject object;
+    EXPECT_TRUE(ParseXmpPacket(object.ptr, c.packet)) << c.name;
+  }
 }
 
 TEST_F(XmpSidecarTest, RefusedSidecarSaysWhyAndLeavesTheObjectAlone) {

@@ -2,6 +2,7 @@
 // rename dialog of a tag, the roots' context menus and where the frame's message boxes appear.
 #include "DesktopPanesFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <wx/ribbon/page.h>
@@ -9,6 +10,8 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include "app/helpers/MediaKinds.h"
+#include "app/settings/AppSettings.h"
 #include "app/tags/CategoryEdits.h"
 #include "app/tags/TagEdits.h"
 #include "browsers/tags/views/CategoryView.h"
@@ -40,6 +43,22 @@ protected:
                        button + (then.empty() ? "" : " sleep 0.4 " + then));
     }
     static wxPoint Middle(const wxRect& box) { return wxPoint(box.x + box.width / 2, box.y + box.height / 2); }
+    // The ribbon's button bar holding the command, its page brought forward and shown; null when none holds it.
+    CRibbonCommandBar* ShownBarOf(int command)
+    {
+        CRibbonCommandBar* bar = nullptr;
+        for (CRibbonCommandBar* each : Frame().GetRibbon()->GetCommandBars())
+            if (each->FindCommand(command)) bar = each;
+        wxWindow* page = bar;
+        while (page && !dynamic_cast<wxRibbonPage*>(page)) page = page->GetParent();
+        if (!page) return nullptr;
+        CRibbonBar& tabs = *Frame().GetRibbon()->GetRibbonBar();
+        size_t index = 0;
+        while (index < tabs.GetPageCount() && tabs.GetPage(int(index)) != page) ++index;
+        if (index == tabs.GetPageCount()) return nullptr;
+        tabs.SetActivePage(index);
+        return PumpUntil([&] { return bar->IsShownOnScreen(); }, 5) ? bar : nullptr;
+    }
     // The node labelled `label` of a tree (the first one in view).
     static wxTreeItemId NodeOf(wxTreeCtrl& tree, const wxString& label)
     {
@@ -83,19 +102,8 @@ TEST_F(FrameInputFixture, StatusBarButtonOnTheViewTabTogglesTheStatusBar)
     // Wide enough that no panel of the tab folds into a drop-down.
     StartOnDesktop(wxRect(0, 0, 1600, 1000));
     CRibbonHost& ribbon = *Frame().GetRibbon();
-    CRibbonCommandBar* bar = nullptr;
-    for (CRibbonCommandBar* each : ribbon.GetCommandBars())
-        if (each->FindCommand(ID_VIEW_STATUS_BAR)) bar = each;
+    CRibbonCommandBar* bar = ShownBarOf(ID_VIEW_STATUS_BAR);
     ASSERT_NE(bar, nullptr);
-    wxWindow* page = bar;
-    while (page && !dynamic_cast<wxRibbonPage*>(page)) page = page->GetParent();
-    ASSERT_NE(page, nullptr);
-    CRibbonBar& tabs = *ribbon.GetRibbonBar();
-    size_t index = 0;
-    while (index < tabs.GetPageCount() && tabs.GetPage(int(index)) != page) ++index;
-    ASSERT_LT(index, tabs.GetPageCount());
-    tabs.SetActivePage(index);
-    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }, 5));
 
     wxStatusBar& status = *Frame().GetProgressStatusBar();
     const int buttonId = bar->FindCommand(ID_VIEW_STATUS_BAR)->buttonId;
@@ -106,6 +114,45 @@ TEST_F(FrameInputFixture, StatusBarButtonOnTheViewTabTogglesTheStatusBar)
         ribbon.UpdateRibbonCommandUI();
         EXPECT_EQ(bar->FindCommand(ID_VIEW_STATUS_BAR)->checked, shown);
     }
+    Stop();
+}
+
+// A real click on Show XMP shows the sidecar in the deposit list at once, and its tick follows with the
+// highlight: its glyph then looks as the checked Status Bar's does, the pointer away from both.
+TEST_F(FrameInputFixture, ShowKindButtonTicksAndRefillsTheListAtOnce)
+{
+    StartOnDesktop(wxRect(0, 0, 1600, 1000));
+    AddDeposit(u"\\notes.xmp", "<x/>", {});
+    App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+    ASSERT_TRUE(PumpUntil([&] { return !RowNames().empty(); }, 10));
+    const auto listed = [&] {
+        const std::vector<std::u16string> names = RowNames();
+        return std::find(names.begin(), names.end(), u"notes.xmp") != names.end();
+    };
+    ASSERT_EQ(App().Settings().m_showKinds[kKindXmp], 0);
+    ASSERT_FALSE(listed());
+    CRibbonCommandBar* bar = ShownBarOf(ID_SHOW_XMP);
+    ASSERT_NE(bar, nullptr);
+
+    const wxRect xmp = bar->GetItemRect(bar->FindCommand(ID_SHOW_XMP)->buttonId);
+    ASSERT_TRUE(ClickAt(*bar, Middle(xmp)));
+    EXPECT_TRUE(PumpUntil([&] { return App().Settings().m_showKinds[kKindXmp] == 1; }, 5));
+    EXPECT_TRUE(PumpUntil(listed, 5));
+    ASSERT_TRUE(Xdotool("mousemove 5 700"));
+    Settle(500);
+    CRibbonCommandBar* statusBar = ShownBarOf(ID_VIEW_STATUS_BAR);
+    ASSERT_NE(statusBar, nullptr);
+    const wxRect status = statusBar->GetItemRect(statusBar->FindCommand(ID_VIEW_STATUS_BAR)->buttonId);
+    const auto glyph = [](wxWindow& window, const wxRect& box, const std::string& file) {
+        const wxPoint at = window.ClientToScreen(box.GetPosition());
+        const std::string crop = std::to_string(box.height) + "x" + std::to_string(box.height) + "+" +
+                                 std::to_string(at.x) + "+" + std::to_string(at.y);
+        return std::system(("import -window root -crop " + crop + " +repage " + file).c_str()) == 0;
+    };
+    const std::string dir = ExternalBase().string();
+    ASSERT_TRUE(glyph(*bar, xmp, dir + "/xmp.png"));
+    ASSERT_TRUE(glyph(*statusBar, status, dir + "/status.png"));
+    EXPECT_EQ(std::system(("compare -metric AE '" + dir + "/xmp.png' '" + dir + "/status.png' null: 2>/dev/null").c_str()), 0);
     Stop();
 }
 

@@ -113,8 +113,8 @@ TEST_F(FindPictureTest, ReadsOnlyTheSegmentsBeforeTheImageData) {
   EXPECT_TRUE(outcome.hits.empty());
   EXPECT_GT(outcome.largestRead, 0u);
   EXPECT_LT(outcome.largestRead, 256u * 1024);
-  // The fixture's ".jpg" deposits that hold no JPEG.
-  EXPECT_EQ(outcome.unreadable, 3u);
+  // The fixture's ".jpg" deposits that hold no JPEG were read whole: they are no JPEGs, not unreadable ones.
+  EXPECT_EQ(outcome.unreadable, 0u);
 }
 
 }  // namespace

@@ -3,16 +3,27 @@
 #include "BrowsePanesFixture.h"
 #include "DesktopInput.h"
 
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
 #include <wx/aui/auibook.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/checkbox.h>
+#include <wx/datetime.h>
 #include <wx/docview.h>
 #include <wx/textctrl.h>
 
 #include "app/settings/AppSettings.h"
 #include "app/worker/WorkerHost.h"
+#include "platform/wx/DateCtrl.h"
+#include "pictures/find/PictureFields.h"
+#include "pictures/find/XmpProperties.h"
+#include "pictures/findwx/FindPictureDlg.h"
 #include "browsers/output/wx/OutputWnd.h"
 #include "pictures/findwx/FindDepositDlg.h"
+#include "pictures/document/PelioDoc.h"
+#include "program/pictures/PelioDocument.h"
 #include "pictures/findwx/FindXmpDlg.h"
 #include "resources/resource.h"
 
@@ -32,6 +43,36 @@ class FindDialogsTest : public BrowsePanesFixture {
   }
   bool WaitForSearch(CFindDialog& dialog) {
     return PumpUntil([&] { return !dialog.Frame().IsSearching() && !App().Worker().IsBusy(); }, 30);
+  }
+  // A file that ImageMagick and exiftool made, given the bytes at a path of its own.
+  std::string MadeByTools(const std::string& name, const std::string& make) {
+    const std::string path = (ExternalBase() / name).string();
+    EXPECT_EQ(std::system((make + " '" + path + "'").c_str()), 0) << make;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void AddWrittenAt(const std::u16string& path, const std::string& bytes, uint64_t written) {
+    DepositInfo info;
+    info.data = reinterpret_cast<const uint8_t*>(bytes.data());
+    info.size = bytes.size();
+    info.attributes = 0x20;
+    info.lastWrite = info.creation = info.lastAccess = written;
+    ASSERT_TRUE(App().GetArchive().AddFileAt(path, info));
+  }
+  // Real keys: a check box toggled by Space, a field's text replaced by what is typed.
+  void ToggleByKey(CResourceDialog& dialog, int id) {
+    dialog.GetDlgItem(id)->SetFocus();
+    Settle();
+    ASSERT_TRUE(PressKeys("space"));
+    ASSERT_TRUE(PumpUntil([&] { return dynamic_cast<wxCheckBox*>(dialog.GetDlgItem(id))->GetValue(); })) << id;
+  }
+  void TypeInto(wxWindow& field, const std::string& text) {
+    field.SetFocus();
+    Settle();
+    ASSERT_TRUE(PressKeys("ctrl+a"));
+    ASSERT_TRUE(TypeText(text));
+    ASSERT_TRUE(PressKeys("Tab"));
+    Settle();
   }
   std::vector<std::u16string> SelectedNames() {
     std::vector<std::u16string> names;
@@ -127,6 +168,106 @@ TEST_F(FindDialogsTest, FindXmpPeriodBoxSwitchesThePickers) {
   box->ProcessWindowEvent(click);
   EXPECT_TRUE(dialog->GetDlgItem(IDC_FIND_FROM)->IsEnabled());
   EXPECT_TRUE(dialog->GetDlgItem(IDC_FIND_TO)->IsEnabled());
+}
+
+// Both dialogs search the period typed into their date fields, its first and last day whole: a photo written at
+// the first second of the first day and one at the last second of the last are found, those a second outside not.
+TEST_F(FindDialogsTest, TypedPeriodFindsPicturesAndSidecarsOfBothEndDays) {
+  if (!HaveDesktopInput()) GTEST_SKIP() << "xdotool and openbox are needed";
+  if (std::system("command -v exiftool > /dev/null && command -v convert > /dev/null") != 0)
+    GTEST_SKIP() << "ImageMagick and exiftool are needed";
+  WindowManagerOnDisplay windowManager;
+  StartWithArchive();
+  std::tm first{};
+  first.tm_year = 2024 - 1900, first.tm_mon = 2, first.tm_mday = 5, first.tm_isdst = -1;
+  std::tm afterLast = first;
+  afterLast.tm_mday = 8;
+  const uint64_t from = uint64_t(std::mktime(&first)), to = uint64_t(std::mktime(&afterLast)) - 1;
+  const std::string jpeg = MadeByTools("canon.jpg", "convert -size 32x32 xc:gray jpg:- | exiftool -q -q -Make=Canon - -o");
+  const std::string sidecar = MadeByTools("canon.xmp", "exiftool -q -q '-XMP-dc:Title=Canon trip' -o");
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_FALSE(sidecar.empty());
+  ASSERT_TRUE(App().GetArchive().CreateFolder(u"\\Cam\\"));
+  const struct {
+    const char16_t* stem;
+    uint64_t written;
+  } deposits[] = {{u"before", from - 1}, {u"first", from}, {u"last", to}, {u"after", to + 1}};
+  for (const auto& d : deposits) {
+    AddWrittenAt(u"\\Cam\\" + std::u16string(d.stem) + u".jpg", jpeg, d.written);
+    AddWrittenAt(u"\\Cam\\" + std::u16string(d.stem) + u".xmp", sidecar, d.written);
+  }
+  App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+  Pump();
+  const struct {
+    int command;
+    COutputWnd::Tab tab;
+    uint16_t box;
+    const char* extension;
+  } dialogs[] = {
+      {ID_EDIT_FINDPICTURE, COutputWnd::kFindPictureTab, kFindPictureFields[1].checkBoxId, ".jpg"},  // Make
+      {ID_EDIT_FINDXMP, COutputWnd::kFindXmpTab, IDC_FIND_DC_TITLE, ".xmp"},
+  };
+  for (const auto& d : dialogs) {
+    Frame().OnFindCommand(d.command);
+    auto* dialog = dynamic_cast<CFindCheckedDialog*>(Frame().GetFindDialog(d.command));
+    ASSERT_NE(dialog, nullptr) << d.command;
+    ASSERT_TRUE(ActivateWindow(*dialog));
+    auto* fromField = dynamic_cast<CDateCtrl*>(dialog->GetDlgItem(IDC_FIND_FROM));
+    auto* toField = dynamic_cast<CDateCtrl*>(dialog->GetDlgItem(IDC_FIND_TO));
+    ASSERT_TRUE(fromField && toField);
+    EXPECT_EQ(fromField->GetTextCtrl()->GetValue(), "01/01/1970") << d.command;
+    ToggleByKey(*dialog, d.box);
+    ToggleByKey(*dialog, IDC_FIND_USE_PERIOD);
+    TypeInto(*fromField->GetTextCtrl(), "03/05/2024");
+    TypeInto(*toField->GetTextCtrl(), "03/07/2024");
+    dialog->GetDlgItem(IDC_FIND_TEXT)->SetFocus();
+    Settle();
+    ASSERT_TRUE(TypeText("Canon"));
+    ASSERT_TRUE(PressKeys("Return"));
+    ASSERT_TRUE(WaitForSearch(*dialog)) << d.command;
+    EXPECT_EQ(Texts(d.tab), (std::vector<wxString>{wxString("\\Cam\\first") + d.extension,
+                                                   wxString("\\Cam\\last") + d.extension}))
+        << d.command;
+    Screenshot(std::string("find-period-") + (d.tab == COutputWnd::kFindXmpTab ? "xmp" : "picture"));
+    dialog->Hide();
+  }
+}
+
+// A Find XMP hit is the sidecar; a double click on it opens the picture the sidecar describes.
+TEST_F(FindDialogsTest, DoubleClickOnAFindXmpHitOpensItsPicture) {
+  if (!HaveDesktopInput()) GTEST_SKIP() << "xdotool and openbox are needed";
+  if (std::system("command -v exiftool > /dev/null") != 0) GTEST_SKIP() << "exiftool is needed";
+  WindowManagerOnDisplay windowManager;
+  StartWithArchive();
+  App().Settings().m_bOpenInNewWnd = 0;
+  AddWrittenAt(u"\\Holiday\\photo1.xmp", MadeByTools("beach.xmp", "exiftool -q -q '-XMP-dc:Title=Beach day' -o"),
+               1700000000);
+  Frame().OnFindCommand(ID_EDIT_FINDXMP);
+  auto* dialog = dynamic_cast<CFindXmpDlg*>(Frame().GetFindDialog(ID_EDIT_FINDXMP));
+  ASSERT_NE(dialog, nullptr);
+  dynamic_cast<wxCheckBox*>(dialog->GetDlgItem(IDC_FIND_DC_TITLE))->SetValue(true);
+  dialog->SetDlgItemText(IDC_FIND_TEXT, "Beach day");
+  Click(*dialog, IDC_FIND_ALL);
+  ASSERT_TRUE(WaitForSearch(*dialog));
+  ASSERT_EQ(Texts(COutputWnd::kFindXmpTab), (std::vector<wxString>{"\\Holiday\\photo1.xmp"}));
+  dialog->Hide();
+  ASSERT_TRUE(ActivateWindow(Frame()));
+  COutputList& list = Lines(COutputWnd::kFindXmpTab);
+  int y = 1;
+  while (y < list.GetClientSize().y && list.HitTest(wxPoint(20, y)) != 0) ++y;
+  ASSERT_EQ(list.HitTest(wxPoint(20, y + 3)), 0);
+  const wxPoint at = list.ClientToScreen(wxPoint(20, y + 3));
+  ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click --repeat 2 1"));
+  const auto openedPicture = [&] {
+    for (wxDocument* document : App().GetDocManager()->GetDocumentsVector())
+      if (auto* picture = dynamic_cast<CPelioDocument*>(document);
+          picture && picture->Model().GetDepositPath() == u"\\Holiday\\photo1.png")
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(PumpUntil(openedPicture, 30));
+  EXPECT_TRUE(m_prompt->Messages().empty());
+  Screenshot("find-xmp-hit-opened");
 }
 
 // The output pane's tabs change beside an open picture tab: by Find All of each find dialog (which shows its

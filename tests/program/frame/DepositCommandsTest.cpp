@@ -18,6 +18,10 @@
 #include "engine/base/WideString.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveLayout.h"
+#include <algorithm>
+
+#include "pictures/properties/XmpProperties.h"
+#include "pictures/propertieswx/PropertiesPane.h"
 #include "resources/resource.h"
 
 namespace {
@@ -57,6 +61,18 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_FALSE(App().Worker().IsBusy());
+    }
+    // The ribbon's Extract into a new disk folder of this name, chosen in the folder question, run to its end.
+    std::filesystem::path ExtractCommandInto(const char* name)
+    {
+        const std::filesystem::path out = m_configHome.parent_path() / name;
+        std::filesystem::create_directories(out);
+        ScriptedAnswer target;
+        target.text = wxString::FromUTF8(out.string());
+        m_prompt->answers.push_back(target);
+        EXPECT_TRUE(Command(ID_EXTRACT_DEPOSIT));
+        WaitForWorker();
+        return out;
     }
     // Add File of one file of the disk folder, run to its end.
     void AddDiskFile(const char* name)
@@ -244,15 +260,38 @@ TEST_F(DepositCommandsFixture, ExtractCommandTakesTheListSelection)
     list->SelectAll();
     ASSERT_EQ(list->SelectedPaths(), (std::vector<std::u16string>{u"\\a.txt"}));
 
-    const std::filesystem::path out = m_configHome.parent_path() / "out";
-    std::filesystem::create_directories(out);
-    ScriptedAnswer target;
-    target.text = wxString::FromUTF8(out.string());
-    m_prompt->answers.push_back(target);
-    ASSERT_TRUE(Command(ID_EXTRACT_DEPOSIT));
-    WaitForWorker();
+    const std::filesystem::path out = ExtractCommandInto("out");
     std::ifstream in(out / "a.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "ay");
+    Stop();
+}
+
+// Extract takes the deposit's sidecar along, with the XMP edit still pending in the properties pane written first.
+TEST_F(DepositCommandsFixture, ExtractWritesThePendingXmpEditIntoTheSidecarItTakes)
+{
+    StartWithArchive();
+    AddDiskFile("a.txt");
+    App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+    Pump();
+    CPropertiesPane& pane = *Frame().GetPropertiesPane();
+    App().ShowInPropertiesPane(u"\\a.txt");
+    for (int i = 0; i < 2000 && pane.Model().XmpLoading(); ++i) {
+        Pump();
+        wxMilliSleep(5);
+    }
+    const PropertyRows& rows = pane.Model().Rows(PropertyTab::kXmp);
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const PropertyRow& r) {
+        return r.xmpProperty >= 0 && std::string(kXmpProperties[r.xmpProperty].name) == "title";
+    });
+    ASSERT_NE(row, rows.end());
+    ASSERT_TRUE(pane.Model().EditXmp(size_t(row - rows.begin()), u"pending title"));
+    CDepositView* list = GetDepositView(App());
+    ASSERT_NE(list, nullptr);
+    list->SelectAll();
+
+    const std::filesystem::path out = ExtractCommandInto("out");
+    std::ifstream in(out / "a.xmp");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}).find("pending title"), std::string::npos);
     Stop();
 }
 
