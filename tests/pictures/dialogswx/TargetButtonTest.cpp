@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 
 #include "pictures/dialogswx/CxTargetButton.h"
+#include "pictures/dialogswx/ImageOperationDialogs.h"
 #include "platform/LanguageLibrary.h"
 #include "tests/pictures/dialogswx/DialogInput.h"
 #include "resources/resource.h"
@@ -128,4 +129,16 @@ TEST(TargetButton, HoverPressCheckAndRadioFollowThePointerAndKeys) {
   EXPECT_EQ(dialog.clicks[IDCANCEL], 2);  // the click and Space; the release off it is none
   EXPECT_TRUE(dialog.radios[2].GetCheck());
   EXPECT_FALSE(dialog.radios[0].GetCheck());
+}
+
+// The focus is put on Cancel directly: only the key matters here.
+TEST(TargetButton, EnterPressesTheFocusedButtonNotTheDefaultOne) {
+  std::string error;
+  ASSERT_TRUE(LoadLanguageLibraryFile(COFRIX_DATA_DIR, "cofrixENU.dll", error)) << error;
+  DlgRotate dialog;
+  auto focusCancel = [](CResourceDialog& d) { d.GetDlgItem(IDCANCEL)->SetFocus(); };
+  auto cancelFocused = [](CResourceDialog& d) { return wxWindow::FindFocus() == d.GetDlgItem(IDCANCEL); };
+  const int result = WithInput({InputStep(0, "", focusCancel).Until(cancelFocused), InputStep(0, "key Return")}, "",
+                               [&] { return dialog.DoModal(); });
+  EXPECT_EQ(result, IDCANCEL);
 }
