@@ -44,10 +44,10 @@ DlgPalette::DlgPalette(wxWindow* parent) : CResourceDialog(IDD_PALETTE, parent) 
 
 bool DlgPalette::OnInitDialog() {
   CResourceDialog::OnInitDialog();
-  if (m_ok.Attach(GetDlgItem(IDOK))) m_ok.SetIcon(IDI_BUTTON_OK);
-  if (m_cancel.Attach(GetDlgItem(IDCANCEL))) m_cancel.SetIcon(IDI_BUTTON_CANCEL);
-  if (m_load.Attach(GetDlgItem(IDC_PALETTE_LOAD))) m_load.SetIcon(IDI_BUTTON_LOAD_SAVE);
-  if (m_save.Attach(GetDlgItem(IDC_PALETTE_SAVE))) m_save.SetIcon(IDI_BUTTON_LOAD_SAVE);
+  if (m_ok.AttachTo(*this, IDOK)) m_ok.SetIcon(IDI_BUTTON_OK);
+  if (m_cancel.AttachTo(*this, IDCANCEL)) m_cancel.SetIcon(IDI_BUTTON_CANCEL);
+  if (m_load.AttachTo(*this, IDC_PALETTE_LOAD)) m_load.SetIcon(IDI_BUTTON_LOAD_SAVE);
+  if (m_save.AttachTo(*this, IDC_PALETTE_SAVE)) m_save.SetIcon(IDI_BUTTON_LOAD_SAVE);
   if (auto* keep = dynamic_cast<wxRadioButton*>(GetDlgItem(IDC_PALETTE_KEEP_INDEXES))) keep->SetValue(true);
   grid = PaletteGrid{};
   loadOption = 1, modified = 0, selected = -1;

@@ -37,8 +37,8 @@ CImageOperationDlg::CImageOperationDlg(uint16_t templateId, wxWindow* parent) : 
 
 bool CImageOperationDlg::OnInitDialog() {
   CResourceDialog::OnInitDialog();
-  if (m_ok.Attach(GetDlgItem(IDOK))) m_ok.SetIcon(IDI_BUTTON_OK);
-  if (m_cancel.Attach(GetDlgItem(IDCANCEL))) m_cancel.SetIcon(IDI_BUTTON_CANCEL);
+  if (m_ok.AttachTo(*this, IDOK)) m_ok.SetIcon(IDI_BUTTON_OK);
+  if (m_cancel.AttachTo(*this, IDCANCEL)) m_cancel.SetIcon(IDI_BUTTON_CANCEL);
   AttachFields();
   TransferDataToWindow();
   InitControls();
@@ -230,7 +230,7 @@ void DlgExpand::InitControls() {
   SetChecked(IDC_EXPAND_CENTER_V, centerV != 0);
   SetChecked(IDC_EXPAND_KEEP_RATIO, keepRatio != 0);
   SetChecked(IDC_EXPAND_IMAGE_BACKGROUND, imageBackground != 0);
-  if (m_colour.Attach(GetDlgItem(IDC_EXPAND_COLOR))) {
+  if (m_colour.AttachTo(*this, IDC_EXPAND_COLOR)) {
     m_colour.SetFaceColour(FromColourRef(backgroundColour));
     m_colour.SetToolTipText(LoadResString(IDS_EXPAND_COLOR_TIP));
   }

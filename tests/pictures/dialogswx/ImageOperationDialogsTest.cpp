@@ -85,7 +85,7 @@ TEST_P(ImageDialogsTest, RotateTakesATypedAngleAndFillsItsListsInBothLibraries) 
   ASSERT_EQ(interpolation->GetCount(), 7u);
   ASSERT_EQ(overflow->GetCount(), 7u);
   EXPECT_FALSE(overflow->GetString(6).empty());
-  EXPECT_TRUE(static_cast<wxButton*>(dialog.GetDlgItem(IDOK))->GetBitmap().IsOk());
+  EXPECT_TRUE(dynamic_cast<CxTargetButton&>(*dialog.GetDlgItem(IDOK)).HasIcon());
   EXPECT_TRUE(shown_.empty());
 
   // A text that is not a number shows the standard message and keeps the dialog open; Escape then cancels.
