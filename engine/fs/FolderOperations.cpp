@@ -3,6 +3,7 @@
 #include "engine/base/ArchiveTime.h"
 #include "engine/base/DepositPath.h"
 #include "engine/base/LastError.h"
+#include "engine/details/ItemDetails.h"
 #include "engine/fs/ItemName.h"
 #include "engine/volume/ArchiveVolume.h"
 #include "engine/volume/ClusterAllocator.h"
@@ -21,6 +22,50 @@ std::u16string TrimBlank(std::u16string_view text) {
   if (a == std::u16string_view::npos) return {};
   const size_t b = text.find_last_not_of(blanks);
   return std::u16string(text.substr(a, b - a + 1));
+}
+
+
+// A listing overwritten with zeros reads as an empty one. Every folder lists its own item details, so a folder
+// listing nothing at all is suspect, and it is taken as damaged when the archive also holds item details that
+// name children in a chain no listing reaches. Without such details nothing tells it from a sound empty folder.
+bool HoldsLostDetailsNamingChildren(ArchiveVolume& volume, const KoFolder& root) {
+  const uint32_t n = volume.ClusterCount();
+  std::vector<uint8_t> reached(n, 0), pointedTo(n, 0);
+  const auto mark = [&](uint32_t c) {
+    while (volume.IsCluster(c) && !reached[c]) {
+      reached[c] = 1;
+      c = volume.fat[c];
+    }
+  };
+  mark(root.entries.FirstCluster());
+  std::deque<const KoFolder*> folders{&root};
+  while (!folders.empty()) {
+    const KoFolder* folder = folders.front();
+    folders.pop_front();
+    for (const auto& [name, child] : folder->children) {
+      mark(child->entries.FirstCluster());
+      if (const KoFolder* sub = AsFolder(child.get())) folders.push_back(sub);
+    }
+  }
+  for (uint32_t c = kFirstCluster; c < n; ++c) {
+    if (volume.fat[c] != kFatFree && volume.IsCluster(volume.fat[c])) pointedTo[volume.fat[c]] = 1;
+  }
+  for (uint32_t c = kFirstCluster; c < n; ++c) {
+    if (volume.fat[c] == kFatFree || reached[c] || pointedTo[c]) continue;
+    ClusterRuns runs;
+    bool broken = false;
+    const uint64_t capacity = volume.ChainToRuns(c, runs, &broken);
+    FolderDetailHeader header;
+    if (broken || capacity < kFolderDetailHeaderSize ||
+        !volume.StreamRunsIn(runs, 0, header.bytes.data(), kFolderDetailHeaderSize)) {
+      continue;
+    }
+    if (header.Marker() == kFolderDetailMarker && header.Count() > 0 &&
+        uint64_t{header.Count()} * kItemDetailRecordSize <= capacity - kFolderDetailHeaderSize) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -299,6 +344,7 @@ bool ArchiveFileSystem::RebuildFolderTree(FolderTree& tree) {
   // already walked is kept but not walked again.
   std::unordered_set<uint32_t> walked{kRootCluster};
   std::deque<std::pair<uint32_t, KoFolder*>> queue{{kRootCluster, tree.get()}};
+  std::vector<KoFolder*> listingNothing;
   while (!queue.empty()) {
     auto [cluster, folder] = queue.front();
     queue.pop_front();
@@ -315,12 +361,17 @@ bool ArchiveFileSystem::RebuildFolderTree(FolderTree& tree) {
       folder->damaged = true;
       continue;
     }
+    if (children.empty()) listingNothing.push_back(folder);
     // Walked once the whole listing stands, so a child replaced by a later one of the same name is not walked.
     for (auto& [name, child] : children) {
       if (KoFolder* sub = AsFolder(child.get())) {
         if (walked.insert(sub->entries.FirstCluster()).second) queue.emplace_back(sub->entries.FirstCluster(), sub);
       }
     }
+  }
+  if (!listingNothing.empty() && (!volume->fatStale || volume->LoadFat()) &&
+      HoldsLostDetailsNamingChildren(*volume, *tree)) {
+    for (KoFolder* folder : listingNothing) folder->damaged = true;
   }
   return true;
 }

@@ -46,6 +46,28 @@ struct DamageKind {
 
 void Cut(const std::string& path, uint64_t length) { std::filesystem::resize_file(path, length); }
 
+void Overwrite(const std::string& path, uint64_t at, const std::string& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(at));
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadBack(const std::string& path, uint64_t at, size_t size) {
+  std::ifstream file(path, std::ios::binary);
+  file.seekg(static_cast<std::streamoff>(at));
+  std::string back(size, '\0');
+  file.read(back.data(), static_cast<std::streamsize>(back.size()));
+  return back;
+}
+
+// Whether check names `folder` as one whose listing cannot be read.
+bool CheckNamesUnreadableListing(ArchiveFileSystem& fs, std::u16string_view folder) {
+  std::vector<EntryFinding> findings;
+  return fs.CheckEntries(findings) && std::any_of(findings.begin(), findings.end(), [&](const EntryFinding& f) {
+           return f.path == folder && f.problem == "the folder's listing cannot be read";
+         });
+}
+
 }  // namespace
 
 class DamageKindsTest : public VolumeFixture {
@@ -278,21 +300,13 @@ TEST_F(DamageKindsTest, NothingIsWrittenIntoAFolderWhoseListingDoesNotParse) {
     fs.Abandon();
   }
   const std::string junk(kClusterSize, 'J');
-  {
-    std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(static_cast<std::streamoff>(at));
-    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-  }
+  Overwrite(path_, at, junk);
   const std::vector<uint8_t> data = RandomBytes(5000, 3);
   {
     ArchiveFileSystem fs;
     ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
     EXPECT_TRUE(fs.FolderListingDamaged(u"\\sub\\"));
-    std::vector<EntryFinding> findings;
-    ASSERT_TRUE(fs.CheckEntries(findings));
-    EXPECT_TRUE(std::any_of(findings.begin(), findings.end(), [](const EntryFinding& f) {
-      return f.path == u"\\sub" && f.problem == "the folder's listing cannot be read";
-    }));
+    EXPECT_TRUE(CheckNamesUnreadableListing(fs, u"\\sub"));
     const std::vector<std::pair<const char*, std::function<bool()>>> changes = {
         {"add a file", [&] { return fs.AddFileAt(u"\\sub\\new.bin", StoredDepositInfo(u"\\sub\\new.bin", data)); }},
         {"create a deposit",
@@ -306,13 +320,56 @@ TEST_F(DamageKindsTest, NothingIsWrittenIntoAFolderWhoseListingDoesNotParse) {
     }
     EXPECT_TRUE(fs.Close());
   }
-  std::ifstream file(path_, std::ios::binary);
-  file.seekg(static_cast<std::streamoff>(at));
-  std::string back(kClusterSize, '\0');
-  file.read(back.data(), static_cast<std::streamsize>(back.size()));
-  EXPECT_TRUE(back == junk) << "the damaged listing was written over";
+  EXPECT_TRUE(ReadBack(path_, at, kClusterSize) == junk) << "the damaged listing was written over";
   ArchiveFileSystem fs;
   ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
   std::vector<uint8_t> out;
   EXPECT_EQ(fs.ReadDeposit(NumberedDeposit(0), out), stored.at(NumberedDeposit(0)).size());
+}
+
+// Without a password clusters are stored plain, so a folder listing overwritten with zeros reads as an empty
+// listing. The folder's item details, left in a chain no listing reaches, still name its children: the folder is
+// marked as one whose listing cannot be read. A folder that really holds nothing, in a sound archive, stays as
+// it is.
+TEST_F(DamageKindsTest, AZeroedListingWhoseDetailsNameChildrenIsMarkedDamaged) {
+  const std::vector<uint8_t> data = RandomBytes(3000, 5);
+  uint64_t at = 0;
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Create(Utf8ToUtf16(path_), kDefaultArchiveSize));
+    ASSERT_TRUE(fs.SetPassword(u""));
+    ASSERT_TRUE(fs.CreateFolder(u"\\dir\\") && fs.CreateFolder(u"\\dir\\inner\\") && fs.CreateFolder(u"\\bare\\"));
+    for (const char16_t* where : {u"\\dir\\a.bin", u"\\dir\\b.bin", u"\\dir\\c.bin"}) {
+      ASSERT_TRUE(fs.AddFileAt(where, StoredDepositInfo(where, data)));
+    }
+    // A folder listing nothing at all, not even item details.
+    ASSERT_TRUE(fs.DeleteDeposit(std::u16string(u"\\bare\\") + kItemDetailDepositName));
+    ASSERT_TRUE(fs.Close());
+  }
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"")));
+    EXPECT_FALSE(fs.FolderListingDamaged(u"\\bare\\")) << "a sound empty folder was marked";
+    std::vector<EntryFinding> findings;
+    ASSERT_TRUE(fs.CheckEntries(findings));
+    EXPECT_TRUE(findings.empty());
+    EXPECT_TRUE(fs.AddFileAt(u"\\bare\\new.bin", StoredDepositInfo(u"\\bare\\new.bin", data)));
+    EXPECT_TRUE(fs.DeleteDeposit(u"\\bare\\new.bin"));
+    at = ClusterOffset(fs.volume->ClusterCount(), FindNode(fs.root.get(), u"\\dir")->entries.FirstCluster());
+    ASSERT_TRUE(fs.Close());
+  }
+  const std::string zeros(kClusterSize, '\0');
+  Overwrite(path_, at, zeros);
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"")));
+  EXPECT_TRUE(fs.FolderListingDamaged(u"\\dir\\"));
+  EXPECT_TRUE(CheckNamesUnreadableListing(fs, u"\\dir"));
+  SetLastErrorId(0);
+  EXPECT_FALSE(fs.AddFileAt(u"\\dir\\new.bin", StoredDepositInfo(u"\\dir\\new.bin", data)));
+  EXPECT_EQ(GetLastErrorId(), kIdsFolderListingUnreadable);
+  ASSERT_TRUE(fs.Close());
+  EXPECT_TRUE(ReadBack(path_, at, kClusterSize) == zeros) << "a new listing was written over the damaged one";
+  std::string output;
+  EXPECT_EQ(RunArchiveBench("extract " + QuotedPath(path_) + " " + QuotedPath(dir_ + "/out"), &output), 1) << output;
+  EXPECT_NE(output.find("not extracted: \\dir\\: the folder's listing cannot be read"), std::string::npos) << output;
 }

@@ -587,6 +587,22 @@ TEST_F(ArchiveFixture, AWriteFailedInAWorkerOperationSaysWhyAndWhatToDo)
     }
 }
 
+namespace {
+
+// The folder tree marks the root's subfolder `damaged` as one whose listing cannot be read and shows `sound` as
+// it is.
+void ExpectMarkedInTree(CFolderView& tree, const std::string& damaged, const std::string& sound)
+{
+    const wxTreeItemId marked = tree.ItemOf(u"\\" + Utf8ToUtf16(damaged) + u"\\");
+    ASSERT_TRUE(marked.IsOk());
+    EXPECT_EQ(tree.GetItemText(marked), FormatResString(IDS_FOLDER_LISTING_DAMAGED, {WxArg(wxString(damaged))}));
+    const wxTreeItemId kept = tree.ItemOf(u"\\" + Utf8ToUtf16(sound) + u"\\");
+    ASSERT_TRUE(kept.IsOk());
+    EXPECT_EQ(tree.GetItemText(kept), wxString(sound));
+}
+
+}  // namespace
+
 // A file cut off before the clusters its table uses opens read only with a message that names the damage; the
 // folder whose listing lies past the end is marked in the tree, not shown empty, and nothing is written.
 TEST_F(ArchiveFixture, ACutOffArchiveOpensReadOnlySaysWhyAndMarksTheLostFolder)
@@ -616,13 +632,7 @@ TEST_F(ArchiveFixture, ACutOffArchiveOpensReadOnlySaysWhyAndMarksTheLostFolder)
     EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{FormatResString(
                                         IDS_CUT_OFF_OPENED_READ_ONLY, {WxArg(PathOf("cut.cxa")), WxArg(pastEnd)})});
     EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle("cut.cxa", false) + u"[read only]");
-    CFolderView& tree = *GetFolderView(App());
-    const wxTreeItemId lost = tree.ItemOf(u"\\lost\\");
-    ASSERT_TRUE(lost.IsOk());
-    EXPECT_EQ(tree.GetItemText(lost), FormatResString(IDS_FOLDER_LISTING_DAMAGED, {WxArg(wxString("lost"))}));
-    const wxTreeItemId kept = tree.ItemOf(u"\\kept\\");
-    ASSERT_TRUE(kept.IsOk());
-    EXPECT_EQ(tree.GetItemText(kept), "kept");
+    ExpectMarkedInTree(*GetFolderView(App()), "lost", "kept");
     ASSERT_TRUE(Archives().CloseArchive());
     EXPECT_EQ(std::filesystem::file_size(m_folder / "cut.cxa"), cut);
 }
@@ -644,4 +654,38 @@ TEST_F(ArchiveFixture, TheRecentListNamesAnArchiveOpenedByARelativeNameByItsFull
             recent.push_back(line);
     const std::string full = std::filesystem::weakly_canonical(m_folder / "n1.cxa").string();
     EXPECT_EQ(recent, std::vector<std::string>{"File1=" + full});
+}
+
+// A folder listing overwritten with zeros reads as an empty listing; its item details, which no listing reaches
+// any more, still name its children, so the tree marks the folder as it marks a cut-off one.
+TEST_F(ArchiveFixture, AFolderWhoseListingWasZeroedIsMarkedInTheTree)
+{
+    const std::u16string path = Path16("zeroed.cxa");
+    uint64_t at = 0;
+    {
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Create(path, kDefaultArchiveSize));
+        ASSERT_TRUE(fs.SetPassword(u""));
+        ASSERT_TRUE(fs.CreateFolder(u"\\kept\\") && fs.CreateFolder(u"\\dir\\") && fs.CreateFolder(u"\\dir\\inner\\"));
+        std::vector<uint8_t> data(3000, 0x5A);
+        for (const char16_t* name : {u"a.bin", u"b.bin", u"c.bin"}) {
+            DepositInfo info;
+            info.name = name;
+            info.path = u"\\dir\\" + std::u16string(name);
+            info.data = data.data();
+            info.size = data.size();
+            ASSERT_TRUE(fs.AddFileAt(info.path, info));
+        }
+        at = ClusterOffset(fs.volume->ClusterCount(), FindNode(fs.root.get(), u"\\dir")->entries.FirstCluster());
+        ASSERT_TRUE(fs.Close());
+    }
+    {
+        const std::string zeros(kClusterSize, '\0');
+        std::fstream file(m_folder / "zeroed.cxa", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(at));
+        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    ASSERT_TRUE(OpenArchive(PathOf("zeroed.cxa")));
+    ExpectMarkedInTree(*GetFolderView(App()), "dir", "kept");
+    ASSERT_TRUE(Archives().CloseArchive());
 }
