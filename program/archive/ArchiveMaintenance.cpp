@@ -18,7 +18,6 @@
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/maintenance/Fragmentation.h"
 #include "engine/volume/ArchiveVolume.h"
-#include "engine/volume/ClusterAllocator.h"
 #include "engine/volume/PasswordNormalize.h"
 #include "engine/base/LastError.h"
 #include "platform/wx/PromptDlg.h"
@@ -156,7 +155,7 @@ bool ChangeArchiveSpace(CPelioApp& app, WorkerContext& ctx)
     if (size == 0) return true;
     WaitCursorFromWorker(app, ctx, 1);
     // The allocator follows the new table: it hands out exactly the free clusters below the new count.
-    const bool resized = Guarded(app, ctx, [&] { return app.GetArchive().allocator->ResizeArchive(size); });
+    const bool resized = Guarded(app, ctx, [&] { return app.GetArchive().Resize(size); });
     WaitCursorFromWorker(app, ctx, -1);
     OutcomeFromWorker(app, ctx, resized, kChangeSpaceDone, kChangeSpaceFailed, mb::kOk);
     return true;

@@ -48,11 +48,16 @@ protected:
     void RunCommand(int id)
     {
         ASSERT_TRUE(Command(id));
+        WaitForWorker();
+    }
+    // Handles events until the worker has ended, its messages included.
+    void WaitForWorker()
+    {
         for (int i = 0; i < 12000 && App().Worker().IsBusy(); ++i) {
             Pump();
             wxMilliSleep(5);
         }
-        ASSERT_FALSE(App().Worker().IsBusy());
+        EXPECT_FALSE(App().Worker().IsBusy());
         Pump();
     }
     std::vector<wxString> TakeMessages()
@@ -97,12 +102,7 @@ TEST_F(MaintenanceFixture, ArchiveSpaceInWholeGibibytesWithinTheArchivesLimits)
             keptOpen = dialog->IsModal();
             if (keptOpen) Click(*dialog, IDCANCEL);
         });
-        for (int i = 0; i < 12000 && App().Worker().IsBusy(); ++i) {
-            Pump();
-            wxMilliSleep(5);
-        }
-        EXPECT_FALSE(App().Worker().IsBusy());
-        Pump();
+        WaitForWorker();
         EXPECT_TRUE(shown);
         return keptOpen;
     };
@@ -249,4 +249,31 @@ TEST_F(MaintenanceFixture, PasswordChangeAsksTheOldPasswordAndKeepsItOnFailure)
     EXPECT_EQ(m_prompt->asked[0].kind, "new password");
     EXPECT_EQ(m_prompt->asked[1].text, LoadResString(IDS_PASSWORD_CHANGED));
     EXPECT_TRUE(Frame().GetTitle().EndsWith("[encrypted]"));
+}
+
+TEST_F(MaintenanceFixture, ArchiveSpaceMovesTheDataWithItsProgressOnTheCounters)
+{
+    CreateArchiveAt("grow.cxa", "");
+    // Data that takes several portions of the move behind the larger table.
+    const auto expected = WriteInTurns({u"\\a.bin", u"\\b.bin"}, 3, 6 << 20);
+    CommandWithModal(ID_ARCHIVE_SPACE, [&] {
+        CArchiveSpaceDlg* dialog = FindModalDialog<CArchiveSpaceDlg>();
+        ASSERT_NE(dialog, nullptr);
+        auto* combo = dynamic_cast<wxComboBox*>(dialog->GetDlgItem(IDC_SPACE_SIZE));
+        ASSERT_NE(combo, nullptr);
+        combo->SetValue("5 GB");
+        Click(*dialog, IDOK);
+    });
+    WaitForWorker();
+    EXPECT_EQ(TakeMessages(), Texts({IDS_CHANGE_SPACE_DONE}));
+    EXPECT_EQ(Fs().volume->ClusterCount(), CapacityFromSize(5ull << 30));
+    // The move advanced the counters the status bar shows, portion by portion, up to all of them.
+    EXPECT_GT(Fs().progressTotal.load(), 1u);
+    EXPECT_EQ(Fs().progressDone.load(), Fs().progressTotal.load());
+    EXPECT_EQ(Fs().progressPercent.load(), 100);
+    for (const auto& [name, data] : expected) {
+        std::vector<uint8_t> out;
+        Fs().ReadDeposit(name, out);
+        EXPECT_TRUE(out == data) << Utf16ToUtf8(name);
+    }
 }
