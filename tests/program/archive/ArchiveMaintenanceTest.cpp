@@ -5,8 +5,10 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <set>
 
 #include <wx/combobox.h>
+#include <wx/eventfilter.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
@@ -18,6 +20,7 @@
 #include "engine/maintenance/Fragmentation.h"
 #include "engine/volume/ArchiveLayout.h"
 #include "engine/volume/ArchiveVolume.h"
+#include "platform/wx/PromptDlg.h"
 #include "resources/resource.h"
 
 namespace {
@@ -251,11 +254,23 @@ TEST_F(MaintenanceFixture, PasswordChangeAsksTheOldPasswordAndKeepsItOnFailure)
     EXPECT_TRUE(Frame().GetTitle().EndsWith("[encrypted]"));
 }
 
-TEST_F(MaintenanceFixture, ArchiveSpaceMovesTheDataWithItsProgressOnTheCounters)
+TEST_F(MaintenanceFixture, ArchiveSpaceMovesTheDataUnderAPleaseWaitBoxWithItsProgressOnTheCounters)
 {
     CreateArchiveAt("grow.cxa", "");
     // Data that takes several portions of the move behind the larger table.
     const auto expected = WriteInTurns({u"\\a.bin", u"\\b.bin"}, 3, 6 << 20);
+    // Every please-wait box that handles an event while the command runs, by its text.
+    struct BoxWatch : wxEventFilter {
+        std::set<wxString> texts;
+        int FilterEvent(wxEvent& event) override
+        {
+            auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+            if (auto* box = dynamic_cast<CPromptDlg*>(window ? wxGetTopLevelParent(window) : nullptr))
+                texts.insert(box->m_strPrompt);
+            return Event_Skip;
+        }
+    } boxes;
+    wxEvtHandler::AddFilter(&boxes);
     CommandWithModal(ID_ARCHIVE_SPACE, [&] {
         CArchiveSpaceDlg* dialog = FindModalDialog<CArchiveSpaceDlg>();
         ASSERT_NE(dialog, nullptr);
@@ -265,6 +280,8 @@ TEST_F(MaintenanceFixture, ArchiveSpaceMovesTheDataWithItsProgressOnTheCounters)
         Click(*dialog, IDOK);
     });
     WaitForWorker();
+    wxEvtHandler::RemoveFilter(&boxes);
+    EXPECT_EQ(boxes.texts, std::set<wxString>{LoadResString(IDS_CHANGING_SPACE)});
     EXPECT_EQ(TakeMessages(), Texts({IDS_CHANGE_SPACE_DONE}));
     EXPECT_EQ(Fs().volume->ClusterCount(), CapacityFromSize(5ull << 30));
     // The move advanced the counters the status bar shows, portion by portion, up to all of them.
