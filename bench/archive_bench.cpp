@@ -26,7 +26,6 @@
 #include "engine/fs/DiskTreeAdder.h"
 #include "engine/fs/ItemName.h"
 #include "engine/volume/ArchiveVolume.h"
-#include "engine/volume/ClusterAllocator.h"
 #include "engine/volume/PasswordNormalize.h"
 
 namespace {
@@ -304,8 +303,8 @@ int main(int argc, char** argv) {
     if (!OpenArchive(fs, o)) return Fail("open");
     if (!archive_bench::RefuseDamaged(fs, "resize")) return 1;
     const uint32_t before = fs.volume->ClusterCount();
-    // Pending frees reach the disk first, so a shrink sees the archive as it is.
-    if (!fs.Flush() || !fs.allocator->ResizeArchive(std::strtoull(o.args[0].c_str(), nullptr, 10))) {
+    // The program's own resize, so the two take the same time.
+    if (!fs.Resize(std::strtoull(o.args[0].c_str(), nullptr, 10))) {
       return Fail("resize");
     }
     std::printf("clusters: %u before, %u after\n", before, fs.volume->ClusterCount());

@@ -474,6 +474,7 @@
 #define IDS_BUTTON_ABORT                         1593
 #define IDS_BUTTON_RETRY                         1594
 #define IDS_BUTTON_IGNORE                        1595
+#define IDS_CHANGING_SPACE                       1596
 #define IDS_PICTURE_ENCODE_FAILED                883
 #define IDS_PICTURE_BUSY                         884
 #define IDS_PICTURE_ASK_TO_SAVE                  885

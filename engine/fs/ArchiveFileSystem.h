@@ -138,6 +138,9 @@ class ArchiveFileSystem {
   bool ComputeFragmentation(FragmentationStats& stats);
   // Sets and advances the progress counters; false (nothing changed) on failure.
   bool Defragment();
+  // The archive space: pending changes first, then the table's new size with the data area moved behind it;
+  // sets and advances the progress counters by portions of the move.
+  bool Resize(uint64_t requestedSize);
   // The password change: new digest, flag, header key and (offline) data key reach the disk at once.
   bool ChangePassword(const std::string& newKey);
 

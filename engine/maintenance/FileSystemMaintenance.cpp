@@ -24,6 +24,12 @@ bool PrepareCheckTree(ArchiveFileSystem& fs, FolderTree& check) {
   return fs.RebuildFolderTree(check) && saved;
 }
 
+void SetCounters(ArchiveFileSystem& fs, uint64_t done, uint64_t total) {
+  fs.progressTotal = total;
+  fs.progressDone = done;
+  fs.progressPercent = total ? static_cast<int32_t>(done * 100 / total) : 0;
+}
+
 }  // namespace
 
 bool ArchiveFileSystem::CheckCrossLinks(std::vector<CrossLinkRecord>& out) {
@@ -93,11 +99,7 @@ bool ArchiveFileSystem::Defragment() {
   ok = ok && Flush();
   if (ok) {
     DropFolderDetailCache();
-    ok = DefragmentVolume(*volume, root, [this](uint64_t done, uint64_t total) {
-      progressTotal = total;
-      progressDone = done;
-      progressPercent = total ? static_cast<int32_t>(done * 100 / total) : 0;
-    });
+    ok = DefragmentVolume(*volume, root, [this](uint64_t done, uint64_t total) { SetCounters(*this, done, total); });
   }
   allocator->Rebuild();
   if (ok) {
@@ -105,6 +107,21 @@ bool ArchiveFileSystem::Defragment() {
     if (details) PinFolderDetails(details);
   }
   return ok;
+}
+
+bool ArchiveFileSystem::Resize(uint64_t requestedSize) {
+  if (IsOpen() && !volume->Writable()) return false;
+  SetLastErrorId(0);
+  if (!IsOpen()) {
+    SetLastErrorId(kIdsCannotOpenArchive);
+    return false;
+  }
+  // The counters only, as for the defragmentation: `busy` is the run's owner's.
+  SetCounters(*this, 0, 100);
+  // Pending frees reach the disk first, so a shrink sees the archive as it is.
+  if (!Flush()) return false;
+  return allocator->ResizeArchive(requestedSize,
+                                  [this](uint64_t done, uint64_t total) { SetCounters(*this, done, total); });
 }
 
 bool ArchiveFileSystem::ChangePassword(const std::string& newKey) {

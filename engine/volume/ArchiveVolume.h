@@ -182,8 +182,10 @@ class ArchiveVolume {
 
   // Changes the table size for a requested archive size and moves the data area; false when shrinking below
   // the high-water cluster or when the file cannot be rewritten. Pending changes are committed first (frees
-  // held back); a kill during the move leaves a journal with which the next open finishes it.
-  bool Resize(uint64_t requestedSize);
+  // held back); a kill during the move leaves a journal with which the next open finishes it. `moved` hears
+  // (portions done, portions in all) after each portion of the move.
+  using MoveProgress = std::function<void(uint64_t done, uint64_t total)>;
+  bool Resize(uint64_t requestedSize, const MoveProgress& moved = {});
   bool Reencrypt(const std::string& newKey);  // every used cluster under a new data key, crash-safe
 
   // The table as the file holds it, for ordering a flush so that a kill loses at most clusters.
@@ -251,7 +253,7 @@ class ArchiveVolume {
   bool WriteFreshClusters(uint32_t first, uint32_t count, const uint8_t* plain);  // not on disk, not cached after
   bool ClusterSpan(uint64_t offset, uint64_t length, uint32_t& first, uint32_t& last) const;
   bool CheckRuns(const ClusterRuns& runs) const;
-  bool MoveDataArea(uint32_t newCount);
+  bool MoveDataArea(uint32_t newCount, const MoveProgress& moved);
   bool EncipherSecureBlock(const ArchiveSuperblock& sb, std::vector<uint8_t>& out);  // with the volume information
 
   std::unordered_map<uint32_t, std::unique_ptr<CacheEntry>> cache_;

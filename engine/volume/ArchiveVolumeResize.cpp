@@ -27,7 +27,7 @@ bool ArchiveVolume::TruncateTo(uint64_t length) {
   return file_changes::Truncate(file, length) || ChangeFailed();
 }
 
-bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
+bool ArchiveVolume::MoveDataArea(uint32_t newCount, const MoveProgress& moved) {
   // Everything up to the highest cluster in use moves, measured on the table as well as the header, so a
   // high-water mark that lags behind never leaves clusters behind.
   const uint32_t count = ClusterCount();
@@ -45,6 +45,10 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
   const uint64_t used = high >= kFirstCluster ? static_cast<uint64_t>(high - 1) * kClusterSize : 0;
   move.length = fileLength > move.from ? std::min(used, fileLength - move.from) : 0;  // the rest reads as zeros
   move.portion = std::min(move.to > move.from ? move.to - move.from : move.from - move.to, kMovePortionLimit);
+  const uint64_t portions = move.PortionCount();
+  const auto report = [&](uint64_t done) {
+    if (moved) moved(done, portions);
+  };
 
   // What finishes the move: the table's new entries free, the new count, a shorter file when shrinking.
   ArchiveSuperblock sb;
@@ -54,7 +58,7 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
   if (!EncipherSecureBlock(sb, enc)) return CipherFailed();
 
   if (journalPath_.empty()) {  // a file that is not the archive yet: nobody opens it halfway
-    if (!RunMove(file, move, 0, [](uint64_t) { return true; })) return ChangeFailed();
+    if (!RunMove(file, move, 0, [&](uint64_t done) { return report(done), true; })) return ChangeFailed();
     if (newCount > count) {
       const std::vector<uint8_t> zeros(4ull * (newCount - count), 0);
       if (!WriteAt(kFatOffset + 4ull * count, zeros.data(), zeros.size())) return false;
@@ -70,13 +74,14 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount) {
   journal.AddBytes(kSecureBlockOffset, enc.data(), kSecureBlockSize);
   if (move.to < move.from) journal.AddTruncate(move.to + move.length);
   if (!journal.Commit()) return ChangeFailed();
-  if (!RunMove(file, move, 0, [&](uint64_t done) { return journal.RecordProgress(done); })) return ChangeFailed();
+  const auto recorded = [&](uint64_t done) { return journal.RecordProgress(done) && (report(done), true); };
+  if (!RunMove(file, move, 0, recorded)) return ChangeFailed();
   if (ApplyJournal(journalPath_, file) != JournalOutcome::kApplied) return file_changes::Stopped() || ChangeFailed();
   if (!headerStale) header.reserved[kJournalExpectedOffset - kJournalStampOffset] = 0;  // the apply cleared it
   return true;
 }
 
-bool ArchiveVolume::Resize(uint64_t requestedSize) {
+bool ArchiveVolume::Resize(uint64_t requestedSize, const MoveProgress& moved) {
   errorCode = 0;
   if (!Writable() || Refused()) return false;
   if (!ReadFatIfStale()) return false;
@@ -91,7 +96,7 @@ bool ArchiveVolume::Resize(uint64_t requestedSize) {
   }
   // The move starts from a state the file holds whole; frees wait for the listings that drop them.
   if (!Commit(false)) return false;
-  if (!MoveDataArea(newCount)) return false;
+  if (!MoveDataArea(newCount, moved)) return false;
   superblock.clusterCount = newCount;
   fat.resize(newCount, kFatFree);
   committedFat_.resize(newCount, kFatFree);

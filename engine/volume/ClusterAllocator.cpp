@@ -277,8 +277,8 @@ uint64_t ClusterAllocator::Grow(uint64_t bytes, ClusterRun& out) {
   return needed * kClusterSize;
 }
 
-bool ClusterAllocator::ResizeArchive(uint64_t requestedSize) {
-  if (!volume_.Resize(requestedSize)) return false;
+bool ClusterAllocator::ResizeArchive(uint64_t requestedSize, const ArchiveVolume::MoveProgress& moved) {
+  if (!volume_.Resize(requestedSize, moved)) return false;
   Rebuild();
   return true;
 }

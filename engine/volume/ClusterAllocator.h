@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/volume/ArchiveVolume.h"
 #include "engine/volume/ClusterRun.h"
 
-class ArchiveVolume;
 
 class ClusterAllocator {
  public:
@@ -35,7 +35,7 @@ class ClusterAllocator {
   uint64_t Reallocate(uint64_t bytes, ClusterRuns& runs);
   uint64_t Grow(uint64_t bytes, ClusterRun& out);
   // Resizes the archive and brings the bitmap in step with the new table.
-  bool ResizeArchive(uint64_t requestedSize);
+  bool ResizeArchive(uint64_t requestedSize, const ArchiveVolume::MoveProgress& moved = {});
 
   uint32_t BitCount() const { return bits_; }
   bool IsFree(uint32_t n) const { return n < bits_ && !(words_[n >> 5] & (1u << (n & 31))); }

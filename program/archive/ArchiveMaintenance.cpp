@@ -18,7 +18,6 @@
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/maintenance/Fragmentation.h"
 #include "engine/volume/ArchiveVolume.h"
-#include "engine/volume/ClusterAllocator.h"
 #include "engine/volume/PasswordNormalize.h"
 #include "engine/base/LastError.h"
 #include "platform/wx/PromptDlg.h"
@@ -76,6 +75,20 @@ bool Guarded(CPelioApp& app, WorkerContext& ctx, const std::function<bool()>& wo
         OnUi(ctx, [&] { app.ReportException(error); });
         return false;
     }
+}
+
+// Runs `work` guarded, with the please-wait box of `promptId` over the frame meanwhile.
+bool WithWaitBox(CPelioApp& app, WorkerContext& ctx, uint32_t promptId, const std::function<bool()>& work)
+{
+    CPromptDlg* box = nullptr;
+    OnUi(ctx, [&] {
+        if (CMainFrame* frame = app.GetMainFrame()) box = frame->OnPromptDialog(promptId, nullptr);
+    });
+    const bool done = Guarded(app, ctx, work);
+    OnUi(ctx, [&] {
+        if (CMainFrame* frame = app.GetMainFrame()) frame->OnPromptDialog(0, box);
+    });
+    return done;
 }
 
 }  // namespace
@@ -156,7 +169,7 @@ bool ChangeArchiveSpace(CPelioApp& app, WorkerContext& ctx)
     if (size == 0) return true;
     WaitCursorFromWorker(app, ctx, 1);
     // The allocator follows the new table: it hands out exactly the free clusters below the new count.
-    const bool resized = Guarded(app, ctx, [&] { return app.GetArchive().allocator->ResizeArchive(size); });
+    const bool resized = WithWaitBox(app, ctx, IDS_CHANGING_SPACE, [&] { return app.GetArchive().Resize(size); });
     WaitCursorFromWorker(app, ctx, -1);
     OutcomeFromWorker(app, ctx, resized, kChangeSpaceDone, kChangeSpaceFailed, mb::kOk);
     return true;
@@ -200,16 +213,9 @@ bool ChangeArchivePassword(CPelioApp& app, WorkerContext& ctx)
     SecretKey key;
     key.bytes = NormalizePassword(ctx.password);
     WaitCursorFromWorker(app, ctx, 1);
-    CPromptDlg* box = nullptr;
-    OnUi(ctx, [&] {
-        if (CMainFrame* frame = app.GetMainFrame()) box = frame->OnPromptDialog(kChangingPassword, nullptr);
-    });
     // The engine's change is one step on the disk: on failure the old password still opens the archive.
-    const bool changed = Guarded(app, ctx, [&] { return fs.ChangePassword(key.bytes); });
+    const bool changed = WithWaitBox(app, ctx, kChangingPassword, [&] { return fs.ChangePassword(key.bytes); });
     key.Wipe();
-    OnUi(ctx, [&] {
-        if (CMainFrame* frame = app.GetMainFrame()) frame->OnPromptDialog(0, box);
-    });
     WaitCursorFromWorker(app, ctx, -1);
     OutcomeFromWorker(app, ctx, changed, kPasswordChanged, IDS_PASSWORD_NOT_CHANGED, mb::kIconExclamation);
     return true;

@@ -5,8 +5,10 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <set>
 
 #include <wx/combobox.h>
+#include <wx/eventfilter.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
@@ -18,6 +20,7 @@
 #include "engine/maintenance/Fragmentation.h"
 #include "engine/volume/ArchiveLayout.h"
 #include "engine/volume/ArchiveVolume.h"
+#include "platform/wx/PromptDlg.h"
 #include "resources/resource.h"
 
 namespace {
@@ -48,11 +51,16 @@ protected:
     void RunCommand(int id)
     {
         ASSERT_TRUE(Command(id));
+        WaitForWorker();
+    }
+    // Handles events until the worker has ended, its messages included.
+    void WaitForWorker()
+    {
         for (int i = 0; i < 12000 && App().Worker().IsBusy(); ++i) {
             Pump();
             wxMilliSleep(5);
         }
-        ASSERT_FALSE(App().Worker().IsBusy());
+        EXPECT_FALSE(App().Worker().IsBusy());
         Pump();
     }
     std::vector<wxString> TakeMessages()
@@ -97,12 +105,7 @@ TEST_F(MaintenanceFixture, ArchiveSpaceInWholeGibibytesWithinTheArchivesLimits)
             keptOpen = dialog->IsModal();
             if (keptOpen) Click(*dialog, IDCANCEL);
         });
-        for (int i = 0; i < 12000 && App().Worker().IsBusy(); ++i) {
-            Pump();
-            wxMilliSleep(5);
-        }
-        EXPECT_FALSE(App().Worker().IsBusy());
-        Pump();
+        WaitForWorker();
         EXPECT_TRUE(shown);
         return keptOpen;
     };
@@ -251,4 +254,45 @@ TEST_F(MaintenanceFixture, PasswordChangeAsksTheOldPasswordAndKeepsItOnFailure)
     EXPECT_EQ(m_prompt->asked[0].kind, "new password");
     EXPECT_EQ(m_prompt->asked[1].text, LoadResString(IDS_PASSWORD_CHANGED));
     EXPECT_TRUE(Frame().GetTitle().EndsWith("[encrypted]"));
+}
+
+TEST_F(MaintenanceFixture, ArchiveSpaceMovesTheDataUnderAPleaseWaitBoxWithItsProgressOnTheCounters)
+{
+    CreateArchiveAt("grow.cxa", "");
+    // Data that takes several portions of the move behind the larger table.
+    const auto expected = WriteInTurns({u"\\a.bin", u"\\b.bin"}, 3, 6 << 20);
+    // Every please-wait box that handles an event while the command runs, by its text.
+    struct BoxWatch : wxEventFilter {
+        std::set<wxString> texts;
+        int FilterEvent(wxEvent& event) override
+        {
+            auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+            if (auto* box = dynamic_cast<CPromptDlg*>(window ? wxGetTopLevelParent(window) : nullptr))
+                texts.insert(box->m_strPrompt);
+            return Event_Skip;
+        }
+    } boxes;
+    wxEvtHandler::AddFilter(&boxes);
+    CommandWithModal(ID_ARCHIVE_SPACE, [&] {
+        CArchiveSpaceDlg* dialog = FindModalDialog<CArchiveSpaceDlg>();
+        ASSERT_NE(dialog, nullptr);
+        auto* combo = dynamic_cast<wxComboBox*>(dialog->GetDlgItem(IDC_SPACE_SIZE));
+        ASSERT_NE(combo, nullptr);
+        combo->SetValue("5 GB");
+        Click(*dialog, IDOK);
+    });
+    WaitForWorker();
+    wxEvtHandler::RemoveFilter(&boxes);
+    EXPECT_EQ(boxes.texts, std::set<wxString>{LoadResString(IDS_CHANGING_SPACE)});
+    EXPECT_EQ(TakeMessages(), Texts({IDS_CHANGE_SPACE_DONE}));
+    EXPECT_EQ(Fs().volume->ClusterCount(), CapacityFromSize(5ull << 30));
+    // The move advanced the counters the status bar shows, portion by portion, up to all of them.
+    EXPECT_GT(Fs().progressTotal.load(), 1u);
+    EXPECT_EQ(Fs().progressDone.load(), Fs().progressTotal.load());
+    EXPECT_EQ(Fs().progressPercent.load(), 100);
+    for (const auto& [name, data] : expected) {
+        std::vector<uint8_t> out;
+        Fs().ReadDeposit(name, out);
+        EXPECT_TRUE(out == data) << Utf16ToUtf8(name);
+    }
 }
