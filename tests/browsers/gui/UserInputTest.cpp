@@ -93,6 +93,29 @@ TEST_F(UserInputFixture, F2TypingAndEnterRenameInEveryViewMode)
     Stop();
 }
 
+// Type-ahead takes a space after the first typed character as part of the name, in every view mode.
+TEST_F(UserInputFixture, TypeAheadKeepsASpaceInTheName)
+{
+    StartInHoliday();
+    AddDeposit(u"\\Holiday\\photo 7.png", "7", {});
+    AddDeposit(u"\\Holiday\\photo 8.png", "8", {});
+    App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+    ASSERT_TRUE(PumpUntil([&] { return Deposits().Model().Find(u"photo 8.png") >= 0; }, 5));
+    for (ListViewMode mode : {ListViewMode::kLargeThumb, ListViewMode::kDetail}) {
+        SCOPED_TRACE(int(mode));
+        Deposits().SetMode(mode);
+        Pump();
+        SelectDeposit(u"photo0.png");
+        FocusList();
+        ASSERT_TRUE(TypeText("photo 8"));
+        EXPECT_TRUE(PumpUntil([&] { return FocusedRow() == Deposits().Model().Find(u"photo 8.png"); }, 5))
+            << Utf16ToUtf8(std::u16string(Deposits().Model().Name(size_t(std::max(0L, FocusedRow())))));
+        // The pause that ends a prefix, so the next mode's typing starts afresh.
+        Settle(1200);
+    }
+    Stop();
+}
+
 // The thumbnail editor renames the deposit it was opened on, even when a refill moved the rows under it.
 TEST_F(UserInputFixture, LabelEditRenamesItsOwnDepositAfterARefill)
 {
