@@ -1,4 +1,5 @@
 #include "browsers/views/DepositDetailList.h"
+#include "browsers/editing/InPlaceLabelEdit.h"
 
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -188,6 +189,8 @@ bool CDepositDetailList::DecodeIcons(size_t most)
 
 void CDepositDetailList::Reload()
 {
+    // A name half typed over the rows is kept, as by Enter, before the rows change under it.
+    EndLabelEdits(*this);
     if (m_model.Generation() != m_iconGeneration) ResetIcons();
     // A new count clears the control's selection; the rows keep their order in the model.
     SetItemCount(long(m_model.Count()));

@@ -1,4 +1,5 @@
 #include "browsers/views/ThumbnailList.h"
+#include "browsers/editing/InPlaceLabelEdit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,6 +111,8 @@ void CThumbnailList::SetMode(ListViewMode mode, int zoom)
 
 void CThumbnailList::Reload()
 {
+    // A name half typed over the rows is kept, as by Enter, before the rows change under it.
+    EndLabelEdits(*this);
     if (m_model.Generation() != m_generation) {
         // New rows may carry new pictures under old names.
         DropPictures();

@@ -13,6 +13,10 @@
 #include "app/tags/TagEdits.h"
 #include "browsers/tags/views/CategoryView.h"
 #include "browsers/tags/views/TagView.h"
+#include "browsers/views/DepositDetailList.h"
+#include "browsers/views/DepositView.h"
+#include "browsers/views/ThumbnailList.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "engine/labels/CategoryTree.h"
 #include "engine/labels/TagStore.h"
 #include "platform/wx/InputDlg.h"
@@ -40,6 +44,24 @@ protected:
                        button + (then.empty() ? "" : " sleep 0.4 " + then));
     }
     static wxPoint Middle(const wxRect& box) { return wxPoint(box.x + box.width / 2, box.y + box.height / 2); }
+    // The ribbon's bar holding `command`, its page made the one shown.
+    CRibbonCommandBar* ShowBarOf(int command)
+    {
+        CRibbonHost& ribbon = *Frame().GetRibbon();
+        CRibbonCommandBar* bar = nullptr;
+        for (CRibbonCommandBar* each : ribbon.GetCommandBars())
+            if (each->FindCommand(command)) bar = each;
+        if (!bar) return nullptr;
+        wxWindow* page = bar;
+        while (page && !dynamic_cast<wxRibbonPage*>(page)) page = page->GetParent();
+        if (!page) return nullptr;
+        CRibbonBar& tabs = *ribbon.GetRibbonBar();
+        size_t index = 0;
+        while (index < tabs.GetPageCount() && tabs.GetPage(int(index)) != page) ++index;
+        if (index >= tabs.GetPageCount()) return nullptr;
+        tabs.SetActivePage(index);
+        return PumpUntil([&] { return bar->IsShownOnScreen(); }, 5) ? bar : nullptr;
+    }
     // The node labelled `label` of a tree (the first one in view).
     static wxTreeItemId NodeOf(wxTreeCtrl& tree, const wxString& label)
     {
@@ -83,19 +105,8 @@ TEST_F(FrameInputFixture, StatusBarButtonOnTheViewTabTogglesTheStatusBar)
     // Wide enough that no panel of the tab folds into a drop-down.
     StartOnDesktop(wxRect(0, 0, 1600, 1000));
     CRibbonHost& ribbon = *Frame().GetRibbon();
-    CRibbonCommandBar* bar = nullptr;
-    for (CRibbonCommandBar* each : ribbon.GetCommandBars())
-        if (each->FindCommand(ID_VIEW_STATUS_BAR)) bar = each;
+    CRibbonCommandBar* bar = ShowBarOf(ID_VIEW_STATUS_BAR);
     ASSERT_NE(bar, nullptr);
-    wxWindow* page = bar;
-    while (page && !dynamic_cast<wxRibbonPage*>(page)) page = page->GetParent();
-    ASSERT_NE(page, nullptr);
-    CRibbonBar& tabs = *ribbon.GetRibbonBar();
-    size_t index = 0;
-    while (index < tabs.GetPageCount() && tabs.GetPage(int(index)) != page) ++index;
-    ASSERT_LT(index, tabs.GetPageCount());
-    tabs.SetActivePage(index);
-    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }, 5));
 
     wxStatusBar& status = *Frame().GetProgressStatusBar();
     const int buttonId = bar->FindCommand(ID_VIEW_STATUS_BAR)->buttonId;
@@ -106,6 +117,45 @@ TEST_F(FrameInputFixture, StatusBarButtonOnTheViewTabTogglesTheStatusBar)
         ribbon.UpdateRibbonCommandUI();
         EXPECT_EQ(bar->FindCommand(ID_VIEW_STATUS_BAR)->checked, shown);
     }
+    Stop();
+}
+
+// A name being edited in place is kept, as by Enter, when a ribbon button is clicked, in the thumbnails and in
+// the Detail table.
+TEST_F(FrameInputFixture, ARibbonClickEndsTheNameEditKeepingTheTypedName)
+{
+    StartOnDesktop(wxRect(0, 0, 1600, 1000));
+    Deposits().ActivateRow(0);  // Holiday
+    Pump();
+    CRibbonCommandBar* bar = ShowBarOf(ID_VIEW_STATUS_BAR);
+    ASSERT_NE(bar, nullptr);
+    const wxPoint button = Middle(bar->GetItemRect(bar->FindCommand(ID_VIEW_STATUS_BAR)->buttonId));
+    ArchiveFileSystem& fs = App().GetArchive();
+    const struct {
+        ListViewMode mode;
+        std::u16string from, to;
+    } cases[] = {
+        {ListViewMode::kLargeThumb, u"photo1.png", u"clicked.png"},
+        {ListViewMode::kDetail, u"photo2.png", u"detail clicked.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.to));
+        Deposits().SetMode(c.mode);
+        Pump();
+        Deposits().SelectRow(Deposits().Model().Find(c.from));
+        wxWindow* list = c.mode == ListViewMode::kDetail ? static_cast<wxWindow*>(Deposits().DetailList())
+                                                         : Deposits().ThumbnailList();
+        list->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == list; }, 5));
+        ASSERT_TRUE(PressKeys("F2"));
+        ASSERT_TRUE(PumpUntil([] { return dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()) != nullptr; }, 5));
+        ASSERT_TRUE(TypeText(Utf16ToUtf8(c.to)));
+        ASSERT_TRUE(ClickAt(*bar, button));
+        EXPECT_TRUE(PumpUntil([&] { return fs.Exists(u"\\Holiday\\" + c.to, 0); }, 5));
+        EXPECT_FALSE(fs.Exists(u"\\Holiday\\" + c.from, 0));
+        EXPECT_TRUE(PumpUntil([] { return !dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()); }, 5));
+    }
+    Screenshot("ribbon-click-ended-edit");
     Stop();
 }
 

@@ -116,7 +116,8 @@ TEST_F(UserInputFixture, TypeAheadKeepsASpaceInTheName)
     Stop();
 }
 
-// The thumbnail editor renames the deposit it was opened on, even when a refill moved the rows under it.
+// A refill ends the thumbnail editor as Enter does: it renames the deposit it was opened on, even when the
+// refill moved the rows under it.
 TEST_F(UserInputFixture, LabelEditRenamesItsOwnDepositAfterARefill)
 {
     StartOnDesktop();
@@ -125,13 +126,10 @@ TEST_F(UserInputFixture, LabelEditRenamesItsOwnDepositAfterARefill)
     SelectDeposit(u"photo1.png");
     FocusList();
     ASSERT_TRUE(PressKeys("F2"));
+    ASSERT_TRUE(TypeText("kept.png"));
     // A deposit that sorts first arrives while the box is open: row 2 becomes photo0.png.
     AddDeposit(u"\\Holiday\\another.png", "a", {});
     App().BroadcastUpdate(nullptr, kHintArchiveChanged);
-    Settle();
-    ASSERT_EQ(Deposits().Model().Find(u"photo0.png"), 2);
-    ASSERT_TRUE(TypeText("kept.png"));
-    ASSERT_TRUE(PressKeys("Return"));
     EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Holiday\\kept.png"); }, 5));
     EXPECT_FALSE(Has(u"\\Holiday\\photo1.png"));
     EXPECT_TRUE(Has(u"\\Holiday\\photo0.png"));
