@@ -107,3 +107,18 @@ void EditLabelInPlace(wxWindow& over, const wxRect& box, const wxString& text,
         event.Skip();
     });
 }
+
+void EditTreeLabelOnF2(wxTreeCtrl& tree, std::function<bool()> allowed)
+{
+    tree.Bind(wxEVT_KEY_DOWN, [&tree, allowed](wxKeyEvent& event) {
+        const wxTreeItemId item = tree.GetSelection();
+        if (event.GetKeyCode() != WXK_F2 || event.HasAnyModifiers() || !item.IsOk() || !allowed()) {
+            event.Skip();
+            return;
+        }
+        // After the key's own handling: the edit box must keep the keyboard the key gave the tree.
+        tree.CallAfter([&tree, item] {
+            if (item.IsOk() && tree.GetSelection() == item) tree.EditLabel(item);
+        });
+    });
+}

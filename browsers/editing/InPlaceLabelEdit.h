@@ -6,6 +6,7 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+class wxTreeCtrl;
 class wxWindow;
 
 // `accepted` runs once, with the new text, only when it was accepted and differs from `text`.
@@ -18,3 +19,6 @@ void EndLabelEdits(wxWindow& over);
 // Ends, as Enter does, every edit of this module and the editor of the list or tree control that holds the
 // keyboard: a command from the ribbon or a shortcut acts on the list, not on a name half typed.
 void EndAllLabelEdits();
+
+// F2 edits the name of the tree's selected node in place, when `allowed` says it may.
+void EditTreeLabelOnF2(wxTreeCtrl& tree, std::function<bool()> allowed);

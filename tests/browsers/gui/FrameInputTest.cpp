@@ -159,6 +159,39 @@ TEST_F(FrameInputFixture, ARibbonClickEndsTheNameEditKeepingTheTypedName)
     Stop();
 }
 
+// F2 edits a tag's and a category's name in place; Enter renames it.
+TEST_F(FrameInputFixture, F2RenamesInTheTagAndCategoryTrees)
+{
+    StartOnDesktop();
+    AddNewTag(g_tagStore, u"Summer trip");
+    AddNewCategory(u"\\", u"Family");
+    App().BroadcastUpdate(nullptr, kHintTagsChanged);
+    App().BroadcastUpdate(nullptr, kHintCategoriesChanged);
+    auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
+    auto* categories = dynamic_cast<CCategoryView*>(App().m_broadcast.GetView(BrowserView::Category));
+    ASSERT_NE(tags, nullptr);
+    ASSERT_NE(categories, nullptr);
+    const struct {
+        wxTreeCtrl* tree;
+        wxString from;
+        std::string to;
+    } cases[] = {{tags, "Summer trip", "Winter trip"}, {categories, "Family", "Friends"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        ASSERT_TRUE(PumpUntil([&] { return NodeOf(*c.tree, c.from).IsOk(); }, 5));
+        c.tree->SelectItem(NodeOf(*c.tree, c.from));
+        c.tree->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == c.tree; }, 5));
+        ASSERT_TRUE(PressKeys("F2"));
+        ASSERT_TRUE(PumpUntil([] { return dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()) != nullptr; }, 5));
+        ASSERT_TRUE(TypeText(c.to));
+        ASSERT_TRUE(PressKeys("Return"));
+        EXPECT_TRUE(PumpUntil([&] { return NodeOf(*c.tree, wxString::FromUTF8(c.to)).IsOk(); }, 5));
+    }
+    EXPECT_NE(g_tagStore.FindTag(u"\\Winter trip"), nullptr);
+    Stop();
+}
+
 // The tag's Rename dialog, opened from the context menu, starts with the tag's name; neither root offers
 // Delete or Rename in its context menu.
 TEST_F(FrameInputFixture, TagRenameStartsWithTheOldNameAndRootsOfferNeitherDeleteNorRename)
