@@ -666,13 +666,16 @@ TEST_F(UserInputFixture, FolderTreeF2RenamesAndAQuickDragMovesThePressedFolder)
     ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(PumpUntil([&] { return Has(u"\\Job"); }, 5)) << m_prompt->Messages().size();
     EXPECT_FALSE(Has(u"\\Work"));
-    Settle();
+    // The renamed folder stays the selected one.
+    EXPECT_TRUE(PumpUntil([&] { return NodeLabelled(tree, "Job").IsOk() && tree.SelectedPath() == u"\\Job\\"; }, 5))
+        << Utf16ToUtf8(tree.SelectedPath());
 
     const wxTreeItemId job = NodeLabelled(tree, "Job");
     const wxTreeItemId holiday = NodeLabelled(tree, "Holiday");
     ASSERT_TRUE(job.IsOk() && holiday.IsOk());
     // The user presses on a folder that is not the selected one (a press on the selected one may begin an edit).
     tree.SelectItem(NodeLabelled(tree, "\\"));
+    tree.Expand(holiday);
     Settle();
     const wxPoint from = NodePoint(tree, job), to = NodePoint(tree, holiday);
     // One jump from the pressed node to its neighbour, then Shift for a move and small steps over the target.
@@ -689,6 +692,11 @@ TEST_F(UserInputFixture, FolderTreeF2RenamesAndAQuickDragMovesThePressedFolder)
     EXPECT_FALSE(Has(u"\\Job"));
     EXPECT_TRUE(Has(u"\\Holiday\\Beach"));
     EXPECT_FALSE(Has(u"\\Holiday\\Holiday"));
+    // The drop keeps the expanded folder expanded: it shows the folder dropped into it.
+    EXPECT_TRUE(PumpUntil([&] {
+        const wxTreeItemId shown = NodeLabelled(tree, "Holiday");
+        return shown.IsOk() && tree.IsExpanded(shown) && NodeLabelled(tree, "Job").IsOk();
+    }, 5));
     Screenshot("input-folder-drag");
     Stop();
 }
