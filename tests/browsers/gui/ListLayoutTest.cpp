@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 
 #include "browsers/views/ThumbnailList.h"
@@ -73,6 +74,27 @@ TEST_F(ListLayoutFixture, LongNamesWrapToTwoLinesUnderTheThumbnails)
     wxListCtrl& detail = *Deposits().DetailList();
     EXPECT_GE(detail.GetColumnWidth(0), detail.GetTextExtent(wxString(32, '0')).x);
     Stop();
+}
+
+// Labels break after the last space that fits; a word is broken only when it alone is too wide.
+TEST(ListLabelWrap, BreaksAtSpacesAndInsideAWordOnlyWhenItAloneIsTooWide)
+{
+    wxBitmap canvas(16, 16);
+    wxMemoryDC dc(canvas);
+    dc.SetFont(*wxNORMAL_FONT);
+    const struct {
+        wxString text, widest;  // the label, and the text that just fits the width
+        std::vector<wxString> lines;
+    } cases[] = {
+        {"New Folder", "New Folde", {"New ", "Folder"}},
+        {"photo 7.jpg", "photo 7.", {"photo ", "7.jpg"}},
+        {"Abcdefghabcdefgh", "Abcdefgh", {"Abcdefgh", "abcdefgh"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.utf8_string());
+        const std::vector<wxString> lines = WrapListLabel(c.text, dc, dc.GetTextExtent(c.widest).x, 2);
+        EXPECT_EQ(lines, c.lines) << lines[0].utf8_string();
+    }
 }
 
 // A folder without a picture of its own shows the library's folder picture, not the document placeholder that a
