@@ -73,6 +73,17 @@ TEST_F(ListLayoutFixture, LongNamesWrapToTwoLinesUnderTheThumbnails)
     Settle();
     wxListCtrl& detail = *Deposits().DetailList();
     EXPECT_GE(detail.GetColumnWidth(0), detail.GetTextExtent(wxString(32, '0')).x);
+    // Every other column starts wide enough for its title and for the cells' text.
+    const DepositListModel& model = Deposits().Model();
+    for (int column = 1; column < detail.GetColumnCount(); ++column) {
+        wxListItem header;
+        header.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(detail.GetColumn(column, header));
+        int widest = detail.GetTextExtent(header.GetText()).x;
+        for (size_t row = 0; row < model.Count(); ++row)
+            widest = std::max(widest, detail.GetTextExtent(detail.GetItemText(long(row), column)).x);
+        EXPECT_GT(detail.GetColumnWidth(column), widest) << header.GetText().utf8_string();
+    }
     Stop();
 }
 
