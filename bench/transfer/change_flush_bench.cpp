@@ -4,6 +4,8 @@
 // small files (default 1,000), then times
 //   rename    the rename of one deposit of the big folder, and the flush that follows it (with the tag and
 //             category stores, as the program's change flush runs it);
+//   delete    the same for the deletion of another deposit of the big folder;
+//   folder    the same for a new folder in the big folder;
 //   paste     the program's paste of a copy of the small folder into another folder, and its flush;
 //   sync      for each, a write of as many bytes as the flush wrote (archive and journal) and one fsync.
 // Each line: seconds of the change, seconds of its flush, the bytes the flush wrote, and the seconds of the
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "../BenchClock.h"
+#include "../WrittenBytes.h"
 #include "app/deposits/ImportCheckpoints.h"
 #include "app/transfer/DepositPaste.h"
 #include "app/transfer/DepositTransfer.h"
@@ -27,17 +30,6 @@
 #include "engine/fs/ArchiveFileSystem.h"
 
 namespace {
-
-// Bytes this process has handed to write calls so far (Linux).
-uint64_t WrittenBytes() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  uint64_t value = 0;
-  while (io >> key >> value) {
-    if (key == "wchar:") return value;
-  }
-  return 0;
-}
 
 // A write of `bytes` to a fresh file in `dir` and one fsync, in seconds; negative on failure.
 double WriteAndSync(const std::string& dir, uint64_t bytes) {
@@ -63,11 +55,11 @@ bool Measure(const char* name, ArchiveFileSystem& fs, const std::string& dir, co
   bench::Clock::time_point start = bench::Clock::now();
   bool ok = change();
   const double changed = bench::Seconds(start);
-  const uint64_t before = WrittenBytes();
+  const uint64_t before = bench::WrittenBytes();
   start = bench::Clock::now();
   ok = FlushArchiveWithStores(fs) && ok;
   const double flushed = bench::Seconds(start);
-  const uint64_t bytes = WrittenBytes() - before;
+  const uint64_t bytes = bench::WrittenBytes() - before;
   const double sync = WriteAndSync(dir, bytes);
   std::printf("%-7s change %8.4f s  flush %8.4f s  %10llu bytes  write+fsync of them %8.4f s\n", name, changed,
               flushed, (unsigned long long)bytes, sync);
@@ -120,6 +112,9 @@ int main(int argc, char** argv) {
     ok = Measure("rename", fs, work, [&] {
       return fs.RenameEntry(u"\\Big\\" + middle, u"renamed.txt", nullptr, 0, nullptr, 0);
     });
+    const std::u16string third = Utf8ToUtf16("d" + std::to_string(100000 + deposits / 3) + ".txt");
+    ok = Measure("delete", fs, work, [&] { return fs.DeleteDeposit(u"\\Big\\" + third); }) && ok;
+    ok = Measure("folder", fs, work, [&] { return fs.CreateFolder(u"\\Big\\New Folder\\"); }) && ok;
 
     const DepositTransferList list = CollectDepositTransfer(fs, {u"\\Small"});
     DepositDescriptorBlocks blocks;

@@ -1,10 +1,71 @@
 #include "browsers/editing/InPlaceLabelEdit.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <wx/app.h>
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <wx/treectrl.h>
 #include <wx/weakref.h>
+
+namespace {
+
+// The boxes open now, each with the window it lies over and how it ends as by Enter.
+struct OpenEdit {
+    wxWeakRef<wxTextCtrl> box;
+    wxWeakRef<wxWindow> over;
+    std::function<void()> accept;
+};
+std::vector<OpenEdit>& OpenEdits()
+{
+    static std::vector<OpenEdit> edits;
+    return edits;
+}
+
+void Forget(wxTextCtrl* box)
+{
+    auto& edits = OpenEdits();
+    edits.erase(std::remove_if(edits.begin(), edits.end(), [box](const OpenEdit& e) { return !e.box || e.box == box; }),
+                edits.end());
+}
+
+// The control's own editor, when `window` is a list or tree control with one open.
+bool EndControlEdit(wxWindow* window)
+{
+    if (auto* list = dynamic_cast<wxListCtrl*>(window); list && list->GetEditControl()) {
+        list->EndEditLabel(false);
+        return true;
+    }
+    if (auto* tree = dynamic_cast<wxTreeCtrl*>(window); tree && tree->GetEditControl()) {
+        tree->EndEditLabel(tree->GetFocusedItem(), false);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void EndLabelEdits(wxWindow& over)
+{
+    std::vector<std::function<void()>> ending;
+    for (const OpenEdit& edit : OpenEdits())
+        if (edit.box && edit.over == &over) ending.push_back(edit.accept);
+    for (const auto& accept : ending) accept();
+    EndControlEdit(&over);
+}
+
+void EndAllLabelEdits()
+{
+    std::vector<std::function<void()>> ending;
+    for (const OpenEdit& edit : OpenEdits())
+        if (edit.box) ending.push_back(edit.accept);
+    for (const auto& accept : ending) accept();
+    // A control's editor is a child of the control, or of the window inside it that holds the rows.
+    for (wxWindow* window = wxWindow::FindFocus(); window && !window->IsTopLevel(); window = window->GetParent())
+        if (EndControlEdit(window)) break;
+}
 
 void EditLabelInPlace(wxWindow& over, const wxRect& box, const wxString& text,
                       std::function<void(const wxString& newText)> accepted)
@@ -18,6 +79,7 @@ void EditLabelInPlace(wxWindow& over, const wxRect& box, const wxString& text,
     auto finish = [&over, edit, text, finished, accepted](bool accept, bool byKey) {
         if (*finished) return;
         *finished = true;
+        Forget(edit);
         const wxString value = edit->GetValue();
         edit->Hide();
         if (byKey) {
@@ -34,6 +96,7 @@ void EditLabelInPlace(wxWindow& over, const wxRect& box, const wxString& text,
         }
         if (accept && value != text && accepted) wxTheApp->CallAfter([accepted, value] { accepted(value); });
     };
+    OpenEdits().push_back({edit, &over, [finish] { finish(true, true); }});
     edit->Bind(wxEVT_TEXT_ENTER, [finish](wxCommandEvent&) { finish(true, true); });
     edit->Bind(wxEVT_CHAR_HOOK, [finish](wxKeyEvent& event) {
         if (event.GetKeyCode() == WXK_ESCAPE) finish(false, true);
@@ -42,5 +105,20 @@ void EditLabelInPlace(wxWindow& over, const wxRect& box, const wxString& text,
     edit->Bind(wxEVT_KILL_FOCUS, [finish](wxFocusEvent& event) {
         finish(true, false);
         event.Skip();
+    });
+}
+
+void EditTreeLabelOnF2(wxTreeCtrl& tree, std::function<bool()> allowed)
+{
+    tree.Bind(wxEVT_KEY_DOWN, [&tree, allowed](wxKeyEvent& event) {
+        const wxTreeItemId item = tree.GetSelection();
+        if (event.GetKeyCode() != WXK_F2 || event.HasAnyModifiers() || !item.IsOk() || !allowed()) {
+            event.Skip();
+            return;
+        }
+        // After the key's own handling: the edit box must keep the keyboard the key gave the tree.
+        tree.CallAfter([&tree, item] {
+            if (item.IsOk() && tree.GetSelection() == item) tree.EditLabel(item);
+        });
     });
 }

@@ -171,17 +171,7 @@ void AttachFolderEditing(CFolderTreeCtrl& tree, ShellContext& app) {
     if (path.empty() || !RenameWithMessages(app, path, FromWx(event.GetLabel()))) event.Veto();
   });
   // F2 edits the selected folder's name in place, as in the deposit list.
-  tree.Bind(wxEVT_KEY_DOWN, [&tree, &app](wxKeyEvent& event) {
-    const wxTreeItemId item = tree.GetSelection();
-    if (event.GetKeyCode() != WXK_F2 || event.HasAnyModifiers() || !item.IsOk() || !app.Editing().CanEdit()) {
-      event.Skip();
-      return;
-    }
-    // After the key's own handling: the edit box must keep the keyboard the key gave the tree.
-    tree.CallAfter([&tree, item] {
-      if (item.IsOk() && tree.GetSelection() == item) tree.EditLabel(item);
-    });
-  });
+  EditTreeLabelOnF2(tree, [&app] { return app.Editing().CanEdit(); });
   // A drag takes the folder the button was pressed on: by the time the drag is recognised the pointer may be
   // over its neighbour.
   auto pressed = std::make_shared<std::u16string>();

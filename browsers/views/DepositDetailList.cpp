@@ -1,4 +1,5 @@
 #include "browsers/views/DepositDetailList.h"
+#include "browsers/editing/InPlaceLabelEdit.h"
 
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -106,9 +107,7 @@ void CDepositDetailList::SetColumns(const std::vector<ShownColumn>& columns)
         wxListColumnFormat format = shown.format == 1 ? wxLIST_FORMAT_RIGHT
                                     : shown.format == 2 ? wxLIST_FORMAT_CENTRE
                                                         : wxLIST_FORMAT_LEFT;
-        int width = shown.width;
-        // Names like "IMG_20260716_093000.jpg" must be readable without a drag of the header.
-        if (shown.column == ListColumn::kName) width = std::max(width, NameColumnWidth());
+        int width = std::max(shown.width, MinimumColumnWidth(shown.column));
         InsertColumn(long(i), LoadResString(kListColumnTitles[size_t(shown.column)]), format, width);
     }
 }
@@ -116,6 +115,24 @@ void CDepositDetailList::SetColumns(const std::vector<ShownColumn>& columns)
 int CDepositDetailList::NameColumnWidth() const
 {
     return GetTextExtent(wxString(32, '0')).x + kDetailIconSize + 12;
+}
+
+int CDepositDetailList::MinimumColumnWidth(ListColumn column) const
+{
+    constexpr int kPadding = 16;
+    int width = GetTextExtent(LoadResString(kListColumnTitles[size_t(column)])).x + kPadding;
+    switch (column) {
+        // Names like "IMG_20260716_093000.jpg" must be readable without a drag of the header.
+        case ListColumn::kName: width = std::max(width, NameColumnWidth()); break;
+        // A type name of a few words, and a whole date and time.
+        case ListColumn::kType: width = std::max(width, GetTextExtent(wxString(20, '0')).x + kPadding); break;
+        case ListColumn::kModified:
+        case ListColumn::kCreated:
+            width = std::max(width, GetTextExtent(ToWx(ListTimeText(1797000000))).x + kPadding);
+            break;
+        default: break;
+    }
+    return width;
 }
 
 void CDepositDetailList::ResetIcons()
@@ -188,6 +205,8 @@ bool CDepositDetailList::DecodeIcons(size_t most)
 
 void CDepositDetailList::Reload()
 {
+    // A name half typed over the rows is kept, as by Enter, before the rows change under it.
+    EndLabelEdits(*this);
     if (m_model.Generation() != m_iconGeneration) ResetIcons();
     // A new count clears the control's selection; the rows keep their order in the model.
     SetItemCount(long(m_model.Count()));

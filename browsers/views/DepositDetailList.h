@@ -24,6 +24,8 @@ public:
     void SetColumns(const std::vector<ShownColumn>& columns);
     // The least width of the name column: 32 characters beside the icon.
     int NameColumnWidth() const;
+    // The width a column starts at, at least: its title, and the text its cells hold.
+    int MinimumColumnWidth(ListColumn column) const;
     const std::vector<ShownColumn>& Columns() const { return m_columns; }
     // The model's rows changed (count, order or texts).
     void Reload();

@@ -323,7 +323,9 @@ void CDepositView::OnKey(wxKeyEvent& event)
         return;
     }
     const wxChar typed = event.GetUnicodeKey();
-    if (typed > ' ' && !event.ControlDown() && !event.AltDown()) {
+    // A space belongs to a prefix already begun ("photo 5"); alone it keeps its meaning for the list.
+    const bool typing = typed > ' ' || (typed == ' ' && !m_typed.empty() && wxGetLocalTimeMillis() - m_typedAt <= kTypeAheadPauseMs);
+    if (typing && !event.ControlDown() && !event.AltDown()) {
         TypeAhead(typed);
         return;
     }

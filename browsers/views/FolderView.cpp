@@ -5,6 +5,7 @@
 #include "app/helpers/CurrentPaths.h"
 #include "app/shell/ShellContext.h"
 #include "app/settings/AppSettings.h"
+#include "app/shell/RenamedPath.h"
 #include "browsers/editing/ViewEditing.h"
 #include "browsers/views/DeleteKey.h"
 #include "browsers/views/DepositProperties.h"
@@ -38,8 +39,26 @@ void CFolderView::Rebuild()
     CEngineReadGuard guard(m_app);
     // The worker's end broadcasts again, and so does the deposit dialog's once it lets the archive go.
     if (!guard) return;
+    const auto renamed = [this](std::u16string path) {
+        for (const auto& [from, to] : m_renamed)
+            if (std::optional<std::u16string> moved = PathAfterRename(path, from, to)) path = *moved;
+        return path;
+    };
+    std::vector<std::u16string> expanded;
+    for (wxTreeItemId item = GetFirstVisibleItem(); item.IsOk(); item = GetNextVisible(item))
+        if (ItemHasChildren(item) && IsExpanded(item)) expanded.push_back(renamed(PathOf(item)));
+    const std::u16string selected = renamed(SelectedPath());
+    const bool sameFolder = !m_builtCurrent.empty() && renamed(m_builtCurrent) == fs.currentFolder;
+    m_renamed.clear();
     Fill(&fs);
+    m_builtCurrent = fs.currentFolder;
+    for (const std::u16string& path : expanded)
+        if (const wxTreeItemId item = ItemOf(path); item.IsOk()) Expand(item);
+    if (sameFolder && !selected.empty())
+        if (const wxTreeItemId item = ItemOf(selected); item.IsOk()) SelectItem(item);
 }
+
+void CFolderView::ItemRenamed(const std::u16string& from, const std::u16string& to) { m_renamed.emplace_back(from, to); }
 
 BrowseState CFolderView::State() const
 {

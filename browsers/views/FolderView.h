@@ -2,6 +2,10 @@
 // and the deposit list follows through the broadcast.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/shell/ArchiveView.h"
 #include "browsers/models/BrowseCommandRules.h"
 #include "browsers/views/FolderTreeCtrl.h"
@@ -13,6 +17,7 @@ public:
     CFolderView(wxWindow* parent, ShellContext& app);
 
     void OnUpdate(IArchiveView* sender, UpdateHint hint) override;
+    void ItemRenamed(const std::u16string& from, const std::u16string& to) override;
     // No nodes (the archive is closing).
     void ClearView() { Fill(nullptr); }
     // Rebuilds the tree now.
@@ -28,4 +33,8 @@ private:
     void BindCommands();
 
     ShellContext& m_app;
+    // The current folder at the last rebuild, and what was renamed since: a rebuild for the same folder keeps
+    // the selected node and the expanded ones, under their new names.
+    std::u16string m_builtCurrent;
+    std::vector<std::pair<std::u16string, std::u16string>> m_renamed;
 };

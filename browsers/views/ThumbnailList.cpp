@@ -1,4 +1,5 @@
 #include "browsers/views/ThumbnailList.h"
+#include "browsers/editing/InPlaceLabelEdit.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,13 +37,19 @@ std::vector<wxString> WrapListLabel(const wxString& text, const wxDC& dc, int wi
         size_t fit = 0;
         while (fit < ends.size() && ends[fit] <= width) ++fit;
         fit = std::max<size_t>(fit, 1);
-        // A break after a separator reads better, when one lies in the second half of what fits.
+        // Lines break after the last space that fits; a word is broken only when it alone is too wide, and then
+        // after a separator when one lies in the second half of what fits.
         size_t cut = fit;
-        for (size_t i = fit; i > fit / 2 + 1; --i)
-            if (wxString(" _-.").find(rest[i - 1]) != wxString::npos) {
-                cut = i;
-                break;
-            }
+        const size_t space = rest.find_last_of(' ', fit);
+        if (space != wxString::npos && space > 0) {
+            cut = space + 1;
+        } else {
+            for (size_t i = fit; i > fit / 2 + 1; --i)
+                if (wxString("_-.").find(rest[i - 1]) != wxString::npos) {
+                    cut = i;
+                    break;
+                }
+        }
         lines.push_back(rest.Left(cut));
         rest = rest.Mid(cut);
     }
@@ -110,6 +117,8 @@ void CThumbnailList::SetMode(ListViewMode mode, int zoom)
 
 void CThumbnailList::Reload()
 {
+    // A name half typed over the rows is kept, as by Enter, before the rows change under it.
+    EndLabelEdits(*this);
     if (m_model.Generation() != m_generation) {
         // New rows may carry new pictures under old names.
         DropPictures();

@@ -129,8 +129,9 @@ bool ItemDetailCache::Put(std::u16string_view name, uint32_t cluster, ItemDetail
   if (!WithPictures(*entry)) return false;
   std::u16string key = ItemDetailKey(name);
   auto it = entry->records.find(key);
-  NoteDetailChange(*entry, it == entry->records.end() ? key : it->first,
-                   it == entry->records.end() ? nullptr : &it->second, &record);
+  // A record put in place of one keeps that one's slot in the deposit; a new one has none yet.
+  record.slot = it == entry->records.end() ? kNoDetailSlot : it->second.slot;
+  NoteDetailChange(*entry, key, it == entry->records.end() ? nullptr : &it->second, &record);
   if (it == entry->records.end()) {
     entry->records.emplace(std::move(key), std::move(record));
   } else {

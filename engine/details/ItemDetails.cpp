@@ -222,36 +222,24 @@ std::vector<uint8_t> BuildFolderDetails(const ItemDetailCacheEntry& entry) {
   return image;
 }
 
-std::vector<uint8_t> BuildDetailRecords(ItemDetailMap::const_iterator from, ItemDetailMap::const_iterator end) {
-  std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(std::distance(from, end)) * kItemDetailRecordSize);
-  AppendRecords(out, from, end);
-  return out;
-}
-
-std::vector<uint8_t> BuildDetailPictures(const ItemDetailMap& records, uint64_t pictureBytes) {
-  std::vector<uint8_t> out;
-  out.reserve(pictureBytes);
-  AppendPictures(out, records);
-  return out;
-}
-
-void NoteDetailChange(ItemDetailCacheEntry& entry, const std::u16string& key, const ItemDetailRecord* before,
+void NoteDetailChange(ItemDetailCacheEntry& entry, const std::u16string& key, ItemDetailRecord* before,
                       const ItemDetailRecord* after) {
   FolderDetailChanges& changes = entry.changes;
   if (!changes.known) return;
-  // Records before the key keep their bytes and their places.
-  if (!changes.recordsChanged || NoCaseLess()(key, changes.firstChanged)) changes.firstChanged = key;
-  changes.recordsChanged = true;
   const uint64_t was = before ? PictureBytesOf(*before) : 0;
   const uint64_t now = after ? PictureBytesOf(*after) : 0;
-  // A record more or fewer moves every picture by a record's size; a replaced one moves those after its own.
-  if (!before || !after) {
-    if (changes.pictureBytes != 0 || now != 0) changes.picturesMoved = true;
-  } else if (before->thumbnail != after->thumbnail || before->icon != after->icon) {
-    changes.picturesMoved = true;
-  }
   changes.pictureBytes = changes.pictureBytes - was + now;
+  if (!before || before->slot == kNoDetailSlot) {
+    if (!before && after) changes.added.push_back(key);
+    return;
+  }
+  if (!after && before->slot < changes.bySlot.size()) changes.bySlot[before->slot] = nullptr;
+  // The first note of a slot holds what the deposit has there.
+  if (!changes.touched.count(before->slot)) {
+    FolderDetailChanges::SlotPictures& held = changes.touched[before->slot];
+    held.thumbnail = std::move(before->thumbnail);
+    held.icon = std::move(before->icon);
+  }
 }
 
 namespace {

@@ -46,12 +46,16 @@ struct FolderDetailHeader {
 // equal the sizes of the buffers, except in a cache entry whose pictures were left on disk
 // (ItemDetailCacheEntry::picturesOnDisk): there the buffers are empty and the two offsets say where in the deposit
 // the pictures lie.
+inline constexpr uint32_t kNoDetailSlot = UINT32_MAX;
+
 struct ItemDetailRecord {
   std::vector<uint8_t> thumbnail;
   std::vector<uint8_t> icon;
   std::array<uint8_t, kItemDetailRecordSize> image{};
   uint64_t thumbnailAt = 0;
   uint64_t iconAt = 0;
+  // Its place among the records of its folder's deposit as last written (kNoDetailSlot: not written there).
+  uint32_t slot = kNoDetailSlot;
 
   ItemDetailRecord();
   std::u16string Name() const;
@@ -131,9 +135,15 @@ struct FolderDetailChanges {
   uint64_t writtenSize = 0;
   uint64_t writtenCapacity = 0;
   uint64_t pictureBytes = 0;  // thumbnails and icons of the records as they are now
-  bool recordsChanged = false;
-  std::u16string firstChanged;  // records from this key on may differ or lie elsewhere
-  bool picturesMoved = false;   // the thumbnail and icon regions differ
+  // The record in each slot of the deposit as last written; null where it went since. The records' map nodes
+  // stay where they are while the records live.
+  std::vector<ItemDetailRecord*> bySlot;
+  // The pictures a slot held as last written, kept for each slot whose record changed or went since.
+  struct SlotPictures {
+    std::vector<uint8_t> thumbnail, icon;
+  };
+  std::map<uint32_t, SlotPictures> touched;
+  std::vector<std::u16string> added;  // keys of records put since without a slot
 };
 
 // One folder's details in the engine's cache, keyed by the first cluster of its item-detail deposit.
@@ -166,12 +176,10 @@ uint64_t ClaimedBlobBytes(const uint8_t* recordImage);
 // Bytes of the deposit image of `entry`.
 uint64_t FolderDetailsSize(const ItemDetailCacheEntry& entry);
 std::vector<uint8_t> BuildFolderDetails(const ItemDetailCacheEntry& entry);
-// Slices of that image: the records from `from` on, and the thumbnails then icons of every record.
-std::vector<uint8_t> BuildDetailRecords(ItemDetailMap::const_iterator from, ItemDetailMap::const_iterator end);
-std::vector<uint8_t> BuildDetailPictures(const ItemDetailMap& records, uint64_t pictureBytes);
 uint64_t PictureBytesOf(const ItemDetailRecord& record);
-// Notes in entry.changes that the record under `key` goes from `before` to `after` (null: absent).
-void NoteDetailChange(ItemDetailCacheEntry& entry, const std::u16string& key, const ItemDetailRecord* before,
+// Notes in entry.changes that a record goes from `before` to `after` (null: absent). The pictures `before` held
+// in its slot move into the note: the caller drops or overwrites `before` next.
+void NoteDetailChange(ItemDetailCacheEntry& entry, const std::u16string& key, ItemDetailRecord* before,
                       const ItemDetailRecord* after);
 // Reads a deposit image into `out` (header and records; cluster and flags untouched). False with last error
 // 551, and no records, for a wrong marker or a record, thumbnail or icon that runs past the image.

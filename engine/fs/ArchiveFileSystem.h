@@ -248,7 +248,7 @@ class ArchiveFileSystem {
 
  private:
   enum class ListingWrite { kWritten, kWhole, kFailed };
-  ListingWrite SaveListingTail(KoFolder& folder);
+  ListingWrite SaveListingPatch(KoFolder& folder);
   bool SaveWholeListing(KoFolder& folder);
   void RenewListingWalk();
   // The folder whose item details are asked for (null: the current one), null when there is no such folder.
@@ -267,8 +267,9 @@ class ArchiveFileSystem {
   bool ChainWithCapacity(uint32_t cluster, uint64_t bytes, ClusterRuns& runs, uint64_t* capacityBefore = nullptr);
   // The detail cache's write-back: only what entry.changes says differs, else the whole deposit.
   bool WriteBackDetailChanges(ItemDetailCacheEntry& entry);
-  bool WriteDetailSpans(const ItemDetailCacheEntry& entry, const ClusterRuns& runs, uint64_t size,
-                        uint64_t capacityBefore);
+  enum class DetailWrite { kWritten, kWhole, kFailed };
+  DetailWrite WriteDetailSpans(ItemDetailCacheEntry& entry, const ClusterRuns& runs, uint64_t size,
+                               uint64_t capacityBefore, std::vector<ItemDetailRecord*>& bySlot);
   uint32_t FolderDetailClusterOf(OptionalFolder folderPath) const;
   // Absolute path (folder + leaf) of an entry path, or "" when it has no leaf.
   std::u16string ResolveEntryPath(std::u16string_view path) const;

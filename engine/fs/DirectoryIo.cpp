@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <unordered_set>
 
 namespace {
@@ -98,7 +99,7 @@ void ArchiveFileSystem::ListingChanged(KoFolder* folder, std::u16string_view key
   }
   const auto it = folder->children.find(key);
   if (it == folder->children.end()) folder->WholeListingChanged();
-  else folder->ChildChanged(it->first, it->second->listedAt);
+  else folder->ChildChanged(it->first, *it->second);
   listingsChanged = true;
 }
 
@@ -127,41 +128,168 @@ void NoteWritten(KoFolder& folder, uint64_t childBytes, uint64_t capacity) {
   folder.listedBytes = folder.listingWhole ? kNotListed : static_cast<uint32_t>(childBytes);
   folder.listedCluster = folder.entries.FirstCluster();
   folder.listedCapacity = capacity;
-  folder.changedFrom.clear();
-  folder.changedAt = kNotListed;
+  folder.touchedSlots.clear();
+  folder.touchedNames.clear();
+  folder.listedCount = folder.children.size();
 }
 
 }  // namespace
 
-ArchiveFileSystem::ListingWrite ArchiveFileSystem::SaveListingTail(KoFolder& folder) {
+namespace {
+
+// A child given a place in the listing by a patch.
+struct Placed {
+  uint32_t at;
+  FolderItemNode* node;
+};
+
+// The listed children in their order in the listing.
+std::vector<Placed> ListedOrder(const KoFolder& folder) {
+  std::vector<Placed> order;
+  order.reserve(folder.children.size());
+  for (const auto& [name, child] : folder.children) {
+    if (child->listedAt != kNotListed) order.push_back({child->listedAt, child.get()});
+  }
+  std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
+  return order;
+}
+
+uint32_t BytesOf(const FolderItemNode& node) { return static_cast<uint32_t>(node.entries.FlatSize()); }
+
+}  // namespace
+
+// The listing keeps every child where the last write put it: a changed child of the same size is written over
+// its old records, a new one takes a gap of its size or goes to the end, and the children at the end move into
+// the gaps that remain. A change in a large folder then writes a few records, not the listing from it on. The
+// children end up out of name order; readers take them in any order.
+ArchiveFileSystem::ListingWrite ArchiveFileSystem::SaveListingPatch(KoFolder& folder) {
   if (folder.listingWhole || folder.listedBytes == kNotListed || folder.entries.FirstCluster() != folder.listedCluster) {
     return ListingWrite::kWhole;
-  }
-  // Everything before the first changed child is as the last write left it, and so is its offset: that of the
-  // first child from there on that was listed then, unless a child removed since lay before it.
-  const auto from = folder.children.lower_bound(folder.changedFrom);
-  uint64_t at = std::min(folder.changedAt, folder.listedBytes);
-  for (auto it = from; it != folder.children.end(); ++it) {
-    if (it->second->listedAt != kNotListed) {
-      at = std::min<uint64_t>(at, it->second->listedAt);
-      break;
-    }
   }
   ClusterRuns runs;
   bool damaged = false;
   const uint64_t capacity = volume->ChainToRuns(folder.listedCluster, runs, &damaged);
-  std::vector<uint8_t> tail = BuildListingRange(from, folder.children.end(), EntriesOf);
-  const uint64_t end = at + tail.size();
-  // A chain that must grow, or that changed under the listing, is written whole.
-  if (damaged || runs.empty() || capacity != folder.listedCapacity || end > capacity) return ListingWrite::kWhole;
-  // What the old listing held past the new end becomes the zeros a whole write pads the chain with.
+  if (damaged || runs.empty() || capacity != folder.listedCapacity) return ListingWrite::kWhole;
+
+  // Gaps: places of touched children that no child holds any more.
+  std::map<uint32_t, uint32_t> gaps(folder.touchedSlots.begin(), folder.touchedSlots.end());
+  std::vector<FolderItemNode*> dirty, newcomers;
+  std::unordered_set<const FolderItemNode*> seen;
+  for (const std::u16string& name : folder.touchedNames) {
+    const auto it = folder.children.find(name);
+    if (it == folder.children.end() || !seen.insert(it->second.get()).second) continue;
+    FolderItemNode* child = it->second.get();
+    if (child->listedAt == kNotListed) {
+      newcomers.push_back(child);
+    } else if (const auto gap = gaps.find(child->listedAt); gap != gaps.end()) {
+      if (gap->second != BytesOf(*child)) return ListingWrite::kWhole;
+      dirty.push_back(child);
+      gaps.erase(gap);
+    }
+  }
+  // A child that came or went without its name being noted would be missed: then the listing is written whole.
+  if (folder.listedCount < gaps.size() || folder.listedCount - gaps.size() + newcomers.size() != folder.children.size()) {
+    return ListingWrite::kWhole;
+  }
+  // Every listed child changed here shows its place; a gap left over once the listed children are placed
+  // belongs to one that went, so the places below stay as written.
+  uint64_t end = folder.listedBytes;
+  const auto take = [&](FolderItemNode* node, uint32_t at) {
+    node->listedAt = at;
+    dirty.push_back(node);
+  };
+  std::vector<FolderItemNode*> appended;
+  for (FolderItemNode* node : newcomers) {
+    auto gap = std::find_if(gaps.begin(), gaps.end(), [&](const auto& g) { return g.second == BytesOf(*node); });
+    if (gap == gaps.end()) {
+      appended.push_back(node);
+      continue;
+    }
+    take(node, gap->first);
+    gaps.erase(gap);
+  }
+  if (!gaps.empty()) {
+    std::vector<Placed> order = ListedOrder(folder);
+    while (!gaps.empty()) {
+      const auto last = std::prev(gaps.end());
+      if (uint64_t{last->first} + last->second == end) {
+        end = last->first;
+        gaps.erase(last);
+        continue;
+      }
+      if (order.empty() || uint64_t{order.back().at} + BytesOf(*order.back().node) != end) return ListingWrite::kWhole;
+      // The last child of the gap's size moves into it; the few after it (the item-detail deposit, say, whose
+      // name is longer) close up behind.
+      size_t mover = order.size();
+      uint64_t behind = 0;
+      while (mover > 0 && order[mover - 1].at > last->first && behind <= kListingPortion) {
+        --mover;
+        if (BytesOf(*order[mover].node) == last->second) break;
+        behind += BytesOf(*order[mover].node);
+      }
+      if (mover == order.size() || order[mover].at <= last->first || BytesOf(*order[mover].node) != last->second) break;
+      uint64_t at = order[mover].at;
+      take(order[mover].node, last->first);
+      gaps.erase(last);
+      for (size_t k = mover + 1; k < order.size(); ++k) {
+        take(order[k].node, static_cast<uint32_t>(at));
+        order[k].at = static_cast<uint32_t>(at);
+        at += BytesOf(*order[k].node);
+      }
+      order.erase(order.begin() + static_cast<std::ptrdiff_t>(mover));
+      end = at;
+    }
+    if (!gaps.empty()) {
+      // No child at the end fits a gap left: everything from the first one on closes up.
+      const uint32_t first = gaps.begin()->first;
+      std::vector<Placed> rest;
+      for (const Placed& placed : ListedOrder(folder)) {
+        if (placed.at >= first) rest.push_back(placed);
+      }
+      uint64_t at = first;
+      for (const Placed& placed : rest) {
+        take(placed.node, static_cast<uint32_t>(at));
+        at += BytesOf(*placed.node);
+      }
+      end = at;
+      gaps.clear();
+    }
+  }
+  for (FolderItemNode* node : appended) {
+    if (end + BytesOf(*node) >= kNotListed) return ListingWrite::kWhole;
+    take(node, static_cast<uint32_t>(end));
+    end += BytesOf(*node);
+  }
+  // A chain that must grow is written whole.
   const uint64_t oldEnd = uint64_t{folder.listedBytes} + 1;
-  if (oldEnd > end) tail.resize(static_cast<size_t>(oldEnd - at), 0);
+  if (end + 1 > capacity) return ListingWrite::kWhole;
+
+  // Neighbouring records go out in one write.
+  std::sort(dirty.begin(), dirty.end(), [](const FolderItemNode* a, const FolderItemNode* b) { return a->listedAt < b->listedAt; });
+  dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
   SetLastErrorId(0);
-  if (!volume->WriteRunsAt(runs, at, tail.data(), tail.size(), false, true)) return ListingWrite::kFailed;
+  std::vector<uint8_t> span;
+  uint64_t spanAt = 0;
+  const auto flushSpan = [&] {
+    const bool ok = span.empty() || volume->WriteRunsAt(runs, spanAt, span.data(), span.size(), false, true);
+    span.clear();
+    return ok;
+  };
+  for (const FolderItemNode* node : dirty) {
+    if (node->listedAt >= end) continue;  // moved into a gap since
+    if (!span.empty() && spanAt + span.size() != node->listedAt && !flushSpan()) return ListingWrite::kFailed;
+    if (span.empty()) spanAt = node->listedAt;
+    const size_t at = span.size();
+    span.resize(at + node->entries.FlatSize());
+    node->entries.Flatten(span.data() + at);
+  }
+  if (!flushSpan()) return ListingWrite::kFailed;
+  // The closing 0 byte, and zeros where the old listing was longer, as a whole write pads the chain.
+  std::vector<uint8_t> close(static_cast<size_t>(std::max<uint64_t>(oldEnd, end + 1) - end), 0);
+  if (!volume->WriteRunsAt(runs, end, close.data(), close.size(), false, true)) return ListingWrite::kFailed;
   volume->errorCode = 0;
   if (volume->fatStale) volume->LoadFat();
-  NoteWritten(folder, NoteListedFrom(from, folder.children.end(), at), capacity);
+  NoteWritten(folder, end, capacity);
   return ListingWrite::kWritten;
 }
 
@@ -218,7 +346,7 @@ bool ArchiveFileSystem::SaveDirectories() {
       continue;
     }
     if (!all && !folder->listingChanged) continue;
-    ListingWrite written = all ? ListingWrite::kWhole : SaveListingTail(*folder);
+    ListingWrite written = all ? ListingWrite::kWhole : SaveListingPatch(*folder);
     if (written == ListingWrite::kWhole) written = SaveWholeListing(*folder) ? ListingWrite::kWritten : ListingWrite::kFailed;
     if (written == ListingWrite::kFailed) {
       ok = false;

@@ -337,48 +337,137 @@ bool ArchiveFileSystem::WriteBackDetailChanges(ItemDetailCacheEntry& entry) {
   ClusterRuns runs;
   uint64_t capacityBefore = 0;
   if (!ChainWithCapacity(entry.cluster, size, runs, &capacityBefore)) return false;
-  // A chain that is not the one last written gets the whole image.
-  const bool ok = known && capacityBefore == changes.writtenCapacity
-                      ? WriteDetailSpans(entry, runs, size, capacityBefore)
-                      : WriteFolderDetailsAt(entry, runs);
-  if (!ok) return false;
+  std::vector<ItemDetailRecord*> bySlot;
+  // A chain that is not the one last written gets the whole image, in name order.
+  DetailWrite written = known && capacityBefore == changes.writtenCapacity
+                            ? WriteDetailSpans(entry, runs, size, capacityBefore, bySlot)
+                            : DetailWrite::kWhole;
+  if (written == DetailWrite::kWhole) {
+    if (!WriteFolderDetailsAt(entry, runs)) return false;
+    bySlot.clear();
+    bySlot.reserve(entry.records.size());
+    for (auto& [key, record] : entry.records) {
+      record.slot = static_cast<uint32_t>(bySlot.size());
+      bySlot.push_back(&record);
+    }
+    written = DetailWrite::kWritten;
+  }
+  if (written != DetailWrite::kWritten) return false;
   changes = FolderDetailChanges{};
   changes.known = true;
   changes.writtenSize = size;
   changes.writtenCapacity = RunsByteSize(runs);
   changes.pictureBytes = size - recordsEnd;
+  changes.bySlot = std::move(bySlot);
   return true;
 }
 
-// The header, the records from the first changed one on, the pictures when they moved, and zeros where the
-// image shrank or the chain grew: the deposit then holds what a whole write would have left there.
-bool ArchiveFileSystem::WriteDetailSpans(const ItemDetailCacheEntry& entry, const ClusterRuns& runs, uint64_t size,
-                                         uint64_t capacityBefore) {
+namespace {
+
+bool SamePictures(const FolderDetailChanges::SlotPictures* held, const ItemDetailRecord& record) {
+  return held ? held->thumbnail == record.thumbnail && held->icon == record.icon
+              : record.thumbnail.empty() && record.icon.empty();
+}
+
+}  // namespace
+
+// Each record keeps the slot it was last written in: a changed record is written over its slot, a new one takes
+// the slot of one that went or goes after the last, and records from the end move into the slots left empty.
+// A rename or a delete in a large folder then writes a record or two, not the records from it on. The records
+// end up out of name order; readers take them in any order. The pictures follow the records' slots: they are
+// written again only when a record more or fewer moves them all, or a slot's pictures changed.
+ArchiveFileSystem::DetailWrite ArchiveFileSystem::WriteDetailSpans(ItemDetailCacheEntry& entry, const ClusterRuns& runs,
+                                                                   uint64_t size, uint64_t capacityBefore,
+                                                                   std::vector<ItemDetailRecord*>& bySlot) {
   SetLastErrorId(0);
   ArchiveVolume& v = *volume;
   const FolderDetailChanges& changes = entry.changes;
-  auto write = [&](uint64_t at, const std::vector<uint8_t>& bytes) {
-    return v.WriteRunsAt(runs, at, bytes.data(), bytes.size(), false, true);
-  };
-  FolderDetailHeader header = entry.header;
-  header.SetCount(static_cast<uint32_t>(entry.records.size()));
-  if (!v.WriteRunsAt(runs, 0, header.bytes.data(), kFolderDetailHeaderSize, false, true)) return false;
-  const uint64_t recordsEnd = kFolderDetailHeaderSize + entry.records.size() * uint64_t{kItemDetailRecordSize};
-  if (changes.recordsChanged) {
-    const std::vector<uint8_t> tail = BuildDetailRecords(entry.records.lower_bound(changes.firstChanged),
-                                                         entry.records.cend());
-    if (!write(recordsEnd - tail.size(), tail)) return false;
+  const size_t before = changes.bySlot.size();
+  bySlot = changes.bySlot;
+  std::vector<ItemDetailRecord*> newcomers;
+  for (const std::u16string& key : changes.added) {
+    const auto it = entry.records.find(key);
+    if (it != entry.records.end() && it->second.slot == kNoDetailSlot) newcomers.push_back(&it->second);
   }
-  if (changes.picturesMoved) {
-    const std::vector<uint8_t> pictures = BuildDetailPictures(entry.records, changes.pictureBytes);
-    if (pictures.size() != size - recordsEnd || !write(recordsEnd, pictures)) return false;
+  std::sort(newcomers.begin(), newcomers.end());
+  newcomers.erase(std::unique(newcomers.begin(), newcomers.end()), newcomers.end());
+  std::vector<uint32_t> gaps, changed;
+  for (const auto& [slot, held] : changes.touched) {
+    changed.push_back(slot);
+    if (slot < bySlot.size() && !bySlot[slot]) gaps.push_back(slot);
+  }
+  // A record that came or went unnoted would be missed: then the deposit is written whole.
+  if (before < gaps.size() || before - gaps.size() + newcomers.size() != entry.records.size()) return DetailWrite::kWhole;
+  size_t nextGap = 0;
+  for (ItemDetailRecord* record : newcomers) {
+    const uint32_t slot = nextGap < gaps.size() ? gaps[nextGap++] : static_cast<uint32_t>(bySlot.size());
+    if (slot < bySlot.size()) {
+      bySlot[slot] = record;
+    } else {
+      bySlot.push_back(record);
+    }
+    changed.push_back(slot);
+  }
+  for (; nextGap < gaps.size(); ++nextGap) {
+    while (!bySlot.empty() && !bySlot.back()) bySlot.pop_back();
+    const uint32_t gap = gaps[nextGap];
+    if (gap >= bySlot.size()) break;
+    bySlot[gap] = bySlot.back();
+    bySlot.pop_back();
+    bySlot[gap]->slot = gap;
+    changed.push_back(gap);
+  }
+  while (!bySlot.empty() && !bySlot.back()) bySlot.pop_back();
+  if (bySlot.size() != entry.records.size()) return DetailWrite::kWhole;
+  const uint64_t recordsEnd = kFolderDetailHeaderSize + bySlot.size() * uint64_t{kItemDetailRecordSize};
+  const uint64_t picturesBefore = changes.writtenSize - (kFolderDetailHeaderSize + uint64_t{before} * kItemDetailRecordSize);
+  bool picturesMoved = bySlot.size() != before && (picturesBefore != 0 || size != recordsEnd);
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  for (uint32_t slot : changed) {
+    if (slot >= bySlot.size() || picturesMoved) continue;
+    const auto held = changes.touched.find(slot);
+    picturesMoved = !SamePictures(held == changes.touched.end() ? nullptr : &held->second, *bySlot[slot]);
+  }
+  for (uint32_t slot : changed) {
+    if (slot < bySlot.size()) bySlot[slot]->slot = slot;
+  }
+
+  FolderDetailHeader header = entry.header;
+  header.SetCount(static_cast<uint32_t>(bySlot.size()));
+  if (!v.WriteRunsAt(runs, 0, header.bytes.data(), kFolderDetailHeaderSize, false, true)) return DetailWrite::kFailed;
+  // Records of neighbouring slots go out in one write.
+  std::vector<uint8_t> span;
+  uint64_t spanSlot = 0;
+  const auto flushSpan = [&] {
+    const bool ok = span.empty() || v.WriteRunsAt(runs, kFolderDetailHeaderSize + spanSlot * kItemDetailRecordSize,
+                                                  span.data(), span.size(), false, true);
+    span.clear();
+    return ok;
+  };
+  for (uint32_t slot : changed) {
+    if (slot >= bySlot.size()) break;
+    if (!span.empty() && spanSlot + span.size() / kItemDetailRecordSize != slot && !flushSpan()) return DetailWrite::kFailed;
+    if (span.empty()) spanSlot = slot;
+    span.insert(span.end(), bySlot[slot]->image.begin(), bySlot[slot]->image.end());
+  }
+  if (!flushSpan()) return DetailWrite::kFailed;
+  if (picturesMoved) {
+    std::vector<uint8_t> pictures;
+    pictures.reserve(size - recordsEnd);
+    for (const ItemDetailRecord* record : bySlot) pictures.insert(pictures.end(), record->thumbnail.begin(), record->thumbnail.end());
+    for (const ItemDetailRecord* record : bySlot) pictures.insert(pictures.end(), record->icon.begin(), record->icon.end());
+    if (pictures.size() != size - recordsEnd ||
+        !v.WriteRunsAt(runs, recordsEnd, pictures.data(), pictures.size(), false, true)) {
+      return DetailWrite::kFailed;
+    }
   }
   if (!WriteZeros(v, runs, size, std::max(size, changes.writtenSize)) ||
       !WriteZeros(v, runs, std::max(size, capacityBefore), RunsByteSize(runs))) {
-    return false;
+    return DetailWrite::kFailed;
   }
   RefreshTable(v);
-  return true;
+  return DetailWrite::kWritten;
 }
 
 bool ArchiveFileSystem::WriteFolderDetails(const ItemDetailCacheEntry& entry, const ClusterRuns& runs) {

@@ -42,16 +42,17 @@ std::atomic<uint64_t> g_folderShape{0};
 uint64_t FolderShapeGeneration() { return g_folderShape.load(std::memory_order_relaxed); }
 void FolderShapeChanged() { g_folderShape.fetch_add(1, std::memory_order_relaxed); }
 
-void KoFolder::ChildChanged(std::u16string_view key, uint32_t oldAt) {
+void KoFolder::ChildChanged(std::u16string_view key, const FolderItemNode& child) {
   if (!listingChanged) {
     listingChanged = true;
-    changedFrom.assign(key);
-    changedAt = oldAt;
-    return;
+    touchedSlots.clear();
+    touchedNames.clear();
   }
   if (listingWhole) return;
-  if (NoCaseLess()(key, changedFrom)) changedFrom.assign(key);
-  changedAt = std::min(changedAt, oldAt);
+  touchedNames.emplace_back(key);
+  if (child.listedAt != kNotListed) {
+    touchedSlots.emplace_back(child.listedAt, static_cast<uint32_t>(child.entries.FlatSize()));
+  }
 }
 
 KoFolder::~KoFolder() {

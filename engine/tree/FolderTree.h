@@ -54,12 +54,15 @@ struct KoFolder : FolderItemNode {
   // rewritten from the (empty) tree.
   bool damaged = false;
   bool listingChanged = false;  // its listing must be written at the next flush
-  // A listing is rewritten from its first changed child on, when everything before that child is as its last
-  // write left it: `listingWhole` says that is not known.
+  // A listing is patched where it changed when every child's place in it is as its last write left it:
+  // `listingWhole` says that is not known.
   bool listingWhole = true;
-  std::u16string changedFrom;         // the lowest child name changed since the last write
-  uint32_t changedAt = kNotListed;    // the lowest listedAt among the children changed or removed since
+  // Where the children changed or removed since the last write were listed, and their bytes there; and the
+  // names of all children changed, added or removed since.
+  std::vector<std::pair<uint32_t, uint32_t>> touchedSlots;
+  std::vector<std::u16string> touchedNames;
   uint32_t listedBytes = kNotListed;  // the children's bytes in the listing last written, 0 byte excluded
+  size_t listedCount = 0;             // the children in that listing
   uint32_t listedCluster = 0;
   uint64_t listedCapacity = 0;
 
@@ -68,8 +71,8 @@ struct KoFolder : FolderItemNode {
   }
   ~KoFolder() override;  // tears the subtree down without recursion
 
-  // The child under `key` (listed at `oldAt` when it was) changed, was added, or is about to go.
-  void ChildChanged(std::u16string_view key, uint32_t oldAt);
+  // The child under `key` changed, was added, or is about to go.
+  void ChildChanged(std::u16string_view key, const FolderItemNode& child);
   void WholeListingChanged() { listingChanged = listingWhole = true; }
 
   bool HasChild(std::u16string_view name) const { return children.find(name) != children.end(); }

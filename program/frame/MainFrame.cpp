@@ -11,6 +11,7 @@
 #include "program/frame/ProgressStatusBar.h"
 #include "program/frame/WindowsDlg.h"
 #include "program/app/PelioApp.h"
+#include "browsers/editing/InPlaceLabelEdit.h"
 #include "app/worker/WorkerHost.h"
 #include "app/settings/AppSettings.h"
 #include "browsers/output/wx/OutputWnd.h"
@@ -316,6 +317,8 @@ void CMainFrame::TogglePane(FramePane pane)
 
 bool CMainFrame::ProcessEvent(wxEvent& event)
 {
+    // A command from the ribbon, a menu or a shortcut ends a name edited in place first, as Enter would.
+    if (event.GetEventType() == wxEVT_MENU) EndAllLabelEdits();
     if (dynamic_cast<wxBookCtrlEvent*>(&event) && event.GetEventObject() != GetClientWindow())
         return wxFrame::ProcessEvent(event);
     return wxAuiMDIParentFrame::ProcessEvent(event);

@@ -1,5 +1,6 @@
 #include "engine/base/LastError.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -225,10 +226,12 @@ class ListingEditTest : public VolumeFixture {
     return StoredDepositInfo(name, data);
   }
 
-  // Every folder's listing as its chain holds it, beside the listing built afresh from the tree (zeros up to the
-  // chain's end, as a whole write leaves it).
+  // Every folder's listing as the reader finds it in its chain, beside the tree's children; `padded` says the
+  // chain holds zeros after the closing 0 byte, as a whole write leaves it.
+  using Records = std::vector<std::pair<std::u16string, std::vector<uint8_t>>>;
   struct Listing {
-    std::vector<uint8_t> stored, fresh;
+    Records stored, fresh;
+    bool padded = false;
   };
   static std::map<std::u16string, Listing> Listings(ArchiveFileSystem& fs) {
     std::map<std::u16string, Listing> out;
@@ -238,12 +241,17 @@ class ListingEditTest : public VolumeFixture {
       pending.pop_back();
       ClusterRuns runs;
       Listing& listing = out[path];
-      listing.stored.resize(fs.volume->ChainToRuns(folder->entries.FirstCluster(), runs));
-      fs.volume->ReadRuns(runs, listing.stored.data(), 0, 0);
-      listing.fresh = BuildListingOf(folder->children, [](const ChildMap::value_type& item) -> const DirectoryEntrySet& {
-        return item.second->entries;
-      });
-      if (listing.fresh.size() < listing.stored.size()) listing.fresh.resize(listing.stored.size(), 0);
+      std::vector<uint8_t> chain(fs.volume->ChainToRuns(folder->entries.FirstCluster(), runs));
+      fs.volume->ReadRuns(runs, chain.data(), 0, 0);
+      EntryMap read;
+      if (ParseDirectory(chain.data(), chain.size(), read)) {
+        listing.stored = FlatRecords(read);
+        size_t end = ListingSize(read) - 1;
+        listing.padded = std::all_of(chain.begin() + end, chain.end(), [](uint8_t b) { return b == 0; });
+      }
+      EntryMap tree;
+      for (const auto& [name, child] : folder->children) tree.emplace(name, child->entries);
+      listing.fresh = FlatRecords(tree);
       for (const auto& [name, child] : folder->children) {
         if (const KoFolder* sub = AsFolder(child.get())) pending.emplace_back(ChildPath(path, name), sub);
       }
@@ -256,8 +264,8 @@ std::u16string Name(const char* prefix, int i) { return Utf8ToUtf16(prefix + std
 
 }  // namespace
 
-// Flushes write a listing only from its first changed child on; after every flush, and after a reopen, each
-// listing must hold exactly what a listing built afresh from the tree holds.
+// Flushes write a listing only where it changed; after every flush, and after a reopen, each listing must read
+// back as the tree's children, then zeros to the chain's end.
 TEST_F(ListingEditTest, EveryFlushLeavesEachListingAsAWholeRebuildWould) {
   using Step = std::function<bool(ArchiveFileSystem&)>;
   const std::vector<uint8_t> small = RandomBytes(300, 7);
@@ -333,6 +341,7 @@ TEST_F(ListingEditTest, EveryFlushLeavesEachListingAsAWholeRebuildWould) {
         ASSERT_TRUE(fs.Flush()) << "step " << k;
         for (const auto& [path, listing] : Listings(fs)) {
           ASSERT_EQ(listing.stored, listing.fresh) << "step " << k << " " << Utf16ToUtf8(path);
+          ASSERT_TRUE(listing.padded) << "step " << k << " " << Utf16ToUtf8(path);
         }
       }
       before = Listings(fs);
@@ -345,6 +354,7 @@ TEST_F(ListingEditTest, EveryFlushLeavesEachListingAsAWholeRebuildWould) {
     for (const auto& [path, listing] : after) {
       EXPECT_EQ(listing.stored, before.at(path).fresh) << Utf16ToUtf8(path);
       EXPECT_EQ(listing.stored, listing.fresh) << Utf16ToUtf8(path);
+      EXPECT_TRUE(listing.padded) << Utf16ToUtf8(path);
     }
     ASSERT_TRUE(fs.Close());
   }

@@ -1,5 +1,5 @@
-// A write-back writes only what changed in a folder's details; after every flush the deposit must still hold
-// byte for byte what a whole rewrite leaves: the image of the records, then zeros to the chain's end.
+// A write-back writes only what changed in a folder's details; after every flush the deposit must still read
+// back as every record with its pictures, then zeros to the chain's end, as a whole rewrite leaves it.
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/tree/FolderTree.h"
 #include "engine/volume/ArchiveVolume.h"
@@ -149,15 +149,29 @@ class FolderDetailWriteBackTest : public VolumeFixture {
     return bytes;
   }
 
+  // The reader finds the model's header and records, each with its pictures, and the chain holds zeros after
+  // the last icon.
   void Expect(const std::u16string& folder, bool fromFile, const std::string& where) {
     const std::vector<uint8_t> stored = Stored(folder, fromFile);
-    std::vector<uint8_t> expected = BuildFolderDetails(model);
-    ASSERT_LE(expected.size(), stored.size()) << where;
-    expected.resize(stored.size(), 0);
-    if (stored == expected) return;
-    const auto at = std::mismatch(stored.begin(), stored.end(), expected.begin()).first - stored.begin();
-    ADD_FAILURE() << where << ": " << model.records.size() << " records, image of " << BuildFolderDetails(model).size()
-                  << " bytes in a chain of " << stored.size() << ", first wrong byte at " << at;
+    ItemDetailCacheEntry read;
+    ASSERT_TRUE(ParseFolderDetails(stored.data(), stored.size(), read)) << where;
+    FolderDetailHeader header = model.header;
+    header.SetCount(static_cast<uint32_t>(model.records.size()));
+    EXPECT_EQ(read.header.bytes, header.bytes) << where;
+    ASSERT_EQ(read.records.size(), model.records.size()) << where;
+    for (const auto& [key, record] : model.records) {
+      const auto it = read.records.find(key);
+      ASSERT_NE(it, read.records.end()) << where << ": " << Utf16ToUtf8(key);
+      EXPECT_EQ(it->first, key) << where;
+      EXPECT_TRUE(it->second.image == record.image && it->second.thumbnail == record.thumbnail &&
+                  it->second.icon == record.icon)
+          << where << ": " << Utf16ToUtf8(key);
+    }
+    const uint64_t end = FolderDetailsSize(model);
+    ASSERT_LE(end, stored.size()) << where;
+    const auto nonZero = std::find_if(stored.begin() + end, stored.end(), [](uint8_t b) { return b != 0; });
+    EXPECT_EQ(nonZero, stored.end()) << where << ": a byte left at " << (nonZero - stored.begin()) << " past the image's "
+                                     << end;
   }
 
   ArchiveFileSystem fs;

@@ -7,6 +7,7 @@
 #include "app/shell/RenamedPath.h"
 #include "app/shell/ShellContext.h"
 #include "app/worker/WorkerHost.h"
+#include "browsers/editing/InPlaceLabelEdit.h"
 #include "browsers/views/DeleteKey.h"
 #include "engine/base/WideString.h"
 #include "platform/wx/MenuBuilder.h"
@@ -39,6 +40,7 @@ CItemTreeView::CItemTreeView(wxWindow* parent, ShellContext& app, uint16_t image
     });
     Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& event) { ShowContextMenu(event.GetPosition()); });
     BindDeleteKey(*this, *this);
+    EditTreeLabelOnF2(*this, [this] { return GetSelection() != GetRootItem() && !m_app.Worker().IsBusy(); });
 }
 
 void CItemTreeView::AskRename()

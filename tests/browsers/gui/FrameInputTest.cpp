@@ -16,6 +16,10 @@
 #include "app/tags/TagEdits.h"
 #include "browsers/tags/views/CategoryView.h"
 #include "browsers/tags/views/TagView.h"
+#include "browsers/views/DepositDetailList.h"
+#include "browsers/views/DepositView.h"
+#include "browsers/views/ThumbnailList.h"
+#include "engine/fs/ArchiveFileSystem.h"
 #include "engine/labels/CategoryTree.h"
 #include "engine/labels/TagStore.h"
 #include "platform/wx/InputDlg.h"
@@ -153,6 +157,75 @@ TEST_F(FrameInputFixture, ShowKindButtonTicksAndRefillsTheListAtOnce)
     ASSERT_TRUE(glyph(*bar, xmp, dir + "/xmp.png"));
     ASSERT_TRUE(glyph(*statusBar, status, dir + "/status.png"));
     EXPECT_EQ(std::system(("compare -metric AE '" + dir + "/xmp.png' '" + dir + "/status.png' null: 2>/dev/null").c_str()), 0);
+// A name being edited in place is kept, as by Enter, when a ribbon button is clicked, in the thumbnails and in
+// the Detail table.
+TEST_F(FrameInputFixture, ARibbonClickEndsTheNameEditKeepingTheTypedName)
+{
+    StartOnDesktop(wxRect(0, 0, 1600, 1000));
+    Deposits().ActivateRow(0);  // Holiday
+    Pump();
+    CRibbonCommandBar* bar = ShownBarOf(ID_VIEW_STATUS_BAR);
+    ASSERT_NE(bar, nullptr);
+    const wxPoint button = Middle(bar->GetItemRect(bar->FindCommand(ID_VIEW_STATUS_BAR)->buttonId));
+    ArchiveFileSystem& fs = App().GetArchive();
+    const struct {
+        ListViewMode mode;
+        std::u16string from, to;
+    } cases[] = {
+        {ListViewMode::kLargeThumb, u"photo1.png", u"clicked.png"},
+        {ListViewMode::kDetail, u"photo2.png", u"detail clicked.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.to));
+        Deposits().SetMode(c.mode);
+        Pump();
+        Deposits().SelectRow(Deposits().Model().Find(c.from));
+        wxWindow* list = c.mode == ListViewMode::kDetail ? static_cast<wxWindow*>(Deposits().DetailList())
+                                                         : Deposits().ThumbnailList();
+        list->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == list; }, 5));
+        ASSERT_TRUE(PressKeys("F2"));
+        ASSERT_TRUE(PumpUntil([] { return dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()) != nullptr; }, 5));
+        ASSERT_TRUE(TypeText(Utf16ToUtf8(c.to)));
+        ASSERT_TRUE(ClickAt(*bar, button));
+        EXPECT_TRUE(PumpUntil([&] { return fs.Exists(u"\\Holiday\\" + c.to, 0); }, 5));
+        EXPECT_FALSE(fs.Exists(u"\\Holiday\\" + c.from, 0));
+        EXPECT_TRUE(PumpUntil([] { return !dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()); }, 5));
+    }
+    Screenshot("ribbon-click-ended-edit");
+    Stop();
+}
+
+// F2 edits a tag's and a category's name in place; Enter renames it.
+TEST_F(FrameInputFixture, F2RenamesInTheTagAndCategoryTrees)
+{
+    StartOnDesktop();
+    AddNewTag(g_tagStore, u"Summer trip");
+    AddNewCategory(u"\\", u"Family");
+    App().BroadcastUpdate(nullptr, kHintTagsChanged);
+    App().BroadcastUpdate(nullptr, kHintCategoriesChanged);
+    auto* tags = dynamic_cast<CTagView*>(App().m_broadcast.GetView(BrowserView::Tag));
+    auto* categories = dynamic_cast<CCategoryView*>(App().m_broadcast.GetView(BrowserView::Category));
+    ASSERT_NE(tags, nullptr);
+    ASSERT_NE(categories, nullptr);
+    const struct {
+        wxTreeCtrl* tree;
+        wxString from;
+        std::string to;
+    } cases[] = {{tags, "Summer trip", "Winter trip"}, {categories, "Family", "Friends"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        ASSERT_TRUE(PumpUntil([&] { return NodeOf(*c.tree, c.from).IsOk(); }, 5));
+        c.tree->SelectItem(NodeOf(*c.tree, c.from));
+        c.tree->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == c.tree; }, 5));
+        ASSERT_TRUE(PressKeys("F2"));
+        ASSERT_TRUE(PumpUntil([] { return dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus()) != nullptr; }, 5));
+        ASSERT_TRUE(TypeText(c.to));
+        ASSERT_TRUE(PressKeys("Return"));
+        EXPECT_TRUE(PumpUntil([&] { return NodeOf(*c.tree, wxString::FromUTF8(c.to)).IsOk(); }, 5));
+    }
+    EXPECT_NE(g_tagStore.FindTag(u"\\Winter trip"), nullptr);
     Stop();
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 
 #include "browsers/views/ThumbnailList.h"
@@ -72,7 +73,39 @@ TEST_F(ListLayoutFixture, LongNamesWrapToTwoLinesUnderTheThumbnails)
     Settle();
     wxListCtrl& detail = *Deposits().DetailList();
     EXPECT_GE(detail.GetColumnWidth(0), detail.GetTextExtent(wxString(32, '0')).x);
+    // Every other column starts wide enough for its title and for the cells' text.
+    const DepositListModel& model = Deposits().Model();
+    for (int column = 1; column < detail.GetColumnCount(); ++column) {
+        wxListItem header;
+        header.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(detail.GetColumn(column, header));
+        int widest = detail.GetTextExtent(header.GetText()).x;
+        for (size_t row = 0; row < model.Count(); ++row)
+            widest = std::max(widest, detail.GetTextExtent(detail.GetItemText(long(row), column)).x);
+        EXPECT_GT(detail.GetColumnWidth(column), widest) << header.GetText().utf8_string();
+    }
     Stop();
+}
+
+// Labels break after the last space that fits; a word is broken only when it alone is too wide.
+TEST(ListLabelWrap, BreaksAtSpacesAndInsideAWordOnlyWhenItAloneIsTooWide)
+{
+    wxBitmap canvas(16, 16);
+    wxMemoryDC dc(canvas);
+    dc.SetFont(*wxNORMAL_FONT);
+    const struct {
+        wxString text, widest;  // the label, and the text that just fits the width
+        std::vector<wxString> lines;
+    } cases[] = {
+        {"New Folder", "New Folde", {"New ", "Folder"}},
+        {"photo 7.jpg", "photo 7.", {"photo ", "7.jpg"}},
+        {"Abcdefghabcdefgh", "Abcdefgh", {"Abcdefgh", "abcdefgh"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.utf8_string());
+        const std::vector<wxString> lines = WrapListLabel(c.text, dc, dc.GetTextExtent(c.widest).x, 2);
+        EXPECT_EQ(lines, c.lines) << lines[0].utf8_string();
+    }
 }
 
 // A folder without a picture of its own shows the library's folder picture, not the document placeholder that a

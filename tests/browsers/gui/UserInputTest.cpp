@@ -93,7 +93,31 @@ TEST_F(UserInputFixture, F2TypingAndEnterRenameInEveryViewMode)
     Stop();
 }
 
-// The thumbnail editor renames the deposit it was opened on, even when a refill moved the rows under it.
+// Type-ahead takes a space after the first typed character as part of the name, in every view mode.
+TEST_F(UserInputFixture, TypeAheadKeepsASpaceInTheName)
+{
+    StartInHoliday();
+    AddDeposit(u"\\Holiday\\photo 7.png", "7", {});
+    AddDeposit(u"\\Holiday\\photo 8.png", "8", {});
+    App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+    ASSERT_TRUE(PumpUntil([&] { return Deposits().Model().Find(u"photo 8.png") >= 0; }, 5));
+    for (ListViewMode mode : {ListViewMode::kLargeThumb, ListViewMode::kDetail}) {
+        SCOPED_TRACE(int(mode));
+        Deposits().SetMode(mode);
+        Pump();
+        SelectDeposit(u"photo0.png");
+        FocusList();
+        ASSERT_TRUE(TypeText("photo 8"));
+        EXPECT_TRUE(PumpUntil([&] { return FocusedRow() == Deposits().Model().Find(u"photo 8.png"); }, 5))
+            << Utf16ToUtf8(std::u16string(Deposits().Model().Name(size_t(std::max(0L, FocusedRow())))));
+        // The pause that ends a prefix, so the next mode's typing starts afresh.
+        Settle(1200);
+    }
+    Stop();
+}
+
+// A refill ends the thumbnail editor as Enter does: it renames the deposit it was opened on, even when the
+// refill moved the rows under it.
 TEST_F(UserInputFixture, LabelEditRenamesItsOwnDepositAfterARefill)
 {
     StartOnDesktop();
@@ -102,13 +126,10 @@ TEST_F(UserInputFixture, LabelEditRenamesItsOwnDepositAfterARefill)
     SelectDeposit(u"photo1.png");
     FocusList();
     ASSERT_TRUE(PressKeys("F2"));
+    ASSERT_TRUE(TypeText("kept.png"));
     // A deposit that sorts first arrives while the box is open: row 2 becomes photo0.png.
     AddDeposit(u"\\Holiday\\another.png", "a", {});
     App().BroadcastUpdate(nullptr, kHintArchiveChanged);
-    Settle();
-    ASSERT_EQ(Deposits().Model().Find(u"photo0.png"), 2);
-    ASSERT_TRUE(TypeText("kept.png"));
-    ASSERT_TRUE(PressKeys("Return"));
     EXPECT_TRUE(PumpUntil([&] { return Has(u"\\Holiday\\kept.png"); }, 5));
     EXPECT_FALSE(Has(u"\\Holiday\\photo1.png"));
     EXPECT_TRUE(Has(u"\\Holiday\\photo0.png"));
@@ -645,13 +666,16 @@ TEST_F(UserInputFixture, FolderTreeF2RenamesAndAQuickDragMovesThePressedFolder)
     ASSERT_TRUE(PressKeys("Return"));
     ASSERT_TRUE(PumpUntil([&] { return Has(u"\\Job"); }, 5)) << m_prompt->Messages().size();
     EXPECT_FALSE(Has(u"\\Work"));
-    Settle();
+    // The renamed folder stays the selected one.
+    EXPECT_TRUE(PumpUntil([&] { return NodeLabelled(tree, "Job").IsOk() && tree.SelectedPath() == u"\\Job\\"; }, 5))
+        << Utf16ToUtf8(tree.SelectedPath());
 
     const wxTreeItemId job = NodeLabelled(tree, "Job");
     const wxTreeItemId holiday = NodeLabelled(tree, "Holiday");
     ASSERT_TRUE(job.IsOk() && holiday.IsOk());
     // The user presses on a folder that is not the selected one (a press on the selected one may begin an edit).
     tree.SelectItem(NodeLabelled(tree, "\\"));
+    tree.Expand(holiday);
     Settle();
     const wxPoint from = NodePoint(tree, job), to = NodePoint(tree, holiday);
     // One jump from the pressed node to its neighbour, then Shift for a move and small steps over the target.
@@ -668,6 +692,11 @@ TEST_F(UserInputFixture, FolderTreeF2RenamesAndAQuickDragMovesThePressedFolder)
     EXPECT_FALSE(Has(u"\\Job"));
     EXPECT_TRUE(Has(u"\\Holiday\\Beach"));
     EXPECT_FALSE(Has(u"\\Holiday\\Holiday"));
+    // The drop keeps the expanded folder expanded: it shows the folder dropped into it.
+    EXPECT_TRUE(PumpUntil([&] {
+        const wxTreeItemId shown = NodeLabelled(tree, "Holiday");
+        return shown.IsOk() && tree.IsExpanded(shown) && NodeLabelled(tree, "Job").IsOk();
+    }, 5));
     Screenshot("input-folder-drag");
     Stop();
 }
