@@ -516,14 +516,14 @@ TEST_F(PictureTabFixture, StatusBarShowsTheFittedZoomOfAPictureJustOpened) {
   ASSERT_NE(document, nullptr);
   Frame().Raise();
   Settle();
-  auto zoomText = [](float zoom) { return wxString::Format("%4.0f %%", double(zoom) * 100); };
-  const wxString shown = Frame().GetProgressStatusBar()->GetStatusText(2);
-  const float fitted = document->Model().GetZoom();
-  ASSERT_GT(fitted, 0.0f);
-  EXPECT_EQ(shown, zoomText(fitted));
+  // The first frame on a display changes its size once the window manager has told the toolkit its borders, and
+  // the fitted zoom with it: each check compares with the zoom in force when it is made.
+  auto zoomText = [&] { return wxString::Format("%4.0f %%", double(document->Model().GetZoom()) * 100); };
+  ASSERT_GT(document->Model().GetZoom(), 0.0f);
+  EXPECT_EQ(Frame().GetProgressStatusBar()->GetStatusText(2), zoomText());
   ViewOf(document)->SetFocus();
   Settle();
-  EXPECT_EQ(Frame().GetProgressStatusBar()->GetStatusText(2), zoomText(fitted)) << "after the view took the focus";
+  EXPECT_EQ(Frame().GetProgressStatusBar()->GetStatusText(2), zoomText()) << "after the view took the focus";
 }
 
 // The picture's context menu takes its items from the picture window's update handlers, as its menus do:
