@@ -21,22 +21,25 @@
 #include <wx/utils.h>
 
 #include "AppTestEnvironment.h"
+#include "tests/app/support/WaitLimit.h"
 
 extern char** environ;
 
 inline bool HaveDesktopInput() { return std::system("command -v xdotool > /dev/null && command -v openbox > /dev/null") == 0; }
 
-// Runs the program's loop (the display's events too) until `done` holds or `seconds` have passed.
-inline bool PumpUntil(const std::function<bool()>& done, int seconds = 10)
+// Runs the program's loop (the display's events too) until `done` holds; fails once the suite's wait limit
+// (WaitLimit.h) has passed, or `seconds` when a step needs longer than that even on an idle machine.
+inline ::testing::AssertionResult PumpUntil(const std::function<bool()>& done, int seconds = 0)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + WaitLimit(std::chrono::seconds(seconds));
     while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
+        if (std::chrono::steady_clock::now() > until) return WaitRanOut(std::chrono::steady_clock::now() - start);
         wxTheApp->Yield(true);
         Pump();
         wxMilliSleep(5);
     }
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 // Lets pending drawing and the display's events run for a moment (no test condition depends on it).
@@ -56,7 +59,7 @@ inline bool Xdotool(const std::string& args)
         result = std::system(("xdotool " + args).c_str());
         ended = true;
     });
-    PumpUntil([&] { return ended.load(); }, 30);
+    EXPECT_TRUE(PumpUntil([&] { return ended.load(); })) << "xdotool " << args << " did not end";
     input.join();
     Settle();
     return result == 0;
@@ -72,7 +75,8 @@ public:
         char* argv[] = {name, noSession, nullptr};
         if (posix_spawnp(&m_pid, "openbox", nullptr, nullptr, argv, environ) != 0) m_pid = 0;
         // The window manager announces itself on the root window; until then nothing is focused.
-        for (int i = 0; i < 500 && m_pid > 0 && !Ready(); ++i) wxMilliSleep(10);
+        const auto until = WaitDeadline();
+        while (m_pid > 0 && !Ready() && InTime(until)) wxMilliSleep(10);
     }
     ~WindowManagerOnDisplay()
     {

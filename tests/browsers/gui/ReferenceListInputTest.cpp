@@ -125,7 +125,10 @@ protected:
                       (clicks.empty() ? "click 1 " : "keydown ctrl click 1 keyup ctrl ");
         return Xdotool(clicks);
     }
-    void WaitForWorker() { PumpUntil([] { return !App().Worker().IsBusy(); }, 30); }
+    void WaitForWorker()
+    {
+        EXPECT_TRUE(PumpUntil([] { return !App().Worker().IsBusy(); })) << "the worker is still busy";
+    }
 };
 
 }  // namespace

@@ -50,7 +50,10 @@ protected:
         ASSERT_GE(row, 0) << Utf16ToUtf8(name);
         Deposits().SelectRow(row);
     }
-    void WaitForWorker() { PumpUntil([] { return !App().Worker().IsBusy(); }, 30); }
+    void WaitForWorker()
+    {
+        EXPECT_TRUE(PumpUntil([] { return !App().Worker().IsBusy(); })) << "the worker is still busy";
+    }
 };
 
 }  // namespace

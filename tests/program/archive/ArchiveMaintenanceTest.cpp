@@ -48,7 +48,7 @@ protected:
     void RunCommand(int id)
     {
         ASSERT_TRUE(Command(id));
-        for (int i = 0; i < 12000 && App().Worker().IsBusy(); ++i) {
+        for (const auto until = WaitDeadline(); App().Worker().IsBusy() && InTime(until);) {
             Pump();
             wxMilliSleep(5);
         }
@@ -97,7 +97,7 @@ TEST_F(MaintenanceFixture, ArchiveSpaceInWholeGibibytesWithinTheArchivesLimits)
             keptOpen = dialog->IsModal();
             if (keptOpen) Click(*dialog, IDCANCEL);
         });
-        for (int i = 0; i < 12000 && App().Worker().IsBusy(); ++i) {
+        for (const auto until = WaitDeadline(); App().Worker().IsBusy() && InTime(until);) {
             Pump();
             wxMilliSleep(5);
         }

@@ -178,7 +178,7 @@ TEST_F(EditingFixture, CopiedDepositsEnableTheTagAndCategoryPasteAtOnce)
     }
     // The clipboard's answers come as display events, which only the toolkit's own loop dispatches: while one
     // waits there, the toolkit takes no new question.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = WaitDeadline();
     while ((ClipboardOffersItems(kOpPasteTags) || ClipboardOffersItems(kOpPasteCategories)) &&
            std::chrono::steady_clock::now() < until) {
         wxTheApp->Yield(true);
@@ -372,7 +372,7 @@ TEST_F(EditingFixture, ClipboardSourceProcess)
     ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos",
                                           {u"\\Photos\\big.bin", u"\\Photos\\b.txt"}, true));
     std::ofstream(at + "/ready") << Sha256(Read(Archive(), u"\\Photos\\big.bin"));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto until = WaitDeadline();
     // The parent's requests arrive as display events: a real event loop runs them.
     bool told = false;
     auto serveUntil = [&](const std::string& name) {
@@ -421,7 +421,7 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
     // b.txt's sidecar of the same name here is b.png's: it is never overwritten.
     Put(Archive(), u"\\Other\\b.png", Pattern(100, 9));
     Put(Archive(), u"\\Other\\b.xmp", Pattern(200, 9));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto until = WaitDeadline();
     auto waitFor = [&](const char* name) {
         while (!std::filesystem::exists(dir / name) && std::chrono::steady_clock::now() < until) {
             Pump();
@@ -648,7 +648,7 @@ TEST_F(EditingFixture, DepositCopiesPasteIntoTagsAndCategories)
     }
     // The clipboard is asked in the background: the answer comes within a few turns.
     bool enabled = true;
-    for (int i = 0; i < 300 && enabled; ++i) {
+    for (const auto until = WaitDeadline(); enabled && InTime(until);) {
         wxTheApp->Yield(true);
         enabled = pasteEnabled();
         wxMilliSleep(10);
@@ -865,7 +865,7 @@ TEST_F(EditingFixture, PointerDragFromThumbnailsOntoTheTree)
         EXPECT_EQ(std::system(moves.c_str()), 0);
         moved = true;
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = WaitDeadline();
     while (!moved && std::chrono::steady_clock::now() < until) {
         wxTheApp->Yield(true);  // the display's events, not only the program's own
         Pump();
@@ -936,7 +936,7 @@ TEST_F(EditingFixture, MovesAndRenamesTakeTheSidecarAndThePendingEdit)
     CPropertiesPane& pane = *Frame().GetPropertiesPane();
     auto showAndEditTitle = [&](const std::u16string& path, const std::u16string& title) {
         App().ShowInPropertiesPane(path);
-        for (int i = 0; i < 2000 && pane.Model().XmpLoading(); ++i) {
+        for (const auto until = WaitDeadline(); pane.Model().XmpLoading() && InTime(until);) {
             Pump();
             wxMilliSleep(5);
         }
