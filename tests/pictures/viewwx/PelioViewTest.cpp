@@ -258,6 +258,9 @@ TEST_F(PelioViewWindow, PlayingShowsEachFrameOnTheScreen) {
   const wxSize client = view->GetClientSize();
   const wxPoint centre = OnScreen(client.x / 2, client.y / 2);
   EXPECT_EQ(ScreenPixel(ScreenImage(), centre), colours[0]);
+  // The pointer is in the view before the steps: a jump in from outside brings the view no motion of its own
+  // (an earlier test left it inside).
+  ASSERT_TRUE(Xdotool("mousemove " + At(centre)));
   ManualTimer& timer = *timers[1];
   view->PlayAnimation(true);
   for (int step = 1; step <= 3; ++step) {
