@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/toplevel.h>
@@ -63,6 +65,28 @@ inline bool Xdotool(const std::string& args)
     input.join();
     Settle();
     return result == 0;
+}
+
+// Runs each `xdotool STEP` on another thread, the next one only once the program has handled the one before: a
+// call queued after it has run on this thread, behind the display's events (in a drag's own loop too).
+inline bool XdotoolSteps(const std::vector<std::string>& steps)
+{
+    std::atomic<bool> ended{false}, ok{true};
+    std::thread input([&] {
+        const auto until = WaitDeadline();
+        for (const std::string& step : steps) {
+            if (std::system(("xdotool " + step).c_str()) != 0) ok = false;
+            auto handled = std::make_shared<std::atomic<bool>>(false);
+            wxTheApp->CallAfter([handled] { *handled = true; });
+            while (!*handled && InTime(until)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!*handled) ok = false;
+        }
+        ended = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ended.load(); })) << "the input steps did not end";
+    input.join();
+    Settle();
+    return ok;
 }
 
 // openbox for the life of the object, unless another window manager holds the display already.
