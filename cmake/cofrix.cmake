@@ -252,10 +252,14 @@ function(cofrix_test name)
     # Each window test program gets an X server of its own: focus, clicks and the clipboard of one never reach
     # another, so they run side by side.
     add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tools/xvfb-test.sh $<TARGET_FILE:${name}> --gtest_brief=1)
+    # Only a guard against a hang: the largest window test program took 18 minutes beside a load of 36 on eight
+    # cores, and each of its waits may take the suite's wait limit (tests/app/support/WaitLimit.h).
+    set(timeout 2400)
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set(timeout 1200)
   endif()
-  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 1200)
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT ${timeout})
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

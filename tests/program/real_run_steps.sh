@@ -3,6 +3,14 @@
 # pane's tabs and grid, the File menu and renames with F2. After real_run_begin, the caller sets program (the
 # program's process id); open_with_password sets frame.
 
+# The one limit on each wait of the runs, in seconds, as the window tests' (tests/app/support/WaitLimit.h): a
+# wait ends as soon as what it waits for holds, so the limit lies far beyond what a busy machine takes, and
+# COFRIX_WAIT_FACTOR (a positive number, default 1) stretches it. `local until=$(wait_deadline)` then
+# `while waiting "$until"` loops until then.
+wait_limit=$(awk -v f="${COFRIX_WAIT_FACTOR:-1}" 'BEGIN { if (f + 0 <= 0) f = 1; printf "%d", 120 * f }')
+wait_deadline() { echo $((SECONDS + wait_limit)); }
+waiting() { ((SECONDS < $1)); }
+
 # Begins a run named NAME: exits with 77 when a tool it needs is missing (xdotool, xprop, openbox, ImageMagick
 # and the names given), makes its folder $work, removes it and ends the processes in $pids at exit, defines fail
 # (which keeps a screenshot, in COFRIX_SHOT_DIR when set), starts the window manager and gives the program a
@@ -28,17 +36,22 @@ real_run_end() {
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
+# Says what failed and what the screen showed last: the windows' titles, and a screenshot (kept in
+# COFRIX_SHOT_DIR when set).
 fail() {
   echo "FAIL: $*" >&2
-  import -window root "${COFRIX_SHOT_DIR:-$work}/$run_name-failed.png" 2>/dev/null || true
+  echo "the windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | paste -sd '|')" >&2
+  local shot="${COFRIX_SHOT_DIR:-$work}/$run_name-failed.png"
+  import -window root "$shot" 2>/dev/null && [ -n "${COFRIX_SHOT_DIR:-}" ] && echo "the screen: $shot" >&2
   exit 1
 }
 
-# Polls until the command succeeds; the limit is generous so a busy machine only waits longer.
+# Polls until the command succeeds, failing with WHAT at the wait limit.
 until_ok() {
-  local what=$1
+  local what=$1 until
+  until=$(wait_deadline)
   shift
-  for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  while waiting "$until"; do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
   fail "$what"
 }
 
@@ -51,15 +64,16 @@ first_window() { windows "$1" | sed -n 1p; }
 questions() { comm -23 <(windows '^cofrix$') <(windows '^cofrix - '); }
 # Opens the archive the program was started with; the frame's title matches TITLE (default photos.cxa).
 open_with_password() {
-  local dialog title=${1:-'^cofrix - photos\.cxa'}
-  dialog=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" --name '^Password$') ||
+  local dialog title=${1:-'^cofrix - photos\.cxa'} until
+  dialog=$(timeout "$wait_limit" xdotool search --sync --onlyvisible --pid "$program" --name '^Password$') ||
     fail "no password dialog"
   dialog=${dialog%%$'\n'*}
   xdotool windowactivate --sync "$dialog"
   sleep 0.3
   xdotool type --delay 30 "${password:-pass word}"
   xdotool key Return
-  for _ in $(seq 300); do
+  until=$(wait_deadline)
+  while waiting "$until"; do
     for question in $(questions); do
       xdotool windowactivate --sync "$question" 2>/dev/null && sleep 0.3 && xdotool key Return
     done
@@ -102,8 +116,9 @@ click_at() { xdotool mousemove --sync "$1" "$2" sleep 0.1 click 1; }
 # The box "W H X Y" of this colour within the area (default the whole screen) once two screenshots in a row show it
 # at the same place: the panes settle for a while after the frame is moved or resized. Fails when it never does.
 settled_box() {
-  local box="" last=""
-  for _ in $(seq 100); do
+  local box="" last="" until
+  until=$(wait_deadline)
+  while waiting "$until"; do
     screen
     box=$(find_colour "$1" "${2:-1600x1200+0+0}") || box=""
     [ -n "$box" ] && [ "$box" = "$last" ] && echo "$box" && return 0
@@ -115,8 +130,9 @@ settled_box() {
 # A real click on the thumbnail of this colour in the deposit list (within the area $region, default the whole
 # screen), once it stays where it is, until its name below it shows selected in the theme's blue.
 click_thumbnail() {
-  local box w h x y
-  for _ in $(seq 10); do
+  local box w h x y until
+  until=$(wait_deadline)
+  while waiting "$until"; do
     box=$(settled_box "$1" "${region:-1600x1200+0+0}") || break
     read -r w h x y <<<"$box"
     click_at $((x + w / 2)) $((y + h / 2))
@@ -130,8 +146,9 @@ click_thumbnail() {
 # for it, so a busy machine only waits longer.
 tab_x=0 tab_y=0
 find_active_tab() {
-  local box="" w h x y
-  for _ in $(seq 150); do
+  local box="" w h x y until
+  until=$(wait_deadline)
+  while waiting "$until"; do
     screen
     box=$(find_colour '#3584e4' 800x160+800+1040) && break
     sleep 0.2
@@ -145,13 +162,14 @@ grid_digest() { convert "$work/screen.png" -crop 180x760+1405+250 +repage rgb:- 
 # Keyboard focus on the tabs (a click on the active one), then Right once per tab; the next tab counts as shown
 # once the grid changed (the tabs scroll, so the active one can stand where the one before stood).
 next_tab() {
-  local before
+  local before until
   click_at "$tab_x" "$tab_y"
   sleep 0.3
   screen
   before=$(grid_digest)
   xdotool key Right
-  for _ in $(seq 150); do
+  until=$(wait_deadline)
+  while waiting "$until"; do
     sleep 0.2
     screen
     [ "$(grid_digest)" != "$before" ] && break
@@ -170,8 +188,9 @@ first_row_y() {
 }
 # Clicks the first row's value, lets the given keys run in its editor, and ends the edit with Return.
 edit_first_row() {
-  local y=""
-  for _ in $(seq 100); do y=$(first_row_y) && [ -n "$y" ] && break; sleep 0.2; done
+  local y="" until
+  until=$(wait_deadline)
+  while waiting "$until"; do y=$(first_row_y) && [ -n "$y" ] && break; sleep 0.2; done
   [ -n "$y" ] || fail "no group caption in the grid"
   click_at "$tab_x" "$y"
   sleep 0.6
@@ -193,7 +212,13 @@ file_menu() {
 # Exit from the File menu: the program ends by itself with status 0.
 exit_program() {
   file_menu x
-  for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  wait_for_exit
+}
+# The program ends by itself with status 0.
+wait_for_exit() {
+  local until
+  until=$(wait_deadline)
+  while waiting "$until"; do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$program" 2>/dev/null && fail "Exit did not end the program"
   wait "$program" || fail "the program ended with status $?"
 }

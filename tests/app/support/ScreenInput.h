@@ -19,9 +19,13 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 
-// Runs the loop until `done` holds or the time is up.
-inline bool RunUntil(const std::function<bool()>& done, int milliseconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+#include "tests/app/support/WaitLimit.h"
+
+// Runs the loop until `done` holds; fails once the suite's wait limit (WaitLimit.h) has passed, or
+// `milliseconds` when a step needs longer than that even on an idle machine.
+inline ::testing::AssertionResult RunUntil(const std::function<bool()>& done, int milliseconds = 0) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + WaitLimit(std::chrono::milliseconds(milliseconds));
   while (!done() && std::chrono::steady_clock::now() < until) {
     wxGUIEventLoop loop;
     wxTimer timer;
@@ -29,10 +33,13 @@ inline bool RunUntil(const std::function<bool()>& done, int milliseconds) {
     timer.StartOnce(10);
     loop.Run();
   }
-  return done();
+  if (done()) return ::testing::AssertionSuccess();
+  return WaitRanOut(std::chrono::steady_clock::now() - start);
 }
+// Lets pending drawing and the display's events run for a moment (no test condition depends on it).
 inline void Settle(int milliseconds = 200) {
-  RunUntil([] { return false; }, milliseconds);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  RunUntil([until] { return std::chrono::steady_clock::now() >= until; });
 }
 
 // xdotool on another thread while this one runs the loop that receives its events.
@@ -43,7 +50,7 @@ inline bool Xdotool(const std::string& args) {
     result = std::system(("xdotool " + args).c_str());
     ended = true;
   });
-  RunUntil([&] { return ended.load(); }, 30000);
+  EXPECT_TRUE(RunUntil([&] { return ended.load(); })) << "xdotool " << args << " did not end";
   input.join();
   Settle();
   return result == 0;

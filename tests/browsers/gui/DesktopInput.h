@@ -14,29 +14,34 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "AppTestEnvironment.h"
+#include "tests/app/support/WaitLimit.h"
 
 extern char** environ;
 
 inline bool HaveDesktopInput() { return std::system("command -v xdotool > /dev/null && command -v openbox > /dev/null") == 0; }
 
-// Runs the program's loop (the display's events too) until `done` holds or `seconds` have passed.
-inline bool PumpUntil(const std::function<bool()>& done, int seconds = 10)
+// Runs the program's loop (the display's events too) until `done` holds; fails once the suite's wait limit
+// (WaitLimit.h) has passed, or `seconds` when a step needs longer than that even on an idle machine.
+inline ::testing::AssertionResult PumpUntil(const std::function<bool()>& done, int seconds = 0)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + WaitLimit(std::chrono::seconds(seconds));
     while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
+        if (std::chrono::steady_clock::now() > until) return WaitRanOut(std::chrono::steady_clock::now() - start);
         wxTheApp->Yield(true);
         Pump();
         wxMilliSleep(5);
     }
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 // Lets pending drawing and the display's events run for a moment (no test condition depends on it).
@@ -56,10 +61,32 @@ inline bool Xdotool(const std::string& args)
         result = std::system(("xdotool " + args).c_str());
         ended = true;
     });
-    PumpUntil([&] { return ended.load(); }, 30);
+    EXPECT_TRUE(PumpUntil([&] { return ended.load(); })) << "xdotool " << args << " did not end";
     input.join();
     Settle();
     return result == 0;
+}
+
+// Runs each `xdotool STEP` on another thread, the next one only once the program has handled the one before: a
+// call queued after it has run on this thread, behind the display's events (in a drag's own loop too).
+inline bool XdotoolSteps(const std::vector<std::string>& steps)
+{
+    std::atomic<bool> ended{false}, ok{true};
+    std::thread input([&] {
+        const auto until = WaitDeadline();
+        for (const std::string& step : steps) {
+            if (std::system(("xdotool " + step).c_str()) != 0) ok = false;
+            auto handled = std::make_shared<std::atomic<bool>>(false);
+            wxTheApp->CallAfter([handled] { *handled = true; });
+            while (!*handled && InTime(until)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!*handled) ok = false;
+        }
+        ended = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ended.load(); })) << "the input steps did not end";
+    input.join();
+    Settle();
+    return ok;
 }
 
 // openbox for the life of the object, unless another window manager holds the display already.
@@ -72,7 +99,8 @@ public:
         char* argv[] = {name, noSession, nullptr};
         if (posix_spawnp(&m_pid, "openbox", nullptr, nullptr, argv, environ) != 0) m_pid = 0;
         // The window manager announces itself on the root window; until then nothing is focused.
-        for (int i = 0; i < 500 && m_pid > 0 && !Ready(); ++i) wxMilliSleep(10);
+        const auto until = WaitDeadline();
+        while (m_pid > 0 && !Ready() && InTime(until)) wxMilliSleep(10);
     }
     ~WindowManagerOnDisplay()
     {

@@ -117,7 +117,7 @@ TEST_F(ListLayoutFixture, FoldersShowTheFolderPicture)
         SCOPED_TRACE(int(mode));
         Deposits().SetMode(mode);
         CThumbnailList& list = *Deposits().ThumbnailList();
-        PumpUntil([&] { return !list.DecodePending(50); }, 5);
+        EXPECT_TRUE(PumpUntil([&] { return !list.DecodePending(50); })) << "the pictures are still decoding";
         Settle(300);
         const wxImage screen = Screen();
         ASSERT_TRUE(screen.IsOk());

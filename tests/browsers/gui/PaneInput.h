@@ -62,15 +62,15 @@ inline wxPoint NodePoint(wxTreeCtrl& tree, const wxTreeItemId& item)
 
 inline std::string MoveTo(const wxPoint& at) { return "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y); }
 
-// xdotool commands for a drag: a press at `from`, eight steps to `to`, small moves over the target (with Shift
-// held, for a move, when `shift`), and the release.
-inline std::string DragCommands(const wxPoint& from, const wxPoint& to, bool shift)
+// xdotool steps for a drag (XdotoolSteps): a press at `from`, eight steps to `to`, small moves over the target
+// (with Shift held, for a move, when `shift`), and the release.
+inline std::vector<std::string> DragSteps(const wxPoint& from, const wxPoint& to, bool shift)
 {
-    std::string moves = MoveTo(from) + " sleep 0.2 mousedown 1";
-    for (int step = 1; step <= 8; ++step) moves += " sleep 0.05 " + MoveTo(from + (to - from) * step / 8);
-    if (shift) moves += " keydown shift";
-    for (int step = 0; step < 4; ++step) moves += std::string(" sleep 0.05 mousemove_relative -- ") + (step % 2 ? "-2 0" : "2 0");
-    moves += " sleep 0.2 mouseup 1";
-    if (shift) moves += " keyup shift";
-    return moves;
+    std::vector<std::string> steps{MoveTo(from), "mousedown 1"};
+    for (int step = 1; step <= 8; ++step) steps.push_back(MoveTo(from + (to - from) * step / 8));
+    if (shift) steps.push_back("keydown shift");
+    for (int step = 0; step < 4; ++step) steps.push_back(std::string("mousemove_relative -- ") + (step % 2 ? "-2 0" : "2 0"));
+    steps.push_back("mouseup 1");
+    if (shift) steps.push_back("keyup shift");
+    return steps;
 }

@@ -136,7 +136,7 @@ TEST_F(PasteAfterCopyKeysFixture, TextAndPictureCopiesEndTheOfferOfCopiedDeposit
             EXPECT_TRUE(wxTheClipboard->IsSupported(c.holds));
         }
         Command(ID_EDIT_PASTE);
-        PumpUntil([] { return !App().Worker().IsBusy(); }, 30);
+        EXPECT_TRUE(PumpUntil([] { return !App().Worker().IsBusy(); })) << "the worker is still busy";
         App().BroadcastUpdate(nullptr, kHintArchiveChanged);
         Settle();
         EXPECT_EQ(Deposits().Model().Count(), rows);

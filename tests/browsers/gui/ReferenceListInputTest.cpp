@@ -125,7 +125,10 @@ protected:
                       (clicks.empty() ? "click 1 " : "keydown ctrl click 1 keyup ctrl ");
         return Xdotool(clicks);
     }
-    void WaitForWorker() { PumpUntil([] { return !App().Worker().IsBusy(); }, 30); }
+    void WaitForWorker()
+    {
+        EXPECT_TRUE(PumpUntil([] { return !App().Worker().IsBusy(); })) << "the worker is still busy";
+    }
 };
 
 }  // namespace
@@ -208,7 +211,7 @@ TEST_F(ReferenceListFixture, EveryViewModeDragsTheSelectedRows)
         ASSERT_EQ(SelectedNames(list), c.rows);
         const wxTreeItemId node = NodeLabelled(tree, c.tagList ? "Album" : "L");
         ASSERT_TRUE(node.IsOk());
-        ASSERT_TRUE(Xdotool(DragCommands(RowPoint(list, c.rows.back()), NodePoint(tree, node), false)));
+        ASSERT_TRUE(XdotoolSteps(DragSteps(RowPoint(list, c.rows.back()), NodePoint(tree, node), false)));
         WaitForWorker();
         EXPECT_TRUE(PumpUntil([&] { return Referenced(target) == c.rows; }, 10));
         EXPECT_EQ(Referenced(target), c.rows);
@@ -314,7 +317,7 @@ TEST_F(ReferenceListFixture, ShiftDragsOfDepositsOntoTagsAndCategoriesAreRefused
         wxRect cell;
         ASSERT_TRUE(list.GetItemRect(Deposits().Model().Find(u"b.txt"), cell));
         const wxPoint from = list.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 4, cell.height / 2));
-        ASSERT_TRUE(Xdotool(DragCommands(from, NodePoint(tree, node), c.shift)));
+        ASSERT_TRUE(XdotoolSteps(DragSteps(from, NodePoint(tree, node), c.shift)));
         WaitForWorker();
         Settle(300);
         const std::u16string target = c.tag ? u"\\Album" : u"\\L";

@@ -77,7 +77,7 @@ protected:
     // Bounded: a paste of a few references ends at once.
     static void WaitForWorker()
     {
-        for (int i = 0; i < 2000 && App().Worker().IsBusy(); ++i) {
+        for (const auto until = WaitDeadline(); App().Worker().IsBusy() && InTime(until);) {
             Pump();
             wxMilliSleep(5);
         }

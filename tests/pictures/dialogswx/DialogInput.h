@@ -26,6 +26,7 @@
 #include <wx/utils.h>
 
 #include "platform/wx/ResourceDialog.h"
+#include "tests/app/support/WaitLimit.h"
 
 extern char** environ;
 
@@ -79,7 +80,8 @@ struct WindowManagerEnvironment : ::testing::Environment {
     char name[] = "openbox", noSession[] = "--sm-disable";
     char* argv[] = {name, noSession, nullptr};
     if (posix_spawnp(&pid, "openbox", nullptr, nullptr, argv, environ) != 0) pid = 0;
-    for (int i = 0; i < 500 && pid > 0 && !Run("xdotool get_desktop > /dev/null 2>&1"); ++i) wxMilliSleep(10);
+    for (const auto until = WaitDeadline(); pid > 0 && !Run("xdotool get_desktop > /dev/null 2>&1") && InTime(until);)
+      wxMilliSleep(10);
   }
   void TearDown() override {
     if (pid <= 0) return;
@@ -122,9 +124,8 @@ inline int WithInput(const std::vector<InputStep>& steps, const std::string& sho
   std::function<void(CResourceDialog&)> task;
   std::atomic<bool> taskDone{false}, ended{false};
   wxTimer watch;
-  int ticks = 0;
+  auto moved = std::chrono::steady_clock::now();
   watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    ++ticks;
     CResourceDialog* dialog = ModalDialog();
     if (dialog == nullptr) return;
     {
@@ -133,12 +134,12 @@ inline int WithInput(const std::vector<InputStep>& steps, const std::string& sho
         task(*dialog);
         task = nullptr;
         taskDone = true;
-        ticks = 0;  // the input is still moving
+        moved = std::chrono::steady_clock::now();  // the input is still moving
       }
     }
     // Watchdog only: input that went astray leaves the test failing instead of hanging. A dialog it opened
     // (the toolkit's own ones are not among wxTopLevelWindows) runs its own loop inside, so that one ends first.
-    if (ticks <= 600) return;
+    if (std::chrono::steady_clock::now() - moved <= WaitLimit()) return;
     GList* windows = gtk_window_list_toplevels();
     GtkWidget* inner = nullptr;
     for (GList* w = windows; w != nullptr; w = w->next)
@@ -165,7 +166,7 @@ inline int WithInput(const std::vector<InputStep>& steps, const std::string& sho
     for (int round = 1;; ++round) {
       bool holds = false;
       if (!onUiThread([&](CResourceDialog& dialog) { holds = done(dialog); }) || holds) return true;
-      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(15)) return false;
+      if (std::chrono::steady_clock::now() - start > WaitLimit()) return false;
       wxMilliSleep(20);
       if (nudge && round % 50 == 0) nudge();
     }

@@ -41,8 +41,8 @@ class FindDialogsTest : public BrowsePanesFixture {
     for (unsigned i = 0; i < Lines(tab).GetCount(); ++i) texts.push_back(Lines(tab).GetString(i));
     return texts;
   }
-  bool WaitForSearch(CFindDialog& dialog) {
-    return PumpUntil([&] { return !dialog.Frame().IsSearching() && !App().Worker().IsBusy(); }, 30);
+  ::testing::AssertionResult WaitForSearch(CFindDialog& dialog) {
+    return PumpUntil([&] { return !dialog.Frame().IsSearching() && !App().Worker().IsBusy(); });
   }
   // A file that ImageMagick and exiftool made, given the bytes at a path of its own.
   std::string MadeByTools(const std::string& name, const std::string& make) {
@@ -312,11 +312,15 @@ TEST_F(FindDialogsTest, OutputPaneTabChangesLeaveAnOpenPictureShown) {
     // The frame may still be moved to its place after it was shown: a click that found the tab gone is sent
     // again where the tab now is.
     bool selected = false;
-    for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
+    const auto until = WaitDeadline();
+    while (!selected && InTime(until)) {
       const wxRect hit = strip->GetPage(size_t(page)).rect;
       const wxPoint at = strip->ClientToScreen(hit.GetPosition() + hit.GetSize() / 2);
       ASSERT_TRUE(Xdotool("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1"));
-      selected = PumpUntil([&] { return tabs->GetSelection() == page; }, 5);
+      // Not a limit: the click is sent again after a while, until the suite's limit.
+      const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      PumpUntil([&] { return tabs->GetSelection() == page || std::chrono::steady_clock::now() > again; });
+      selected = tabs->GetSelection() == page;
     }
     ASSERT_TRUE(selected) << page;
     EXPECT_TRUE(pictureShown()) << page;

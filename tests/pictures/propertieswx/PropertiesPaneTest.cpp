@@ -22,6 +22,7 @@
 #include "app/sidecar/XmpSidecar.h"
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "tests/app/support/ScreenShot.h"
+#include "tests/app/support/WaitLimit.h"
 #include "tests/app/support/WxLibraryEnvironment.h"
 
 namespace {
@@ -191,7 +192,7 @@ TEST(PropertiesPaneTest, TheXmpGridFillsWhenTheSidecarsParseEnds) {
     open = true;
   }
   opened.notify_all();
-  for (int i = 0; i < 6000 && pane->Model().XmpLoading(); ++i) {
+  for (const auto until = WaitDeadline(); pane->Model().XmpLoading() && InTime(until);) {
     Pump();
     wxMilliSleep(5);
   }

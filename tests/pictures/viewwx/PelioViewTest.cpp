@@ -64,7 +64,8 @@ class PelioViewWindow : public ::testing::Test {
       return std::unique_ptr<ViewTimer>(std::move(timer));
     });
     frame->Show();
-    ASSERT_TRUE(RunUntil([this] { return view->IsShownOnScreen() && view->GetClientSize().x > 100; }, 5000));
+    ASSERT_TRUE(RunUntil([this] { return view->IsShownOnScreen() && view->GetClientSize().x > 100; }))
+        << "the view did not show";
     Settle(300);
   }
   void TearDown() override {
@@ -93,7 +94,7 @@ class PelioViewWindow : public ::testing::Test {
         if ((preview = dynamic_cast<wxPreviewFrame*>(top)) && preview->IsShown()) return true;
       preview = nullptr;
       return false;
-    }, 5000);
+    });
     return preview;
   }
 
@@ -257,6 +258,9 @@ TEST_F(PelioViewWindow, PlayingShowsEachFrameOnTheScreen) {
   const wxSize client = view->GetClientSize();
   const wxPoint centre = OnScreen(client.x / 2, client.y / 2);
   EXPECT_EQ(ScreenPixel(ScreenImage(), centre), colours[0]);
+  // The pointer is in the view before the steps: a jump in from outside brings the view no motion of its own
+  // (an earlier test left it inside).
+  ASSERT_TRUE(Xdotool("mousemove " + At(centre)));
   ManualTimer& timer = *timers[1];
   view->PlayAnimation(true);
   for (int step = 1; step <= 3; ++step) {
@@ -266,7 +270,7 @@ TEST_F(PelioViewWindow, PlayingShowsEachFrameOnTheScreen) {
     EXPECT_EQ(ScreenPixel(ScreenImage(), centre), colours[step % 2]) << step;
     ASSERT_TRUE(Xdotool("mousemove " + At(wxPoint(centre.x + step, centre.y))));
     const std::string rgba = step % 2 ? "RGBA: (0, 0, 255" : "RGBA: (255, 0, 0";
-    EXPECT_NE(host.status.find(rgba), std::string::npos) << step << " " << host.status;
+    EXPECT_TRUE(RunUntil([&] { return host.status.find(rgba) != std::string::npos; })) << step << " " << host.status;
   }
 }
 

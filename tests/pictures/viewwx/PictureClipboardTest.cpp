@@ -25,6 +25,9 @@ wxImage ImageOf(const CPicture& picture) {
 }
 
 TEST(PictureClipboard, CopyAndPasteKeepThePictureExactly) {
+  // The bitmap goes to the clipboard as PNG, whose handler the program registers at its start (another test of
+  // this program did it when they ran in a row).
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   struct Case {
     const char* name;
     uint32_t bpp;

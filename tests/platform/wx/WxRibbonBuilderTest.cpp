@@ -27,6 +27,7 @@
 #include "platform/wx/RibbonApplicationButton.h"
 #include "platform/wx/RibbonBuilder.h"
 #include "platform/wx/RibbonCommandBar.h"
+#include "tests/app/support/WaitLimit.h"
 
 namespace {
 
@@ -218,9 +219,10 @@ TEST_F(RibbonFixture, HomePageShowsEveryPanelWholeFrom1400PixelsInBothLanguages)
             // the frame back: the frame has its width once the server has it, and the ribbon and its page
             // follow.
             GdkWindow* window = gtk_widget_get_window(m_frame->GetHandle());
-            for (int i = 0; i < 3000 && (gdk_window_get_width(window) != m_frame->GetSize().GetWidth() ||
-                                         m_ribbon->GetSize().GetWidth() != width || home->GetSize().GetWidth() != width);
-                 ++i) {
+            for (const auto until = WaitDeadline();
+                 (gdk_window_get_width(window) != m_frame->GetSize().GetWidth() ||
+                  m_ribbon->GetSize().GetWidth() != width || home->GetSize().GetWidth() != width) &&
+                 InTime(until);) {
                 wxMilliSleep(10);
                 wxYield();
             }

@@ -42,7 +42,7 @@ protected:
     {
         auto opened = std::make_shared<std::optional<bool>>();
         Archives().OpenDocumentFile(path, [opened](bool ok) { *opened = ok; });
-        for (int i = 0; i < 12000 && !opened->has_value(); ++i) {
+        for (const auto until = WaitDeadline(); !opened->has_value() && InTime(until);) {
             Pump();
             wxMilliSleep(2);
         }

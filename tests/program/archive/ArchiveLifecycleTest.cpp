@@ -566,7 +566,7 @@ TEST_F(ArchiveFixture, AWriteFailedInAWorkerOperationSaysWhyAndWhatToDo)
         App().Editing().PasteFromClipboard(u"\\dst");
         WaitForWorker();
         // The flush the paste's change asks for runs on the change timer.
-        for (int i = 0; i < 6000 && App().ChangesPending(); ++i) {
+        for (const auto until = WaitDeadline(); App().ChangesPending() && InTime(until);) {
             wxTheApp->Yield(true);
             Pump();
             wxMilliSleep(5);

@@ -56,7 +56,7 @@ protected:
     // Handles events until the worker has ended, its messages included.
     void WaitForWorker()
     {
-        for (int i = 0; i < 12000 && App().Worker().IsBusy(); ++i) {
+        for (const auto until = WaitDeadline(); App().Worker().IsBusy() && InTime(until);) {
             Pump();
             wxMilliSleep(5);
         }

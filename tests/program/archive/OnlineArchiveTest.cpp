@@ -278,7 +278,7 @@ TEST_F(OnlineArchiveFixture, ThePasswordOfAnOnlineArchiveChangesAndItsDataKeySta
     Answer(IDOK, "pw");
     Answer(IDOK, "new pw");
     ASSERT_TRUE(Command(ID_CHANGE_PASSWORD));
-    for (int i = 0; i < 12000 && App().Worker().IsBusy(); ++i) {
+    for (const auto until = WaitDeadline(); App().Worker().IsBusy() && InTime(until);) {
         Pump();
         wxMilliSleep(5);
     }

@@ -63,7 +63,7 @@ protected:
         const std::string command =
             "xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " sleep 0.1 click 1";
         EXPECT_EQ(std::system(command.c_str()), 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = WaitDeadline();
         // The XMP tab fills when its sidecar's parse beside the UI thread has ended.
         while ((Pane().Model().Deposit() != u"\\" + name || Pane().Model().XmpLoading()) &&
                std::chrono::steady_clock::now() < until)

@@ -57,7 +57,8 @@ snapshot_holds_all_three() {
   [ ! -e "$archive-journal" ] || cp "$archive-journal" "$work/snapshot/a.cxa-journal" || return 1
   holds_all_three "$work/snapshot/a.cxa" "$work/snapshot"
 }
-for _ in $(seq 120); do snapshot_holds_all_three && break; sleep 0.5; done
+until=$(wait_deadline)
+while waiting "$until"; do snapshot_holds_all_three && break; sleep 0.5; done
 snapshot_holds_all_three || fail "the changes did not reach the archive file while the program ran"
 kill -9 "$program"
 wait "$program" 2>/dev/null || true
@@ -70,7 +71,8 @@ start_program "$archive"
 click_thumbnail '#ff00ff'
 rename_selected final.jpg
 kill -TERM "$program"
-for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+until=$(wait_deadline)
+while waiting "$until"; do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$program" 2>/dev/null && fail "SIGTERM did not end the program"
 status=0
 wait "$program" || status=$?

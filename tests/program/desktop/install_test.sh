@@ -4,6 +4,8 @@
 # in English and German and ends through its own Exit command. Needs a display (run under xvfb-run).
 set -euo pipefail
 build=$(cd "$1" && pwd)
+# The real runs' wait limit (wait_limit, wait_deadline, waiting); the rest is this test's own.
+source "$(dirname "${BASH_SOURCE[0]}")/../real_run_steps.sh"
 work=$(mktemp -d /tmp/cofrix-install-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -44,11 +46,12 @@ for run in English:x Germany:b; do
   printf '[Options]\nUILanguage=%s\n' "$language" > "$XDG_CONFIG_HOME/TALWICK/cofrix.conf"
   (cd / && exec "$prefix/bin/cofrix") &
   pid=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^cofrix - $' | head -1) || true
+  window=$(timeout "$wait_limit" xdotool search --sync --onlyvisible --name '^cofrix - $' | head -1) || true
   if [ -z "$window" ]; then kill "$pid" 2>/dev/null || true; fail "$language: no frame"; fi
   xdotool windowfocus --sync "$window"
   sleep 0.5; xdotool key alt; sleep 0.3; xdotool key f; sleep 0.3; xdotool key "$exit_key"
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  until=$(wait_deadline)
+  while waiting "$until"; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fail "$language: Exit did not end the program"; fi
   wait "$pid" || fail "$language: exit status $?"
   grep -q "UILanguage=$language" "$XDG_CONFIG_HOME/TALWICK/cofrix.conf" || fail "$language: settings not written"

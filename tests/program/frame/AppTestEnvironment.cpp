@@ -121,10 +121,13 @@ void AppFixture::CommandWithModal(int id, std::function<void()> inside)
 
 void WaitForWorker()
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + WaitLimit();
     do {
         Pump();
         wxMilliSleep(5);
     } while (App().Worker().IsBusy() && std::chrono::steady_clock::now() < until);
+    EXPECT_FALSE(App().Worker().IsBusy()) << "the worker is still busy: "
+                                          << WaitRanOut(std::chrono::steady_clock::now() - start).message();
     Pump();
 }

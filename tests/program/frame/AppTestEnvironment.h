@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 
 #include "ScriptedUserPrompt.h"
+#include "tests/app/support/WaitLimit.h"
 #include "app/external/ExternalPrompts.h"
 #include "app/external/Launcher.h"
 #include "program/frame/MainFrame.h"
@@ -57,7 +58,7 @@ inline void Pump()
     }
 }
 
-// Handles events until the worker has ended and its follow-up ran (at most 30 s).
+// Handles events until the worker has ended and its follow-up ran (a failure at the suite's wait limit).
 void WaitForWorker();
 
 // The modal dialog that is running, when it is a T.

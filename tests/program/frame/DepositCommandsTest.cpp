@@ -55,7 +55,7 @@ protected:
     // Lets the worker's run and its calls onto the UI thread go through until it has ended.
     void WaitForWorker()
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = WaitDeadline();
         while (App().Worker().IsBusy() && std::chrono::steady_clock::now() < end) {
             Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -532,7 +532,7 @@ TEST_F(DepositDialogFixture, StoredThumbnailsArriveWhileIdle)
         list.SelectRows({size_t(row)}, row);
         Pump();
         list.QueueVisible();
-        for (int i = 0; i < 1000 && list.DecodePending(20); ++i) wxMilliSleep(5);
+        for (const auto until = WaitDeadline(); list.DecodePending(20) && InTime(until);) wxMilliSleep(5);
         EXPECT_FALSE(list.DecodePending(20));
         const wxBitmap* picture = list.CachedPicture(u"red.png");
         ASSERT_NE(picture, nullptr);
@@ -573,7 +573,7 @@ TEST_F(DepositDialogFixture, PromptNeedsAnArchiveAndATitle)
     ASSERT_TRUE(App().Worker().Start(6));
     EXPECT_FALSE(PromptDepositFileName(App(), name, kOpenTitle, 0, true, nullptr));
     release = true;
-    for (int i = 0; i < 200 && App().Worker().IsBusy(); ++i) {
+    for (const auto until = WaitDeadline(); App().Worker().IsBusy() && InTime(until);) {
         Pump();
         wxMilliSleep(5);
     }

@@ -70,6 +70,31 @@ std::string Sha256(const std::vector<uint8_t>& bytes)
     return digest;
 }
 
+// A file one of the two programs waits for, written under another name and renamed once whole: the waiting one
+// never reads it half written.
+class SignalFile {
+public:
+    explicit SignalFile(std::filesystem::path path) : m_path(std::move(path)), m_out(PartName()) {}
+    ~SignalFile()
+    {
+        m_out.close();
+        std::filesystem::rename(PartName(), m_path);
+    }
+    SignalFile(const SignalFile&) = delete;
+    SignalFile& operator=(const SignalFile&) = delete;
+    template <class T>
+    SignalFile& operator<<(const T& value)
+    {
+        m_out << value;
+        return *this;
+    }
+
+private:
+    std::string PartName() const { return m_path.string() + ".part"; }
+    std::filesystem::path m_path;
+    std::ofstream m_out;
+};
+
 void Put(ArchiveFileSystem& fs, const std::u16string& path, const std::vector<uint8_t>& data)
 {
     DepositInfo info;
@@ -178,7 +203,7 @@ TEST_F(EditingFixture, CopiedDepositsEnableTheTagAndCategoryPasteAtOnce)
     }
     // The clipboard's answers come as display events, which only the toolkit's own loop dispatches: while one
     // waits there, the toolkit takes no new question.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = WaitDeadline();
     while ((ClipboardOffersItems(kOpPasteTags) || ClipboardOffersItems(kOpPasteCategories)) &&
            std::chrono::steady_clock::now() < until) {
         wxTheApp->Yield(true);
@@ -371,8 +396,8 @@ TEST_F(EditingFixture, ClipboardSourceProcess)
     Put(Archive(), u"\\Photos\\c.xmp", Pattern(300, 8));
     ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos",
                                           {u"\\Photos\\big.bin", u"\\Photos\\b.txt"}, true));
-    std::ofstream(at + "/ready") << Sha256(Read(Archive(), u"\\Photos\\big.bin"));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    SignalFile(at + "/ready") << Sha256(Read(Archive(), u"\\Photos\\big.bin"));
+    const auto until = WaitDeadline();
     // The parent's requests arrive as display events: a real event loop runs them.
     bool told = false;
     auto serveUntil = [&](const std::string& name) {
@@ -383,7 +408,7 @@ TEST_F(EditingFixture, ClipboardSourceProcess)
             if (!told && std::filesystem::exists(at + "/read")) {
                 // Whatever the reading started has run by now.
                 WaitForWorker();
-                std::ofstream(at + "/after-read") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed");
+                SignalFile(at + "/after-read") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed");
                 told = true;
             }
         }
@@ -394,13 +419,13 @@ TEST_F(EditingFixture, ClipboardSourceProcess)
     };
     serveUntil("done");
     // The cut was reported as pasted: its sources are gone, and the sidecar the other program placed with them.
-    std::ofstream(at + "/removed") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed") << " "
+    SignalFile(at + "/removed") << (Has(u"\\Photos\\big.bin") ? "kept" : "removed") << " "
                                    << sidecar(u"\\Photos\\big.xmp", Pattern(900, 6)) << " "
                                    << sidecar(u"\\Photos\\b.xmp", Pattern(400, 7));
     ASSERT_TRUE(Editing().CopyToClipboard(kSourceDepositList, u"\\Photos", {u"\\Photos\\c.jpg"}, false));
-    std::ofstream(at + "/ready2") << "ready";
+    SignalFile(at + "/ready2") << "ready";
     serveUntil("done2");
-    std::ofstream(at + "/copied") << sidecar(u"\\Photos\\c.jpg", Pattern(3000, 8)) << " "
+    SignalFile(at + "/copied") << sidecar(u"\\Photos\\c.jpg", Pattern(3000, 8)) << " "
                                   << sidecar(u"\\Photos\\c.xmp", Pattern(300, 8));
     Stop();
 }
@@ -421,7 +446,7 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
     // b.txt's sidecar of the same name here is b.png's: it is never overwritten.
     Put(Archive(), u"\\Other\\b.png", Pattern(100, 9));
     Put(Archive(), u"\\Other\\b.xmp", Pattern(200, 9));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const auto until = WaitDeadline();
     auto waitFor = [&](const char* name) {
         while (!std::filesystem::exists(dir / name) && std::chrono::steady_clock::now() < until) {
             Pump();
@@ -439,7 +464,7 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
     std::ifstream(dir / "ready") >> expected;
     // A clipboard manager fetches every format the cut offers, the completion's name too: nothing is removed.
     ReadEveryFormat();
-    std::ofstream(dir / "read") << "read";
+    SignalFile(dir / "read") << "read";
     waitFor("after-read");
     std::string afterRead;
     std::ifstream(dir / "after-read") >> afterRead;
@@ -451,7 +476,7 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
     // The cut's deposit arrives with its sidecar; where the name is another deposit's, that one stays as it was.
     EXPECT_TRUE(Has(u"\\Other\\big.xmp") && Read(Archive(), u"\\Other\\big.xmp") == Pattern(900, 6));
     EXPECT_EQ(Read(Archive(), u"\\Other\\b.xmp"), Pattern(200, 9));
-    std::ofstream(dir / "done") << "done";
+    SignalFile(dir / "done") << "done";
     waitFor("removed");
     std::string removed, bigSidecar, ownSidecar;
     std::ifstream(dir / "removed") >> removed >> bigSidecar >> ownSidecar;
@@ -479,7 +504,7 @@ TEST_F(EditingFixture, TwoProgramsCopyEqualBytes)
                     Read(Archive(), folder + std::u16string(u"c.xmp")) == Pattern(300, 8))
             << Utf16ToUtf8(folder);
     }
-    std::ofstream(dir / "done2") << "done";
+    SignalFile(dir / "done2") << "done";
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -648,7 +673,7 @@ TEST_F(EditingFixture, DepositCopiesPasteIntoTagsAndCategories)
     }
     // The clipboard is asked in the background: the answer comes within a few turns.
     bool enabled = true;
-    for (int i = 0; i < 300 && enabled; ++i) {
+    for (const auto until = WaitDeadline(); enabled && InTime(until);) {
         wxTheApp->Yield(true);
         enabled = pasteEnabled();
         wxMilliSleep(10);
@@ -865,7 +890,7 @@ TEST_F(EditingFixture, PointerDragFromThumbnailsOntoTheTree)
         EXPECT_EQ(std::system(moves.c_str()), 0);
         moved = true;
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = WaitDeadline();
     while (!moved && std::chrono::steady_clock::now() < until) {
         wxTheApp->Yield(true);  // the display's events, not only the program's own
         Pump();
@@ -936,7 +961,7 @@ TEST_F(EditingFixture, MovesAndRenamesTakeTheSidecarAndThePendingEdit)
     CPropertiesPane& pane = *Frame().GetPropertiesPane();
     auto showAndEditTitle = [&](const std::u16string& path, const std::u16string& title) {
         App().ShowInPropertiesPane(path);
-        for (int i = 0; i < 2000 && pane.Model().XmpLoading(); ++i) {
+        for (const auto until = WaitDeadline(); pane.Model().XmpLoading() && InTime(until);) {
             Pump();
             wxMilliSleep(5);
         }

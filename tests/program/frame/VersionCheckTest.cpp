@@ -45,7 +45,7 @@ protected:
     // Lets the check's thread deliver; bounded, so a check that never ends fails the test instead of hanging.
     void WaitForCheck()
     {
-        for (int i = 0; i < 800 && App().IsStartupCheckRunning(); ++i) {
+        for (const auto until = WaitDeadline(); App().IsStartupCheckRunning() && InTime(until);) {
             Pump();
             wxMilliSleep(25);
         }

@@ -32,8 +32,9 @@ settled() {
   [ "$before" = "$after" ] && echo "$after"
 }
 wait_settled() {
-  local now
-  for _ in $(seq 100); do now=$(settled) && { echo "$now"; return 0; }; done
+  local now until
+  until=$(wait_deadline)
+  while waiting "$until"; do now=$(settled) && { echo "$now"; return 0; }; done
   fail "the frame keeps moving"
 }
 start() {
@@ -41,7 +42,7 @@ start() {
   "$build/program/cofrix" 2>"$work/stderr-$run.txt" &
   program=$!
   pids+=($program)
-  frame=$(timeout 60 xdotool search --sync --onlyvisible --pid "$program" --name '^cofrix - ') || fail "no frame"
+  frame=$(timeout "$wait_limit" xdotool search --sync --onlyvisible --pid "$program" --name '^cofrix - ') || fail "no frame"
   frame=${frame%%$'\n'*}
   wait_settled >/dev/null
 }
@@ -49,7 +50,9 @@ start() {
 close() {
   xdotool windowactivate --sync "$frame"
   xdotool key alt+F4
-  for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  local until
+  until=$(wait_deadline)
+  while waiting "$until"; do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$program" 2>/dev/null && fail "closing the frame did not end the program"
   wait "$program" || fail "the program ended with status $?"
   if grep -E '(Gtk|Gdk|GLib|GLib-GObject)-(CRITICAL|WARNING)' "$work/stderr-$run.txt" >&2; then
@@ -110,7 +113,8 @@ start
 maximized || fail "the frame came back unmaximised"
 read -r tx ty <<<"$(title_point)"
 xdotool mousemove --sync "$tx" "$ty" sleep 0.2 click --repeat 2 --delay 80 1
-for _ in $(seq 100); do maximized || break; sleep 0.1; done
+until=$(wait_deadline)
+while waiting "$until"; do maximized || break; sleep 0.1; done
 maximized && fail "the double click did not restore the frame"
 same_rect "$(wait_settled)" "$moved" || fail "the restored frame is at $(geometry), not at $moved"
 close
@@ -126,21 +130,24 @@ archive="$work/photos.cxa"
 # The thumbnail of this colour, double clicked once it stays where it is, until the picture shows in its tab, far
 # larger.
 open_picture() {
-  local box="" w h x y try
-  # A machine loaded enough can deliver the two clicks too far apart for a double click: the user clicks again.
-  for try in 1 2 3; do
+  local box="" w h x y until again
+  # A machine loaded enough can deliver the two clicks too far apart for a double click: the user clicks again
+  # after a while, until the wait limit.
+  until=$(wait_deadline)
+  while waiting "$until"; do
     box=$(settled_box "$1") || fail "no thumbnail of colour $1 that stays where it is"
     read -r w h x y <<<"$box"
     # A picture that came late after the last double click.
     [ "$w" -ge 200 ] && return 0
     xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) sleep 0.1 click --repeat 2 --delay 80 1
-    for _ in $(seq 75); do
+    again=$((SECONDS + 15))
+    while waiting "$again"; do
       sleep 0.2
       screen
       box=$(find_colour "$1" 1600x1200+0+0) && read -r w h x y <<<"$box" && [ "$w" -ge 200 ] && return 0
     done
   done
-  fail "three double clicks on the thumbnail of colour $1 opened no picture (last seen at ${box:-nowhere})"
+  fail "double clicks on the thumbnail of colour $1 opened no picture (last seen at ${box:-nowhere})"
 }
 run=$((run + 1))
 program_stderr="$work/stderr-$run.txt" start_program "$archive"

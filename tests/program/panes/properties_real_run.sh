@@ -43,10 +43,7 @@ shot properties-real-run-reopened
 # Typed on at the end of what the reopened pane shows: only the kept title gives the expected text.
 edit_first_row bash -c 'xdotool key End && xdotool type --delay 30 " again"'
 click_thumbnail '#00ffff'
-file_menu x
-for _ in $(seq 300); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program" 2>/dev/null && fail "Exit did not end the program"
-wait "$program" || fail "the program ended with status $?"
+exit_program
 
 "$build/bench/archive_bench" extract "$archive" "$work/out" --password 'pass word' >/dev/null 2>&1 ||
   fail "the archive cannot be extracted"

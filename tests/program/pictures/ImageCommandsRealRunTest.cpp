@@ -152,7 +152,7 @@ protected:
     void RunDialog(CPelioDocument& document, int command, const std::vector<InputStep>& steps, const char* shot)
     {
         WithInput(steps, Shot(shot), [&] { return Command(command) ? 1 : 0; });
-        for (int i = 0; i < 30000 && document.Model().IsBusy(); ++i) {
+        for (const auto until = WaitDeadline(); document.Model().IsBusy() && InTime(until);) {
             Pump();
             wxMilliSleep(1);
         }

@@ -114,7 +114,7 @@ TEST_F(PictureTabFixture, MirrorAndSaveRunFromTheFrameCommands) {
   document->GetFirstView()->GetFrame()->SetFocus();
   Pump();
   ASSERT_TRUE(Command(ID_CXIMAGE_MIRROR));
-  for (int i = 0; i < 20000 && document->Model().IsBusy(); ++i) {
+  for (const auto until = WaitDeadline(); document->Model().IsBusy() && InTime(until);) {
     Pump();
     wxMilliSleep(1);
   }
@@ -143,7 +143,7 @@ TEST_F(PictureTabFixture, RibbonOperationsUndoAndTheStatusBarSize) {
   CPelioDoc& model = document->Model();
   auto run = [&](int id) {
     EXPECT_TRUE(Command(id)) << id;
-    for (int i = 0; i < 20000 && model.IsBusy(); ++i) {
+    for (const auto until = WaitDeadline(); model.IsBusy() && InTime(until);) {
       Pump();
       wxMilliSleep(1);
     }
@@ -183,7 +183,7 @@ TEST_P(PictureTabCloseTest, ModifiedPictureTabClosesOrStays) {
   ASSERT_NE(document, nullptr);
   CPelioDoc& model = document->Model();
   ASSERT_TRUE(Command(ID_CXIMAGE_MIRROR));
-  for (int i = 0; i < 20000 && model.IsBusy(); ++i) {
+  for (const auto until = WaitDeadline(); model.IsBusy() && InTime(until);) {
     Pump();
     wxMilliSleep(1);
   }
@@ -264,7 +264,7 @@ TEST_F(PictureTabFixture, SaveDepositAsksForANameAndUndoCountsItsSteps) {
   };
   for (int id : {ID_CXIMAGE_MIRROR, ID_CXIMAGE_NEGATIVE}) {
     ASSERT_TRUE(Command(id));
-    for (int i = 0; i < 20000 && model.IsBusy(); ++i) {
+    for (const auto until = WaitDeadline(); model.IsBusy() && InTime(until);) {
       Pump();
       wxMilliSleep(1);
     }
@@ -349,7 +349,7 @@ TEST_F(PictureTabFixture, BroadcastReachesTheActivePictureAndSaveRefreshesItsDes
   };
   ASSERT_EQ(dimension(), u"24 x 16");
   ASSERT_TRUE(Command(ID_CXIMAGE_ROTATER));
-  for (int i = 0; i < 20000 && model.IsBusy(); ++i) {
+  for (const auto until = WaitDeadline(); model.IsBusy() && InTime(until);) {
     Pump();
     wxMilliSleep(1);
   }
@@ -373,7 +373,7 @@ TEST_F(PictureTabFixture, WindowsDialogSavesClosesAndActivatesTheChosenPicture) 
   CPelioDocument* first = Open(u"\\a.png");
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(Command(ID_CXIMAGE_MIRROR));
-  for (int i = 0; i < 20000 && first->Model().IsBusy(); ++i) {
+  for (const auto until = WaitDeadline(); first->Model().IsBusy() && InTime(until);) {
     Pump();
     wxMilliSleep(1);
   }
@@ -516,14 +516,14 @@ TEST_F(PictureTabFixture, StatusBarShowsTheFittedZoomOfAPictureJustOpened) {
   ASSERT_NE(document, nullptr);
   Frame().Raise();
   Settle();
-  auto zoomText = [](float zoom) { return wxString::Format("%4.0f %%", double(zoom) * 100); };
-  const wxString shown = Frame().GetProgressStatusBar()->GetStatusText(2);
-  const float fitted = document->Model().GetZoom();
-  ASSERT_GT(fitted, 0.0f);
-  EXPECT_EQ(shown, zoomText(fitted));
+  // The first frame on a display changes its size once the window manager has told the toolkit its borders, and
+  // the fitted zoom with it: each check compares with the zoom in force when it is made.
+  auto zoomText = [&] { return wxString::Format("%4.0f %%", double(document->Model().GetZoom()) * 100); };
+  ASSERT_GT(document->Model().GetZoom(), 0.0f);
+  EXPECT_EQ(Frame().GetProgressStatusBar()->GetStatusText(2), zoomText());
   ViewOf(document)->SetFocus();
   Settle();
-  EXPECT_EQ(Frame().GetProgressStatusBar()->GetStatusText(2), zoomText(fitted)) << "after the view took the focus";
+  EXPECT_EQ(Frame().GetProgressStatusBar()->GetStatusText(2), zoomText()) << "after the view took the focus";
 }
 
 // The picture's context menu takes its items from the picture window's update handlers, as its menus do:
@@ -564,7 +564,7 @@ TEST_F(PictureTabFixture, ContextMenuItemsFollowThePicturesState) {
     const wxPoint centre = area.GetPosition() + wxPoint(area.width / 2, area.height / 2);
     EXPECT_TRUE(Xdotool("mousemove " + std::to_string(centre.x) + " " + std::to_string(centre.y) +
                         " click 3"));
-    RunUntil([&] { return shown.has_value(); }, 5000);
+    EXPECT_TRUE(RunUntil([&] { return shown.has_value(); })) << "no context menu";
   };
   rightClick();
   ASSERT_TRUE(shown) << "no context menu";
@@ -572,7 +572,7 @@ TEST_F(PictureTabFixture, ContextMenuItemsFollowThePicturesState) {
   EXPECT_FALSE(shown->undoEnabled);
   EXPECT_FALSE(shown->cropEnabled);
   ASSERT_TRUE(Command(ID_CXIMAGE_MIRROR));
-  RunUntil([&] { return !document->Model().IsBusy(); }, 20000);
+  ASSERT_TRUE(RunUntil([&] { return !document->Model().IsBusy(); })) << "the mirror did not end";
   Settle();
   rightClick();
   ASSERT_TRUE(shown) << "no context menu";

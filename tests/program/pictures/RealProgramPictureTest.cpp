@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/support/WaitLimit.h"
+
 #if defined(COFRIX_PROGRAM) && defined(COFRIX_ARCHIVE_BENCH)
 
 extern char** environ;
@@ -46,14 +48,16 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-// Polls `done` until it holds or `seconds` have passed; a slow machine only makes it wait longer.
-bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
-  const auto until = Clock::now() + std::chrono::seconds(seconds);
+// Polls `done` until it holds; fails once the suite's wait limit (WaitLimit.h) has passed, or `seconds` when a
+// step needs longer than that even on an idle machine.
+::testing::AssertionResult WaitFor(const std::function<bool()>& done, int seconds = 0) {
+  const auto start = Clock::now();
+  const auto until = start + WaitLimit(std::chrono::seconds(seconds));
   while (!done()) {
-    if (Clock::now() > until) return false;
+    if (Clock::now() > until) return WaitRanOut(Clock::now() - start);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  return true;
+  return ::testing::AssertionSuccess();
 }
 
 struct Rgb {
@@ -165,7 +169,7 @@ class RealProgramPictureTest : public ::testing::Test {
     char name[] = "openbox", noSession[] = "--sm-disable";
     char* argv[] = {name, noSession, nullptr};
     if (posix_spawnp(&wm_, "openbox", nullptr, nullptr, argv, environ) != 0) wm_ = 0;
-    ASSERT_TRUE(WaitFor([] { return Shell("xdotool get_desktop > /dev/null 2>&1") == 0; }, 30));
+    ASSERT_TRUE(WaitFor([] { return Shell("xdotool get_desktop > /dev/null 2>&1") == 0; })) << "no window manager";
   }
 
   // The frame fills the screen, so that a picture fits the document area beside the panes at 100 %.
@@ -195,7 +199,7 @@ class RealProgramPictureTest : public ::testing::Test {
   }
   // Waits for the program to end by itself.
   bool WaitForExit() {
-    const bool ended = WaitFor([&] { return waitpid(program_, nullptr, WNOHANG) == program_; });
+    const bool ended = bool(WaitFor([&] { return waitpid(program_, nullptr, WNOHANG) == program_; }));
     if (ended) program_ = 0;
     return ended;
   }
@@ -271,11 +275,11 @@ class RealProgramPictureTest : public ::testing::Test {
       return call == SYS_ppoll;
     };
     int inARow = 0;
-    return WaitFor([&] {
+    return bool(WaitFor([&] {
       inARow = waiting() ? inARow + 1 : 0;
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       return inARow >= 2;
-    }, 30);
+    }));
   }
   // Pointer and key actions, each handled by the program before the next is sent.
   bool XdotoolSteps(std::initializer_list<std::string> steps) const {

@@ -4,6 +4,7 @@
 #include "app/worker/WorkerHost.h"
 #include "app/worker/wx/WxProgressTimer.h"
 #include "app/worker/wx/WxUiDispatcher.h"
+#include "tests/app/support/WaitLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace {
 
 // Keeps a broken test from pumping for ever.
 std::function<bool()> WithDeadline(std::function<bool()> done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = WaitDeadline();
   return [done, deadline] { return done() || std::chrono::steady_clock::now() > deadline; };
 }
 
