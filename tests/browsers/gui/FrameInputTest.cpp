@@ -157,6 +157,9 @@ TEST_F(FrameInputFixture, ShowKindButtonTicksAndRefillsTheListAtOnce)
     ASSERT_TRUE(glyph(*bar, xmp, dir + "/xmp.png"));
     ASSERT_TRUE(glyph(*statusBar, status, dir + "/status.png"));
     EXPECT_EQ(std::system(("compare -metric AE '" + dir + "/xmp.png' '" + dir + "/status.png' null: 2>/dev/null").c_str()), 0);
+    Stop();
+}
+
 // A name being edited in place is kept, as by Enter, when a ribbon button is clicked, in the thumbnails and in
 // the Detail table.
 TEST_F(FrameInputFixture, ARibbonClickEndsTheNameEditKeepingTheTypedName)

@@ -12,11 +12,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/../real_run_steps.sh"
 real_run_begin signal-close-real-run
 bench=("$build/bench/archive_bench")
 
-# The archive every case starts from: two photos and a file big enough that pasting it takes a while.
+# The archive every case starts from: two photos; the paste's cases also hold a file big enough that pasting
+# it takes a while (only they copy it, so the other cases do not write 1.5 GB each).
 pristine="$work/pristine.cxa"
 photo_archive "$pristine" photo='#ff00ff' other='#00ffff'
+pristine_big="$work/pristine-big.cxa"
+cp "$pristine" "$pristine_big"
 truncate -s 1536M "$work/in/big.bin"
-"${bench[@]}" add "$pristine" "$work/in/big.bin" --password 'pass word' >/dev/null 2>&1 || fail "the big file was not added"
+"${bench[@]}" add "$pristine_big" "$work/in/big.bin" --password 'pass word' >/dev/null 2>&1 || fail "the big file was not added"
 rm -f "$work/in/big.bin"
 archive="$work/photos.cxa"
 
@@ -94,13 +97,14 @@ state_sheet() {
 results=()
 for state in password question message progress sheet; do
   for signal in TERM HUP INT; do
-    cp "$pristine" "$archive"
+    if [ "$state" = progress ]; then cp "$pristine_big" "$archive"; else cp "$pristine" "$archive"; fi
     rm -f "$archive-journal"
     frame=""
     "state_$state"
     start=$(date +%s%N)
     kill "-$signal" "$program"
-    for _ in $(seq 600); do kill -0 "$program" 2>/dev/null || break; sleep 0.05; done
+    until=$(wait_deadline)
+    while waiting "$until" && kill -0 "$program" 2>/dev/null; do sleep 0.05; done
     kill -0 "$program" 2>/dev/null && fail "SIG$signal during the $state did not end the program"
     ms=$((($(date +%s%N) - start) / 1000000))
     status=0

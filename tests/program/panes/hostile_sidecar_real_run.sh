@@ -51,7 +51,7 @@ sleep 0.4
 xdotool key e
 sleep 0.6
 xdotool key n
-dialog=$(timeout 60 xdotool search --sync --onlyvisible --name '^Find XMP$') || fail "Find XMP did not open"
+dialog=$(timeout "$wait_limit" xdotool search --sync --onlyvisible --name '^Find XMP$') || fail "Find XMP did not open"
 dialog=${dialog%%$'\n'*}
 xdotool windowactivate --sync "$dialog"
 sleep 0.5

@@ -22,7 +22,9 @@ left_of() {
 # Waits until the thumbnail of the first colour stands left of the second's: the list is sorted by name, so a
 # rename shows as a move.
 until_left_of() {
-  for _ in $(seq 40); do
+  local until
+  until=$(wait_deadline)
+  while waiting "$until"; do
     [ "$(left_of "$1")" -lt "$(left_of "$2")" ] && return 0
     sleep 0.2
   done
