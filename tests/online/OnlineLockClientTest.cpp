@@ -8,6 +8,7 @@
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveCipher.h"
 #include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/JournalStamp.h"
 #include "imaging/Picture.h"
 #include "imaging/PngCodec.h"
 #include "online/HexText.h"
@@ -304,14 +305,17 @@ TEST_F(OnlineLock, LockOnTopOfAnOfflineArchive)
     EXPECT_EQ(HexEncode(sb.contentKey.data(), 32), Field(lock, "encr_contentkey"));
     EXPECT_EQ(ReadFile(File())[54], kAuthOnlineLock);
 
-    // A second lock is refused before anything is sent or changed.
-    const std::string before = Sha256(File());
+    // A second lock is refused before anything is sent or changed: the close only clears the header's mark
+    // that a journal is expected beside the archive, which the flush above set.
+    std::string before = ReadFile(File());
     std::string error;
     EXPECT_FALSE(Give(fs, kAuthOnlineLock, password, "other", &error));
     EXPECT_EQ(error, kFailCreateLockAlreadyExist);
     EXPECT_EQ(service.Posts().size(), 2u);
     ASSERT_TRUE(fs.Close());
-    EXPECT_EQ(Sha256(File()), before);
+    ASSERT_GT(before.size(), kJournalExpectedOffset);
+    before[kJournalExpectedOffset] = 0;
+    EXPECT_TRUE(ReadFile(File()) == before);
 
     std::vector<uint8_t> read;
     ASSERT_TRUE(AuthenticateAndRead(File(), password, &read));
