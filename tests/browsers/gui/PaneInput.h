@@ -63,14 +63,16 @@ inline wxPoint NodePoint(wxTreeCtrl& tree, const wxTreeItemId& item)
 inline std::string MoveTo(const wxPoint& at) { return "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y); }
 
 // xdotool steps for a drag (XdotoolSteps): a press at `from`, eight steps to `to`, small moves over the target
-// (with Shift held, for a move, when `shift`), and the release.
+// (with Shift held, for a move, when `shift`), and the release. The pauses are the least time a hand takes between
+// them: on an idle machine the steps would otherwise reach the list faster than its drag detection looks.
 inline std::vector<std::string> DragSteps(const wxPoint& from, const wxPoint& to, bool shift)
 {
-    std::vector<std::string> steps{MoveTo(from), "mousedown 1"};
-    for (int step = 1; step <= 8; ++step) steps.push_back(MoveTo(from + (to - from) * step / 8));
+    std::vector<std::string> steps{MoveTo(from), "sleep 0.2 mousedown 1"};
+    for (int step = 1; step <= 8; ++step) steps.push_back("sleep 0.05 " + MoveTo(from + (to - from) * step / 8));
     if (shift) steps.push_back("keydown shift");
-    for (int step = 0; step < 4; ++step) steps.push_back(std::string("mousemove_relative -- ") + (step % 2 ? "-2 0" : "2 0"));
-    steps.push_back("mouseup 1");
+    for (int step = 0; step < 4; ++step)
+        steps.push_back(std::string("sleep 0.05 mousemove_relative -- ") + (step % 2 ? "-2 0" : "2 0"));
+    steps.push_back("sleep 0.2 mouseup 1");
     if (shift) steps.push_back("keyup shift");
     return steps;
 }
