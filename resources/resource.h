@@ -475,6 +475,12 @@
 #define IDS_BUTTON_RETRY                         1594
 #define IDS_BUTTON_IGNORE                        1595
 #define IDS_CHANGING_SPACE                       1596
+#define IDS_EXPOSURE_TIME                        1597
+#define IDS_EXPOSURE_PROGRAM                     1598
+#define IDS_IMAGE_DIMENSION                      1599
+#define IDS_UNCOMPRESSED_SIZE                    1600
+#define IDS_FRAME_NUMBER                         1601
+#define IDS_IMAGE_ATTRIBUTE                      1602
 #define IDS_PICTURE_ENCODE_FAILED                883
 #define IDS_PICTURE_BUSY                         884
 #define IDS_PICTURE_ASK_TO_SAVE                  885

@@ -73,12 +73,12 @@ void AddFileRows(PropertyRows& rows, std::u16string_view path, const ItemDetailR
            T(IDS_FILE) + T(IDS_ATTRIBUTE));
   if (!picture) return;
   const PictureHeader& p = *picture;
-  Group image(rows, PropertyTab::kFile, T(IDS_IMAGE) + u" " + T(IDS_ATTRIBUTE));
+  Group image(rows, PropertyTab::kFile, T(IDS_IMAGE_ATTRIBUTE));
   const float megapixels = static_cast<float>(static_cast<uint32_t>(p.width * p.height)) / 1048576.0f;
-  image.Row(T(IDS_IMAGE) + T(IDS_DIMENSION), Printf("%d x %d(%0.1fMP)", p.width, p.height, static_cast<double>(megapixels)));
-  image.Row(T(IDS_UNCOMPRESSED) + T(IDS_SIZE), FormatByteSize(DibByteSize(p), 1));
+  image.Row(T(IDS_IMAGE_DIMENSION), Printf("%d x %d(%0.1fMP)", p.width, p.height, static_cast<double>(megapixels)));
+  image.Row(T(IDS_UNCOMPRESSED_SIZE), FormatByteSize(DibByteSize(p), 1));
   image.Row(T(IDS_BITDEPTH), Printf("%d-bit", p.bitsPerPixel), T(IDS_BIT) + u"/" + T(IDS_PIXEL));
-  image.Row(T(IDS_FRAME) + T(IDS_NUMBER), Integer(p.frames), T(IDS_IMAGE) + T(IDS_FRAME) + T(IDS_NUMBER));
+  image.Row(T(IDS_FRAME_NUMBER), Integer(p.frames), T(IDS_IMAGE) + T(IDS_FRAME_NUMBER));
   image.Row(T(IDS_PIXEL) + u"/" + T(IDS_INCH), Printf("%dPPI x %dPPI", p.xDpi, p.yDpi),
             T(IDS_PIXEL) + u"/" + T(IDS_INCH) + u", X x Y");
   image.Row(T(IDS_IMAGE) + T(IDS_SIZE), Printf("%0.2f x %0.2f", double(p.width) / p.xDpi, double(p.height) / p.yDpi),
@@ -102,10 +102,10 @@ void AddExifRows(PropertyRows& rows, const ExifFields& e, const ExifValueNames& 
   info.Row(T(IDS_COPYRIGHT), U(e.copyright));
 
   Group camera(rows, PropertyTab::kExif, T(IDS_CAMERA_RECORDS));
-  camera.Row(T(IDS_EXPOSURE) + T(IDS_TIME),
+  camera.Row(T(IDS_EXPOSURE_TIME),
              e.exposureTime != 0 && !e.exposureTimeText.empty() ? U(e.exposureTimeText) + u" s" : u"");
   camera.Row(T(IDS_APERTURE), FormatNumber("F%0.2f", e.fNumber));
-  camera.Row(T(IDS_EXPOSURE) + T(IDS_PROGRAM), names.Name(make, "ExposureProgram", e.exposureProgram));
+  camera.Row(T(IDS_EXPOSURE_PROGRAM), names.Name(make, "ExposureProgram", e.exposureProgram));
   camera.Row(T(IDS_ISO_SPEED_RATTING), Printf("ISO %d", e.iso));
   camera.Row(u"Exif " + T(IDS_VERSION), VersionText(e.exifVersion));
   camera.Row(T(IDS_DATE_TIME_ORIGINAL), U(e.dateTimeOriginal));

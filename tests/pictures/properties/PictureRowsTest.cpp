@@ -3,6 +3,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "resources/resource.h"
 #include "tests/pictures/properties/PropertiesFixture.h"
@@ -41,7 +42,7 @@ TEST_F(PictureRowsTest, APhotoFillsEveryTabWithItsCameraExposureGpsAndIptcTexts)
                   "400x300"));
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\photo.jpg"));
   const std::u16string info = T(IDS_PICTURE_INFORMATION), camera = T(IDS_CAMERA_RECORDS);
-  const std::u16string image = T(IDS_IMAGE) + u" " + T(IDS_ATTRIBUTE), file = T(IDS_FILE);
+  const std::u16string image = T(IDS_IMAGE_ATTRIBUTE), file = T(IDS_FILE);
   struct Row {
     PropertyTab tab;
     std::u16string group, label;
@@ -49,17 +50,17 @@ TEST_F(PictureRowsTest, APhotoFillsEveryTabWithItsCameraExposureGpsAndIptcTexts)
   };
   const Row rows[] = {
       {PropertyTab::kFile, file, T(IDS_LOCATION), u"\\pics\\photo.jpg"},
-      {PropertyTab::kFile, image, T(IDS_IMAGE) + T(IDS_DIMENSION), u"400 x 300(0.1MP)"},
+      {PropertyTab::kFile, image, T(IDS_IMAGE_DIMENSION), u"400 x 300(0.1MP)"},
       {PropertyTab::kFile, image, T(IDS_BITDEPTH), u"8-bit"},
-      {PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER), u"1"},
+      {PropertyTab::kFile, image, T(IDS_FRAME_NUMBER), u"1"},
       {PropertyTab::kExif, info, T(IDS_MAKE), u"NIKON"},
       {PropertyTab::kExif, info, T(IDS_MODEL), u"D90"},
       {PropertyTab::kExif, info, T(IDS_ORIENTATION), u"right-up"},
       {PropertyTab::kExif, info, T(IDS_X_RESOLUTION), u"300/1"},
       {PropertyTab::kExif, info, T(IDS_RESOLUTION_UNITS), u"Inches"},
-      {PropertyTab::kExif, camera, T(IDS_EXPOSURE) + T(IDS_TIME), u"1/250 s"},
+      {PropertyTab::kExif, camera, T(IDS_EXPOSURE_TIME), u"1/250 s"},
       {PropertyTab::kExif, camera, T(IDS_APERTURE), u"F2.80"},
-      {PropertyTab::kExif, camera, T(IDS_EXPOSURE) + T(IDS_PROGRAM), u"aperturepriority"},
+      {PropertyTab::kExif, camera, T(IDS_EXPOSURE_PROGRAM), u"aperturepriority"},
       {PropertyTab::kExif, camera, T(IDS_METERING_MODE), u"other"},
       {PropertyTab::kExif, camera, T(IDS_FLASH), u"Flash did not fire, compulsory flash mode"},
       {PropertyTab::kExif, camera, T(IDS_WHITE) + T(IDS_BALANCE), u"preset"},
@@ -85,6 +86,24 @@ TEST_F(PictureRowsTest, APhotoFillsEveryTabWithItsCameraExposureGpsAndIptcTexts)
   EXPECT_EQ(Model().Rows(PropertyTab::kGps).size(), 17u);
   EXPECT_EQ(Model().Rows(PropertyTab::kIptc).size(), 21u);
   EXPECT_LE(Model().PictureBytesRead(), 64u * 1024);
+}
+
+TEST_F(PictureRowsTest, TheGermanLibraryLabelsThePictureRowsInWholeWords) {
+  std::string error;
+  ASSERT_TRUE(LoadLanguageLibraryFile(COFRIX_DATA_DIR, "cofrixDEU.dll", error)) << error;
+  AddFile(u"photo.jpg", Picture("photo.jpg", "-ExposureTime=1/250 -ExposureProgram#=3"));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\photo.jpg"));
+  const std::u16string image = u"Bildattribute", camera = T(IDS_CAMERA_RECORDS);
+  const std::tuple<PropertyTab, std::u16string, std::u16string> rows[] = {
+      {PropertyTab::kFile, T(IDS_FILE), u"\u00c4nderungszeit"},
+      {PropertyTab::kFile, image, u"Bildabmessungen"},
+      {PropertyTab::kFile, image, u"Unkomprimierte Gr\u00f6\u00dfe"},
+      {PropertyTab::kFile, image, u"Bildanzahl"},
+      {PropertyTab::kExif, camera, u"Belichtungszeit"},
+      {PropertyTab::kExif, camera, u"Belichtungsprogramm"},
+  };
+  for (const auto& [tab, group, label] : rows)
+    EXPECT_NE(Value(tab, group, label), u"<none>") << Utf16ToUtf8(group) << " / " << Utf16ToUtf8(label);
 }
 
 TEST_F(PictureRowsTest, WhiteBalanceWordsFollowTheCameraMaker) {
@@ -136,10 +155,10 @@ TEST_F(PictureRowsTest, AJpegWithoutExifShowsTheEmptyRecordsRows) {
   const std::pair<std::u16string, const char16_t*> expected[] = {
       {T(IDS_APERTURE), u"F0.00"},           {T(IDS_ISO_SPEED_RATTING), u"ISO 0"},
       {T(IDS_TV_SHUTTER_SPEED), u"0.0 TV"},  {T(IDS_AV_APERTURE), u"0.00 AV"},
-      {T(IDS_EXPOSURE) + T(IDS_TIME), u""},  {T(IDS_METERING_MODE), u"unknown"},
+      {T(IDS_EXPOSURE_TIME), u""},  {T(IDS_METERING_MODE), u"unknown"},
       {T(IDS_FLASH), u"Flash did not fire"}, {u"Exif " + T(IDS_VERSION), u"V"},
       {T(IDS_FOCAL_LENGTH), u"0.0 mm"},      {T(IDS_DISTANCE), u"0.0 m"},
-      {T(IDS_WHITE) + T(IDS_BALANCE), u"other"}, {T(IDS_EXPOSURE) + T(IDS_PROGRAM), u"other"},
+      {T(IDS_WHITE) + T(IDS_BALANCE), u"other"}, {T(IDS_EXPOSURE_PROGRAM), u"other"},
   };
   for (const auto& [label, value] : expected) EXPECT_EQ(Value(PropertyTab::kExif, camera, label), value) << Utf16ToUtf8(label);
   EXPECT_EQ(Value(PropertyTab::kExif, T(IDS_PICTURE_INFORMATION), T(IDS_ORIENTATION)), u"other");
@@ -182,16 +201,16 @@ TEST_F(PictureRowsTest, HeadersGiveThePictureFactsOfEachFormat) {
       {"a.ras", "", u"84 x 64(0.0MP)", u"24-bit", u"1", u"96PPI x 96PPI", "84x64"},
   };
 
-  const std::u16string image = T(IDS_IMAGE) + u" " + T(IDS_ATTRIBUTE);
+  const std::u16string image = T(IDS_IMAGE_ATTRIBUTE);
   for (const Case& c : cases) {
     const std::string path = dir_ + "/" + c.name;
     ASSERT_EQ(std::system(("convert -size " + std::string(c.size) + " xc:red " + c.convert + " '" + path + "'").c_str()), 0);
     AddFile(Utf8ToUtf16(c.name), path);
     ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\" + Utf8ToUtf16(c.name)));
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_IMAGE) + T(IDS_DIMENSION)), c.dimension);
+    EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_IMAGE_DIMENSION)), c.dimension);
     EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_BITDEPTH)), c.depth);
-    EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER)), c.frames);
+    EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME_NUMBER)), c.frames);
     EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_PIXEL) + u"/" + T(IDS_INCH)), c.resolution);
     EXPECT_LE(Model().PictureBytesRead(), 128u * 1024);
   }
@@ -202,17 +221,17 @@ TEST_F(PictureRowsTest, HeadersGiveThePictureFactsOfEachFormat) {
   AddFile(u"pages.tif", pages);
   AddFile(u"frames.gif", frames);
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\pages.tif"));
-  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER)), u"3");
+  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME_NUMBER)), u"3");
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\frames.gif"));
-  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER)), u"2");
+  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME_NUMBER)), u"2");
   EXPECT_TRUE(Model().Rows(PropertyTab::kExif).empty());
   // An icon shows its largest image, wherever it stands in the directory, and counts them all.
   const std::string icon = dir_ + "/two.ico";
   ASSERT_EQ(std::system(("convert -size 16x16 xc:red -size 48x32 xc:blue '" + icon + "'").c_str()), 0);
   AddFile(u"two.ico", icon);
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\two.ico"));
-  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_IMAGE) + T(IDS_DIMENSION)), u"48 x 32(0.0MP)");
-  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME) + T(IDS_NUMBER)), u"2");
+  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_IMAGE_DIMENSION)), u"48 x 32(0.0MP)");
+  EXPECT_EQ(Value(PropertyTab::kFile, image, T(IDS_FRAME_NUMBER)), u"2");
 
   // A header cut short gives the file group alone, never made-up facts.
   const struct {
