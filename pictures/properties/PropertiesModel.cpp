@@ -77,7 +77,8 @@ bool CPropertiesModel::SelectDeposit(std::u16string_view path) {
   ArchiveFileSystem* fs = host_.Archive();
   if (!fs) return false;
   const std::unique_ptr<ItemDetailRecord> details = fs->GetItemDetail(path);
-  if (!details) return false;
+  // An imported folder has item details too; it is no deposit to show.
+  if (!details || fs->FolderExists(path)) return false;
   // Pending edits go first, also when the same deposit is shown again: its sidecar is read anew below.
   if (!WriteBack()) return false;
   deposit_ = std::u16string(path);
