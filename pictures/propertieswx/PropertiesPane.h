@@ -39,6 +39,8 @@ class CPropertiesPane : public wxPanel {
  private:
   void Fill();
   void FillTab(int tab);
+  // Fills one tab again with its open groups, scroll position, selection and the bold marks of its edits.
+  void RefillKeepingMarks(int tab);
   wxPropertyGridManager* ActiveGrid();
   void OnExpandAll(wxCommandEvent&);
   void OnSort(wxCommandEvent&);
