@@ -78,6 +78,11 @@ wxPropertyGridManager* CPropertiesPane::ActiveGrid() {
   return page >= 0 && page < kPropertyTabCount ? grids_[page] : nullptr;
 }
 
+void CPropertiesPane::SetFocus() {
+  if (wxPropertyGridManager* grid = ActiveGrid()) grid->GetGrid()->SetFocus();
+  else wxPanel::SetFocus();
+}
+
 void CPropertiesPane::SetGridFont(const wxFont& font) {
   for (wxPropertyGridManager* grid : grids_) grid->SetFont(font), grid->GetGrid()->SetFont(font);
 }

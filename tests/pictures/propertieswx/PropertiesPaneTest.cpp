@@ -15,6 +15,8 @@
 #include <wx/frame.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/manager.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include "engine/fs/ArchiveFileSystem.h"
@@ -302,4 +304,41 @@ TEST(PropertiesPaneTest, SortingOneTabAndBackKeepsThePendingEditsAndTheOtherTabs
   fs.Close();
   std::filesystem::remove_all(dir);
   xmp_terminate();
+}
+
+// Whether the pane is given the focus or Tab brings it there from the window before it, the active tab's grid
+// has it, so the arrow keys move through the rows at once.
+TEST(PropertiesPaneTest, TheFocusGoesToTheActiveTabsGrid) {
+  Host host;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "properties", wxDefaultPosition, wxSize(520, 760));
+  auto* panel = new wxPanel(frame);
+  auto* before = new wxTextCtrl(panel, wxID_ANY);
+  auto* pane = new CPropertiesPane(panel, host);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(before, 0, wxEXPAND);
+  sizer->Add(pane, 1, wxEXPAND);
+  panel->SetSizer(sizer);
+  frame->Show();
+  ASSERT_TRUE(RunUntil([&] { return pane->IsShownOnScreen(); }));
+  auto* tabs = dynamic_cast<wxNotebook*>(pane->Grid(PropertyTab::kFile)->GetParent());
+  ASSERT_NE(tabs, nullptr);
+  const auto focused = [](wxWindow* grid) {
+    for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+      if (w == grid) return true;
+    return false;
+  };
+  for (const PropertyTab tab : {PropertyTab::kExif, PropertyTab::kXmp}) {
+    tabs->SetSelection(static_cast<int>(tab));
+    wxWindow* grid = pane->Grid(tab)->GetGrid();
+    before->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == before; }));
+    pane->SetFocus();
+    EXPECT_TRUE(RunUntil([&] { return focused(grid); })) << "given, tab " << static_cast<int>(tab);
+    before->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == before; }));
+    ASSERT_TRUE(Xdotool("key --clearmodifiers Tab"));
+    EXPECT_TRUE(RunUntil([&] { return focused(grid); })) << "by Tab, tab " << static_cast<int>(tab);
+  }
+  frame->Destroy();
+  Pump();
 }
