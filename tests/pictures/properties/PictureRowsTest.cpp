@@ -256,5 +256,5 @@ TEST_F(PictureRowsTest, ADepositThatIsNoPictureHasOneFileGroupAndAFolderChangesN
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\broken.jpg"));
   EXPECT_EQ(Model().Rows(PropertyTab::kFile).size(), 6u);
   EXPECT_TRUE(Model().Rows(PropertyTab::kExif).empty());
-  EXPECT_TRUE(host_.lines.empty());
+  EXPECT_EQ(Model().Rows(PropertyTab::kXmp).size(), 31u);
 }

@@ -38,7 +38,6 @@ struct Host : IPropertiesHost {
   std::vector<std::u16string> messages;
   ArchiveFileSystem* Archive() override { return fs; }
   bool CanWriteArchive() override { return true; }
-  void OutputLine(const std::u16string& text) override { messages.push_back(text); }
   void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
 };
 
