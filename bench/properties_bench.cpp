@@ -38,7 +38,6 @@ struct Host : IPropertiesHost {
   int lines = 0;
   ArchiveFileSystem* Archive() override { return fs; }
   bool CanWriteArchive() override { return true; }
-  void OutputLine(const std::u16string&) override { ++lines; }
   void ShowMessage(const std::u16string&) override { ++lines; }
 };
 

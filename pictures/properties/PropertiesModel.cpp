@@ -77,7 +77,8 @@ bool CPropertiesModel::SelectDeposit(std::u16string_view path) {
   ArchiveFileSystem* fs = host_.Archive();
   if (!fs) return false;
   const std::unique_ptr<ItemDetailRecord> details = fs->GetItemDetail(path);
-  if (!details) return false;
+  // An imported folder has item details too; it is no deposit to show.
+  if (!details || fs->FolderExists(path)) return false;
   // Pending edits go first, also when the same deposit is shown again: its sidecar is read anew below.
   if (!WriteBack()) return false;
   deposit_ = std::u16string(path);
@@ -219,20 +220,18 @@ void CPropertiesModel::ShowXmp(SidecarParse parse) {
     xmp_ = parse.xmp;
   } else {
     NewXmp();
+    // The tab itself says why it shows nothing of the sidecar, in a row of its own that cannot be edited.
     const std::u16string sidecar = MakeSidecarName(deposit_);
-    if (parse.refusal != XmpPacketRefusal::kNone) {
-      // The tab says why it is empty; with no rows to edit, the sidecar is never overwritten from here.
-      PropertyRow row;
-      row.tab = PropertyTab::kXmp;
-      row.group = LoadResourceText(IDS_XMP);
-      row.label = FileNamePart(sidecar);
-      row.value = RefusalReason(parse.refusal);
-      row.description = Message(IDS_XMP_SIDECAR_REFUSED, {sidecar, row.value});
-      host_.OutputLine(row.description);
-      xmpRows.push_back(std::move(row));
-      return;
-    }
-    host_.OutputLine(Message(IDS_XMP_SIDECAR_UNREADABLE, {sidecar}));
+    PropertyRow row;
+    row.tab = PropertyTab::kXmp;
+    row.group = LoadResourceText(IDS_XMP);
+    row.label = FileNamePart(sidecar);
+    const bool refused = parse.refusal != XmpPacketRefusal::kNone;
+    row.value = refused ? RefusalReason(parse.refusal) : Message(IDS_XMP_SIDECAR_UNREADABLE, {sidecar});
+    row.description = refused ? Message(IDS_XMP_SIDECAR_REFUSED, {sidecar, row.value}) : row.value;
+    xmpRows.push_back(std::move(row));
+    // With no rows to edit, a refused sidecar is never overwritten from here.
+    if (refused) return;
   }
   AddXmpRows(xmpRows, xmp_, host_.CanWriteArchive());
 }

@@ -26,8 +26,6 @@ class IPropertiesHost {
   virtual ArchiveFileSystem* Archive() = 0;
   // False while the archive must not be written from here (a worker holds it, or it is read only).
   virtual bool CanWriteArchive() = 0;
-  // A line in the output pane.
-  virtual void OutputLine(const std::u16string& text) = 0;
   // A message the user must see (a failed write, the shared-sidecar warning).
   virtual void ShowMessage(const std::u16string& text) = 0;
   // Gives a sidecar the pane wrote the type, icon and thumbnail an added deposit gets, so the archive's next

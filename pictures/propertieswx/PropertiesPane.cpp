@@ -1,5 +1,8 @@
 #include "pictures/propertieswx/PropertiesPane.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <gtk/gtk.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/manager.h>
@@ -73,6 +76,11 @@ CPropertiesPane::~CPropertiesPane() {
 wxPropertyGridManager* CPropertiesPane::ActiveGrid() {
   const int page = tabs_->GetSelection();
   return page >= 0 && page < kPropertyTabCount ? grids_[page] : nullptr;
+}
+
+void CPropertiesPane::SetFocus() {
+  if (wxPropertyGridManager* grid = ActiveGrid()) grid->GetGrid()->SetFocus();
+  else wxPanel::SetFocus();
 }
 
 void CPropertiesPane::SetGridFont(const wxFont& font) {
@@ -149,8 +157,23 @@ void CPropertiesPane::OnSort(wxCommandEvent&) {
   const bool sorted = !pg->HasFlag(wxPG_AUTO_SORT);
   pg->ToggleWindowStyle(wxPG_AUTO_SORT);
   if (sorted) pg->Sort();
-  else Fill();  // grouped order is the model's order
+  else RefillKeepingMarks(tabs_->GetSelection());  // grouped order is the model's order
   toolbar_->ToggleTool(kIdSort, sorted);
+}
+
+void CPropertiesPane::RefillKeepingMarks(int t) {
+  wxPropertyGrid* grid = grids_[t]->GetGrid();
+  // The rows' names stay the same across a fill, so what the user opened, scrolled to and edited comes back.
+  const wxString state = grid->SaveEditableState();
+  std::vector<void*> edited;
+  for (wxPropertyGridIterator it = grid->GetIterator(); !it.AtEnd(); ++it)
+    if ((*it)->HasFlag(wxPG_PROP_MODIFIED) && !(*it)->IsCategory()) edited.push_back((*it)->GetClientData());
+  FillTab(t);
+  for (wxPropertyGridIterator it = grid->GetIterator(); !it.AtEnd(); ++it)
+    if (!(*it)->IsCategory() && std::find(edited.begin(), edited.end(), (*it)->GetClientData()) != edited.end())
+      (*it)->ChangeFlag(wxPG_PROP_MODIFIED, true);
+  grid->RestoreEditableState(state);
+  grid->Refresh();
 }
 
 void CPropertiesPane::OnChanged(wxPropertyGridEvent& event) {

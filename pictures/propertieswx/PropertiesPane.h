@@ -28,6 +28,8 @@ class CPropertiesPane : public wxPanel {
     model_.ArchiveClosing();
     Fill();
   }
+  // The focus the pane is given goes to the active tab's grid.
+  void SetFocus() override;
   void SetGridFont(const wxFont& font);
   // The grids' font as the desktop's settings make it: the GUI font with the menu font's size, weight and style.
   static wxFont SettingsFont();
@@ -39,6 +41,8 @@ class CPropertiesPane : public wxPanel {
  private:
   void Fill();
   void FillTab(int tab);
+  // Fills one tab again with its open groups, scroll position, selection and the bold marks of its edits.
+  void RefillKeepingMarks(int tab);
   wxPropertyGridManager* ActiveGrid();
   void OnExpandAll(wxCommandEvent&);
   void OnSort(wxCommandEvent&);

@@ -1,7 +1,6 @@
 #include "program/panes/PropertiesPaneHost.h"
 
 #include <wx/app.h>
-#include <wx/aui/auibook.h>
 #include <wx/timer.h>
 
 #include "app/deposits/DepositRecords.h"
@@ -10,7 +9,6 @@
 #include "app/settings/AppSettings.h"
 #include "app/worker/UiEngineGuard.h"
 #include "app/worker/WorkerHost.h"
-#include "browsers/output/wx/OutputWnd.h"
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "platform/wx/ResourceText.h"
 #include "program/app/PelioApp.h"
@@ -58,17 +56,6 @@ bool CPropertiesPaneHost::ReadLater(std::function<void(bool unchanged)> step)
     CPelioApp& app = m_app;
     wxTheApp->CallAfter([&app, step = std::move(step), runs] { RunWhenArchiveFree(app, step, runs); });
     return true;
-}
-
-void CPropertiesPaneHost::OutputLine(const std::u16string& text)
-{
-    CMainFrame* frame = m_app.GetMainFrame();
-    COutputWnd* output = frame ? frame->GetOutputWnd() : nullptr;
-    if (!output) return;
-    // A line without a deposit: nothing to open behind it.
-    const int tab = output->GetTabCtrl()->GetSelection();
-    output->GetList(tab >= 0 && tab < COutputWnd::kTabCount ? COutputWnd::Tab(tab) : COutputWnd::kFindDepositTab)
-        ->AddResult({}, {}, text);
 }
 
 void CPropertiesPaneHost::ShowMessage(const std::u16string& text)

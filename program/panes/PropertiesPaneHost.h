@@ -1,5 +1,5 @@
 // What the properties pane reaches of the running program: the open archive, whether it may be written now,
-// the output pane and the message box. Owned by the pane's window, so it outlives the pane's last write-back.
+// and the message box. Owned by the pane's window, so it outlives the pane's last write-back.
 #pragma once
 
 #include <string>
@@ -18,7 +18,6 @@ public:
 
     ArchiveFileSystem* Archive() override;
     bool CanWriteArchive() override;
-    void OutputLine(const std::u16string& text) override;
     void ShowMessage(const std::u16string& text) override;
     bool RecordWrittenDeposit(std::u16string_view path) override;
     void XmpEdited() override;

@@ -259,11 +259,21 @@ TEST_F(PictureRowsTest, ADepositThatIsNoPictureHasOneFileGroupAndAFolderChangesN
   EXPECT_EQ(Model().Rows(PropertyTab::kFile).size(), 6u);
   EXPECT_EQ(Value(PropertyTab::kFile, T(IDS_FILE), T(IDS_SIZE)), FormatByteSize(1500, 1));
   EXPECT_EQ(Model().Rows(PropertyTab::kXmp).size(), 31u);
-  EXPECT_FALSE(Model().SelectDeposit(u"\\pics\\"));
-  EXPECT_FALSE(Model().SelectDeposit(u"\\pics\\missing.jpg"));
+  // An imported folder has item details of its own; a click on its row still leaves every tab as it was.
+  ASSERT_TRUE(fs_.CreateFolder(u"\\pics\\trip\\"));
+  DepositInfo folder;
+  folder.path = u"trip";
+  folder.attributes = 0x10;
+  folder.lastWrite = folder.creation = folder.lastAccess = 86400;
+  ASSERT_TRUE(fs_.SetItemDetail(u"\\pics\\trip", folder));
+  ASSERT_NE(fs_.GetItemDetail(u"\\pics\\trip"), nullptr);
+  for (const char16_t* path : {u"\\pics\\", u"\\pics\\trip", u"\\pics\\trip\\", u"\\pics\\missing.jpg"}) {
+    EXPECT_FALSE(Model().SelectDeposit(path)) << Utf16ToUtf8(path);
+    EXPECT_EQ(Value(PropertyTab::kFile, T(IDS_FILE), T(IDS_SIZE)), FormatByteSize(1500, 1)) << Utf16ToUtf8(path);
+  }
   EXPECT_EQ(Model().Deposit(), u"\\pics\\notes.txt");
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\broken.jpg"));
   EXPECT_EQ(Model().Rows(PropertyTab::kFile).size(), 6u);
   EXPECT_TRUE(Model().Rows(PropertyTab::kExif).empty());
-  EXPECT_TRUE(host_.lines.empty());
+  EXPECT_EQ(Model().Rows(PropertyTab::kXmp).size(), 31u);
 }

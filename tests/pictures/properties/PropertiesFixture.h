@@ -24,10 +24,9 @@
 struct RecordingHost : IPropertiesHost {
   ArchiveFileSystem* fs = nullptr;
   bool writable = true;
-  std::vector<std::u16string> lines, messages;
+  std::vector<std::u16string> messages;
   ArchiveFileSystem* Archive() override { return fs; }
   bool CanWriteArchive() override { return writable; }
-  void OutputLine(const std::u16string& text) override { lines.push_back(text); }
   void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
 };
 

@@ -189,12 +189,17 @@ TEST_F(XmpEditingTest, AFailedWriteIsReportedAndKeepsTheEdit) {
   EXPECT_TRUE(Model().XmpModified());
 }
 
-TEST_F(XmpEditingTest, AMalformedSidecarGivesEmptyRowsAndAnOutputLine) {
+// The tab says so itself, above the empty rows; no find list gets a line of it.
+TEST_F(XmpEditingTest, AMalformedSidecarSaysSoInItsTabAboveEmptyRows) {
   PutSidecar(u"a.xmp", "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF");
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
-  for (const PropertyRow& row : Model().Rows(PropertyTab::kXmp)) EXPECT_EQ(row.value, u"");
-  ASSERT_EQ(host_.lines.size(), 1u);
-  EXPECT_NE(host_.lines[0].find(u"a.xmp"), std::u16string::npos);
+  const PropertyRows& rows = Model().Rows(PropertyTab::kXmp);
+  ASSERT_EQ(rows.size(), 32u);
+  EXPECT_EQ(rows[0].label, u"a.xmp");
+  EXPECT_FALSE(rows[0].editable);
+  EXPECT_NE(rows[0].value.find(u"a.xmp"), std::u16string::npos) << Utf16ToUtf8(rows[0].value);
+  for (size_t k = 1; k < rows.size(); ++k) EXPECT_EQ(rows[k].value, u"") << k;
+  EXPECT_TRUE(host_.messages.empty());
 }
 
 TEST_F(XmpEditingTest, EditingADepositThatSharesItsSidecarWarnsOnce) {
@@ -242,8 +247,7 @@ TEST_F(XmpEditingTest, ARefusedSidecarShowsTheOtherTabsAndWhyAndIsNeverOverwritt
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_FALSE(rows[0].editable);
   EXPECT_NE(rows[0].value.find(u"256"), std::u16string::npos) << Utf16ToUtf8(rows[0].value);
-  ASSERT_EQ(host_.lines.size(), 1u);
-  EXPECT_NE(host_.lines[0].find(u"a.xmp"), std::u16string::npos);
+  EXPECT_NE(rows[0].description.find(u"a.xmp"), std::u16string::npos);
   EXPECT_FALSE(Model().EditXmp(0, u"new"));
   ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
   EXPECT_EQ(SidecarText(u"\\pics\\a.xmp"), packet);
@@ -388,7 +392,7 @@ TEST_F(XmpEditingTest, ALargeSidecarIsReadInPiecesAndAgainWhenItChangedBetweenTh
   runStep(false);
   while (Model().XmpLoading()) runStep(true);
   EXPECT_EQ(title(), "third!");
-  EXPECT_TRUE(host.lines.empty());
+  EXPECT_EQ(Model().Rows(PropertyTab::kXmp).size(), 31u);
 }
 
 TEST_F(XmpEditingTest, APendingEditDiesWithItsDeposit) {
