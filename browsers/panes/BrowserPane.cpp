@@ -77,7 +77,8 @@ void CBrowserPane::SetMenuButton(int id, uint16_t menuId, const wxBitmap& image)
         item->SetDisabledBitmap(image.ConvertToDisabled());
     }
     auto open = [this, id, menuId] {
-        std::unique_ptr<wxMenu> menu(LoadResPopupMenu(menuId));
+        // The mark follows the view's state, so every entry can carry it.
+        std::unique_ptr<wxMenu> menu(LoadResPopupMenu(menuId, true));
         if (!menu) return;
         // The menu's commands and their states are the pane's.
         menu->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { Run(event.GetId()); });

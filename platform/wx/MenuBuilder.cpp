@@ -93,18 +93,18 @@ public:
     }
 };
 
-void AppendItems(wxMenu* menu, const std::vector<MenuTemplateItem>& items)
+void AppendItems(wxMenu* menu, const std::vector<MenuTemplateItem>& items, bool everyItemCheckable)
 {
     for (const auto& item : items) {
         if (item.IsPopup()) {
-            menu->AppendSubMenu(BuildMenu(item.items), LabelOf(item));
+            menu->AppendSubMenu(BuildMenu(item.items, everyItemCheckable), LabelOf(item));
         } else if (item.IsSeparator()) {
             menu->AppendSeparator();
         } else {
             // wxWidgets refuses ids above 0x7FFF at construction (a limit of another platform's menus);
             // the command numbers of the library go up to 61445, so the id is set after construction.
             auto* created = new LibraryMenuItem(menu, kPlaceholderId, LabelOf(item), wxEmptyString,
-                                               item.IsChecked() ? wxITEM_CHECK : wxITEM_NORMAL);
+                                               everyItemCheckable || item.IsChecked() ? wxITEM_CHECK : wxITEM_NORMAL);
             created->SetId(int(item.id));
             wxMenuItem* added = menu->Append(created);
             if (item.IsChecked()) added->Check(true);
@@ -127,10 +127,10 @@ bool LoadTemplate(uint16_t menuId, std::vector<MenuTemplateItem>& items)
 
 }  // namespace
 
-wxMenu* BuildMenu(const std::vector<MenuTemplateItem>& items)
+wxMenu* BuildMenu(const std::vector<MenuTemplateItem>& items, bool everyItemCheckable)
 {
     auto* menu = new wxMenu;
-    AppendItems(menu, items);
+    AppendItems(menu, items, everyItemCheckable);
     return menu;
 }
 
@@ -149,11 +149,11 @@ wxMenuBar* LoadResMenuBar(uint16_t menuId)
     return LoadTemplate(menuId, items) ? BuildMenuBar(items) : nullptr;
 }
 
-wxMenu* LoadResPopupMenu(uint16_t menuId)
+wxMenu* LoadResPopupMenu(uint16_t menuId, bool everyItemCheckable)
 {
     std::vector<MenuTemplateItem> items;
     if (!LoadTemplate(menuId, items) || items.empty() || !items[0].IsPopup()) return nullptr;
-    return BuildMenu(items[0].items);
+    return BuildMenu(items[0].items, everyItemCheckable);
 }
 
 wxString GetMenuItemShortcutText(const wxMenuItem* item)

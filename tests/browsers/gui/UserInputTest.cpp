@@ -321,6 +321,46 @@ TEST_F(UserInputFixture, PaneToolbarButtonsRunTheirCommands)
 
 // A double click on a folder opens it and launches nothing: neither the double click nor a second press that
 // lands after the refill opens the picture that then lies under the pointer.
+// The pane's Sort menu marks the sort in force, and that one only.
+TEST_F(UserInputFixture, TheSortMenuMarksTheSortInForce)
+{
+    StartOnDesktop();
+    wxAuiToolBar& bar = ToolBarOf(Deposits());
+    std::vector<int> marked;
+    bool opened = false;
+    auto record = [&](wxMenuEvent& event) {
+        if (!event.GetMenu()) return event.Skip();
+        marked.clear();
+        for (const wxMenuItem* item : event.GetMenu()->GetMenuItems())
+            if (item->IsCheckable() && item->IsChecked()) marked.push_back(item->GetId());
+        opened = true;
+        event.Skip();
+    };
+    bar.Bind(wxEVT_MENU_OPEN, record);
+    const struct {
+        std::string key;
+        ListColumn column;
+        int id;
+    } sorts[] = {{"s", ListColumn::kSize, ID_SORT_BY_SIZE},
+                 {"t", ListColumn::kType, ID_SORT_BY_TYPE},
+                 {"m", ListColumn::kModified, ID_SORT_BY_MODIFY_TIME},
+                 {"n", ListColumn::kName, ID_SORT_BY_NAME}};
+    for (const auto& sort : sorts) {
+        SCOPED_TRACE(sort.key);
+        ASSERT_TRUE(ClickTool(bar, ID_SORT_MENU, "key " + sort.key));
+        EXPECT_TRUE(PumpUntil([&] { return Deposits().Model().Sorting().column == sort.column; }, 5));
+        // Away from the button, so that its tooltip comes again.
+        ASSERT_TRUE(Xdotool("mousemove_relative 0 120 sleep 0.2"));
+        opened = false;
+        ASSERT_TRUE(ClickTool(bar, ID_SORT_MENU, "key Escape"));
+        EXPECT_TRUE(PumpUntil([&] { return opened; }, 5));
+        EXPECT_EQ(marked, std::vector<int>{sort.id});
+        ASSERT_TRUE(Xdotool("mousemove_relative 0 120 sleep 0.2"));
+    }
+    bar.Unbind(wxEVT_MENU_OPEN, record);
+    Stop();
+}
+
 TEST_F(UserInputFixture, DoubleClickOnAFolderLaunchesNothing)
 {
     StartOnDesktop();
