@@ -245,8 +245,8 @@ void CMainFrame::SaveBrowserLayout()
 
 wxBitmap CMainFrame::PaneIcon(int pane) const
 {
-    const FramePaneSpec& spec = kFramePanes[pane];
-    const wxIcon icon = LoadResIcon(m_app.Settings().m_bHiColorIcons ? spec.hiColorIcon : spec.icon, kSmallIcon);
+    const FramePaneSpec& shown = kFramePanes[pane];
+    const wxIcon icon = LoadResIcon(m_app.Settings().m_bHiColorIcons ? shown.hiColorIcon : shown.icon, kSmallIcon);
     wxBitmap bitmap;
     if (icon.IsOk()) bitmap.CopyFromIcon(icon);
     return bitmap;
