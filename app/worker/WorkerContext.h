@@ -22,6 +22,9 @@ struct WorkerContext {
   // The string id of the failure message (0: none); the worker shows it when the operation returns false.
   uint32_t pendingMessageId = 0;
   const std::atomic<bool>& stop;
+  // The run told of a failed write of the archive in a message of its own (an import's summary): the flushes
+  // that fail after it say nothing more.
+  bool writeFailureSaid = false;
 
   // Operations that the user may stop test this between items.
   bool StopRequested() const { return stop.load(); }

@@ -105,6 +105,10 @@ void WorkerHost::WorkerThreadProc(Run& run) {
     // Only the flag: zeroing the counters first let a report in between show 0 before the tail's 100, and
     // every owner zeroes them when it claims the block.
     if (ownsProgress) progress_.busy.store(false);
+    if (ctx.writeFailureSaid)
+      bridge_.Call([&] {
+        if (hooks_.writeFailureSaid) hooks_.writeFailureSaid();
+      });
     // After the counters are free, so the progress tail runs while the box is open.
     if (!ok && ctx.pendingMessageId != 0) {
       const uint32_t id = ctx.pendingMessageId;

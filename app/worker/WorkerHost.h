@@ -35,6 +35,8 @@ struct WorkerHooks {
   // A failed run's message with the exclamation icon, modal; returns when it was closed. `text` is what
   // describeFailure made, or empty for the string itself.
   std::function<void(uint32_t stringId, const std::u16string& text)> showFailure;
+  // A run said in its own message that a write of the archive failed.
+  std::function<void()> writeFailureSaid;
   // An exception that escaped an operation; the run goes on as a success.
   std::function<void(std::exception_ptr error)> reportException;
 };

@@ -1,23 +1,34 @@
 // What the flush after a change made in the window costs, beside a plain write and fsync of the same bytes:
-//   change_flush_bench [--dir DIR] [--deposits N] [--files M]
+//   change_flush_bench [--dir DIR] [--deposits N] [--files M] [--renames K] [--foreground]
+//                      [--slow-disk MS]
 // makes an archive in DIR (default /tmp) holding a folder of N small deposits (default 100,000) and one of M
 // small files (default 1,000), then times
 //   rename    the rename of one deposit of the big folder, and the flush that follows it (with the tag and
 //             category stores, as the program's change flush runs it);
+//   renames   with --renames K, K more renames of that deposit back and forth, each flushed: the medians;
 //   delete    the same for the deletion of another deposit of the big folder;
 //   folder    the same for a new folder in the big folder;
 //   paste     the program's paste of a copy of the small folder into another folder, and its flush;
+//   open+...  the archive closed and opened again (not timed) before each of a rename, a delete and a new
+//             folder in the big folder: the first change after an open;
 //   sync      for each, a write of as many bytes as the flush wrote (archive and journal) and one fsync.
-// Each line: seconds of the change, seconds of its flush, the bytes the flush wrote, and the seconds of the
-// write and fsync of those bytes. Exit status 1 when a step failed.
+// Each flush runs as the program's change flush runs it: the writes and syncs on the archive's writer thread
+// (with --foreground all of it on the calling thread, as the other flushes run). With --slow-disk every write
+// and sync of the archive and its journal waits MS milliseconds first, as on a slow or busy disk.
+// Each line: seconds of the change, seconds of its flush until its writes are done, of them the seconds the
+// calling (window's) thread was held, the bytes the flush wrote, and the seconds of the write and fsync of those
+// bytes. Exit status 1 when a step failed.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../BenchClock.h"
@@ -28,8 +39,15 @@
 #include "app/transfer/TransferFormats.h"
 #include "engine/base/WideString.h"
 #include "engine/fs/ArchiveFileSystem.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/FileChanges.h"
 
 namespace {
+
+bool g_inBackground = true;
+long g_slowDiskMs = 0;
+
+void SlowDisk() { std::this_thread::sleep_for(std::chrono::milliseconds(g_slowDiskMs)); }
 
 // A write of `bytes` to a fresh file in `dir` and one fsync, in seconds; negative on failure.
 double WriteAndSync(const std::string& dir, uint64_t bytes) {
@@ -50,19 +68,32 @@ double WriteAndSync(const std::string& dir, uint64_t bytes) {
   return ok ? seconds : -1;
 }
 
+// The seconds of the last measured flush: until its writes were done, and the calling thread's part.
+double g_flushed = 0, g_held = 0;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // The change (timed), then the flush (timed, its bytes counted), then the same bytes written and synced.
-bool Measure(const char* name, ArchiveFileSystem& fs, const std::string& dir, const std::function<bool()>& change) {
+bool Measure(const char* name, ArchiveFileSystem& fs, const std::string& dir, const std::function<bool()>& change,
+             bool quiet = false) {
   bench::Clock::time_point start = bench::Clock::now();
   bool ok = change();
   const double changed = bench::Seconds(start);
   const uint64_t before = bench::WrittenBytes();
   start = bench::Clock::now();
-  ok = FlushArchiveWithStores(fs) && ok;
+  ok = FlushArchiveWithStores(fs, g_inBackground) && ok;
+  const double held = bench::Seconds(start);
+  ok = fs.volume->FinishWrites() && ok;
   const double flushed = bench::Seconds(start);
   const uint64_t bytes = bench::WrittenBytes() - before;
+  g_flushed = flushed, g_held = held;
+  if (quiet) return ok;
   const double sync = WriteAndSync(dir, bytes);
-  std::printf("%-7s change %8.4f s  flush %8.4f s  %10llu bytes  write+fsync of them %8.4f s\n", name, changed,
-              flushed, (unsigned long long)bytes, sync);
+  std::printf("%-11s change %8.4f s  flush %8.4f s  window held %8.4f s  %10llu bytes  write+fsync of them %8.4f s\n",
+              name, changed, flushed, held, (unsigned long long)bytes, sync);
   return ok && sync >= 0;
 }
 
@@ -70,13 +101,22 @@ bool Measure(const char* name, ArchiveFileSystem& fs, const std::string& dir, co
 
 int main(int argc, char** argv) {
   std::string dir = "/tmp";
-  long deposits = 100000, files = 1000;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  long deposits = 100000, files = 1000, renames = 0;
+  const char* usage = "usage: change_flush_bench [--dir DIR] [--deposits N] [--files M] [--renames K] [--foreground] [--slow-disk MS]\n";
+  for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--dir") dir = argv[i + 1];
-    else if (option == "--deposits") deposits = std::atol(argv[i + 1]);
-    else if (option == "--files") files = std::atol(argv[i + 1]);
-    else return std::fputs("usage: change_flush_bench [--dir DIR] [--deposits N] [--files M]\n", stderr), 2;
+    if (option == "--foreground") {
+      g_inBackground = false;
+      continue;
+    }
+    if (i + 1 >= argc) return std::fputs(usage, stderr), 2;
+    const char* value = argv[++i];
+    if (option == "--dir") dir = value;
+    else if (option == "--deposits") deposits = std::atol(value);
+    else if (option == "--files") files = std::atol(value);
+    else if (option == "--renames") renames = std::atol(value);
+    else if (option == "--slow-disk") g_slowDiskMs = std::atol(value);
+    else return std::fputs(usage, stderr), 2;
   }
   char pattern[4096];
   std::snprintf(pattern, sizeof pattern, "%s/change-flush-bench-XXXXXX", dir.c_str());
@@ -107,11 +147,24 @@ int main(int argc, char** argv) {
     }
     ok = ok && fs.Flush();
     if (!ok) return std::fputs("the deposits could not be stored\n", stderr), 1;
+    if (g_slowDiskMs > 0) file_changes::BeforeEachCall(SlowDisk);
 
     const std::u16string middle = Utf8ToUtf16("d" + std::to_string(100000 + deposits / 2) + ".txt");
     ok = Measure("rename", fs, work, [&] {
       return fs.RenameEntry(u"\\Big\\" + middle, u"renamed.txt", nullptr, 0, nullptr, 0);
     });
+    std::vector<double> flushes, holds;
+    for (long k = 0; ok && k < renames; ++k) {
+      const std::u16string from = k % 2 == 0 ? u"renamed.txt" : middle, to = k % 2 == 0 ? middle : u"renamed.txt";
+      ok = Measure("rename", fs, work, [&] { return fs.RenameEntry(u"\\Big\\" + from, to, nullptr, 0, nullptr, 0); },
+                   true);
+      flushes.push_back(g_flushed);
+      holds.push_back(g_held);
+    }
+    if (renames > 0) {
+      std::printf("renames %ld, medians: flush %8.4f s  window held %8.4f s\n", renames, Median(flushes),
+                  Median(holds));
+    }
     const std::u16string third = Utf8ToUtf16("d" + std::to_string(100000 + deposits / 3) + ".txt");
     ok = Measure("delete", fs, work, [&] { return fs.DeleteDeposit(u"\\Big\\" + third); }) && ok;
     ok = Measure("folder", fs, work, [&] { return fs.CreateFolder(u"\\Big\\New Folder\\"); }) && ok;
@@ -128,6 +181,19 @@ int main(int argc, char** argv) {
       return PasteDepositsFromPayload(fs, {.target = u"\\Pasted", .payload = payload, .contents = &contents})
           .EverythingWritten();
     }) && ok;
+
+    const std::u16string archive = Utf8ToUtf16(work + "/bench.cxa");
+    const auto reopened = [&](const char* name, const std::function<bool()>& change) {
+      if (!fs.Close() || !fs.Open(archive, std::string())) return std::fputs("the archive could not be opened again\n", stderr), false;
+      return Measure(name, fs, work, change);
+    };
+    const std::u16string quarter = Utf8ToUtf16("d" + std::to_string(100000 + deposits / 4) + ".txt");
+    const std::u16string fifth = Utf8ToUtf16("d" + std::to_string(100000 + deposits / 5) + ".txt");
+    ok = reopened("open+rename", [&] {
+      return fs.RenameEntry(u"\\Big\\" + quarter, u"renamed after an open.txt", nullptr, 0, nullptr, 0);
+    }) && ok;
+    ok = reopened("open+delete", [&] { return fs.DeleteDeposit(u"\\Big\\" + fifth); }) && ok;
+    ok = reopened("open+folder", [&] { return fs.CreateFolder(u"\\Big\\Another Folder\\"); }) && ok;
     fs.Close();
   }
   std::system(("rm -rf '" + work + "'").c_str());

@@ -18,6 +18,7 @@
 #include "browsers/views/DepositProperties.h"
 #include "browsers/views/EngineReadGuard.h"
 #include "browsers/views/ListPaneCommands.h"
+#include "browsers/views/MomentLog.h"
 #include "browsers/views/ThumbnailList.h"
 #include "engine/base/DepositPath.h"
 #include "engine/base/WideString.h"
@@ -143,10 +144,13 @@ void CDepositView::Refill()
             if (focus >= 0 && size_t(focus) < m_model.Count()) focused = kept(size_t(focus));
         }
         m_renamedRows.clear();
+        LogMoment("fill begun", m_model.Count());
         // A folder that cannot be read keeps the rows shown.
         m_model.Fill(fs, fs.currentFolder, m_app.Settings().m_showKinds);
+        LogMoment("rows filled", m_model.Count());
         m_filledFolder = fs.currentFolder;
         ReloadControls();
+        LogMoment("lists reloaded", m_model.Count());
         const std::vector<size_t> rows = m_model.FindEach(selected);
         const long focus = focused.empty() ? -1 : m_model.Find(focused);
         m_detail->SelectRows(rows, focus);

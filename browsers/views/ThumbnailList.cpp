@@ -14,6 +14,7 @@
 #include "browsers/models/ThumbnailZoom.h"
 #include "browsers/views/ListPictureDecoder.h"
 #include "browsers/views/ListPictureWorker.h"
+#include "browsers/views/MomentLog.h"
 #include "platform/wx/ImageBuilder.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
@@ -130,6 +131,7 @@ void CThumbnailList::Reload()
     m_editRow = m_pressRow = -1;
     m_marks.Clear();
     m_wanted.clear();
+    m_reloaded = true;
     Relayout();
     ScrollToRow(0);
 }
@@ -283,6 +285,8 @@ void CThumbnailList::OnPaint(wxPaintEvent&)
             }
         }
     }
+    if (m_reloaded && count > 0) LogMoment("first rows painted", count);
+    m_reloaded = false;
 }
 
 void CThumbnailList::QueueVisible()

@@ -120,6 +120,7 @@ private:
     wxSize m_cell{76, 70};
     int m_columns = 1;
     uint64_t m_generation = 0;
+    bool m_reloaded = false;  // no paint since the last reload
     std::vector<char> m_selected;
     long m_focus = -1, m_anchor = -1;
     bool m_single = false;

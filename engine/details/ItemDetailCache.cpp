@@ -64,7 +64,27 @@ bool ItemDetailCache::ReadPictures(uint32_t cluster, ItemDetailMap& records, boo
 
 void ItemDetailCache::Unpack(ItemDetailCacheEntry& entry) {
   if (entry.table.Empty()) return;
-  entry.records = UnpackedRecords(entry.table);
+  FolderDetailChanges& changes = entry.changes;
+  const PackedDetailTable& table = entry.table;
+  // Slots hold only when every stored record is one of the records: one replaced by a later record of its
+  // name would stay on disk, and could end up after its successor.
+  if (!changes.asRead || table.Size() != table.Stored()) {
+    changes.asRead = false;
+    entry.records = UnpackedRecords(table);
+    entry.table.Clear();
+    return;
+  }
+  changes.bySlot.assign(table.Stored(), nullptr);
+  entry.records.clear();
+  for (size_t i = 0; i < table.Size(); ++i) {
+    ItemDetailRecord record;
+    table.Unpack(i, record);
+    record.slot = table.StoredAt(i);
+    const auto it = entry.records.emplace_hint(entry.records.end(), table.Key(i), std::move(record));
+    changes.bySlot[it->second.slot] = &it->second;
+  }
+  changes.asRead = false;
+  changes.known = true;
   entry.table.Clear();
 }
 

@@ -132,6 +132,9 @@ ItemDetailRecord ItemDetailRecordOf(std::u16string_view name, const DepositInfo&
 // Kept by the cache and its writer; `known` false means nothing is known and the next write-back is whole.
 struct FolderDetailChanges {
   bool known = false;  // the deposit holds the image of the last write-back, then zeros to its chain's end
+  // The deposit was read into a packed table and is as the sizes below say: when the table is unpacked for a
+  // change, each record's slot is where it was read, so that the first change after a read patches too.
+  bool asRead = false;
   uint64_t writtenSize = 0;
   uint64_t writtenCapacity = 0;
   uint64_t pictureBytes = 0;  // thumbnails and icons of the records as they are now
@@ -202,6 +205,7 @@ class FolderDetailRecordParser {
   bool Add(const uint8_t* records, uint64_t count);
   bool Finish(uint64_t pictureBytes);
   bool Fail();
+  uint64_t Claimed() const { return claimed_; }  // picture bytes the records claim
 
  private:
   ItemDetailCacheEntry& out_;

@@ -28,6 +28,9 @@ class PackedDetailTable {
 
   // Positions below are in name order.
   size_t Size() const { return index_.size(); }
+  // Records as the deposit holds them, replaced ones included, and the deposit slot of the one at `position`.
+  size_t Stored() const { return slots_.size(); }
+  uint32_t StoredAt(size_t position) const { return index_[position]; }
   bool Empty() const { return index_.empty(); }
   std::u16string Key(size_t position) const;  // ItemDetailKey of the record's name
   size_t Find(std::u16string_view key) const;  // npos when absent; compared without case

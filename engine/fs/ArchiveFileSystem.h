@@ -55,8 +55,10 @@ class ArchiveFileSystem {
   bool Open(std::u16string_view path, const std::string& keyBytes);
   // Writes everything back and reaches the disk. The order lets a process killed at any moment leave an
   // archive that opens with at most lost clusters: new clusters, the table with the new chains, the rewritten
-  // listings and details, then the table with the frees and the header blocks.
-  bool Flush();
+  // listings and details, then the table with the frees and the header blocks. With `inBackground` the writes
+  // and syncs run on the volume's writer thread (ArchiveVolume::Commit): true then means the bytes are on
+  // their way, and volume->FinishWrites tells whether they arrived.
+  bool Flush(bool inBackground = false);
   // Flushes, forgets the archive and closes the file; false when the flush failed (the file is closed anyway).
   bool Close();
   // Forgets the archive and closes the file without writing anything (an open that is given up).
@@ -152,8 +154,10 @@ class ArchiveFileSystem {
   // read (KoFolder::damaged) is never rewritten.
   bool LoadDirectory(uint32_t firstCluster, EntryMap& map);
   // Hands each child of the listing to `add` in listing order, to be moved from. False when the listing is
-  // damaged or cannot be read; `add` may then have seen a part of it.
-  bool ReadListing(uint32_t firstCluster, const std::function<void(DirectoryEntrySet&&, std::u16string&&)>& add);
+  // damaged or cannot be read; `add` may then have seen a part of it. `capacity`, when given, gets the bytes
+  // of the listing's chain.
+  bool ReadListing(uint32_t firstCluster, const std::function<void(DirectoryEntrySet&&, std::u16string&&)>& add,
+                   uint64_t* capacity = nullptr);
   bool SaveDirectory(const EntryMap& map, const ClusterRuns& runs);
   bool SaveListingImage(const std::vector<uint8_t>& image, const ClusterRuns& runs);
   // Writes the listings of folders marked through ListingChanged, or of every folder when treeDirty is set.

@@ -20,10 +20,13 @@ constexpr uint64_t kFirstListingPortion = 4096;
 }  // namespace
 
 bool ArchiveFileSystem::ReadListing(uint32_t firstCluster,
-                                    const std::function<void(DirectoryEntrySet&&, std::u16string&&)>& add) {
+                                    const std::function<void(DirectoryEntrySet&&, std::u16string&&)>& add,
+                                    uint64_t* capacityOut) {
   if (!IsOpen() || !volume->IsCluster(firstCluster)) return false;
   ClusterRuns runs;
-  const uint64_t capacity = volume->ChainToRuns(firstCluster, runs);
+  bool damaged = false;
+  const uint64_t capacity = volume->ChainToRuns(firstCluster, runs, &damaged);
+  if (capacityOut) *capacityOut = damaged ? 0 : capacity;
   std::vector<uint8_t> window;
   size_t kept = 0;  // the start of a child the last portion cut, at the window's front
   DirectoryEntrySet set;
@@ -123,14 +126,7 @@ uint64_t NoteListedFrom(ChildMap::iterator from, ChildMap::iterator end, uint64_
 }
 
 void NoteWritten(KoFolder& folder, uint64_t childBytes, uint64_t capacity) {
-  folder.listingChanged = false;
-  folder.listingWhole = childBytes >= kNotListed;
-  folder.listedBytes = folder.listingWhole ? kNotListed : static_cast<uint32_t>(childBytes);
-  folder.listedCluster = folder.entries.FirstCluster();
-  folder.listedCapacity = capacity;
-  folder.touchedSlots.clear();
-  folder.touchedNames.clear();
-  folder.listedCount = folder.children.size();
+  folder.NoteListed(folder.entries.FirstCluster(), childBytes, capacity);
 }
 
 }  // namespace

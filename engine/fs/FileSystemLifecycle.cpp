@@ -278,13 +278,14 @@ bool ArchiveFileSystem::DataKeyFitsRootListing() {
   return fits;
 }
 
-bool ArchiveFileSystem::Flush() {
+bool ArchiveFileSystem::Flush(bool inBackground) {
   if (!IsOpen()) return true;
   ArchiveVolume& v = *volume;
   bool ok = WriteBackAllFolderDetails();
   ok = SaveDirectories() && ok;
   // Listings, details, data, table (frees included) and header blocks land as one step.
-  ok = ok && v.Commit(true);
+  ok = ok && v.Commit(true, inBackground);
+  // Reusing them before the writer is done is safe: every write of the file waits for it.
   if (ok) allocator->CommitFrees();  // freed clusters are free on disk now: reusable
   if (!ok && GetLastErrorId() == 0) SetLastErrorId(kIdsCannotCreateDeposit);
   return ok;

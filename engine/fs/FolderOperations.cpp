@@ -68,6 +68,18 @@ bool HoldsLostDetailsNamingChildren(ArchiveVolume& volume, const KoFolder& root)
   return false;
 }
 
+// After a folder's listing was read, its children's listedAt set from where they were read.
+void NoteListingAsRead(KoFolder& folder, uint32_t cluster, uint64_t childBytes, size_t listed, uint64_t capacity) {
+  // The places hold only when every record read is a child still: a later child of a name replacing an
+  // earlier one leaves a record on disk that no child owns, which a patch could move behind its successor.
+  // A change still pending, or a chain that cannot be walked, leaves the next write whole.
+  if (folder.listingChanged || listed != folder.children.size() || capacity == 0 || childBytes + 1 > capacity) {
+    folder.listingWhole = true;
+    return;
+  }
+  folder.NoteListed(cluster, childBytes, capacity);
+}
+
 }  // namespace
 
 void ArchiveFileSystem::RefreshTree() {
@@ -350,17 +362,27 @@ bool ArchiveFileSystem::RebuildFolderTree(FolderTree& tree) {
     queue.pop_front();
     // Children go straight into the folder's node, with no listing map between.
     ChildMap& children = folder->children;
-    const bool ok = ReadListing(cluster, [&children](DirectoryEntrySet&& set, std::u16string&& name) {
-      std::unique_ptr<FolderItemNode> node;
-      if (set.IsFolder()) node = std::make_unique<KoFolder>(std::move(set));
-      else node = std::make_unique<Deposit>(std::move(set));
-      PutListedChild(children, std::move(name), std::move(node));
-    });
+    // Each child's place in the listing, so that the first change after an open patches the listing.
+    uint64_t at = 0, listed = 0, capacity = 0;
+    const bool ok = ReadListing(
+        cluster,
+        [&](DirectoryEntrySet&& set, std::u16string&& name) {
+          std::unique_ptr<FolderItemNode> node;
+          const uint64_t bytes = set.FlatSize();
+          if (set.IsFolder()) node = std::make_unique<KoFolder>(std::move(set));
+          else node = std::make_unique<Deposit>(std::move(set));
+          node->listedAt = at < kNotListed ? static_cast<uint32_t>(at) : kNotListed;
+          at += bytes;
+          ++listed;
+          PutListedChild(children, std::move(name), std::move(node));
+        },
+        &capacity);
     if (!ok) {
       children.clear();
       folder->damaged = true;
       continue;
     }
+    NoteListingAsRead(*folder, cluster, at, listed, capacity);
     if (children.empty()) listingNothing.push_back(folder);
     // Walked once the whole listing stands, so a child replaced by a later one of the same name is not walked.
     for (auto& [name, child] : children) {

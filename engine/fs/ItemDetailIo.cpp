@@ -274,7 +274,15 @@ bool ArchiveFileSystem::ReadFolderDetailsFrom(uint32_t cluster, ItemDetailCacheE
       if (!parser.Add(piece.data(), count)) return false;
       done += count;
     }
-    return parser.Finish(capacity - kFolderDetailHeaderSize - records);
+    if (!parser.Finish(capacity - kFolderDetailHeaderSize - records)) return false;
+    if (!times) {
+      out.changes = FolderDetailChanges{};
+      out.changes.asRead = true;
+      out.changes.pictureBytes = parser.Claimed();
+      out.changes.writtenSize = kFolderDetailHeaderSize + records + parser.Claimed();
+      out.changes.writtenCapacity = capacity;
+    }
+    return true;
   }
   if (!readMore(records)) return false;
   uint64_t extra = 0;

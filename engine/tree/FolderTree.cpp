@@ -55,6 +55,17 @@ void KoFolder::ChildChanged(std::u16string_view key, const FolderItemNode& child
   }
 }
 
+void KoFolder::NoteListed(uint32_t cluster, uint64_t childBytes, uint64_t capacity) {
+  listingChanged = false;
+  listingWhole = childBytes >= kNotListed;
+  listedBytes = listingWhole ? kNotListed : static_cast<uint32_t>(childBytes);
+  listedCluster = cluster;
+  listedCapacity = capacity;
+  touchedSlots.clear();
+  touchedNames.clear();
+  listedCount = children.size();
+}
+
 KoFolder::~KoFolder() {
   FolderShapeChanged();
   std::vector<std::unique_ptr<FolderItemNode>> pending;

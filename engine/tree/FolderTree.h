@@ -74,6 +74,9 @@ struct KoFolder : FolderItemNode {
   // The child under `key` changed, was added, or is about to go.
   void ChildChanged(std::u16string_view key, const FolderItemNode& child);
   void WholeListingChanged() { listingChanged = listingWhole = true; }
+  // Its listing in the chain at `cluster` of `capacity` bytes holds exactly its children, at their `listedAt`,
+  // in `childBytes` bytes before the closing 0 byte: the next change patches it.
+  void NoteListed(uint32_t cluster, uint64_t childBytes, uint64_t capacity);
 
   bool HasChild(std::u16string_view name) const { return children.find(name) != children.end(); }
 };

@@ -55,6 +55,7 @@ bool ArchiveVolume::Writable() const {
 
 void ArchiveVolume::BecomeReadOnly() {
   if (readOnly) return;
+  FinishWrites();
   if (file >= 0 && !journalPath_.empty() && !mustReplay_ && Checkpoint()) RemoveJournal();
   journalPath_.clear();
   log_.reset();
@@ -156,6 +157,7 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create, bool holdJour
 void ArchiveVolume::CloseFile() {
   // The journal goes only once the archive holds its commits on the disk, while the lock still keeps others
   // out; when that sync fails, or any change failed before, the next open replays it.
+  FinishWrites();
   if (file >= 0 && !journalPath_.empty() && !mustReplay_ && Checkpoint()) RemoveJournal();
   if (file >= 0) ::close(file);
   file = -1;
@@ -164,11 +166,12 @@ void ArchiveVolume::CloseFile() {
   log_.reset();
   held_.reset();
   heldPath_.clear();
+  pendingSpans_.clear();
   ForgetImaged();
 }
 
 bool ArchiveVolume::Checkpoint() {
-  if (Refused()) return false;
+  if (!FinishWrites() || Refused()) return false;
   if (!log_ || log_->EpochEmpty()) return true;
   if (!Sync()) return false;
   log_->EndEpoch();
@@ -240,25 +243,29 @@ bool ArchiveVolume::Refused() {
 }
 
 bool ArchiveVolume::StampEpoch() {
-  // The file holds every earlier epoch on the disk: from here on only this epoch's commits change it, so a
-  // journal that carries this stamp applies to exactly what the file holds.
-  stamp_ = {writerId_, stamp_.id == writerId_ ? stamp_.generation + 1 : 1};
-  // The journal's file is there before the header asks for it.
-  bool created = false;
-  const int journal = file_changes::OpenOrCreate(journalPath_, created);
-  if (journal < 0) return ChangeFailed();
-  ::close(journal);
-  if (created && !file_changes::SyncFolderOf(journalPath_)) return ChangeFailed();
-  uint8_t bytes[kJournalStampSize + 1];
-  stamp_.Serialize(bytes);
-  bytes[kJournalStampSize] = 1;
-  if (!WriteAt(kJournalStampOffset, bytes, sizeof bytes) || !Sync()) return false;
-  if (!headerStale) std::memcpy(header.reserved.data() + (kJournalStampOffset - 57), bytes, sizeof bytes);
-  epochStamped_ = true;
+  if (!FinishWrites()) return false;
+  EpochStamp stamp;
+  NextStamp(stamp);
+  if (!WriteEpochStamp(journalPath_, file, stamp)) return ChangeFailed();
+  TakeStamp(stamp);
   return true;
 }
 
+void ArchiveVolume::NextStamp(EpochStamp& out) {
+  // The file holds every earlier epoch on the disk: from here on only this epoch's commits change it, so a
+  // journal that carries this stamp applies to exactly what the file holds.
+  stamp_ = {writerId_, stamp_.id == writerId_ ? stamp_.generation + 1 : 1};
+  stamp_.Serialize(out.data());
+  out[kJournalStampSize] = 1;
+}
+
+void ArchiveVolume::TakeStamp(const EpochStamp& stamp) {
+  if (!headerStale) std::memcpy(header.reserved.data() + (kJournalStampOffset - 57), stamp.data(), stamp.size());
+  epochStamped_ = true;
+}
+
 void ArchiveVolume::AdoptFile(int fd) {
+  FinishWrites();
   if (file >= 0) ::close(file);
   file = fd;
   isOpen = true;
@@ -292,11 +299,14 @@ bool ArchiveVolume::GuardDirectWrite(uint64_t offset, uint64_t length) {
 uint64_t ArchiveVolume::FileLength() const {
   struct stat st {};
   if (!isOpen || ::fstat(file, &st) != 0) return 0;
-  return static_cast<uint64_t>(st.st_size);
+  // As the file is once the writer is done: what it still writes in place may lengthen it.
+  const uint64_t pendingEnd = pendingSpans_.empty() ? 0 : pendingSpans_.back().second;
+  return std::max(static_cast<uint64_t>(st.st_size), pendingEnd);
 }
 
 bool ArchiveVolume::Sync() {
   if (!isOpen) return true;
+  if (!FinishWrites()) return false;
   return file_changes::Sync(file) || ChangeFailed();
 }
 
@@ -305,6 +315,11 @@ bool ArchiveVolume::ReadAt(uint64_t offset, uint8_t* out, uint64_t length, uint6
   if (!isOpen) {
     std::memset(out, 0, length);
     return true;
+  }
+  // Bytes the writer still writes are read once they are there; never when its writes failed.
+  if (PendingOverlaps(offset, length) && (!FinishWrites() || PendingOverlaps(offset, length))) {
+    SetLastErrorId(kIdsArchiveNeedsReplay);
+    return false;
   }
   uint64_t done = 0;
   while (done < length) {
@@ -339,7 +354,7 @@ bool ArchiveVolume::ReadClusterImages(uint32_t first, uint32_t count, uint8_t* o
 
 bool ArchiveVolume::WriteAt(uint64_t offset, const uint8_t* in, uint64_t length) {
   if (!isOpen) return true;
-  if (!Writable() || Refused() || !GuardDirectWrite(offset, length)) return false;
+  if (!Writable() || !FinishWrites() || Refused() || !GuardDirectWrite(offset, length)) return false;
   return file_changes::WriteAt(file, offset, in, length) || ChangeFailed();
 }
 

@@ -6,11 +6,14 @@
 // The container layer of an open archive: the file, its metadata, the cluster table, both ciphers and a
 // write-back cache of deciphered clusters. It knows nothing of folders or deposits.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/volume/ArchiveCipher.h"
@@ -114,7 +117,18 @@ class ArchiveVolume {
   // a kill leaves the file as before or as after. With `withFrees` false, clusters the table on disk uses stay
   // used there (their listings may not have dropped them yet). The header's high-water cluster is raised to
   // the highest cluster in use in the same step.
-  bool Commit(bool withFrees);
+  // With `inBackground`, only the bytes are gathered here: the journal's write and sync, the writes in place
+  // and a checkpoint a full epoch asks for run on a writer thread, in order, and the commit is durable once
+  // that is done. Until then every call that writes, syncs or cuts the file waits for it, and so does a read of
+  // bytes it is still writing; a later commit goes after it.
+  bool Commit(bool withFrees, bool inBackground = false);
+  // Waits for a commit running in the background; false when its writes failed (said as a failed change, once:
+  // the archive then takes no more changes, as after any failed write).
+  bool FinishWrites();
+  bool Writing() const { return writing_.load(std::memory_order_acquire); }
+  // Called on the writer thread when a commit's writes in the background have ended; FinishWrites then
+  // returns at once.
+  std::function<void()> onBackgroundWritten;
   bool FlushMetadata();        // Commit(true)
   bool FlushMetadataAndFat();  // Commit(false): safe in the middle of an operation
   bool Format(uint64_t requestedSize);  // false when the size holds no cluster
@@ -211,6 +225,9 @@ class ArchiveVolume {
   bool ChangeFailed();  // a change of the file or its journal failed: false, and nothing more is written
   bool Refused();       // true, with the error that says why, once a change failed
   bool StampEpoch();    // the archive's header names the journal's next epoch, on the disk
+  // Its two halves around the writes (WriteEpochStamp): the next stamp's bytes, and the header holding them.
+  void NextStamp(EpochStamp& out);
+  void TakeStamp(const EpochStamp& stamp);
   bool RemoveJournal();  // at a clean end: the header stops asking for a journal, then the journal goes
   bool TakeJournalOutcome(int outcome, const std::string& journal);  // of ApplyJournal at an open
   bool ReadFatIfStale();
@@ -255,6 +272,23 @@ class ArchiveVolume {
   bool CheckRuns(const ClusterRuns& runs) const;
   bool MoveDataArea(uint32_t newCount, const MoveProgress& moved);
   bool EncipherSecureBlock(const ArchiveSuperblock& sb, std::vector<uint8_t>& out);  // with the volume information
+
+  // The writer thread's part of a commit (see Commit); it touches only the log and the file's descriptor.
+  // With `stamp`, the writer first puts that stamp of a new epoch into the archive's header.
+  void StartWriter(std::vector<std::pair<uint64_t, uint64_t>> spans, const EpochStamp* stamp);
+  bool PendingOverlaps(uint64_t offset, uint64_t length) const;
+  struct WriterOutcome {
+    bool ok = true;
+    bool checkpointed = false;  // the epoch ended: the archive is synced
+    int error = 0;              // errno of the call that failed
+  };
+  std::thread writer_;
+  bool writerPending_ = false;  // a commit's writes were started and their outcome not yet taken
+  std::atomic<bool> writing_{false};
+  WriterOutcome writerOutcome_;  // the writer's until it is joined
+  // What the commit on the writer writes to the archive, merged and sorted, as [begin, end): kept after a
+  // failure, so that those bytes are never read from a file that may not hold them.
+  std::vector<std::pair<uint64_t, uint64_t>> pendingSpans_;
 
   std::unordered_map<uint32_t, std::unique_ptr<CacheEntry>> cache_;
   std::vector<uint32_t> dirtyList_;  // every dirty cached cluster, with clusters no longer dirty or cached

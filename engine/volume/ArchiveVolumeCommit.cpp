@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/volume/ArchiveVolumeShared.h"
 #include "engine/volume/VolumeJournal.h"
@@ -29,10 +30,11 @@ bool ArchiveVolume::NothingToCommit() {
   return true;
 }
 
-bool ArchiveVolume::Commit(bool withFrees) {
+bool ArchiveVolume::Commit(bool withFrees, bool inBackground) {
   if (!isOpen) return true;
   if (readOnly) return NothingToCommit() || Writable();
-  if (Refused()) return false;
+  // A commit goes after the one before it, which may still be writing.
+  if (!FinishWrites() || Refused()) return false;
   // A session that changed nothing leaves the file as it found it: no stamp, no sync.
   if (!unsyncedFresh_ && NothingToCommit()) return true;
   if (!ReadFatIfStale()) return false;
@@ -89,6 +91,7 @@ bool ArchiveVolume::Commit(bool withFrees) {
   unsyncedFresh_ = false;
 
   JournalWriter* journal = nullptr;
+  std::optional<EpochStamp> newStamp;
   if (!journalPath_.empty()) {
     if (!log_) log_ = std::make_unique<JournalWriter>(journalPath_);
     // A commit too large for what is left of the first slot goes to the second, unbounded one.
@@ -96,13 +99,19 @@ bool ArchiveVolume::Commit(bool withFrees) {
     const uint64_t bytes = inPlace.size() * uint64_t{kClusterSize} + 4ull * staged.size() + kHeaderSize +
                            kSecureBlockSize + 24 * records + 128;
     if (!log_->FitsInSlot(bytes) && !Checkpoint()) return false;
-    if (log_->EpochEmpty() && !epochStamped_ && !StampEpoch()) return false;
+    if (log_->EpochEmpty() && !epochStamped_) {
+      if (!inBackground && !StampEpoch()) return false;
+      // The writer puts the stamp on the disk before the commit.
+      if (inBackground) NextStamp(newStamp.emplace());
+    }
     journal = log_.get();
     journal->StartCommit(stamp_);
   }
   bool any = false;
+  std::vector<std::pair<uint64_t, uint64_t>> spans;  // what the commit writes to the archive
   const auto emit = [&](uint64_t offset, const uint8_t* data, uint64_t length) {
     any = true;
+    spans.emplace_back(offset, offset + length);
     if (journal) {
       journal->AddBytes(offset, data, length);
       return true;
@@ -158,6 +167,7 @@ bool ArchiveVolume::Commit(bool withFrees) {
     if (journal) {
       // Enciphered straight into the log's buffer.
       any = true;
+      spans.emplace_back(offset, offset + length);
       if (!EncipherEntries(inPlace.data() + i, j - i, journal->AddBytesInPlace(offset, length))) return CipherFailed();
     } else {
       batch.resize(length);
@@ -209,7 +219,15 @@ bool ArchiveVolume::Commit(bool withFrees) {
     if (!EncipherSecureBlock(superblock, enc)) return CipherFailed();
     if (!emit(kSecureBlockOffset, enc.data(), kSecureBlockSize)) return false;
   }
-  if (journal && any) {
+  if (journal && any && inBackground) {
+    rollBack.done = true;  // the writer rolls a failed commit back itself
+    // The epoch counts as stamped only once a writer that stamps it is under way: every later write waits for it.
+    if (newStamp) {
+      TakeStamp(*newStamp);
+      spans.emplace_back(kJournalStampOffset, kJournalStampOffset + newStamp->size());
+    }
+    StartWriter(std::move(spans), newStamp ? &*newStamp : nullptr);
+  } else if (journal && any) {
     if (!journal->Commit()) return ChangeFailed();
     rollBack.done = true;
     // Durable from here on, in the log; the archive's own sync waits for the checkpoint.

@@ -15,14 +15,16 @@ constexpr uint64_t kMovePortionLimit = 16ull << 20;
 
 bool ArchiveVolume::TruncateFile(uint64_t count) {
   if (!isOpen) return true;
-  if (!Writable()) return false;
+  if (!Writable() || !FinishWrites()) return false;
   uint64_t length = FileLength();
   if (length < count || Refused()) return false;
   return file_changes::Truncate(file, length - count) || ChangeFailed();
 }
 
 bool ArchiveVolume::TruncateTo(uint64_t length) {
-  if (!isOpen || FileLength() <= length) return true;
+  if (!isOpen) return true;
+  if (!FinishWrites()) return false;
+  if (FileLength() <= length) return true;
   if (!Writable() || Refused()) return false;
   return file_changes::Truncate(file, length) || ChangeFailed();
 }

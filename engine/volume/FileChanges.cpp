@@ -39,10 +39,12 @@ std::atomic<bool> g_failArmed{false};  // lets every unarmed call pass without t
 int g_failError = 0;
 bool g_failSticky = false;
 std::atomic<uint64_t> g_calls{0};
+std::atomic<void (*)()> g_beforeCall{nullptr};
 
 // True when this call is the one to fail (errno is set then).
 bool Injected() {
   ++g_calls;
+  if (void (*hook)() = g_beforeCall.load(std::memory_order_acquire)) hook();
   if (!g_failArmed.load(std::memory_order_acquire)) return false;
   const std::lock_guard<std::mutex> lock(g_failMutex);
   if (g_failAt < 0) return false;
@@ -271,5 +273,7 @@ void FailAt(int64_t n, int error, bool sticky) {
 }
 
 uint64_t Calls() { return g_calls.load(); }
+
+void BeforeEachCall(void (*hook)()) { g_beforeCall.store(hook, std::memory_order_release); }
 
 }  // namespace file_changes

@@ -37,4 +37,8 @@ uint64_t Count();  // changes made (or dropped) since the process started
 void FailAt(int64_t n, int error, bool sticky = false);
 uint64_t Calls();  // those calls made since the process started
 
+// Tests: `hook` runs before each of those calls, on the thread that makes it (null: none), so that a test can
+// hold a writer thread's changes back or see which thread makes them.
+void BeforeEachCall(void (*hook)());
+
 }  // namespace file_changes

@@ -1,6 +1,7 @@
 #pragma once
 // The stamp that binds a journal's epoch to the state of the archive it belongs to. The header keeps it in bytes
 // it leaves reserved, which every other reader of the file skips.
+#include <array>
 #include <cstdint>
 
 inline constexpr uint32_t kJournalStampOffset = 57;  // file offset, inside the header
@@ -16,3 +17,6 @@ struct JournalStamp {
   void Serialize(uint8_t* out) const;  // kJournalStampSize bytes
   static JournalStamp Parse(const uint8_t* in);
 };
+
+// The bytes an epoch's stamp puts into the header at kJournalStampOffset: the stamp and the expected byte.
+using EpochStamp = std::array<uint8_t, kJournalStampSize + 1>;

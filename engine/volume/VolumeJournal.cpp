@@ -692,6 +692,16 @@ bool JournalNeedsReplay(const std::string& path, int fd) {
   return false;
 }
 
+bool WriteEpochStamp(const std::string& journalPath, int fd, const EpochStamp& stamp) {
+  // The journal's file is there before the header asks for it.
+  bool created = false;
+  const int journal = file_changes::OpenOrCreate(journalPath, created);
+  if (journal < 0) return false;
+  ::close(journal);
+  if (created && !file_changes::SyncFolderOf(journalPath)) return false;
+  return file_changes::WriteAt(fd, kJournalStampOffset, stamp.data(), stamp.size()) && file_changes::Sync(fd);
+}
+
 bool DiscardJournal(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;

@@ -186,5 +186,9 @@ bool JournalExpected(int fd);
 // Clears that byte on the disk when it is set (before the journal goes at a clean end).
 bool ClearJournalExpected(int fd);
 
+// A new epoch begins: the journal's file is there (made when missing), then the header of the archive at `fd`
+// holds `stamp`, on the disk. False (errno set) when a step failed.
+bool WriteEpochStamp(const std::string& journalPath, int fd, const EpochStamp& stamp);
+
 // Removes the journal file for good (before an archive is created anew or replaced, and at closing).
 bool DiscardJournal(const std::string& path);

@@ -120,8 +120,9 @@ bool RewriteVolume(ArchiveVolume& volume, const VolumeRewrite& plan) {
   volume.GetHeader(header);
   ArchiveSuperblock superblock;
   if (!volume.GetSuperblock(superblock)) return Fail(kIdsCannotCreateDeposit);
-  // Dirty clusters reach the old file under the old key, so the direct reads below see the newest data.
-  if (!volume.FlushCache()) return false;
+  // Dirty clusters reach the old file under the old key, so the direct reads below see the newest data; they
+  // read the file past the volume, so a commit still writing in the background finishes first.
+  if (!volume.FlushCache() || !volume.FinishWrites()) return false;
 
   std::string path;
   if (!PathOfOpenFile(volume.file, path)) return Fail(kIdsCannotCreateDeposit);

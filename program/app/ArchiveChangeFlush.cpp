@@ -3,7 +3,9 @@
 // SIGTERM, SIGHUP and SIGINT bring.
 #include "program/app/PelioApp.h"
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 #include <wx/timer.h>
 
@@ -45,7 +47,9 @@ void CPelioApp::StartChangeFlush()
             m_changeTimer->StartOnce(std::max<int>(1, static_cast<int>(delay.count())));
         },
         [this] { return FlushChanges(); });
-    // Handled from the event loop, not inside the signal.
+    // Handled from the event loop, not inside the signal; a start after a signal's close (the same application
+    // object) heeds the next one.
+    m_signalClosing = false;
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) SetSignalHandler(signal, OnTerminationSignal);
 }
 
@@ -71,28 +75,64 @@ CChangeFlush::Outcome CPelioApp::FlushChanges()
     if (m_archives && m_archives->IsOpening()) return Outcome::kBusy;
     CUiEngineGuard engine(Worker());
     if (!engine) return Outcome::kBusy;
+    // The last flush's writes are still on their way: this one goes after them, without the window waiting.
+    if (fs.volume->Writing()) return Outcome::kBusy;
     // The pane keeps its deposit; its edit goes into the sidecar now, and says so itself when it cannot.
     bool sidecar = true;
     if (CPropertiesPane* pane = m_pMainFrame ? m_pMainFrame->GetPropertiesPane() : nullptr)
         sidecar = pane->Model().WriteBack();
+    // The window does not wait for the writes, unless copies written back from other programs wait for them.
+    const bool inBackground = !HasUnflushedExternalEdits(fs.archivePath);
+    fs.volume->onBackgroundWritten = [this] { CallAfter(&CPelioApp::ChangesWritten); };
     SetLastErrorId(0);
-    if (!FlushArchiveWithStores(fs)) {
-        if (!m_flushFailureShown) {
-            const uint32_t id = GetLastErrorId() != 0 ? GetLastErrorId() : uint32_t(IDS_ARCHIVE_NEEDS_REPLAY);
-            ShowArchiveFailure(id, ArchiveFailureText(fs, id));
-        }
-        m_flushFailureShown = true;
+    if (!FlushArchiveWithStores(fs, inBackground)) {
+        SayFlushFailed(fs);
         return Outcome::kFailed;
     }
     m_flushFailureShown = false;
+    if (inBackground) return sidecar ? Outcome::kDone : Outcome::kFailed;
     // Copies whose changes were written back wait for a flush before they go.
     if (m_externalEdits) ExternalEdits().MarkFlushed(fs.archivePath);
     return sidecar ? Outcome::kDone : Outcome::kFailed;
 }
 
-void CPelioApp::ShowArchiveFailure(uint32_t id, const std::u16string& text)
+bool CPelioApp::HasUnflushedExternalEdits(const std::u16string& archivePath)
+{
+    if (!m_externalEdits) return false;
+    const std::vector<ExternalEdit>& records = ExternalEdits().Records();
+    return std::any_of(records.begin(), records.end(), [&](const ExternalEdit& record) {
+        return record.unflushed && record.archiveFile == archivePath;
+    });
+}
+
+void CPelioApp::ChangesWritten()
+{
+    ArchiveFileSystem& fs = *m_pArchive;
+    if (!fs.IsOpen()) return;
+    // A worker holding the engine meets a failure at its first write and says it in its own box.
+    CUiEngineGuard engine(Worker());
+    if (!engine) return;
+    SetLastErrorId(0);
+    if (!fs.volume->FinishWrites()) SayFlushFailed(fs);
+}
+
+void CPelioApp::SayFlushFailed(ArchiveFileSystem& fs)
+{
+    if (!m_flushFailureShown) {
+        const uint32_t id = GetLastErrorId() != 0 ? GetLastErrorId() : uint32_t(IDS_ARCHIVE_NEEDS_REPLAY);
+        ShowArchiveFailure(id, ArchiveFailureText(fs, id));
+    }
+    m_flushFailureShown = true;
+}
+
+void CPelioApp::NoteArchiveFailureSaid()
 {
     if (m_pArchive->IsOpen() && m_pArchive->volume->NeedsReplay()) m_flushFailureShown = true;
+}
+
+void CPelioApp::ShowArchiveFailure(uint32_t id, const std::u16string& text)
+{
+    NoteArchiveFailureSaid();
     Prompt().Message(text.empty() ? FormatResString(id, {}) : ToWx(text), mb::kIconExclamation);
 }
 
@@ -123,8 +163,12 @@ void CPelioApp::FinishCloseOnSignal()
     ArchiveFileSystem& fs = *m_pArchive;
     if (fs.IsOpen() && m_archives && !m_archives->IsOpening()) {
         m_archives->FlushPropertiesPane();
-        if (!IsArchiveReadOnly()) FlushArchiveWithStores(fs);
-        // Copies open in other programs are not written back: the next start offers them.
+        const bool onDisk = IsArchiveReadOnly() || FlushArchiveWithStores(fs);
+        // Copies open in other programs are not written back: the next start offers those that changed.
+        if (onDisk && m_externalEdits) {
+            ExternalEdits().MarkFlushed(fs.archivePath);
+            ExternalEdits().DropCopiesHome(fs.archivePath);
+        }
         fs.Abandon();
     }
     ForgetArchiveChanges();

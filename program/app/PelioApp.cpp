@@ -119,6 +119,7 @@ bool CPelioApp::OnInit()
     // On the worker, with the engine still held: the reason of a failed write lives in that thread.
     hooks.describeFailure = [this](uint32_t id) { return ArchiveFailureText(*m_pArchive, id); };
     hooks.showFailure = [this](uint32_t id, const std::u16string& text) { ShowArchiveFailure(id, text); };
+    hooks.writeFailureSaid = [this] { NoteArchiveFailureSaid(); };
     hooks.reportException = [this](std::exception_ptr error) {
         // The run is over whatever escaped it: a kind the report does not name gets the invalid-parameter text.
         try {

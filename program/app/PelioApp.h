@@ -158,11 +158,17 @@ public:
 private:
     void StartChangeFlush();
     CChangeFlush::Outcome FlushChanges();
+    // The writer of a flush is done: a failure of its writes is said, once.
+    void ChangesWritten();
+    void SayFlushFailed(ArchiveFileSystem& fs);
+    bool HasUnflushedExternalEdits(const std::u16string& archivePath);
     // The close CloseOnSignal began, once the stack is back in the main loop and no worker runs.
     void FinishCloseOnSignal();
     // A failed change's message (`text` as made where it failed, or empty for string `id`); a failed write is
     // said once, not again by the flushes it makes fail.
     void ShowArchiveFailure(uint32_t id, const std::u16string& text);
+    // A failed write that left the archive needing its journal was told to the user: later flushes say nothing.
+    void NoteArchiveFailureSaid();
     void StartVersionCheck(bool onRequest);
     void OnVersionCheckDone(const VersionCheckOutcome& outcome, bool onRequest);
     void BindCommands();

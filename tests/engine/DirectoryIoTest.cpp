@@ -329,14 +329,21 @@ TEST_F(ListingEditTest, EveryFlushLeavesEachListingAsAWholeRebuildWould) {
              {rename(u"\\N\\O\\P", u"Q"), remove(u"\\N\\O\\n14"),
               [](ArchiveFileSystem& fs) { return fs.DeleteFolder(u"\\N\\O\\A\\"); }, add(u"\\N\\O\\Q\\", u"q")}})},
   };
+  // Each case also with the archive opened again before every step: the places a change patches are then the
+  // ones the open read.
+  for (const bool reopen : {false, true})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + (reopen ? ", reopened before every step" : ""));
     std::filesystem::remove(path_);
     std::map<std::u16string, Listing> before;
     {
       ArchiveFileSystem fs;
       ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
       for (size_t k = 0; k < c.steps.size(); ++k) {
+        if (reopen) {
+          ASSERT_TRUE(fs.Close());
+          ASSERT_TRUE(fs.Open(Path(), std::string()));
+        }
         ASSERT_TRUE(c.steps[k](fs)) << "step " << k;
         ASSERT_TRUE(fs.Flush()) << "step " << k;
         for (const auto& [path, listing] : Listings(fs)) {
@@ -358,4 +365,36 @@ TEST_F(ListingEditTest, EveryFlushLeavesEachListingAsAWholeRebuildWould) {
     }
     ASSERT_TRUE(fs.Close());
   }
+}
+
+// A listing may name a child twice, the later record counting, as the reader takes it. A change after the tree
+// was read from such a listing must leave it read as the tree's children: the earlier record must not end up
+// behind the later one.
+TEST_F(DirectoryIoTest, AChildListedTwiceKeepsItsLaterRecordThroughAChange) {
+  DirectoryEntrySet early = NewEntry(u"n2", false), late = NewEntry(u"n2", false);
+  early.main.SetSize(1);
+  late.main.SetSize(2);
+  const DirectoryEntrySet listed[] = {NewEntry(u"n1", false), early, NewEntry(u"n3", false), late};
+  std::vector<uint8_t> image;
+  for (const DirectoryEntrySet& set : listed) {
+    const size_t at = image.size();
+    image.resize(at + set.FlatSize());
+    set.Flatten(image.data() + at);
+  }
+  image.resize(kClusterSize, 0);
+  ClusterRuns runs;
+  fs.volume->ChainToRuns(kRootCluster, runs);
+  ASSERT_TRUE(fs.volume->WriteRuns(image.data(), image.size(), runs));
+  ASSERT_TRUE(fs.RebuildFolderTree(fs.root));
+  ASSERT_EQ(ChildCount(fs.root.get(), u"\\"), 3);
+  // "n1" goes first, so that a patch would fill its place from the end of the listing.
+  fs.ListingChanged(fs.root.get(), u"n1");
+  fs.root->children.erase(u"n1");
+  ASSERT_TRUE(fs.SaveDirectories());
+  EntryMap read;
+  ASSERT_TRUE(fs.LoadDirectory(kRootCluster, read));
+  ASSERT_EQ(read.size(), 2u);
+  ASSERT_TRUE(read.count(u"n2"));
+  EXPECT_EQ(read.at(u"n2").Size(), 2u);
+  EXPECT_TRUE(read.count(u"n3"));
 }
