@@ -288,7 +288,8 @@ bool CDiskImport::TakeCheckpoint(CImportCheckpoints& checkpoint, std::vector<std
                               ErrorText("the archive file could not be written; the import ended there")});
     // What a failed write leaves: the files stored before it are in the journal, and the archive takes no
     // more changes until it is opened again, which finishes them.
-    if (fs_.volume->NeedsReplay())
+    report_.needsReplay = fs_.volume->NeedsReplay();
+    if (report_.needsReplay)
       report_.failed.push_back({PrintableName(Utf16ToUtf8(fs_.archivePath)),
                                 "what the import stored up to its last completed save is kept; close the archive "
                                 "and open it again to go on (the open finishes that save from its journal)"});

@@ -44,6 +44,7 @@ struct ImportReport {
   std::vector<ImportProblem> failed;   // unreadable, not stored, growth
   bool stopped = false;
   uint64_t filesListed = 0;
+  bool needsReplay = false;  // a failed write left the archive to its journal; the summary says so
 
   bool Complete() const { return refused.empty() && failed.empty() && !stopped; }
 };

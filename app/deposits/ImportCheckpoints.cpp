@@ -18,8 +18,8 @@ bool CImportCheckpoints::Take() {
   return ok;
 }
 
-bool FlushArchiveWithStores(ArchiveFileSystem& fs) {
+bool FlushArchiveWithStores(ArchiveFileSystem& fs, bool inBackground) {
   bool ok = SaveTagDeposit(fs);
   ok = SaveCategoryDeposit(fs) && ok;
-  return fs.Flush() && ok;
+  return fs.Flush(inBackground) && ok;
 }

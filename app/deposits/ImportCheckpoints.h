@@ -31,5 +31,6 @@ class CImportCheckpoints {
 };
 
 // The tag store and the category tree written when they changed, then the archive flushed; false when any of
-// it failed (what could be written still is).
-bool FlushArchiveWithStores(ArchiveFileSystem& fs);
+// it failed (what could be written still is). With `inBackground` the archive's writes go to its writer thread
+// (ArchiveFileSystem::Flush).
+bool FlushArchiveWithStores(ArchiveFileSystem& fs, bool inBackground = false);

@@ -375,6 +375,7 @@ bool CDepositEditing::PasteOnWorker(WorkerContext& ctx) {
     }
     lastPaste_.offered = true;
     lastPaste_.ok = existing.empty() || import.ImportPaths(existing, PasteTargetFolder(ctx.drop->target));
+    ctx.writeFailureSaid = import.Report().needsReplay;
     return true;
   }
   PasteQuestions answers(questions, fs);

@@ -269,6 +269,19 @@ bool CExternalEdits::WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u1
   return ok && flushed;
 }
 
+void CExternalEdits::DropCopiesHome(const std::u16string& archiveFile) {
+  for (size_t i = m_records.size(); i-- > 0;) {
+    const ExternalEdit& record = m_records[i];
+    if (record.archiveFile != archiveFile || record.unflushed || record.rewrite) continue;
+    FileStamp now;
+    const bool unchanged = StatFile(record.tempPath, now) && now.size == record.written.size &&
+                           now.modifiedNs == record.written.modifiedNs;
+    if ((unchanged && m_folder.RemoveCopy(record.tempPath)) || (!unchanged && errno == ENOENT))
+      m_records.erase(m_records.begin() + std::ptrdiff_t(i));
+  }
+  m_folder.RemoveIfEmpty();
+}
+
 void CExternalEdits::DeleteCopy(const std::string& path) {
   if (!m_folder.RemoveCopy(path))
     m_prompts.ShowFailure(IDS_TEMP_FILE_NOT_DELETED, 0, Utf8ToUtf16(path));

@@ -56,6 +56,11 @@ class CExternalEdits {
   bool WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile,
                               const std::function<bool()>& flush);
 
+  // The run ends without the close's write-back (a signal ended it) and the archive reached the disk: the copies
+  // of this archive unchanged since they last matched their deposits hold nothing it lacks and go; the others
+  // stay with their records, for the next start to offer. Nothing is asked.
+  void DropCopiesHome(const std::u16string& archiveFile);
+
   const std::vector<ExternalEdit>& Records() const { return m_records; }
 
   // Where the copying out of an opening runs: `copy` there (the worker, off the UI thread), then `done` back

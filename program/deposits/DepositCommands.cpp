@@ -84,6 +84,7 @@ bool AddFiles(CPelioApp& app, WorkerContext& ctx) {
     if (box) box->Destroy();
   });
   import.ShowSummary();
+  ctx.writeFailureSaid = import.Report().needsReplay;
   return imported;
 }
 

@@ -2,18 +2,21 @@
 // engine looking at the files afterwards.
 #include "ArchiveAppFixture.h"
 #include "../../engine/BenchCommand.h"
+#include "../../engine/HeldWrites.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include <wx/stdpaths.h>
 
 #include "program/archive/ArchiveLifecycle.h"
 #include "app/settings/AppSettings.h"
 #include "app/shell/WindowTitle.h"
+#include "app/shell/UpdateHint.h"
 #include "app/worker/WorkerHost.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/tree/FolderTree.h"
@@ -587,6 +590,69 @@ TEST_F(ArchiveFixture, AWriteFailedInAWorkerOperationSaysWhyAndWhatToDo)
     }
 }
 
+// The change flush leaves its writes and syncs to the archive's writer thread: the window makes none of them and
+// goes on while they are held back, and once they are done the archive holds the change. A write that fails
+// there is said once, with its reason, and the changes after it say nothing more.
+TEST_F(ArchiveFixture, TheChangeFlushLeavesItsWritesToTheWriterAndAFailureIsSaidOnce)
+{
+    const auto pumpWhile = [this](const std::function<bool()>& busy) {
+        for (const auto until = WaitDeadline(); busy() && InTime(until);) {
+            wxTheApp->Yield(true);
+            Pump();
+            wxMilliSleep(5);
+        }
+    };
+    struct EndHold {
+        ~EndHold()
+        {
+            g_gate.Open();
+            file_changes::BeforeEachCall(nullptr);
+            file_changes::FailAt(-1, 0);
+        }
+    } end;
+    NewArchive("background.cxa", "");
+    ASSERT_TRUE(Fs().CreateFolder(u"\\before\\"));
+    ASSERT_TRUE(Fs().Flush());
+    m_prompt->asked.clear();
+    file_changes::BeforeEachCall(HoldWritesOfOtherThreads);
+    g_gate.Close();
+    ASSERT_TRUE(Fs().CreateFolder(u"\\made\\"));
+    App().NoteArchiveChange();
+    pumpWhile([this] { return App().ChangesPending(); });
+    EXPECT_FALSE(App().ChangesPending());
+    EXPECT_EQ(g_gate.callerCalls, 0);
+    EXPECT_TRUE(Fs().volume->Writing());
+    g_gate.Open();
+    pumpWhile([this] { return Fs().volume->Writing(); });
+    Pump();
+    EXPECT_GT(g_gate.otherCalls, 0);
+    EXPECT_TRUE(m_prompt->asked.empty());
+    ASSERT_TRUE(Archives().CloseArchive());
+    ASSERT_TRUE(OpenArchive(PathOf("background.cxa")));
+    EXPECT_TRUE(Fs().FolderExists(u"\\made\\"));
+
+    m_prompt->asked.clear();
+    file_changes::FailAt(0, ENOSPC, true);
+    ASSERT_TRUE(Fs().CreateFolder(u"\\lost\\"));
+    App().NoteArchiveChange();
+    pumpWhile([this] { return m_prompt->asked.empty(); });
+    const wxString said =
+        FormatResString(IDS_ARCHIVE_WRITE_FAILED_OPEN, {WxArg(PathOf("background.cxa")), WxArg(LoadResString(IDS_DISK_FULL))});
+    EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{said});
+    ASSERT_TRUE(Fs().CreateFolder(u"\\later\\"));
+    App().NoteArchiveChange();
+    pumpWhile([this] { return App().ChangesPending(); });
+    EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{said});
+    file_changes::FailAt(-1, 0);
+    m_prompt->asked.clear();
+    Archives().CloseArchive();
+    m_prompt->asked.clear();
+    ASSERT_TRUE(OpenArchive(PathOf("background.cxa")));
+    EXPECT_TRUE(Fs().FolderExists(u"\\made\\"));
+    EXPECT_FALSE(Fs().volume->NeedsReplay());
+    ASSERT_TRUE(Archives().CloseArchive());
+}
+
 namespace {
 
 // The folder tree marks the root's subfolder `damaged` as one whose listing cannot be read and shows `sound` as
@@ -688,4 +754,54 @@ TEST_F(ArchiveFixture, AFolderWhoseListingWasZeroedIsMarkedInTheTree)
     ASSERT_TRUE(OpenArchive(PathOf("zeroed.cxa")));
     ExpectMarkedInTree(*GetFolderView(App()), "dir", "kept");
     ASSERT_TRUE(Archives().CloseArchive());
+}
+
+// An import whose write fails on a full disk says so in its summary, with what was kept and what to do; the
+// flushes its changes ask for afterwards fail too and say nothing more: one box. Wherever the write fails, the
+// next open keeps what the journal holds.
+TEST_F(ArchiveFixture, AnImportThatFailsOnAFullDiskSaysSoInOneBox)
+{
+    const std::filesystem::path disk = m_folder.parent_path() / "disk";
+    std::filesystem::create_directories(disk / "album" / "inner");
+    for (int i = 0; i < 4; ++i)
+        std::ofstream(disk / "album" / ("f" + std::to_string(i) + ".txt")) << std::string(50000, char('a' + i));
+    std::ofstream(disk / "album" / "inner" / "b.txt") << "bee";
+    struct EndFailures {
+        ~EndFailures() { file_changes::FailAt(-1, 0); }
+    } end;
+    // The failing write: the import's first, one inside it, its last before it would end.
+    for (const int failing : {0, 3, 6}) {
+        SCOPED_TRACE(failing);
+        const std::string name = "full" + std::to_string(failing) + ".cxa";
+        NewArchive(name.c_str(), "");
+        ASSERT_TRUE(Fs().Flush());
+        m_prompt->asked.clear();
+        ScriptedAnswer folder;
+        folder.text = wxString::FromUTF8((disk / "album").string());
+        m_prompt->answers.push_back(folder);
+        file_changes::FailAt(failing, ENOSPC, true);
+        ASSERT_TRUE(Command(ID_ADD_FOLDER));
+        WaitForWorker();
+        ASSERT_TRUE(Fs().volume->NeedsReplay());
+        // The import's change asks for a flush on the change timer; so does a change made after it.
+        App().BroadcastUpdate(nullptr, kHintArchiveChanged, false);
+        for (const auto until = WaitDeadline(); App().ChangesPending() && InTime(until);) {
+            wxTheApp->Yield(true);
+            Pump();
+            wxMilliSleep(5);
+        }
+        EXPECT_FALSE(App().ChangesPending());
+        const std::vector<wxString> said = m_prompt->Messages();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].Find("The disk is full"), wxNOT_FOUND) << said[0];
+        EXPECT_NE(said[0].Find("open it again"), wxNOT_FOUND) << said[0];
+
+        m_prompt->asked.clear();
+        EXPECT_TRUE(Archives().CloseArchive());
+        file_changes::FailAt(-1, 0);
+        m_prompt->asked.clear();
+        ASSERT_TRUE(OpenArchive(PathOf(name.c_str())));
+        EXPECT_FALSE(Fs().volume->NeedsReplay());
+        ASSERT_TRUE(Archives().CloseArchive());
+    }
 }

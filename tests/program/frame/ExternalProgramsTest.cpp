@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <fstream>
 
@@ -16,6 +17,7 @@
 #include "engine/base/WideString.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveLayout.h"
+#include "platform/wx/ModalLoops.h"
 #include "resources/resource.h"
 
 namespace {
@@ -52,6 +54,26 @@ std::string ReadDeposit(ArchiveFileSystem& archive, const std::u16string& path)
     std::vector<uint8_t> out;
     archive.ReadDeposit(path, out);
     return {out.begin(), out.end()};
+}
+
+// A new archive at `file` holding \\note.txt with `text`, left open.
+void ArchiveWithNote(ArchiveFileSystem& archive, const std::filesystem::path& file, const std::string& text)
+{
+    ASSERT_TRUE(archive.Create(Utf8ToUtf16(file.string()), kDefaultArchiveSize));
+    DepositInfo info;
+    info.path = u"note.txt";
+    info.data = reinterpret_cast<const uint8_t*>(text.data());
+    info.size = text.size();
+    info.attributes = 0x20;
+    ASSERT_TRUE(archive.AddFile(info, std::u16string_view(u"\\")));
+}
+
+// What another program does to the copy: new content, and a time `later` seconds ahead, so it shows as changed.
+void EditCopy(const std::string& copy, const std::string& text, int later)
+{
+    { std::ofstream(copy, std::ios::trunc) << text; }
+    struct timespec times[2] = {{0, UTIME_NOW}, {std::time(nullptr) + later, 0}};
+    utimensat(AT_FDCWD, copy.c_str(), times, 0);
 }
 
 }  // namespace
@@ -100,14 +122,7 @@ TEST_F(ExternalProgramsFixture, ReturningToTheProgramBringsAnEditedCopyHome)
 {
     StartWithFakes();
     ArchiveFileSystem& archive = App().GetArchive();
-    ASSERT_TRUE(archive.Create(Utf8ToUtf16((ExternalBase() / "a.cxa").string()), kDefaultArchiveSize));
-    std::string text = "first text";
-    DepositInfo info;
-    info.path = u"note.txt";
-    info.data = reinterpret_cast<const uint8_t*>(text.data());
-    info.size = text.size();
-    info.attributes = 0x20;
-    ASSERT_TRUE(archive.AddFile(info, std::u16string_view(u"\\")));
+    ASSERT_NO_FATAL_FAILURE(ArchiveWithNote(archive, ExternalBase() / "a.cxa", "first text"));
 
     App().ExternalEdits().OpenDepositExternally(archive, archive.archivePath, u"\\note.txt");
     WaitForWorker();
@@ -117,14 +132,62 @@ TEST_F(ExternalProgramsFixture, ReturningToTheProgramBringsAnEditedCopyHome)
     App().OnActivateProgram(true);
     EXPECT_EQ(m_asked, 0);
 
-    { std::ofstream(m_opened[0], std::ios::trunc) << "edited elsewhere"; }
-    struct timespec times[2] = {{0, UTIME_NOW}, {std::time(nullptr) + 5, 0}};
-    utimensat(AT_FDCWD, m_opened[0].c_str(), times, 0);
+    EditCopy(m_opened[0], "edited elsewhere", 5);
     App().OnActivateProgram(true);
     EXPECT_EQ(m_asked, 1);
     EXPECT_EQ(ReadDeposit(archive, u"\\note.txt"), "edited elsewhere");
 
     Stop();
+}
+
+// A copy whose changes came home and reached the disk holds nothing the archive lacks: however the run ends (an
+// exit, or a signal as a session manager sends at logout), the next start does not offer it as left behind. A
+// copy changed again since does stay for that offer.
+TEST_F(ExternalProgramsFixture, ACopyBroughtHomeIsNotOfferedAgainAtTheNextStart)
+{
+    // An exit writes a copy changed again back at the close; a signal's end leaves it as it is.
+    const struct {
+        bool bySignal, changedAgain;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto [bySignal, changedAgain] : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << bySignal << ", changed again " << changedAgain);
+        m_opened.clear();
+        StartWithFakes();
+        ArchiveFileSystem& archive = App().GetArchive();
+        const std::string name = "home" + std::to_string(bySignal) + std::to_string(changedAgain) + ".cxa";
+        ASSERT_NO_FATAL_FAILURE(ArchiveWithNote(archive, ExternalBase().parent_path() / name, "first text"));
+        App().ExternalEdits().OpenDepositExternally(archive, archive.archivePath, u"\\note.txt");
+        WaitForWorker();
+        ASSERT_EQ(m_opened.size(), 1u);
+        EditCopy(m_opened[0], "edited elsewhere", 5);
+        App().OnActivateProgram(true);
+        ASSERT_EQ(ReadDeposit(archive, u"\\note.txt"), "edited elsewhere");
+        if (changedAgain) EditCopy(m_opened[0], "edited again", 10);
+        if (bySignal) {
+            // The signal comes to the program's own loop, which its close ends.
+            wxTheApp->CallAfter([] { std::raise(SIGTERM); });
+            wxTimer guard;
+            guard.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxTheApp->ExitMainLoop(); });
+            guard.StartOnce(int(std::chrono::duration_cast<std::chrono::milliseconds>(WaitLimit()).count()));
+            wxTheApp->MainLoop();
+            Pump();  // the closed frame goes at the next idle time
+            EXPECT_EQ(App().GetMainFrame(), nullptr) << "the signal did not end the run";
+            ResumeModalLoops();
+        }
+        Stop();
+
+        StartWithFakes();
+        const std::vector<wxString> messages = m_prompt->Messages();
+        if (changedAgain) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_NE(messages[0].Find(wxString::FromUTF8(m_opened[0])), wxNOT_FOUND) << messages[0];
+        } else {
+            EXPECT_TRUE(messages.empty()) << (messages.empty() ? wxString() : messages[0]);
+        }
+        Stop();
+        std::filesystem::remove_all(ExternalBase());
+        std::filesystem::create_directories(ExternalBase());
+    }
 }
 
 TEST_F(ExternalProgramsFixture, OptionsCommandRunsTheSheet)
