@@ -1,5 +1,7 @@
 #include "pictures/find/BatchWorkers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -17,7 +19,13 @@ CBatchWorkers::~CBatchWorkers() {
 }
 
 size_t CBatchWorkers::DefaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
+  size_t cores = std::thread::hardware_concurrency();
+  // The cores this process may run on (a taskset, a container's share) rather than all the machine has:
+  // helpers beyond them only take turns with the caller and each other.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    cores = cores == 0 ? size_t(CPU_COUNT(&allowed)) : std::min(cores, size_t(CPU_COUNT(&allowed)));
   return std::min<size_t>(cores > 1 ? cores - 1 : 0, 7);
 }
 

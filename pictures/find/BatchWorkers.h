@@ -25,7 +25,7 @@ class CBatchWorkers {
   // time: Start after Wait.
   void Start(size_t count, std::function<void(size_t)> fn);
   void Wait();
-  // The helper threads a search may use: the cores but one for the walk, at most seven.
+  // The helper threads a search may use: the cores the process may run on but one for the walk, at most seven.
   static size_t DefaultThreads();
 
  private:

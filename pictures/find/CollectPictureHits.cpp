@@ -54,14 +54,14 @@ FindOutcome CollectPictureHits(ArchiveFileSystem& fs, const FindQuery& query, co
       };
       JpegSegments& found = segments[slot];
       found = JpegSegments{};
-      const bool read = ReadJpegSegments(reader, found);
+      const bool read = ReadJpegSegments(reader, found, deposit.entries.Size());
       outcome.largestRead = std::max(outcome.largestRead, found.bytesRead);
       // A ".jpg" that does not start as a JPEG holds no metadata to search; only one whose bytes the archive did
       // not give counts as unreadable.
       if (!read && found.bytesRead < std::min<uint64_t>(2, deposit.entries.Size())) ++outcome.unreadable;
       return read;
     };
-    test.decode = [&segments, &records](size_t slot) { DecodeJpegMetadata(segments[slot], records[slot]); };
+    test.decode = [&segments, &records](size_t slot) { DecodeJpegSearchTexts(segments[slot], records[slot]); };
     test.decide = [&query, &records](size_t slot, const CTextMatcher& matcher, FindOutcome&) {
       for (size_t i = 0; i < kFindPictureFields.size(); ++i)
         if (query.pictureFields[i] && FieldMatches(kFindPictureFields[i].text(records[slot]), matcher)) return true;

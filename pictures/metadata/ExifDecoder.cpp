@@ -28,6 +28,12 @@ class ExifView {
     auto it = data_.findKey(Exiv2::ExifKey(key));
     return it == data_.end() ? nullptr : &*it;
   }
+  // What Find gives for the key `id` was made of, without making a key and every datum's key text.
+  const Exiv2::Exifdatum* Find(const Exiv2::ExifKey& id) const {
+    for (const auto& d : data_)
+      if (d.tag() == id.tag() && d.ifdId() == id.ifdId()) return &d;
+    return nullptr;
+  }
   std::string Raw(const Exiv2::Exifdatum& d) const {
     const long size = d.size();
     if (size <= 0) return {};
@@ -41,8 +47,9 @@ class ExifView {
     return d ? Raw(*d) : std::string();
   }
   // An ASCII field up to its first zero, decoded and cut.
-  std::string Text(const char* key, size_t maxBytes) const {
-    std::string raw = Raw(key);
+  std::string Text(const char* key, size_t maxBytes) const { return Text(Find(key), maxBytes); }
+  std::string Text(const Exiv2::Exifdatum* d, size_t maxBytes) const {
+    std::string raw = d ? Raw(*d) : std::string();
     raw.resize(std::min(raw.find('\0'), raw.size()));
     return CutUtf8(DecodeUnknownText(raw), maxBytes);
   }
@@ -142,10 +149,13 @@ std::string OneCharacter(const ExifView& v, const char* key) {
   return raw.size() == 1 ? raw : std::string();
 }
 
+// The lengths of the texts a search reads too, so both give the same text.
+constexpr size_t kMakeBytes = 31, kModelBytes = 39, kDescriptionBytes = 63;
+
 void FillExif(const ExifView& v, Exiv2::ByteOrder order, size_t tiffSize, ExifFields& e) {
   e.exifVersion = Version(v.Raw("Exif.Photo.ExifVersion"));
-  e.make = v.Text("Exif.Image.Make", 31);
-  e.model = v.Text("Exif.Image.Model", 39);
+  e.make = v.Text("Exif.Image.Make", kMakeBytes);
+  e.model = v.Text("Exif.Image.Model", kModelBytes);
   e.dateTime = v.Text("Exif.Image.DateTime", 19);
   e.orientation = v.Integer("Exif.Image.Orientation");
   if (e.orientation < 1 || e.orientation > 8) e.orientation = 0;
@@ -172,7 +182,7 @@ void FillExif(const ExifView& v, Exiv2::ByteOrder order, size_t tiffSize, ExifFi
   e.comment = CutUtf8(UserComment(v.Raw("Exif.Photo.UserComment"), order), 199);
   if (e.comment.empty()) e.comment = CutUtf8(Utf16LeToUtf8(v.Raw("Exif.Image.XPComment")), 199);
   e.artist = v.Text("Exif.Image.Artist", 31);
-  e.imageDescription = v.Text("Exif.Image.ImageDescription", 63);
+  e.imageDescription = v.Text("Exif.Image.ImageDescription", kDescriptionBytes);
   e.software = v.Text("Exif.Image.Software", 31);
   e.copyright = v.Text("Exif.Image.Copyright", 63);
   e.dateTimeOriginal = v.Text("Exif.Photo.DateTimeOriginal", 19);
@@ -267,19 +277,39 @@ std::string IptcRaw(const Exiv2::Iptcdatum& d) {
 }
 }  // namespace
 
-void DecodeExifBlock(const uint8_t* tiff, size_t size, ExifRecord& out) {
+namespace {
+// Decodes the block and hands its view to `fill`; a damaged block gives what `fill` got to before the failure.
+template <class Fill>
+void WithExifView(const uint8_t* tiff, size_t size, const Fill& fill) {
   if (!tiff || size < 8 || size > UINT32_MAX) return;
   QuietExiv2();
   try {
     Exiv2::ExifData data;
     const Exiv2::ByteOrder order = Exiv2::ExifParser::decode(data, tiff, static_cast<uint32_t>(size));
     if (data.empty()) return;
-    const ExifView view(data, order);
-    FillExif(view, order, size, out.exif);
-    FillGps(view, out.gps);
+    fill(ExifView(data, order), order);
   } catch (...) {
     // What was filled before the failure stays; the rest reads as absent.
   }
+}
+}  // namespace
+
+void DecodeExifBlock(const uint8_t* tiff, size_t size, ExifRecord& out) {
+  WithExifView(tiff, size, [&](const ExifView& view, Exiv2::ByteOrder order) {
+    FillExif(view, order, size, out.exif);
+    FillGps(view, out.gps);
+  });
+}
+
+void DecodeExifSearchTexts(const uint8_t* tiff, size_t size, ExifFields& out) {
+  WithExifView(tiff, size, [&](const ExifView& view, Exiv2::ByteOrder) {
+    // Made once: making a key parses its text.
+    static const Exiv2::ExifKey make("Exif.Image.Make"), model("Exif.Image.Model"),
+        description("Exif.Image.ImageDescription");
+    out.make = view.Text(view.Find(make), kMakeBytes);
+    out.model = view.Text(view.Find(model), kModelBytes);
+    out.imageDescription = view.Text(view.Find(description), kDescriptionBytes);
+  });
 }
 
 void DecodePhotoshopIptcBlock(const uint8_t* resources, size_t size, ExifRecord& out) {

@@ -12,11 +12,14 @@ constexpr size_t kMaxPhotoshopBytes = 4 * 1024 * 1024;
 // A window over the data that moves forward as the scan does.
 class Window {
  public:
-  Window(const ByteReader& read, uint64_t& bytesRead) : read_(read), bytesRead_(bytesRead) {}
+  Window(const ByteReader& read, uint64_t& bytesRead, uint64_t dataSize)
+      : read_(read), bytesRead_(bytesRead), dataSize_(dataSize) {}
   // Makes [pos, pos + n) available; false when the data ends before.
   bool Ensure(uint64_t pos, uint64_t n) {
     if (pos >= start_ && pos + n <= start_ + size_) return true;
-    const uint64_t want = std::max(n, start_ == 0 && size_ == 0 ? kFirstRead : kLaterRead);
+    // No buffer beyond the data's end: a search's small pictures would each take and touch a large one.
+    const uint64_t left = dataSize_ > pos ? dataSize_ - pos : 0;
+    const uint64_t want = std::max(n, std::min(left, start_ == 0 && size_ == 0 ? kFirstRead : kLaterRead));
     // Not zeroed: a search reads thousands of pictures, most far smaller than the first read.
     std::unique_ptr<uint8_t[]> next(new uint8_t[want]);
     // Keep the part of the old window that overlaps, so bytes are read once.
@@ -39,6 +42,7 @@ class Window {
  private:
   const ByteReader& read_;
   uint64_t& bytesRead_;
+  const uint64_t dataSize_;
   std::unique_ptr<uint8_t[]> buffer_;
   uint64_t size_ = 0;
   uint64_t start_ = 0;
@@ -51,9 +55,9 @@ bool StartsWith(const uint8_t* data, uint64_t size, const char* signature, size_
 bool IsFrameMarker(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 }  // namespace
 
-bool ReadJpegSegments(const ByteReader& read, JpegSegments& out) {
+bool ReadJpegSegments(const ByteReader& read, JpegSegments& out, uint64_t dataSize) {
   out = JpegSegments{};
-  Window w(read, out.bytesRead);
+  Window w(read, out.bytesRead, dataSize);
   if (!w.Ensure(0, 2) || w.Byte(0) != 0xFF || w.Byte(1) != 0xD8) return false;
   uint64_t pos = 2;
   bool haveExif = false;

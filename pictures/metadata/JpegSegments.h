@@ -23,5 +23,5 @@ struct JpegSegments {
 };
 
 // False when the data does not start as a JPEG. A damaged or cut segment list ends the scan with what was
-// found so far (`truncated` set).
-bool ReadJpegSegments(const ByteReader& read, JpegSegments& out);
+// found so far (`truncated` set). `dataSize`, when known, keeps the reads within the data.
+bool ReadJpegSegments(const ByteReader& read, JpegSegments& out, uint64_t dataSize = UINT64_MAX);

@@ -23,6 +23,14 @@ void DecodeJpegMetadata(JpegSegments& found, ExifRecord& out) {
   found.photoshop = {};
 }
 
+void DecodeJpegSearchTexts(JpegSegments& found, ExifRecord& out) {
+  out = ExifRecord{};
+  DecodeExifSearchTexts(found.exif.data(), found.exif.size(), out.exif);
+  DecodePhotoshopIptcBlock(found.photoshop.data(), found.photoshop.size(), out);
+  found.exif = {};
+  found.photoshop = {};
+}
+
 bool ReadDepositMetadata(ArchiveFileSystem& fs, std::u16string_view path, ExifRecord& out, JpegSegments* segments) {
   const std::u16string deposit(path);
   const ByteReader read = [&](uint8_t* buffer, uint64_t count, uint64_t offset) {

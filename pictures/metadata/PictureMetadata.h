@@ -14,6 +14,9 @@ bool ReadJpegMetadata(const ByteReader& read, ExifRecord& out, JpegSegments* seg
 // The decoding half of ReadJpegMetadata, for segments ReadJpegSegments read: needs no reader, so it can run on
 // another thread than the read; the blocks are let go.
 void DecodeJpegMetadata(JpegSegments& segments, ExifRecord& out);
+// As DecodeJpegMetadata, but of the EXIF block only the texts DecodeExifSearchTexts gives (the IPTC fields
+// all): the rest of the record stays empty.
+void DecodeJpegSearchTexts(JpegSegments& segments, ExifRecord& out);
 // The same for a deposit of the open archive, read with ReadDepositAt.
 bool ReadDepositMetadata(ArchiveFileSystem& fs, std::u16string_view path, ExifRecord& out,
                          JpegSegments* segments = nullptr);

@@ -142,3 +142,28 @@ TEST_F(FindPictureTest, HitsAcrossBatchesKeepThePathOrder) {
 }
 }  // namespace
 }  // namespace find_test
+
+namespace find_test {
+namespace {
+// Metadata behind large segments, in a picture smaller than the first read and in one larger: both found.
+TEST_F(FindPictureTest, ExifBehindLargeSegmentsIsFoundInSmallAndLargePictures) {
+  const std::string& tagged = made_[0].bytes;  // exiftool's EXIF with Make "Canon"
+  const auto behind = [&tagged](int segments) {
+    std::string bytes = tagged.substr(0, 2);
+    for (int i = 0; i < segments; ++i) bytes += std::string("\xFF\xEF\x9C\x40", 4) + std::string(0x9C40 - 2, 'x');
+    return bytes + tagged.substr(2);
+  };
+  ASSERT_LT(behind(1).size(), 64u * 1024);
+  ASSERT_GT(behind(3).size(), 64u * 1024);
+  ASSERT_TRUE(fs_.CreateFolder(u"\\Late\\"));
+  Add(u"\\Late\\", u"one.jpg", behind(1), made_[0].written);
+  Add(u"\\Late\\", u"three.jpg", behind(3), made_[0].written);
+  FindQuery query;
+  query.text = u"Canon";
+  query.pictureFields[kMake] = true;
+  EXPECT_EQ(ShownLines(CollectPictureHits(fs_, query, cancel_)),
+            (std::vector<std::u16string>{u"\\Cam\\a.jpg", u"\\Cam\\big.jpg", u"\\Cam\\old.jpg", u"\\Late\\one.jpg",
+                                         u"\\Late\\three.jpg"}));
+}
+}  // namespace
+}  // namespace find_test

@@ -97,6 +97,38 @@ TEST_F(ExiftoolFixtureTest, APictureWithoutMetadataLeavesTheRecordEmpty) {
   EXPECT_EQ(r.iptc.keywords, "");
 }
 
+TEST_F(ExiftoolFixtureTest, TheSearchTextsAreThoseOfTheFullRecord) {
+  const struct {
+    const char* name;
+    std::string tags;
+  } fixtures[] = {
+      {"plain.jpg", "-Make=Canon -Model='EOS 5D' '-ImageDescription=Garden party' -IPTC:City=Bern "
+                    "-IPTC:Keywords=alpha -IPTC:Keywords=beta '-IPTC:Caption-Abstract=Summer at the beach'"},
+      // Cut at 31, 39 and 63 bytes, the last inside a two-byte character.
+      {"long.jpg", "-Make=" + std::string(40, 'm') + " -Model=" + std::string(50, 'o') + " '-ImageDescription=" +
+                       std::string(62, 'd') + "\xc3\xa9'"},
+      {"thumbnail.jpg", "-Make=NIKON -IFD1:XResolution=72 -IFD1:YResolution=72 -IFD1:ResolutionUnit=inches"},
+      {"exif-only.jpg", "-Model=D750 -ExifIFD:UserComment=hello"},
+      {"bare.jpg", "-all="},
+  };
+  for (const auto& f : fixtures) {
+    SCOPED_TRACE(f.name);
+    const Bytes jpeg = Fixture(f.name, f.tags);
+    const ExifRecord full = Record(jpeg);
+    MemoryReader reader{jpeg};
+    JpegSegments segments;
+    ASSERT_TRUE(ReadJpegSegments(reader.Reader(), segments));
+    ExifRecord search;
+    DecodeJpegSearchTexts(segments, search);
+    EXPECT_EQ(search.exif.make, full.exif.make);
+    EXPECT_EQ(search.exif.model, full.exif.model);
+    EXPECT_EQ(search.exif.imageDescription, full.exif.imageDescription);
+    EXPECT_EQ(search.iptc.city, full.iptc.city);
+    EXPECT_EQ(search.iptc.keywords, full.iptc.keywords);
+    EXPECT_EQ(search.iptc.caption, full.iptc.caption);
+  }
+}
+
 TEST(JpegSegmentsTest, OnlyTheSegmentsBeforeTheImageDataAreRead) {
   const Bytes tiff = TiffBlock({{271, 2, 4, 'C' | 'a' << 8 | 'm' << 16}}).Build();
   const Bytes jpeg = MakeJpeg({{0xE0, Payload("JFIF\0", 5, {1, 2, 1, 1, 44, 1, 44, 0, 0})},
@@ -119,4 +151,17 @@ TEST(JpegSegmentsTest, OnlyTheSegmentsBeforeTheImageDataAreRead) {
   EXPECT_FALSE(segments.truncated);
   EXPECT_LE(segments.bytesRead, 96u * 1024);
   EXPECT_LE(reader.furthest, 140u * 1024);  // the image data starts at about 120 KiB
+}
+
+TEST(JpegSegmentsTest, AKnownSizeKeepsEveryReadWithinTheData) {
+  const Bytes tiff = TiffBlock({{271, 2, 4, 'C' | 'a' << 8 | 'm' << 16}}).Build();
+  for (const size_t imageData : {size_t(0), size_t(30000), size_t(200000)}) {
+    SCOPED_TRACE(imageData);
+    const Bytes jpeg = MakeJpeg({{0xE1, Payload("Exif\0\0", 6, tiff)}, {0xE2, Bytes(20000, 0)}}, imageData);
+    MemoryReader reader{jpeg};
+    JpegSegments segments;
+    ASSERT_TRUE(ReadJpegSegments(reader.Reader(), segments, jpeg.size()));
+    EXPECT_EQ(segments.exif, tiff);
+    EXPECT_LE(reader.furthest, jpeg.size());
+  }
 }
