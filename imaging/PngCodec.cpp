@@ -172,7 +172,8 @@ void KeepChunks(png_structp png, png_infop info, CPicture& picture) {
       continue;
     }
     if (name == "iCCP") {
-      const void* end = std::memchr(chunk.data, 0, std::min<size_t>(chunk.size, 80));
+      // An empty chunk may come with no buffer at all.
+      const void* end = chunk.size == 0 ? nullptr : std::memchr(chunk.data, 0, std::min<size_t>(chunk.size, 80));
       const size_t at = end == nullptr ? chunk.size : size_t(static_cast<const uint8_t*>(end) - chunk.data) + 2;
       if (at < chunk.size && Inflate(chunk.data + at, chunk.size - at, profile, budget)) {
         for (RawSegment& part : MakeIccSegments(profile.data(), profile.size())) segments.push_back(std::move(part));

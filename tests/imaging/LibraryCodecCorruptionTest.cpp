@@ -158,3 +158,16 @@ TEST(LibraryCodecCorruption, AlphaClaimedBesideThreeSamplesReadsAsRgb) {
   EXPECT_EQ(picture.GetPixelColor(3, 3).red, 10);
   EXPECT_EQ(picture.GetPixelColor(3, 3).blue, 30);
 }
+
+// A profile chunk of no bytes at all has nothing to inflate: it is kept as the file's own chunk.
+TEST(LibraryCodecCorruption, AnEmptyProfileChunkIsKeptAsItStands) {
+  std::vector<uint8_t> png = Encoded(kFormatPng, 24);
+  ASSERT_GT(png.size(), 12u);
+  std::vector<uint8_t> chunk = {0, 0, 0, 0, 'i', 'C', 'C', 'P'};
+  const uLong crc = crc32(0, chunk.data() + 4, 4);
+  for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(uint8_t(crc >> shift));
+  png.insert(png.end() - 12, chunk.begin(), chunk.end());  // before IEND
+  CPicture picture;
+  ASSERT_TRUE(DecodePicture(kFormatPng, png.data(), png.size(), picture)) << GetPictureError();
+  EXPECT_EQ(picture.GetWidth(), kWidth);
+}
