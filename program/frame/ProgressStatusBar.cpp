@@ -50,6 +50,14 @@ void CProgressStatusBar::SetProgress(int percent)
     SetStatusText(wxString::Format("%d %%", percent), kPercentPane);
 }
 
+void CProgressStatusBar::DoUpdateStatusText(int number)
+{
+    // A bar with no room yet (before its first layout, or squeezed) has fields of negative height, which GTK
+    // refuses to repaint; the text is kept and its next paint shows it.
+    wxRect rect;
+    if (GetFieldRect(number, rect) && !rect.IsEmpty()) wxStatusBar::DoUpdateStatusText(number);
+}
+
 void CProgressStatusBar::UpdateIndicators()
 {
     for (int i = 0; i < 3; ++i) {

@@ -18,6 +18,9 @@ public:
     // The lock indicators, shown while their key is on.
     void UpdateIndicators();
 
+protected:
+    void DoUpdateStatusText(int number) override;
+
 private:
     void PlaceGauge();
 
