@@ -6,7 +6,7 @@
 # sanitizer build for a few seconds (COFRIX_FUZZ_SECONDS, default 5). Exits non-zero when anything fails.
 # The builds leave out the benchmark programs no test runs and the release build carries line tables only; the
 # next build runs beside each test stage at the lowest priority, so it takes only the processor time the tests
-# leave while they wait on X and the disk.
+# leave while they wait on X and the disk, and at normal priority once they are done.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -18,19 +18,30 @@ stage() { echo "== $1 ($(date -u +%H:%M:%S))"; }
 stage "engine layers"
 bash tools/check-engine-layers.sh
 
-# background_build DIR COMMAND...: runs COMMAND at the lowest priority, its output in DIR/ci-build.log.
+# background_build DIR COMMAND...: runs COMMAND at the lowest priority, its output in DIR/ci-build.log, in a
+# process group of its own.
 background_build() {
-  local dir=$1
+  background_dir=$1
   shift
-  mkdir -p "$dir"
-  nice -n 19 "$@" > "$dir/ci-build.log" 2>&1 &
+  background_command=("$@")
+  mkdir -p "$background_dir"
+  setsid nice -n 19 "$@" > "$background_dir/ci-build.log" 2>&1 &
   background=$!
 }
-# finish_build DIR: waits for the background build and stops the command when it failed.
+# finish_build: waits for the background build and stops the command when it failed. Once the tests it ran
+# beside are done, the lowest priority only starves it on a busy machine: a build still running is stopped and
+# goes on at normal priority (ninja keeps what it finished).
 finish_build() {
-  if ! wait "$background"; then
-    tail -40 "$1/ci-build.log"
-    echo "== $1 failed to build"
+  local status=0
+  if kill -0 "$background" 2>/dev/null && kill -TERM -- "-$background" 2>/dev/null; then
+    wait "$background" || true
+    "${background_command[@]}" >> "$background_dir/ci-build.log" 2>&1 || status=$?
+  else
+    wait "$background" || status=$?
+  fi
+  if [ "$status" -ne 0 ]; then
+    tail -40 "$background_dir/ci-build.log"
+    echo "== $background_dir failed to build"
     exit 1
   fi
 }
@@ -47,7 +58,7 @@ background_build build-asan bash -c "CC=clang CXX=clang++ cmake -S . -B build-as
   cmake --build build-asan -j$jobs"
 (cd build && xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j"$test_jobs") || status=1
 stage "sanitizer build"
-finish_build build-asan
+finish_build
 
 # ThreadSanitizer over the worker and the UI bridge, over the engine's cipher threads and over the find
 # dialogs' decoding threads: only those tests and what they link, GUI off (COFRIX_TARGETS, so no other test
@@ -58,7 +69,7 @@ background_build build-tsan bash -c "cmake -S . -B build-tsan -G Ninja -DCMAKE_B
   cmake --build build-tsan -j$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$test_jobs" -LE nosanitize) || status=1
 stage "thread-sanitizer build"
-finish_build build-tsan
+finish_build
 stage "thread-sanitizer tests"
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^(worker_tests|engine_thread_tests|find_thread_tests)$') || status=1
 

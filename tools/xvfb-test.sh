@@ -6,16 +6,22 @@ set -uo pipefail
 command -v Xvfb >/dev/null || { echo "xvfb-test: Xvfb is not installed" >&2; exit 2; }
 fifo=$(mktemp -u "${TMPDIR:-/tmp}/xvfb-test.XXXXXX")
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo" 2>/dev/null &
+log=$(mktemp "${TMPDIR:-/tmp}/xvfb-test.XXXXXX.log")
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo" 2>"$log" &
 server=$!
+# A busy machine can take long to start the server: wait up to the window tests' one limit (WaitLimit.h).
+limit=$(awk -v f="${COFRIX_WAIT_FACTOR:-1}" 'BEGIN { if (f + 0 <= 0) f = 1; printf "%d", 120 * f }')
 display=""
-read -r -t 30 display <"$fifo"
+read -r -t "$limit" display <"$fifo"
 rm -f "$fifo"
 if [ -z "$display" ]; then
   kill "$server" 2>/dev/null
-  echo "xvfb-test: the X server did not start" >&2
+  echo "xvfb-test: the X server did not start within $limit s; it wrote:" >&2
+  cat "$log" >&2
+  rm -f "$log"
   exit 2
 fi
+rm -f "$log"
 # Xvfb can miss a SIGTERM that lands just before it sleeps, and then waits forever: give it five seconds, then
 # kill it outright.
 cleanup() {

@@ -112,7 +112,14 @@ find_colour() {
   left=$(cut -d+ -f2 <<<"$2") top=$(cut -d+ -f3 <<<"$2")
   echo "$w $h $((x + left)) $((y + top))"
 }
-click_at() { xdotool mousemove --sync "$1" "$2" sleep 0.1 click 1; }
+# A move with --sync onto the place the pointer stands waits for ever: the pointer moves only when it must.
+click_at() {
+  if [ "$(xdotool getmouselocation --shell | head -2 | cut -d= -f2 | paste -sd' ')" = "$1 $2" ]; then
+    xdotool click 1
+  else
+    xdotool mousemove --sync "$1" "$2" sleep 0.1 click 1
+  fi
+}
 # The box "W H X Y" of this colour within the area (default the whole screen) once two screenshots in a row show it
 # at the same place: the panes settle for a while after the frame is moved or resized. Fails when it never does.
 settled_box() {
@@ -128,17 +135,24 @@ settled_box() {
   return 1
 }
 # A real click on the thumbnail of this colour in the deposit list (within the area $region, default the whole
-# screen), once it stays where it is, until its name below it shows selected in the theme's blue.
+# screen), once it stays where it is, until its name below it shows selected in the theme's blue. A second click
+# on a selected thumbnail edits its name, so it clicks again only after a long while without the blue.
 click_thumbnail() {
-  local box w h x y until
+  local box w h x y until again
   until=$(wait_deadline)
   while waiting "$until"; do
     box=$(settled_box "$1" "${region:-1600x1200+0+0}") || break
     read -r w h x y <<<"$box"
     click_at $((x + w / 2)) $((y + h / 2))
-    sleep 0.7  # the next click must not make a double click
-    screen
-    find_colour '#3584e4' "$((w + 20))x30+$((x - 10))+$((y + h))" >/dev/null && return 0
+    again=$((SECONDS + wait_limit / 8))
+    while waiting "$again" && waiting "$until"; do
+      screen
+      if find_colour '#3584e4' "$((w + 20))x30+$((x - 10))+$((y + h))" >/dev/null; then
+        sleep 0.7  # the next click must not make a double click
+        return 0
+      fi
+      sleep 0.2
+    done
   done
   fail "the thumbnail of colour $1 could not be selected"
 }

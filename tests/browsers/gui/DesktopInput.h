@@ -117,15 +117,22 @@ private:
     pid_t m_pid = 0;
 };
 
-// Gives `window` the display's keyboard focus through the window manager, as a click on its title would.
+// Gives `window` the display's keyboard focus through the window manager, as a click on its title would. A
+// window manager that has only just started, or a window not mapped yet, can refuse the first request on a busy
+// machine: it asks again until the suite's wait limit.
 inline bool ActivateWindow(wxTopLevelWindow& window)
 {
-    window.Raise();
-    Settle();
     const std::string title = window.GetTitle().utf8_string();
     const std::string pattern = title.empty() ? "." : title.substr(0, title.find_first_of("[]()*+?.\\^$|{}"));
-    return Xdotool("search --onlyvisible --pid " + std::to_string(getpid()) + " --name '" + pattern +
-                   "' windowactivate --sync");
+    const auto until = WaitDeadline();
+    do {
+        window.Raise();
+        Settle();
+        if (Xdotool("search --onlyvisible --pid " + std::to_string(getpid()) + " --name '" + pattern +
+                    "' windowactivate --sync"))
+            return true;
+    } while (InTime(until));
+    return false;
 }
 
 // Sends keys (xdotool key names, e.g. "F2", "Return", "shift+Delete") to the focused window.
