@@ -16,6 +16,7 @@
 #include <string>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
@@ -67,24 +68,51 @@ inline bool Xdotool(const std::string& args)
     return result == 0;
 }
 
+// One xdotool step of XdotoolSteps; `ready`, when set, is asked on the program's thread until it holds before the
+// step is sent, and `waitedFor` says what it waited for when it never did.
+struct InputStep {
+    InputStep(std::string step) : args(std::move(step)) {}
+    InputStep(const char* step) : args(step) {}
+    InputStep(std::string step, std::function<bool()> readyFirst, std::function<std::string()> describe)
+        : args(std::move(step)), ready(std::move(readyFirst)), waitedFor(std::move(describe)) {}
+    std::string args;
+    std::function<bool()> ready;
+    std::function<std::string()> waitedFor;
+};
+
 // Runs each `xdotool STEP` on another thread, the next one only once the program has handled the one before: a
 // call queued after it has run on this thread, behind the display's events (in a drag's own loop too).
-inline bool XdotoolSteps(const std::vector<std::string>& steps)
+inline bool XdotoolSteps(const std::vector<InputStep>& steps)
 {
     std::atomic<bool> ended{false}, ok{true};
+    std::atomic<const InputStep*> unready{nullptr};
+    const auto onProgramThread = [](const std::function<bool()>& what, std::chrono::steady_clock::time_point until) {
+        auto result = std::make_shared<std::atomic<int>>(-1);
+        wxTheApp->CallAfter([result, what] { *result = what() ? 1 : 0; });
+        while (*result < 0 && InTime(until)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return result->load();
+    };
     std::thread input([&] {
         const auto until = WaitDeadline();
-        for (const std::string& step : steps) {
-            if (std::system(("xdotool " + step).c_str()) != 0) ok = false;
-            auto handled = std::make_shared<std::atomic<bool>>(false);
-            wxTheApp->CallAfter([handled] { *handled = true; });
-            while (!*handled && InTime(until)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!*handled) ok = false;
+        for (const InputStep& step : steps) {
+            if (step.ready) {
+                int ready = 0;
+                while ((ready = onProgramThread(step.ready, until)) == 0 && InTime(until))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (ready != 1) {
+                    ok = false;
+                    if (!unready) unready = &step;
+                }
+            }
+            if (std::system(("xdotool " + step.args).c_str()) != 0) ok = false;
+            if (onProgramThread([] { return true; }, until) != 1) ok = false;
         }
         ended = true;
     });
     EXPECT_TRUE(PumpUntil([&] { return ended.load(); })) << "the input steps did not end";
     input.join();
+    if (const InputStep* step = unready.load())
+        ADD_FAILURE() << "before \"" << step->args << "\": " << (step->waitedFor ? step->waitedFor() : "not ready");
     Settle();
     return ok;
 }

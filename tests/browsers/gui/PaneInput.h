@@ -1,6 +1,7 @@
 // Real input on the browser panes: their toolbars' buttons, tree nodes and pointer moves, as xdotool sends them.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <wx/aui/auibar.h>
@@ -9,6 +10,7 @@
 #include <wx/treectrl.h>
 
 #include "DesktopInput.h"
+#include "DragWatch.h"
 #include "browsers/panes/BrowserPane.h"
 #include "browsers/views/DepositView.h"
 #include "program/panes/BrowserPanes.h"
@@ -62,17 +64,20 @@ inline wxPoint NodePoint(wxTreeCtrl& tree, const wxTreeItemId& item)
 
 inline std::string MoveTo(const wxPoint& at) { return "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y); }
 
-// xdotool steps for a drag (XdotoolSteps): a press at `from`, eight steps to `to`, small moves over the target
-// (with Shift held, for a move, when `shift`), and the release. The pauses are the least time a hand takes between
-// them: on an idle machine the steps would otherwise reach the list faster than its drag detection looks.
-inline std::vector<std::string> DragSteps(const wxPoint& from, const wxPoint& to, bool shift)
+// xdotool steps for a drag (XdotoolSteps): a press at `from`, eight steps to `node` of `tree`, small moves over it
+// (with Shift held, for a move, when `shift`), and the release once the tree has heard of a point on the node and
+// the source has its answer (DragWatch). The pauses are the least time a hand takes between steps: on an idle
+// machine the steps would otherwise reach the list faster than its drag detection looks.
+inline std::vector<InputStep> DragSteps(const wxPoint& from, wxTreeCtrl& tree, const wxTreeItemId& node, bool shift)
 {
-    std::vector<std::string> steps{MoveTo(from), "sleep 0.2 mousedown 1"};
+    const wxPoint to = NodePoint(tree, node);
+    std::vector<InputStep> steps{MoveTo(from), "sleep 0.2 mousedown 1"};
     for (int step = 1; step <= 8; ++step) steps.push_back("sleep 0.05 " + MoveTo(from + (to - from) * step / 8));
     if (shift) steps.push_back("keydown shift");
     for (int step = 0; step < 4; ++step)
         steps.push_back(std::string("sleep 0.05 mousemove_relative -- ") + (step % 2 ? "-2 0" : "2 0"));
-    steps.push_back("sleep 0.2 mouseup 1");
+    auto watch = std::make_shared<DragWatch>(tree, node);
+    steps.push_back(InputStep("mouseup 1", [watch] { return watch->ReadyToRelease(); }, [watch] { return watch->Describe(); }));
     if (shift) steps.push_back("keyup shift");
     return steps;
 }

@@ -211,7 +211,7 @@ TEST_F(ReferenceListFixture, EveryViewModeDragsTheSelectedRows)
         ASSERT_EQ(SelectedNames(list), c.rows);
         const wxTreeItemId node = NodeLabelled(tree, c.tagList ? "Album" : "L");
         ASSERT_TRUE(node.IsOk());
-        ASSERT_TRUE(XdotoolSteps(DragSteps(RowPoint(list, c.rows.back()), NodePoint(tree, node), false)));
+        ASSERT_TRUE(XdotoolSteps(DragSteps(RowPoint(list, c.rows.back()), tree, node, false)));
         WaitForWorker();
         EXPECT_TRUE(PumpUntil([&] { return Referenced(target) == c.rows; }, 10));
         EXPECT_EQ(Referenced(target), c.rows);
@@ -317,7 +317,7 @@ TEST_F(ReferenceListFixture, ShiftDragsOfDepositsOntoTagsAndCategoriesAreRefused
         wxRect cell;
         ASSERT_TRUE(list.GetItemRect(Deposits().Model().Find(u"b.txt"), cell));
         const wxPoint from = list.ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 4, cell.height / 2));
-        ASSERT_TRUE(XdotoolSteps(DragSteps(from, NodePoint(tree, node), c.shift)));
+        ASSERT_TRUE(XdotoolSteps(DragSteps(from, tree, node, c.shift)));
         WaitForWorker();
         Settle(300);
         const std::u16string target = c.tag ? u"\\Album" : u"\\L";

@@ -480,7 +480,7 @@ TEST_F(UserInputFixture, SmallMovesDoNotDragAndADropOnTheOwnFolderDoesNothing)
 
         // Past the threshold, released over the list's empty part below the rows.
         const wxPoint empty = list.ClientToScreen(wxPoint(list.GetClientSize().x - 10, list.GetClientSize().y - 10));
-        std::vector<std::string> steps{"mousemove " + std::to_string(at.x) + " " + std::to_string(at.y), "sleep 0.2 mousedown 1"};
+        std::vector<InputStep> steps{"mousemove " + std::to_string(at.x) + " " + std::to_string(at.y), "sleep 0.2 mousedown 1"};
         for (int step = 1; step <= 8; ++step) {
             const wxPoint to = at + (empty - at) * step / 8;
             steps.push_back("sleep 0.05 mousemove " + std::to_string(to.x) + " " + std::to_string(to.y));
