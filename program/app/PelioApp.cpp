@@ -78,6 +78,7 @@ CPelioApp::~CPelioApp() { SetShellContext(nullptr); }
 bool CPelioApp::OnInit()
 {
     ++m_generation;
+    m_startUpDone = false;
     SetShellContext(this);
     WatchModalLoops();
     SetAppName("cofrix");
@@ -163,13 +164,19 @@ bool CPelioApp::OnInit()
     if (wxDisplayDepth() < 16) Prompt().ResMessage(kLowColourWarning, mb::kIconExclamation);
     frame->Show();
     UpdateWindowTitle();
+    frame->WhenPlaced([this] { StartUpOverFrame(); });
+    return true;
+}
+
+void CPelioApp::StartUpOverFrame()
+{
     // Copies an ended run could not bring home are the user's to keep or delete, before anything else runs.
     m_externalEdits->OfferStaleCopies(Prompt());
     OpenCommandLineArchive(*this);
 
     std::time_t now = std::time(nullptr);
     if (IsVersionCheckDue(m_settings->LastCheckTime(now), now)) StartVersionCheck(false);
-    return true;
+    m_startUpDone = true;
 }
 
 int CPelioApp::OnExit()

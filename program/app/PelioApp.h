@@ -145,6 +145,9 @@ public:
     void OnFileNew();
     void OnFileOpen();
 
+    // The start-up's questions, the open of the archive named on the command line (begun) and the version check
+    // come once the frame is placed on the screen; true from then on.
+    bool IsStartUpDone() const { return m_startUpDone; }
     // The version check at start-up, running off the UI thread; null once it has ended.
     bool IsStartupCheckRunning() const { return m_versionCheck != nullptr; }
 
@@ -169,6 +172,8 @@ private:
     void ShowArchiveFailure(uint32_t id, const std::u16string& text);
     // A failed write that left the archive needing its journal was told to the user: later flushes say nothing.
     void NoteArchiveFailureSaid();
+    // What start-up asks and opens once the window manager has placed the frame, so each box stands over it.
+    void StartUpOverFrame();
     void StartVersionCheck(bool onRequest);
     void OnVersionCheckDone(const VersionCheckOutcome& outcome, bool onRequest);
     void BindCommands();
@@ -189,6 +194,7 @@ private:
     std::string m_externalTempBase;
     std::vector<std::unique_ptr<CVersionCheckThread>> m_finishedChecks;
     bool m_xmpStarted = false;
+    bool m_startUpDone = false;
     bool m_promptFromCaller = false;
     bool m_commandsBound = false;
     std::string m_dataFolder;

@@ -1,6 +1,7 @@
 #include "program/frame/MainFrame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <wx/display.h>
@@ -141,6 +142,7 @@ bool CMainFrame::LoadFrame()
         }
         m_wasMaximized = maximized;
         KeepNormalRect();
+        RunWhenPlaced();
     });
     Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
         event.Skip();
@@ -196,7 +198,26 @@ gboolean CMainFrame::OnFrameMapped(GtkWidget* widget, GdkEvent*, gpointer self)
     // Past the toolkit's own request, which it does not repeat for a position it asked for before.
     if (frame->IsNormalPlacement())
         gdk_window_move(gtk_widget_get_window(widget), frame->m_normalRect.x, frame->m_normalRect.y);
+    frame->m_mapped = true;
+    frame->m_sizeAtMap = frame->GetSize();
+    frame->RunWhenPlaced();
     return FALSE;
+}
+
+void CMainFrame::WhenPlaced(std::function<void()> work)
+{
+    m_whenPlaced = std::move(work);
+    RunWhenPlaced();
+}
+
+void CMainFrame::RunWhenPlaced()
+{
+    // Under a window manager the frame is mapped with a placeholder size of a few pixels, and has its own only
+    // once the window manager answers: placed means mapped with the size asked for, or with another one the
+    // window manager gave it since.
+    if (!m_whenPlaced || !m_mapped) return;
+    if (!(IsNormalPlacement() && GetSize() == m_normalRect.GetSize()) && GetSize() == m_sizeAtMap) return;
+    CallAfter(std::exchange(m_whenPlaced, {}));
 }
 
 void CMainFrame::GiveDepositPaneTheRoom()

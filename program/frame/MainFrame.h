@@ -87,6 +87,9 @@ public:
 
     // What the picture subsystem writes when the frame closes (the text-tool values).
     void SetCloseWriter(std::function<void()> writer) { m_closeWriter = std::move(writer); }
+    // Runs `work` from the loop once the window manager has mapped the frame where it stands: a box asked before
+    // that is placed with no frame to centre over, at the screen's corner.
+    void WhenPlaced(std::function<void()> work);
 
     // The page events of the panes' notebooks stay out of the document tabs' handling, which would take
     // their page numbers for its own.
@@ -112,6 +115,7 @@ private:
     bool IsNormalPlacement() const;
     void KeepNormalRect();
     static int OnFrameMapped(struct _GtkWidget* widget, union _GdkEvent* event, void* self);
+    void RunWhenPlaced();
 
     CPelioApp& m_app;
     CFrameDocking m_docking;
@@ -127,6 +131,9 @@ private:
     bool m_restoreOnUnmaximize = false;
     int m_depositDockBefore = 0;  // the deposit dock's size before the maximised frame widened it
     unsigned long m_mapHandler = 0;
+    std::function<void()> m_whenPlaced;
+    bool m_mapped = false;
+    wxSize m_sizeAtMap;
     std::map<int, std::function<CResourceDialog*(wxWindow*)>> m_findFactories;
     std::map<int, wxWeakRef<CResourceDialog>> m_findDialogs;  // empty once a dialog is gone
     std::unique_ptr<CHelpKit> m_helpKit;

@@ -79,6 +79,16 @@ bool AppFixture::Start(const std::string& dataFolder)
     App().SetDataFolder(dataFolder);
     bool started = App().OnInit();
     m_running = true;
+    // What start-up asks and opens waits for the frame's map, which comes with the display's events.
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + WaitLimit();
+    while (started && !App().IsStartUpDone() && std::chrono::steady_clock::now() < until) {
+        wxTheApp->Yield(true);
+        Pump();
+        wxMilliSleep(5);
+    }
+    EXPECT_TRUE(!started || App().IsStartUpDone())
+        << "the frame was never mapped: " << WaitRanOut(std::chrono::steady_clock::now() - start).message();
     Pump();
     return started;
 }
