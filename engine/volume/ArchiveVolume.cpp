@@ -245,8 +245,8 @@ bool ArchiveVolume::ReadAsSaved() {
   held_ = journalPath_.empty() ? nullptr : HoldJournal(journalPath_, file);
   headerDirty = superblockDirty = fatDirty = false;
   headerStale = superblockStale = true;
-  ArchiveHeader h;
-  GetHeader(h);
+  ArchiveHeader onDisk;
+  GetHeader(onDisk);
   ArchiveSuperblock sb;
   if (!GetSuperblock(sb) || sb.clusterCount < 3 || kFatOffset + 4ull * sb.clusterCount > FileLength()) return false;
   fat.assign(sb.clusterCount, 0);
