@@ -337,12 +337,12 @@
 #define G351_669 7, 210, 320, 8
 
 // 353 IDD_ARCHIVE_SPACE
-#define G353_SIZE 199, 89
+#define G353_SIZE 239, 89
 #define G353_697 7, 9, 80, 8
-#define G353_1027 90, 7, 102, 100
-#define G353_698 7, 27, 185, 34
-#define G353_1 88, 68, 50, 14
-#define G353_2 142, 68, 50, 14
+#define G353_1027 90, 7, 142, 100
+#define G353_698 7, 27, 225, 34
+#define G353_1 128, 68, 50, 14
+#define G353_2 182, 68, 50, 14
 
 // 354 IDD_ARCHIVE_PROP_GENERAL
 #define G354_SIZE 232, 241

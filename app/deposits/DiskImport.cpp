@@ -289,6 +289,9 @@ bool CDiskImport::TakeCheckpoint(CImportCheckpoints& checkpoint, std::vector<std
     // What a failed write leaves: the files stored before it are in the journal, and the archive takes no
     // more changes until it is opened again, which finishes them.
     report_.needsReplay = fs_.volume->NeedsReplay();
+    // The folders and files made since the last completed save are not in the archive: the tree shows it as
+    // it is, not as the import left it in memory.
+    if (report_.needsReplay) fs_.ShowSavedState();
     if (report_.needsReplay)
       report_.failed.push_back({PrintableName(Utf16ToUtf8(fs_.archivePath)),
                                 "what the import stored up to its last completed save is kept; close the archive "

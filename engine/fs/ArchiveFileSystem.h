@@ -64,6 +64,10 @@ class ArchiveFileSystem {
   // Forgets the archive and closes the file without writing anything (an open that is given up).
   void Abandon();
   void Reset();
+  // After a write failed and left the archive to its journal (ArchiveVolume::NeedsReplay): the tree, the item
+  // details and the free clusters forget what did not reach the disk and show what the next open will find.
+  // The current folder stays when it is still there. False when nothing failed or the archive cannot be read.
+  bool ShowSavedState();
   // Protects a freshly created archive with a password (offline open): both ciphers keyed with the password's
   // key bytes, Blowfish-64 for the header block, AES-256-XTS for the clusters, the digest in the superblock.
   bool SetPassword(std::u16string_view password);

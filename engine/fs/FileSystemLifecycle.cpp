@@ -315,6 +315,23 @@ void ArchiveFileSystem::Abandon() {
   Reset();
 }
 
+bool ArchiveFileSystem::ShowSavedState() {
+  if (!IsOpen() || !volume->NeedsReplay()) return false;
+  const uint32_t error = GetLastErrorId();
+  const bool read = volume->ReadAsSaved();
+  DropFolderDetailCache();
+  listingWalk = ListingWalk();
+  treeDirty = listingsChanged = false;
+  allocator->Rebuild();
+  if (!read) ClearFolderTree(root.get());
+  treeStale = read && !RebuildFolderTree(root);
+  const std::u16string current = currentFolder;
+  currentFolder = u"\\";
+  if (read && !treeStale && !SetCurrentFolder(current)) SetCurrentFolder(u"\\");
+  SetLastErrorId(error);
+  return read && !treeStale;
+}
+
 bool ArchiveFileSystem::SetPassword(std::u16string_view password) {
   SetLastErrorId(0);
   if (!IsOpen()) {

@@ -236,6 +236,24 @@ bool ArchiveVolume::ChangeFailed() {
   return result;
 }
 
+bool ArchiveVolume::ReadAsSaved() {
+  if (!isOpen || !mustReplay_) return false;
+  FinishWrites();
+  DiscardCache();
+  // What the failed writes left in the file is either under a whole commit of the journal or never started.
+  pendingSpans_.clear();
+  held_ = journalPath_.empty() ? nullptr : HoldJournal(journalPath_, file);
+  headerDirty = superblockDirty = fatDirty = false;
+  headerStale = superblockStale = true;
+  ArchiveHeader onDisk;
+  GetHeader(onDisk);
+  ArchiveSuperblock sb;
+  if (!GetSuperblock(sb) || sb.clusterCount < 3 || kFatOffset + 4ull * sb.clusterCount > FileLength()) return false;
+  fat.assign(sb.clusterCount, 0);
+  fatStale = true;
+  return LoadFat();
+}
+
 bool ArchiveVolume::Refused() {
   if (!mustReplay_) return false;
   SetLastErrorId(kIdsArchiveNeedsReplay);

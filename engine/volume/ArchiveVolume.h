@@ -89,6 +89,10 @@ class ArchiveVolume {
   // After a write or sync of the archive or its journal failed, the archive may hold part of a commit that only
   // the journal holds whole: nothing more is written, closing leaves the journal, and the next open replays it.
   bool NeedsReplay() const { return mustReplay_; }
+  // After such a failure: forgets every change not on the disk and reads the archive as its next open will find
+  // it (the journal's whole commits over the file); the metadata and the table are read again. Nothing is
+  // written and changes stay refused. False when the archive cannot be read so.
+  bool ReadAsSaved();
   // The failure that made it so (its string id and the system's error number), for messages given later,
   // when every further change is refused with kIdsArchiveNeedsReplay.
   uint32_t ReplayReasonId() const { return replayReasonId_; }

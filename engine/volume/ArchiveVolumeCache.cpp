@@ -271,7 +271,7 @@ bool ArchiveVolume::ReadClusterPart(uint32_t n, uint64_t from, uint64_t take, ui
   const uint64_t length = kClusterSize - part.read;
   uint64_t got = 0;
   if (!ReadAt(start + part.read, scratch_.data() + part.read, length, &got)) return false;
-  if (isOpen && got < length && OnDisk(n)) {
+  if (isOpen && got < length && OnDisk(n) && !(held_ && ClusterHeld(n, FileLength()))) {
     SetLastErrorId(kIdsClusterPastEnd);
     return false;
   }

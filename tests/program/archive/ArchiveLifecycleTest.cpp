@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include <wx/stdpaths.h>
 
@@ -756,10 +757,32 @@ TEST_F(ArchiveFixture, AFolderWhoseListingWasZeroedIsMarkedInTheTree)
     ASSERT_TRUE(Archives().CloseArchive());
 }
 
+namespace {
+
+class FullDiskImport : public ArchiveFixture {
+protected:
+    // Add Folder of `folder` into the open archive, saved first, with the write `failing` from then on and every
+    // later one failing as on a full disk; the import leaves the archive to its journal.
+    void AddFolderFailingAt(const std::filesystem::path& folder, int failing)
+    {
+        ASSERT_TRUE(Fs().Flush());
+        m_prompt->asked.clear();
+        ScriptedAnswer chosen;
+        chosen.text = wxString::FromUTF8(folder.string());
+        m_prompt->answers.push_back(chosen);
+        file_changes::FailAt(failing, ENOSPC, true);
+        ASSERT_TRUE(Command(ID_ADD_FOLDER));
+        WaitForWorker();
+        ASSERT_TRUE(Fs().volume->NeedsReplay());
+    }
+};
+
+}  // namespace
+
 // An import whose write fails on a full disk says so in its summary, with what was kept and what to do; the
 // flushes its changes ask for afterwards fail too and say nothing more: one box. Wherever the write fails, the
 // next open keeps what the journal holds.
-TEST_F(ArchiveFixture, AnImportThatFailsOnAFullDiskSaysSoInOneBox)
+TEST_F(FullDiskImport, AnImportThatFailsOnAFullDiskSaysSoInOneBox)
 {
     const std::filesystem::path disk = m_folder.parent_path() / "disk";
     std::filesystem::create_directories(disk / "album" / "inner");
@@ -774,15 +797,7 @@ TEST_F(ArchiveFixture, AnImportThatFailsOnAFullDiskSaysSoInOneBox)
         SCOPED_TRACE(failing);
         const std::string name = "full" + std::to_string(failing) + ".cxa";
         NewArchive(name.c_str(), "");
-        ASSERT_TRUE(Fs().Flush());
-        m_prompt->asked.clear();
-        ScriptedAnswer folder;
-        folder.text = wxString::FromUTF8((disk / "album").string());
-        m_prompt->answers.push_back(folder);
-        file_changes::FailAt(failing, ENOSPC, true);
-        ASSERT_TRUE(Command(ID_ADD_FOLDER));
-        WaitForWorker();
-        ASSERT_TRUE(Fs().volume->NeedsReplay());
+        ASSERT_NO_FATAL_FAILURE(AddFolderFailingAt(disk / "album", failing));
         // The import's change asks for a flush on the change timer; so does a change made after it.
         App().BroadcastUpdate(nullptr, kHintArchiveChanged, false);
         for (const auto until = WaitDeadline(); App().ChangesPending() && InTime(until);) {
@@ -804,4 +819,69 @@ TEST_F(ArchiveFixture, AnImportThatFailsOnAFullDiskSaysSoInOneBox)
         EXPECT_FALSE(Fs().volume->NeedsReplay());
         ASSERT_TRUE(Archives().CloseArchive());
     }
+}
+
+namespace {
+
+// The folder paths below `item` of the tree control, each with one trailing "\".
+void CollectShownFolders(const CFolderTreeCtrl& tree, const wxTreeItemId& item, std::set<std::u16string>& out)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk(); child = tree.GetNextChild(item, cookie)) {
+        out.insert(tree.PathOf(child));
+        CollectShownFolders(tree, child, out);
+    }
+}
+
+void CollectArchiveFolders(ArchiveFileSystem& fs, const std::u16string& folder, std::set<std::u16string>& out)
+{
+    std::vector<std::u16string> names;
+    ASSERT_TRUE(fs.ListFolderNames(folder, names));
+    for (const std::u16string& name : names) {
+        out.insert(folder + name + u"\\");
+        CollectArchiveFolders(fs, folder + name + u"\\", out);
+    }
+}
+
+}  // namespace
+
+// After an import that failed on a full disk, the folder tree shows the folders the archive holds, as the next
+// open finds them, not the ones the import made in memory only; wherever the write failed.
+TEST_F(FullDiskImport, AfterAnImportThatFailsOnAFullDiskTheTreeShowsWhatTheArchiveHolds)
+{
+    const std::filesystem::path disk = m_folder.parent_path() / "tree";
+    std::filesystem::create_directories(disk / "album" / "inner" / "deep");
+    std::filesystem::create_directories(disk / "album" / "other");
+    for (const char* file : {"album/a.txt", "album/inner/b.txt", "album/inner/deep/c.txt", "album/other/d.txt"})
+        std::ofstream(disk / file) << std::string(30000, 'x');
+    struct EndFailures {
+        ~EndFailures() { file_changes::FailAt(-1, 0); }
+    } end;
+    std::set<size_t> kinds;  // how many folders each failure left in the archive
+    for (const int failing : {0, 2, 4, 6}) {
+        SCOPED_TRACE(failing);
+        const std::string name = "shown" + std::to_string(failing) + ".cxa";
+        NewArchive(name.c_str(), "");
+        ASSERT_TRUE(Fs().CreateFolder(u"\\kept\\"));
+        ASSERT_NO_FATAL_FAILURE(AddFolderFailingAt(disk / "album", failing));
+        App().BroadcastUpdate(nullptr, kHintArchiveChanged, false);
+        Pump();
+        std::set<std::u16string> shown;
+        CFolderView& tree = *GetFolderView(App());
+        CollectShownFolders(tree, tree.GetRootItem(), shown);
+
+        m_prompt->asked.clear();
+        Archives().CloseArchive();
+        file_changes::FailAt(-1, 0);
+        m_prompt->asked.clear();
+        ASSERT_TRUE(OpenArchive(PathOf(name.c_str())));
+        std::set<std::u16string> held;
+        CollectArchiveFolders(Fs(), u"\\", held);
+        EXPECT_EQ(shown, held);
+        EXPECT_TRUE(held.count(u"\\kept\\"));
+        kinds.insert(held.size());
+        ASSERT_TRUE(Archives().CloseArchive());
+    }
+    // Both a failure that kept none of the import's folders and one that kept them all were met.
+    EXPECT_TRUE(kinds.count(1u) && kinds.count(5u)) << kinds.size();
 }

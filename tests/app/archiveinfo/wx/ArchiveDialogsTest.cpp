@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -16,6 +17,8 @@
 
 #include "app/archiveinfo/ArchiveFileFacts.h"
 #include "app/archiveinfo/wx/ArchiveDialogs.h"
+#include "app/archiveinfo/ArchiveSpaceRequest.h"
+#include "engine/base/WideString.h"
 #include "engine/details/ItemDetails.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveVolume.h"
@@ -200,4 +203,30 @@ TEST_F(ArchiveDialogsTest, SpaceDialogIsNeverMadeOffTheUiThread) {
   ASSERT_EQ(asserts.size(), 1u);
   EXPECT_NE(asserts[0].find("UI thread"), std::string::npos) << asserts[0];
   EXPECT_EQ(wxTopLevelWindows.size(), windows);
+}
+
+// The size field shows the whole of its preset, up to the largest archive's, and stays inside the dialog.
+TEST_F(ArchiveDialogsTest, SpaceDialogShowsItsWholePresetInsideTheDialog) {
+  bool ran = false;
+  InsideModal<CArchiveSpaceDlg>([&](CArchiveSpaceDlg& dialog) {
+    auto* combo = dynamic_cast<wxComboBox*>(dialog.FindWindow(IDC_SPACE_SIZE));
+    ASSERT_NE(combo, nullptr);
+    const wxRect inside(wxPoint(0, 0), dialog.GetClientSize());
+    EXPECT_TRUE(inside.Contains(combo->GetRect())) << combo->GetRect().GetRight() << " " << inside.GetRight();
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo->GetHandle()));
+    ASSERT_TRUE(entry && GTK_IS_ENTRY(entry));
+    for (const std::u16string& text : {CurrentSpaceText(fs_.volume->ClusterCount()),
+                                       FormatByteSize(MaximumArchiveSpace(), 0)}) {
+      combo->SetValue(ToWx(text));
+      for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
+      GdkRectangle area{};
+      gtk_entry_get_text_area(GTK_ENTRY(entry), &area);
+      int width = 0, height = 0;
+      pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(entry)), &width, &height);
+      EXPECT_GT(area.width, 0);
+      EXPECT_LE(width, area.width) << wxString(ToWx(text));
+    }
+  }, ran);
+  AskArchiveSpace(fs_, nullptr, [](const wxString&, long) { return IDOK; });
+  EXPECT_TRUE(ran);
 }
