@@ -73,6 +73,9 @@ class WorkerHost {
 
   // A worker is running (from the start until its end was handled on the UI thread). Any thread.
   bool IsBusy() const { return busy_.load(); }
+  // The progress bar still has a report to give, or the end of a run's tail with its archive-changed broadcast.
+  // UI thread.
+  bool ProgressPending() const { return ticker_.NextDue().has_value(); }
   // How many workers were started so far: a reader that reads the archive in steps sees whether one ran between
   // them. Any thread.
   uint64_t Runs() const { return runs_.load(); }

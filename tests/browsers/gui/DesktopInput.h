@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtk/gtk.h>
+
 #include <wx/app.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -81,7 +83,8 @@ struct InputStep {
 };
 
 // Runs each `xdotool STEP` on another thread, the next one only once the program has handled the one before: a
-// call queued after it has run on this thread, behind the display's events (in a drag's own loop too).
+// call queued after a round trip to the X server has run on this thread, behind the display's events (in a
+// drag's own loop too).
 inline bool XdotoolSteps(const std::vector<InputStep>& steps)
 {
     std::atomic<bool> ended{false}, ok{true};
@@ -105,6 +108,10 @@ inline bool XdotoolSteps(const std::vector<InputStep>& steps)
                 }
             }
             if (std::system(("xdotool " + step.args).c_str()) != 0) ok = false;
+            // xdotool has ended, so the server has taken its events; a round trip brings in what it sent us, and
+            // the display's events run before the next call. Without it a busy server's events could arrive after
+            // the next step's and be merged with them (a drag's moves into one).
+            if (onProgramThread([] { gdk_display_sync(gdk_display_get_default()); return true; }, until) != 1) ok = false;
             if (onProgramThread([] { return true; }, until) != 1) ok = false;
         }
         ended = true;

@@ -19,8 +19,14 @@ public:
         if (target.GetBoundingRect(node, box, true)) m_node = wxRect(target.ClientToScreen(box.GetPosition()), box.GetSize());
         m_motion = g_signal_lookup("drag-motion", GTK_TYPE_WIDGET);
         m_motionHook = g_signal_add_emission_hook(m_motion, 0, &DragWatch::OnMotion, this, nullptr);
+        m_begin = g_signal_lookup("drag-begin", GTK_TYPE_WIDGET);
+        m_beginHook = g_signal_add_emission_hook(m_begin, 0, &DragWatch::OnBegin, this, nullptr);
     }
-    ~DragWatch() { g_signal_remove_emission_hook(m_motion, m_motionHook); }
+    ~DragWatch()
+    {
+        g_signal_remove_emission_hook(m_motion, m_motionHook);
+        g_signal_remove_emission_hook(m_begin, m_beginHook);
+    }
     DragWatch(const DragWatch&) = delete;
     DragWatch& operator=(const DragWatch&) = delete;
 
@@ -38,12 +44,18 @@ public:
 
     std::string Describe() const
     {
+        if (!m_began) return "no drag began";
         return "the tree last heard of the drag at " + std::to_string(m_lastSeen.x) + "," + std::to_string(m_lastSeen.y) +
                ", the node lies at " + std::to_string(m_node.x) + "," + std::to_string(m_node.y) + " " +
                std::to_string(m_node.width) + "x" + std::to_string(m_node.height);
     }
 
 private:
+    static gboolean OnBegin(GSignalInvocationHint*, guint, const GValue*, gpointer data)
+    {
+        static_cast<DragWatch*>(data)->m_began = true;
+        return TRUE;
+    }
     static gboolean OnMotion(GSignalInvocationHint*, guint count, const GValue* values, gpointer data)
     {
         auto* self = static_cast<DragWatch*>(data);
@@ -67,6 +79,7 @@ private:
     wxRect m_node;
     wxPoint m_lastSeen{-1, -1};
     bool m_synced = false;
-    guint m_motion = 0;
-    gulong m_motionHook = 0;
+    bool m_began = false;
+    guint m_motion = 0, m_begin = 0;
+    gulong m_motionHook = 0, m_beginHook = 0;
 };

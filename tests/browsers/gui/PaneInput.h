@@ -11,6 +11,7 @@
 
 #include "DesktopInput.h"
 #include "DragWatch.h"
+#include "app/worker/WorkerHost.h"
 #include "browsers/panes/BrowserPane.h"
 #include "browsers/views/DepositView.h"
 #include "program/panes/BrowserPanes.h"
@@ -63,6 +64,15 @@ inline wxPoint NodePoint(wxTreeCtrl& tree, const wxTreeItemId& item)
 }
 
 inline std::string MoveTo(const wxPoint& at) { return "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y); }
+
+// Waits until no worker runs and the progress bar's tail of the last run is over: the tail ends in a broadcast
+// that refills every list, and a refill forgets a press on a row, so a drag pressed under it never begins.
+inline void WaitForRunsAndTheirRefills()
+{
+    EXPECT_TRUE(PumpUntil([] { return !App().Worker().IsBusy() && !App().Worker().ProgressPending(); }))
+        << "a worker's run or its progress tail did not end";
+    Settle();  // the refills the broadcast queued
+}
 
 // xdotool steps for a drag (XdotoolSteps): a press at `from`, eight steps to `node` of `tree`, small moves over it
 // (with Shift held, for a move, when `shift`), and the release once the tree has heard of a point on the node and

@@ -116,6 +116,9 @@ protected:
         const int width = std::min(cell.width, 120);
         return list.ShownControl()->ClientToScreen(cell.GetPosition() + wxPoint(width / 2, cell.height / 2));
     }
+    // A point of the row further from RowPoint than a double click may stray: a press there never pairs with a
+    // click at RowPoint into a double click, however close together a busy display stamps the two.
+    static wxPoint DragPoint(CReferenceListView& list, const std::u16string& name) { return RowPoint(list, name) + wxPoint(12, 0); }
     // A click on the first row named, Ctrl+clicks on the others.
     static bool ClickRows(CReferenceListView& list, const Names& names)
     {
@@ -206,12 +209,12 @@ TEST_F(ReferenceListFixture, EveryViewModeDragsTheSelectedRows)
         wxTreeCtrl& tree = c.tagList ? static_cast<wxTreeCtrl&>(Tags()) : Categories();
         const std::u16string target = c.tagList ? u"\\Album" : u"\\L";
         list.SetMode(c.mode);
-        Settle();
+        WaitForRunsAndTheirRefills();  // before the rows are pressed and the node is looked up
         ASSERT_TRUE(ClickRows(list, c.rows));
         ASSERT_EQ(SelectedNames(list), c.rows);
         const wxTreeItemId node = NodeLabelled(tree, c.tagList ? "Album" : "L");
         ASSERT_TRUE(node.IsOk());
-        ASSERT_TRUE(XdotoolSteps(DragSteps(RowPoint(list, c.rows.back()), tree, node, false)));
+        ASSERT_TRUE(XdotoolSteps(DragSteps(DragPoint(list, c.rows.back()), tree, node, false)));
         WaitForWorker();
         EXPECT_TRUE(PumpUntil([&] { return Referenced(target) == c.rows; }, 10));
         EXPECT_EQ(Referenced(target), c.rows);
@@ -310,6 +313,7 @@ TEST_F(ReferenceListFixture, ShiftDragsOfDepositsOntoTagsAndCategoriesAreRefused
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tag ? "tag" : "category") + (c.shift ? " with Shift" : ""));
+        WaitForRunsAndTheirRefills();  // the trees are built anew too
         wxTreeCtrl& tree = c.tag ? static_cast<wxTreeCtrl&>(Tags()) : Categories();
         const wxTreeItemId node = NodeLabelled(tree, c.tag ? "Album" : "L");
         ASSERT_TRUE(node.IsOk());

@@ -463,7 +463,7 @@ TEST_F(UserInputFixture, SmallMovesDoNotDragAndADropOnTheOwnFolderDoesNothing)
     for (ListViewMode mode : {ListViewMode::kDetail, ListViewMode::kLargeThumb}) {
         SCOPED_TRACE(int(mode));
         Deposits().SetMode(mode);
-        Pump();
+        WaitForRunsAndTheirRefills();
         const long row = Deposits().Model().Find(u"photo0.png");
         wxWindow& list = FocusList();
         wxRect cell;
@@ -478,11 +478,13 @@ TEST_F(UserInputFixture, SmallMovesDoNotDragAndADropOnTheOwnFolderDoesNothing)
         EXPECT_EQ(App().Editing().Host().Live(), before);
         Settle(600);  // the next press is no double click
 
-        // Past the threshold, released over the list's empty part below the rows.
+        // Past the threshold, released over the list's empty part below the rows. The press lies further from the
+        // first than a double click may stray, so that a busy display cannot pair the two.
+        const wxPoint press = at + wxPoint(12, 0);
         const wxPoint empty = list.ClientToScreen(wxPoint(list.GetClientSize().x - 10, list.GetClientSize().y - 10));
-        std::vector<InputStep> steps{"mousemove " + std::to_string(at.x) + " " + std::to_string(at.y), "sleep 0.2 mousedown 1"};
+        std::vector<InputStep> steps{"mousemove " + std::to_string(press.x) + " " + std::to_string(press.y), "sleep 0.2 mousedown 1"};
         for (int step = 1; step <= 8; ++step) {
-            const wxPoint to = at + (empty - at) * step / 8;
+            const wxPoint to = press + (empty - press) * step / 8;
             steps.push_back("sleep 0.05 mousemove " + std::to_string(to.x) + " " + std::to_string(to.y));
         }
         steps.push_back("sleep 0.3 mouseup 1");
