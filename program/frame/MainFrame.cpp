@@ -207,6 +207,9 @@ gboolean CMainFrame::OnFrameMapped(GtkWidget* widget, GdkEvent*, gpointer self)
 void CMainFrame::WhenPlaced(std::function<void()> work)
 {
     m_whenPlaced = std::move(work);
+    m_placedAnyway.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (m_whenPlaced) CallAfter(std::exchange(m_whenPlaced, {}));
+    });
     RunWhenPlaced();
 }
 
@@ -216,7 +219,14 @@ void CMainFrame::RunWhenPlaced()
     // once the window manager answers: placed means mapped with the size asked for, or with another one the
     // window manager gave it since.
     if (!m_whenPlaced || !m_mapped) return;
-    if (!(IsNormalPlacement() && GetSize() == m_normalRect.GetSize()) && GetSize() == m_sizeAtMap) return;
+    // A window manager that sizes the frame before it maps it (a tiling one) never changes the size after.
+    const bool placeholder = m_sizeAtMap.x < 64 || m_sizeAtMap.y < 64;
+    if (!(IsNormalPlacement() && GetSize() == m_normalRect.GetSize()) && GetSize() == m_sizeAtMap && placeholder) {
+        // Nor does every window manager answer: the start-up must not wait for ever on a box's place.
+        if (!m_placedAnyway.IsRunning()) m_placedAnyway.StartOnce(5000);
+        return;
+    }
+    m_placedAnyway.Stop();
     CallAfter(std::exchange(m_whenPlaced, {}));
 }
 

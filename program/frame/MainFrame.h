@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include <wx/timer.h>
 #include <wx/aui/aui.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/weakref.h>
@@ -134,6 +135,7 @@ private:
     std::function<void()> m_whenPlaced;
     bool m_mapped = false;
     wxSize m_sizeAtMap;
+    wxTimer m_placedAnyway;
     std::map<int, std::function<CResourceDialog*(wxWindow*)>> m_findFactories;
     std::map<int, wxWeakRef<CResourceDialog>> m_findDialogs;  // empty once a dialog is gone
     std::unique_ptr<CHelpKit> m_helpKit;
