@@ -112,7 +112,8 @@ const std::vector<ExpectedDialog> kDialogs = {
         {1008, Radio, 0, "Crosshatch at 45 degrees"}, {1082, Push, 0, "back color"},
         {727, Label, 0, "Require restart the program after modify options"}
     }},
-    {353, "Change Archive Space", 199, 89, "MS Shell Dlg", 8, kPopupDialog | kCaptionDialog | kVisibleDialog, {
+    // 40 units wider than first drawn, so that the size field shows the largest archive's whole preset.
+    {353, "Change Archive Space", 239, 89, "MS Shell Dlg", 8, kPopupDialog | kCaptionDialog | kVisibleDialog, {
         {1, DefPush, 0, "OK"}, {2, Push, 0, "Cancel"}, {1027, DropCombo, 0, nullptr},
         {697, Label, 0, "Archive space size:"},
         {698, Label, 0, "Tips: You can use unit KB, MB, GB, TB\nInputed size will be rounded up to times of 1G"}
