@@ -207,9 +207,11 @@ gboolean CMainFrame::OnFrameMapped(GtkWidget* widget, GdkEvent*, gpointer self)
 void CMainFrame::WhenPlaced(std::function<void()> work)
 {
     m_whenPlaced = std::move(work);
+    // Not every window manager maps the frame or answers: the work must not wait for ever on a box's place.
     m_placedAnyway.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (m_whenPlaced) CallAfter(std::exchange(m_whenPlaced, {}));
     });
+    m_placedAnyway.StartOnce(10000);
     RunWhenPlaced();
 }
 
@@ -221,11 +223,7 @@ void CMainFrame::RunWhenPlaced()
     if (!m_whenPlaced || !m_mapped) return;
     // A window manager that sizes the frame before it maps it (a tiling one) never changes the size after.
     const bool placeholder = m_sizeAtMap.x < 64 || m_sizeAtMap.y < 64;
-    if (!(IsNormalPlacement() && GetSize() == m_normalRect.GetSize()) && GetSize() == m_sizeAtMap && placeholder) {
-        // Nor does every window manager answer: the start-up must not wait for ever on a box's place.
-        if (!m_placedAnyway.IsRunning()) m_placedAnyway.StartOnce(5000);
-        return;
-    }
+    if (!(IsNormalPlacement() && GetSize() == m_normalRect.GetSize()) && GetSize() == m_sizeAtMap && placeholder) return;
     m_placedAnyway.Stop();
     CallAfter(std::exchange(m_whenPlaced, {}));
 }

@@ -64,11 +64,22 @@ first_window() { windows "$1" | sed -n 1p; }
 questions() { comm -23 <(windows '^cofrix$') <(windows '^cofrix - '); }
 # Opens the archive the program was started with; the frame's title matches TITLE (default photos.cxa).
 open_with_password() {
-  local dialog title=${1:-'^cofrix - photos\.cxa'} until
-  dialog=$(timeout "$wait_limit" xdotool search --sync --onlyvisible --pid "$program" --name '^Password$') ||
+  local dialog candidate title=${1:-'^cofrix - photos\.cxa'} until
+  timeout "$wait_limit" xdotool search --sync --onlyvisible --pid "$program" --name '^Password$' >/dev/null ||
     fail "no password dialog"
-  dialog=${dialog%%$'\n'*}
-  xdotool windowactivate --sync "$dialog"
+  # The search can list the frame too, and a busy window manager may give the focus late: the password is typed
+  # only once the dialog itself has it.
+  until=$(wait_deadline)
+  dialog=""
+  while [ -z "$dialog" ] && waiting "$until"; do
+    for candidate in $(xdotool search --onlyvisible --pid "$program" --name '^Password$'); do
+      [ "$(xdotool getwindowname "$candidate" 2>/dev/null)" = Password ] || continue
+      xdotool windowactivate --sync "$candidate" 2>/dev/null
+      [ "$(xdotool getactivewindow 2>/dev/null)" = "$candidate" ] && dialog=$candidate && break
+    done
+    [ -n "$dialog" ] || sleep 0.2
+  done
+  [ -n "$dialog" ] || fail "the password dialog never took the focus"
   sleep 0.3
   xdotool type --delay 30 "${password:-pass word}"
   xdotool key Return
