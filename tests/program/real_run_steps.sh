@@ -62,6 +62,8 @@ first_window() { windows "$1" | sed -n 1p; }
 # The program's message boxes (which carry no process id): the windows named "cofrix" other than the frame, which
 # matches that name too. The X server is the test's own.
 questions() { comm -23 <(windows '^cofrix$') <(windows '^cofrix - '); }
+# Whether one of them is up: a condition for until_ok, which runs it again at every poll.
+question_up() { [ -n "$(questions)" ]; }
 # Opens the archive the program was started with; the frame's title matches TITLE (default photos.cxa).
 open_with_password() {
   local dialog candidate title=${1:-'^cofrix - photos\.cxa'} until

@@ -50,7 +50,7 @@ state_question() {
   rename_other
   click_photo '#ff00ff'
   xdotool key Delete
-  until_ok "the delete question did not show" test -n "$(questions)"
+  until_ok "the delete question did not show" question_up
   expect_rename=yes
 }
 state_message() {
@@ -59,7 +59,7 @@ state_message() {
   # A second rename to a name the folder holds already is refused in a message box.
   click_photo '#ff00ff'
   rename_selected renamed.jpg
-  until_ok "the refusal did not show" test -n "$(questions)"
+  until_ok "the refusal did not show" question_up
   expect_rename=yes
 }
 state_progress() {

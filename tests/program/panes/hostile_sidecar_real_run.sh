@@ -40,6 +40,8 @@ archive="$work/photos.cxa"
 start_program "$archive"
 now() { date +%s.%N; }
 took() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f s", b - a }'; }
+# Whether at most N windows show: a condition for until_ok, counted again at every poll.
+windows_at_most() { [ "$(windows '.' | wc -l)" -le "$1" ]; }
 
 # The pane reads the hostile sidecar; the next photo's click is served without waiting on it.
 click_thumbnail '#ff00ff'
@@ -70,7 +72,7 @@ done
 if [ "$(windows '.' | wc -l)" -gt "$shown" ]; then
   echo "the please-wait box showed after $(took "$start"); cancelled"
   xdotool key Escape
-  until_ok "the search did not end after Cancel" test "$(windows '.' | wc -l)" -le "$shown"
+  until_ok "the search did not end after Cancel" windows_at_most "$shown"
 fi
 echo "Find XMP over the hostile sidecars ended after $(took "$start") (the watch for its please-wait box included)"
 [ -z "${COFRIX_SHOT_DIR:-}" ] || import -window root "$COFRIX_SHOT_DIR/hostile-sidecar-find.png"
