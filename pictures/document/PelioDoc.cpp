@@ -35,6 +35,18 @@ float SecondsSince(Clock::time_point start) {
 
 PictureViewMode g_pictureViewMode = kViewZoomExtent;
 
+// The wait cursor while it lives: encoding a large picture holds the UI thread for seconds.
+class BusyScope {
+ public:
+  explicit BusyScope(IPictureDocHost& host) : m_host(host) { m_host.ShowBusy(true); }
+  ~BusyScope() { m_host.ShowBusy(false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  IPictureDocHost& m_host;
+};
+
 }  // namespace
 
 PictureViewMode GetPictureViewMode() { return g_pictureViewMode; }
@@ -129,8 +141,11 @@ bool CPelioDoc::OnSaveDocument(std::u16string_view path) {
     m_host.ShowMessage(IDS_PICTURE_SAMPLES_CUT, DocMessageIcon::kInformation,
                        {FileNamePart(path), Utf8ToUtf16(std::to_string(unheld.sampleBits))});
   const Clock::time_point start = Clock::now();
+  // Until the deposit is written; a message ends it first.
+  std::optional<BusyScope> busy(std::in_place, m_host);
   FilledDeposit deposit;
   if (!EncodePicture(*m_pImage, format, deposit.data)) {
+    busy.reset();
     m_host.ShowMessage(IDS_PICTURE_ENCODE_FAILED, DocMessageIcon::kExclamation,
                        {FileNamePart(path), Utf8ToUtf16(GetPictureError())});
     m_bSaveReported = true;
@@ -138,6 +153,7 @@ bool CPelioDoc::OnSaveDocument(std::u16string_view path) {
   }
   const std::unique_ptr<EngineLease> lease = m_host.LeaseEngine();
   if (!lease) {
+    busy.reset();
     m_host.ShowMessage(IDS_ARCHIVE_BUSY, DocMessageIcon::kExclamation);
     m_bSaveReported = true;
     return false;

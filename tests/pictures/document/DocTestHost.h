@@ -56,6 +56,7 @@ class DocTestHost : public IPictureDocHost {
   void SetStatusText(int pane, const std::u16string& text) override { status[pane] = text; }
   void ShowProgress(int percent) override { progress.push_back(percent); }
   void ResetProgress() override { progress.push_back(0); }
+  void ShowBusy(bool on) override { busy += on ? 1 : -1; }
   bool IsFrameFullScreenOrMaximised() const override { return false; }
   void OpenNeighbourDeposit(bool next) override { neighbours.push_back(next); }
   void RunCommand(int commandId) override { commands.push_back(commandId); }
@@ -110,6 +111,7 @@ class DocTestHost : public IPictureDocHost {
   std::vector<std::u16string> changed;
   std::map<int, std::u16string> status;
   std::vector<int> progress;
+  int busy = 0;  // wait cursors shown and not yet ended
   std::vector<bool> neighbours;
   std::vector<int> commands;
 
