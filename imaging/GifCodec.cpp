@@ -207,15 +207,6 @@ std::vector<uint8_t> XmpLeadOut() {
   return lead;
 }
 
-// Blocks read with their length bytes, without them.
-std::vector<uint8_t> BlockContents(const std::vector<uint8_t>& raw) {
-  std::vector<uint8_t> contents;
-  for (size_t at = 0; at < raw.size(); at += 1 + size_t(raw[at]))
-    contents.insert(contents.end(), raw.begin() + std::ptrdiff_t(at + 1),
-                    raw.begin() + std::ptrdiff_t(std::min(raw.size(), at + 1 + raw[at])));
-  return contents;
-}
-
 // The rest of an extension's blocks after `block`, appended to `out`, with each block's length byte when `raw`.
 bool ReadExtensionBlocks(GifFileType* gif, GifByteType* block, bool raw, std::vector<uint8_t>& out) {
   while (block != nullptr) {
@@ -304,14 +295,12 @@ bool DecodeRecords(GifFileType* gif, CPicture& picture, std::vector<uint8_t>& lo
         if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return GifFail(gif, "bad extension");
         std::vector<uint8_t> raw;
         if (!ReadExtensionBlocks(gif, block, true, raw)) return false;
+        // The packet ends before its lead-out, or at its last '>' where a writer left the lead-out away.
         const std::vector<uint8_t> lead = XmpLeadOut();
-        if (raw.size() >= lead.size() && std::equal(lead.begin(), lead.end(), raw.end() - std::ptrdiff_t(lead.size()))) {
+        if (raw.size() >= lead.size() && std::equal(lead.begin(), lead.end(), raw.end() - std::ptrdiff_t(lead.size())))
           raw.resize(raw.size() - lead.size());
-        } else {
-          // Some writers cut the packet into blocks as any data: it is their contents, up to its last '>'.
-          raw = BlockContents(raw);
+        else
           raw.resize(size_t(std::find(raw.rbegin(), raw.rend(), uint8_t('>')).base() - raw.begin()));
-        }
         if (!raw.empty()) metadata.push_back(MakeXmpSegment(raw.data(), raw.size()));
         continue;
       }
