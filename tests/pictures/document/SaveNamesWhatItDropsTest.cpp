@@ -87,7 +87,9 @@ TEST_F(SaveNamesWhatItDropsTest, BytesAfterAJpegsEndAreNamedBeforeEverySaveUntil
     ASSERT_EQ(plain[plain.size() - 2], 0xFF);
     ASSERT_EQ(plain.back(), 0xD9);
     std::vector<uint8_t> tailed = plain, padded = plain;
+    // A camera's trailer, with a preview picture of its own (and so an end-of-image marker) in it.
     tailed.insert(tailed.end(), trailer.begin(), trailer.end());
+    tailed.insert(tailed.end(), plain.begin(), plain.end());
     padded.insert(padded.end(), 300, 0);
     Store(u"\\plain.jpg", plain);
     Store(u"\\padded.jpg", padded);
