@@ -87,6 +87,13 @@ TEST_F(SaveNamesWhatItDropsTest, BytesAfterAJpegsEndAreNamedBeforeEverySaveUntil
     ASSERT_EQ(plain[plain.size() - 2], 0xFF);
     ASSERT_EQ(plain.back(), 0xD9);
     std::vector<uint8_t> tailed = plain, padded = plain;
+    // A segment between the image data and its end: the decoder stops at it, before the end of image.
+    std::vector<uint8_t> late(plain.begin(), plain.end() - 2);
+    late.insert(late.end(), {0xFF, 0xFE, 0, 6, 'n', 'o', 't', 'e', 0xFF, 0xD9});
+    std::vector<uint8_t> lateTailed = late;
+    lateTailed.insert(lateTailed.end(), trailer.begin(), trailer.end());
+    Store(u"\\late.jpg", late);
+    Store(u"\\late-tailed.jpg", lateTailed);
     // A camera's trailer, with a preview picture of its own (and so an end-of-image marker) in it.
     tailed.insert(tailed.end(), trailer.begin(), trailer.end());
     tailed.insert(tailed.end(), plain.begin(), plain.end());
@@ -94,12 +101,20 @@ TEST_F(SaveNamesWhatItDropsTest, BytesAfterAJpegsEndAreNamedBeforeEverySaveUntil
     Store(u"\\plain.jpg", plain);
     Store(u"\\padded.jpg", padded);
     Store(u"\\tailed.jpg", tailed);
-    for (const char16_t* quiet : {u"\\plain.jpg", u"\\padded.jpg"}) {
+    for (const char16_t* quiet : {u"\\plain.jpg", u"\\padded.jpg", u"\\late.jpg"}) {
       host.messages.clear();
       CPelioDoc doc(host);
       ASSERT_TRUE(doc.OnOpenDocument(quiet));
       ASSERT_TRUE(doc.OnSaveDocument(u"\\saved.png"));
       EXPECT_TRUE(host.messages.empty()) << Utf16ToUtf8(quiet);
+    }
+    host.messages.clear();
+    {
+      CPelioDoc doc(host);
+      ASSERT_TRUE(doc.OnOpenDocument(u"\\late-tailed.jpg"));
+      ASSERT_TRUE(doc.OnSaveDocument(u"\\saved.png"));
+      ASSERT_EQ(host.MessageIds(), std::vector<uint32_t>{IDS_PICTURE_METADATA_LOST});
+      EXPECT_EQ(host.messages[0].inserts, (std::vector<std::u16string>{u"saved.png", u"JPEG trailer"}));
     }
     host.messages.clear();
     CPelioDoc doc(host);
