@@ -38,6 +38,7 @@ class DocTestHost : public IPictureDocHost {
   PictureOptions CurrentPictureOptions() override { return options; }
   void ShowMessage(uint32_t id, DocMessageIcon, const std::vector<std::u16string>& inserts) override {
     messages.push_back({id, inserts});
+    busyAtMessages.push_back(busy);
   }
   bool AskSaveName(std::u16string& name, uint32_t titleId) override {
     proposals.push_back(name);
@@ -112,6 +113,7 @@ class DocTestHost : public IPictureDocHost {
   std::map<int, std::u16string> status;
   std::vector<int> progress;
   int busy = 0;  // wait cursors shown and not yet ended
+  std::vector<int> busyAtMessages;  // `busy` as each message came
   std::vector<bool> neighbours;
   std::vector<int> commands;
 
