@@ -36,6 +36,7 @@ class QuietHost : public IPictureDocHost {
   void SetStatusText(int, const std::u16string&) override {}
   void ShowProgress(int) override {}
   void ResetProgress() override {}
+  void ShowBusy(bool) override {}
   bool IsFrameFullScreenOrMaximised() const override { return false; }
   void OpenNeighbourDeposit(bool) override {}
   void RunCommand(int) override {}

@@ -15,6 +15,8 @@ namespace {
 
 // The application extension that holds how often an animation repeats.
 constexpr char kLoopApplication[] = "NETSCAPE2.0";
+// The application extension that holds an XMP packet as raw bytes, the blocks' length bytes among them.
+constexpr char kXmpApplication[] = "XMP DataXMP";
 
 constexpr const char* kName = "GIF";
 // One LZW code of at least 2 bits can stand for at most 4096 pixels.
@@ -197,8 +199,26 @@ const GraphicsControlBlock& FrameControl(const std::vector<std::pair<ImageRecord
   return images.front().second;
 }
 
-bool DecodeRecords(GifFileType* gif, CPicture& picture, std::vector<uint8_t>& loop, const DecodeOptions& options,
-                   const uint8_t* data,
+// What follows an XMP packet in its extension so that any reading of the raw bytes as blocks ends where they do:
+// 1, then 255 down to 0 (the last the blocks' terminator in such a reading).
+std::vector<uint8_t> XmpLeadOut() {
+  std::vector<uint8_t> lead{1};
+  for (int b = 255; b >= 0; --b) lead.push_back(uint8_t(b));
+  return lead;
+}
+
+// The rest of an extension's blocks after `block`, appended to `out`, with each block's length byte when `raw`.
+bool ReadExtensionBlocks(GifFileType* gif, GifByteType* block, bool raw, std::vector<uint8_t>& out) {
+  while (block != nullptr) {
+    if (raw) out.push_back(block[0]);
+    out.insert(out.end(), block + 1, block + 1 + block[0]);
+    if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return GifFail(gif, "bad extension");
+  }
+  return true;
+}
+
+bool DecodeRecords(GifFileType* gif, CPicture& picture, std::vector<uint8_t>& loop,
+                   std::vector<RawSegment>& metadata, const DecodeOptions& options, const uint8_t* data,
                    size_t size) {
   uint32_t width = uint32_t(std::max(gif->SWidth, 0)), height = uint32_t(std::max(gif->SHeight, 0));
   const bool screenless = width == 0 || height == 0;
@@ -263,6 +283,26 @@ bool DecodeRecords(GifFileType* gif, CPicture& picture, std::vector<uint8_t>& lo
       if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
         DGifExtensionToGCB(block[0], block + 1, &pending);
         pendingSeen = true;
+      }
+      if (code == COMMENT_EXT_FUNC_CODE) {
+        RawSegment comment{0xFE, {}};
+        if (!ReadExtensionBlocks(gif, block, false, comment.bytes)) return false;
+        metadata.push_back(std::move(comment));
+        continue;
+      }
+      if (code == APPLICATION_EXT_FUNC_CODE && block != nullptr && block[0] == 11 &&
+          std::memcmp(block + 1, kXmpApplication, 11) == 0) {
+        if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return GifFail(gif, "bad extension");
+        std::vector<uint8_t> raw;
+        if (!ReadExtensionBlocks(gif, block, true, raw)) return false;
+        // The packet ends before its lead-out, or at its last '>' where a writer left the lead-out away.
+        const std::vector<uint8_t> lead = XmpLeadOut();
+        if (raw.size() >= lead.size() && std::equal(lead.begin(), lead.end(), raw.end() - std::ptrdiff_t(lead.size())))
+          raw.resize(raw.size() - lead.size());
+        else
+          raw.resize(size_t(std::find(raw.rbegin(), raw.rend(), uint8_t('>')).base() - raw.begin()));
+        if (!raw.empty()) metadata.push_back(MakeXmpSegment(raw.data(), raw.size()));
+        continue;
       }
       if (code == APPLICATION_EXT_FUNC_CODE && block != nullptr && block[0] == 11 &&
           std::memcmp(block + 1, kLoopApplication, 11) == 0) {
@@ -396,6 +436,32 @@ bool PutControl(GifFileType* gif, GraphicsControlBlock control) {
   return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), block) != GIF_ERROR;
 }
 
+// Comments in blocks of at most 255 bytes; an XMP packet as raw bytes, each taken as the length of the block it
+// starts, followed by its lead-out.
+bool PutMetadata(GifFileType* gif, const CPicture& picture) {
+  bool ok = true;
+  for (const RawSegment& segment : picture.RawSegments()) {
+    const SegmentKind kind = KindOfSegment(segment);
+    if (kind == SegmentKind::kComment) {
+      ok = ok && EGifPutExtensionLeader(gif, COMMENT_EXT_FUNC_CODE) != GIF_ERROR;
+      for (size_t at = 0; ok && at < segment.bytes.size(); at += 255)
+        ok = EGifPutExtensionBlock(gif, int(std::min<size_t>(255, segment.bytes.size() - at)),
+                                   segment.bytes.data() + at) != GIF_ERROR;
+      ok = ok && EGifPutExtensionTrailer(gif) != GIF_ERROR;
+    } else if (kind == SegmentKind::kXmp && GifCanHold(segment)) {
+      std::vector<uint8_t> raw = SegmentPayload(segment);
+      const std::vector<uint8_t> lead = XmpLeadOut();
+      raw.insert(raw.end(), lead.begin(), lead.end());
+      ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
+           EGifPutExtensionBlock(gif, 11, kXmpApplication) != GIF_ERROR;
+      for (size_t at = 0; ok && at < raw.size(); at += 1 + size_t(raw[at]))
+        ok = EGifPutExtensionBlock(gif, raw[at], raw.data() + at + 1) != GIF_ERROR;
+      ok = ok && EGifPutExtensionTrailer(gif) != GIF_ERROR;
+    }
+  }
+  return ok;
+}
+
 bool PutBand(GifFileType* gif, const Band& band) {
   int count = 2;
   while (size_t(count) < band.colours.size()) count *= 2;
@@ -425,11 +491,13 @@ bool DecodeGif(const uint8_t* data, size_t size, CPicture& picture, const Decode
   GifCloser closer{DGifOpen(&input, ReadFromMemory, &error)};
   if (closer.gif == nullptr) return codec::Fail(kName, std::string("bad header: ") + GifErrorString(error));
   std::vector<uint8_t> loop;
-  if (!DecodeRecords(closer.gif, picture, loop, options, data, size)) return false;
+  std::vector<RawSegment> metadata;
+  if (!DecodeRecords(closer.gif, picture, loop, metadata, options, data, size)) return false;
   if (!loop.empty()) {
     loop.insert(loop.begin(), kLoopApplication, kLoopApplication + 11);
     picture.RawSegments().push_back(MakeOwnSegment(kFormatGif, loop.data(), loop.size()));
   }
+  for (RawSegment& segment : metadata) picture.RawSegments().push_back(std::move(segment));
   return true;
 }
 
@@ -459,6 +527,7 @@ bool EncodeGif(const CPicture& picture, std::vector<uint8_t>& out) {
     ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
          EGifPutExtensionBlock(gif, 11, kLoopApplication) != GIF_ERROR &&
          EGifPutExtensionBlock(gif, 3, loop) != GIF_ERROR && EGifPutExtensionTrailer(gif) != GIF_ERROR;
+  ok = ok && PutMetadata(gif, picture);
   for (size_t f = 0; ok && f < (animated ? frames.size() : 1); ++f) {
     const CPicture& frame = animated ? frames[f] : picture;
     const std::vector<Band> bands = MakeBands(frame);

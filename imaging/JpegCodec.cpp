@@ -79,6 +79,21 @@ bool DescribesOldStream(jpeg_saved_marker_ptr m) {
   return m->marker == JPEG_APP0 + 2 && m->data_length >= 4 && std::memcmp(m->data, "MPF", 4) == 0;
 }
 
+// How many bytes follow the end of image of a stream read to its last row: a camera's trailer (more pictures, a
+// video, maker data), which a new stream does not carry. Padding of zeros or fill bytes carries nothing.
+size_t TrailerBytes(j_decompress_ptr info, const JpegInput& input) {
+  if (input.data == nullptr || info->src->bytes_in_buffer > input.size) return 0;
+  size_t end = input.size - info->src->bytes_in_buffer;
+  // The end-of-image marker is read already unless the last entropy bytes before it are still unread.
+  if (!jpeg_input_complete(info) && info->unread_marker != JPEG_EOI) {
+    const uint8_t marker[] = {0xFF, JPEG_EOI};
+    const uint8_t* found = std::search(input.data + end, input.data + input.size, marker, marker + 2);
+    end = found == input.data + input.size ? input.size : size_t(found - input.data) + 2;
+  }
+  const bool padding = std::all_of(input.data + end, input.data + input.size, [](uint8_t b) { return b == 0 || b == 0xFF; });
+  return padding ? 0 : input.size - end;
+}
+
 // Into `sink`; the metadata into `picture` when there is one.
 bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* input, CPictureRowSink* sink,
               CPicture* picture, const DecodeOptions* options, PictureSize* storedSize, std::vector<uint8_t>* cmykRow,
@@ -143,6 +158,7 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* i
   for (jpeg_saved_marker_ptr m = info->marker_list; ok && m != nullptr; m = m->next)
     if (!DescribesOldStream(m))
       picture->RawSegments().push_back(RawSegment{uint8_t(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
+  if (ok && !error->truncated) picture->SetUnheldFileData(UnheldFileData{0, TrailerBytes(info, *input)});
   if (info->density_unit == 1) picture->SetResolution(info->X_density, info->Y_density);
   if (info->density_unit == 2)
     picture->SetResolution(uint32_t(info->X_density * 254 / 100), uint32_t(info->Y_density * 254 / 100));

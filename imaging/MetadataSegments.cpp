@@ -38,6 +38,7 @@ bool Holds(int format, SegmentKind kind) {
     case kFormatTiff:
       return kind == SegmentKind::kExif || kind == SegmentKind::kXmp || kind == SegmentKind::kIptc ||
              kind == SegmentKind::kIcc;
+    case kFormatGif: return kind == SegmentKind::kComment || kind == SegmentKind::kXmp;
     default: return false;
   }
 }
@@ -152,10 +153,17 @@ std::vector<SegmentKind> SegmentsLostIn(const CPicture& picture, int format) {
     const SegmentKind kind = KindOfSegment(segment);
     // A GIF's repeat count means nothing to a format of still pictures.
     const bool own = kind == SegmentKind::kOwn && (segment.format == format || segment.format == kFormatGif);
-    if (!own && !Holds(format, kind) && std::find(lost.begin(), lost.end(), kind) == lost.end()) lost.push_back(kind);
+    const bool held = Holds(format, kind) && (format != kFormatGif || GifCanHold(segment));
+    if (!own && !held && std::find(lost.begin(), lost.end(), kind) == lost.end()) lost.push_back(kind);
   }
   std::sort(lost.begin(), lost.end());
   return lost;
+}
+
+bool GifCanHold(const RawSegment& segment) {
+  if (KindOfSegment(segment) != SegmentKind::kXmp) return true;
+  const auto packet = segment.bytes.begin() + std::ptrdiff_t(sizeof kXmpSignature);
+  return std::find(packet, segment.bytes.end(), uint8_t(0)) == segment.bytes.end();
 }
 
 const char* SegmentKindName(SegmentKind kind) {

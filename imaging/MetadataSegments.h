@@ -36,6 +36,11 @@ RawSegment MakeOwnSegment(int format, const uint8_t* bytes, size_t size);
 std::vector<SegmentKind> SegmentsLostIn(const CPicture& picture, int format);
 // The kind's name in every language: "Exif", "IPTC", "ICC", "PNG chunks", ...
 const char* SegmentKindName(SegmentKind kind);
+// The name, beside those, of the bytes after a JPEG's end of image (UnheldFileData::trailerBytes).
+inline constexpr char kJpegTrailerName[] = "JPEG trailer";
+// A GIF holds comments and XMP, but XMP only without zero bytes: its packet runs as raw bytes through the
+// file's blocks, where a zero ends them.
+bool GifCanHold(const RawSegment& segment);
 
 // An operation changed the pixels: the Exif thumbnail (the second directory) no longer shows them and goes.
 void DropExifThumbnail(std::vector<RawSegment>& segments);

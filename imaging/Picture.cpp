@@ -39,6 +39,7 @@ void CPicture::CopySettings(const CPicture& other) {
   m_selectionBox = other.m_selectionBox;
   m_currentFrame = other.m_currentFrame;
   m_frameDelay = other.m_frameDelay;
+  m_unheld = other.m_unheld;
   m_progress.store(other.GetProgress(), std::memory_order_relaxed);
   m_escape.store(other.GetEscape(), std::memory_order_relaxed);
 }
@@ -117,6 +118,7 @@ void CPicture::Destroy() {
   m_rawSegments.clear();
   m_currentFrame = 0;
   m_frameDelay = 0;
+  m_unheld = {};
 }
 
 uint32_t CPicture::GetCodecOption(int format) const {

@@ -43,6 +43,13 @@ struct RawSegment {
   bool operator==(const RawSegment&) const = default;
 };
 
+// What the file held that the picture in memory does not, so no save writes it again: the save names it first.
+struct UnheldFileData {
+  uint32_t sampleBits = 0;     // bits a sample of the file's pixels when more than the 8 kept, else 0
+  uint64_t trailerBytes = 0;   // bytes after a JPEG's end of image (a camera's trailer), padding aside
+  bool operator==(const UnheldFileData&) const = default;
+};
+
 // Called with each pixel buffer just before it goes back to the system, after it was wiped; null by default.
 // Pictures hold decrypted deposits, so a freed buffer must not keep them. Any thread may call it.
 using PixelReleaseHook = void (*)(const void* bytes, size_t size);
@@ -141,6 +148,8 @@ class CPicture {
   // Metadata segments of the file the picture came from, written back by the same codec.
   std::vector<RawSegment>& RawSegments() { return m_rawSegments; }
   const std::vector<RawSegment>& RawSegments() const { return m_rawSegments; }
+  const UnheldFileData& GetUnheldFileData() const { return m_unheld; }
+  void SetUnheldFileData(const UnheldFileData& unheld) { m_unheld = unheld; }
 
   // Frames of a picture with several images (icons of several sizes): each a whole picture. The picture
   // itself holds a copy of the current frame.
@@ -201,6 +210,7 @@ class CPicture {
   PictureBox m_selectionBox;
   std::vector<CPicture> m_frames;
   std::vector<RawSegment> m_rawSegments;
+  UnheldFileData m_unheld;
   uint32_t m_currentFrame = 0;
   uint32_t m_frameDelay = 0;
   std::atomic<uint32_t> m_progress{0};

@@ -1,5 +1,6 @@
 #include "imaging/PictureCodec.h"
 
+#include <atomic>
 #include <exception>
 #include <new>
 
@@ -101,7 +102,14 @@ bool DecodePicture(int format, const uint8_t* data, size_t size, CPicture& pictu
   return true;
 }
 
+namespace {
+std::atomic<void (*)()> g_beforeEachEncode{nullptr};
+}  // namespace
+
+void BeforeEachEncode(void (*hook)()) { g_beforeEachEncode.store(hook); }
+
 bool EncodePicture(const CPicture& picture, int format, std::vector<uint8_t>& out, const EncodeOptions& options) {
+  if (void (*hook)() = g_beforeEachEncode.load()) hook();
   out.clear();
   SetPictureError({});
   const Codec* codec = Find(format);

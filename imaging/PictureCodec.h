@@ -57,3 +57,6 @@ bool DecodePicture(int format, const uint8_t* data, size_t size, CPicture& pictu
 // Replaces `out` with the encoded bytes; false (and `out` empty) when the format cannot be written.
 bool EncodePicture(const CPicture& picture, int format, std::vector<uint8_t>& out,
                    const EncodeOptions& options = {});
+// Tests: `hook` runs at the start of each EncodePicture, on the thread that calls it (null: none), so that a
+// test can look at the program while an encode holds it.
+void BeforeEachEncode(void (*hook)());

@@ -348,6 +348,11 @@ bool ReadPng(png_structp png, png_infop info, PngReader* reader, CPictureRowSink
   }
   if (picture == nullptr) return true;
   picture->SetTransparentIndex(transparentIndex);
+  if (depth > 8) {
+    UnheldFileData unheld = picture->GetUnheldFileData();
+    unheld.sampleBits = uint32_t(depth);
+    picture->SetUnheldFileData(unheld);
+  }
 
   png_uint_32 xPpm = 0, yPpm = 0;
   int unit = 0;

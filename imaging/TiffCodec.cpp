@@ -228,6 +228,7 @@ bool ReadPage(TIFF* tiff, MemoryFile& file, CPicture& page, const DecodeOptions&
     }
   }
   ReadResolution(tiff, page);
+  if (bits > 8) page.SetUnheldFileData(UnheldFileData{bits, 0});
   return true;
 }
 
@@ -442,7 +443,13 @@ bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const Decod
     file.error.clear();
   } while (TIFFReadDirectory(closer.tiff) == 1);
   if (!file.error.empty()) return LibraryFail(file, "damaged page list");
+  // The finest page counts: a save writes every page at 8 bits.
+  const auto finest = std::max_element(pages.begin(), pages.end(), [](const CPicture& a, const CPicture& b) {
+    return a.GetUnheldFileData().sampleBits < b.GetUnheldFileData().sampleBits;
+  });
+  const UnheldFileData unheld = finest->GetUnheldFileData();
   picture = pages.front();
+  picture.SetUnheldFileData(unheld);
   if (pages.size() > 1) picture.Frames() = std::move(pages);
   ReadMetadata(data, size, picture);
   return true;

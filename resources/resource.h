@@ -489,6 +489,7 @@
 #define IDS_PICTURE_PASTE_NONE                   1273
 #define IDS_PICTURE_PASTE_DAMAGED                1274
 #define IDS_PICTURE_METADATA_LOST                1277
+#define IDS_PICTURE_SAMPLES_CUT                  1286
 #define IDS_TRANSFER_SOURCE_GONE                 740
 #define IDS_MOVE_NOT_CONFIRMED                   746
 #define IDS_ARCHIVE_NEEDS_REPLAY                 700

@@ -35,6 +35,18 @@ float SecondsSince(Clock::time_point start) {
 
 PictureViewMode g_pictureViewMode = kViewZoomExtent;
 
+// The wait cursor while it lives: encoding a large picture holds the UI thread for seconds.
+class BusyScope {
+ public:
+  explicit BusyScope(IPictureDocHost& host) : m_host(host) { m_host.ShowBusy(true); }
+  ~BusyScope() { m_host.ShowBusy(false); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  IPictureDocHost& m_host;
+};
+
 }  // namespace
 
 PictureViewMode GetPictureViewMode() { return g_pictureViewMode; }
@@ -96,6 +108,7 @@ bool CPelioDoc::OnOpenDocument(std::u16string_view path) {
 void CPelioDoc::AttachPicture(std::unique_ptr<CPicture> picture, std::u16string_view path, std::u16string_view title) {
   m_task.reset();
   m_pImage = std::move(picture);
+  m_unheld = m_pImage ? m_pImage->GetUnheldFileData() : UnheldFileData{};
   m_undo.Clear();
   m_selection = {};
   m_path = path;
@@ -117,14 +130,22 @@ bool CPelioDoc::OnSaveDocument(std::u16string_view path) {
   if (format == kFormatGif && GifNeedsTrueColor(*m_pImage))
     m_host.ShowMessage(IDS_TRUE_COLOR_GIF, DocMessageIcon::kInformation);
   const std::vector<SegmentKind> lost = SegmentsLostIn(*m_pImage, format);
-  if (!lost.empty()) {
+  const UnheldFileData& unheld = m_unheld;
+  if (!lost.empty() || unheld.trailerBytes != 0) {
     std::string names;
     for (SegmentKind kind : lost) names += (names.empty() ? "" : ", ") + std::string(SegmentKindName(kind));
+    if (unheld.trailerBytes != 0) names += (names.empty() ? "" : ", ") + std::string(kJpegTrailerName);
     m_host.ShowMessage(IDS_PICTURE_METADATA_LOST, DocMessageIcon::kInformation, {FileNamePart(path), Utf8ToUtf16(names)});
   }
+  if (unheld.sampleBits > 8)
+    m_host.ShowMessage(IDS_PICTURE_SAMPLES_CUT, DocMessageIcon::kInformation,
+                       {FileNamePart(path), Utf8ToUtf16(std::to_string(unheld.sampleBits))});
   const Clock::time_point start = Clock::now();
+  // Until the deposit is written; a message ends it first.
+  std::optional<BusyScope> busy(std::in_place, m_host);
   FilledDeposit deposit;
   if (!EncodePicture(*m_pImage, format, deposit.data)) {
+    busy.reset();
     m_host.ShowMessage(IDS_PICTURE_ENCODE_FAILED, DocMessageIcon::kExclamation,
                        {FileNamePart(path), Utf8ToUtf16(GetPictureError())});
     m_bSaveReported = true;
@@ -132,6 +153,7 @@ bool CPelioDoc::OnSaveDocument(std::u16string_view path) {
   }
   const std::unique_ptr<EngineLease> lease = m_host.LeaseEngine();
   if (!lease) {
+    busy.reset();
     m_host.ShowMessage(IDS_ARCHIVE_BUSY, DocMessageIcon::kExclamation);
     m_bSaveReported = true;
     return false;
@@ -220,6 +242,8 @@ bool CPelioDoc::DoSave(std::optional<std::u16string_view> path, bool replace) {
   if (replace) {
     m_path = name;
     m_title = FileNamePart(name);
+    // The document is now the file just written, which lost what it could not hold: a next save loses nothing.
+    m_unheld = {};
   } else {
     m_bModified = wasModified;
   }

@@ -140,6 +140,8 @@ class CPelioDoc : public PictureViewHost {
 
   IPictureDocHost& m_host;
   std::unique_ptr<CPicture> m_pImage;
+  // What the document's file held beyond the picture, until a save replaces that file (undo brings none back).
+  UnheldFileData m_unheld;
   CUndoRing m_undo;
   PictureViewSelection m_selection;
   PictureTool m_nTool = kToolNone;

@@ -44,6 +44,8 @@ class IPictureDocHost {
   virtual void ShowProgress(int percent) = 0;
   // The progress display back at 0, leaving pane 2's text as it is.
   virtual void ResetProgress() = 0;
+  // The wait cursor over the program from true to false, while the UI thread is held by a long step (a save).
+  virtual void ShowBusy(bool busy) = 0;
 
   // The frame's full-screen or maximised-frame mode (the views' wheel steps through the deposit list then).
   virtual bool IsFrameFullScreenOrMaximised() const = 0;

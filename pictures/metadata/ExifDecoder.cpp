@@ -170,7 +170,6 @@ void FillExif(const ExifView& v, Exiv2::ByteOrder order, size_t tiffSize, ExifFi
   e.meteringMode = v.Integer("Exif.Photo.MeteringMode");
   e.exposureProgram = v.Integer("Exif.Photo.ExposureProgram");
   e.iso = v.Integer("Exif.Photo.ISOSpeedRatings");
-  if (e.iso < 50) e.iso *= 200;
   if (e.iso == 0) {
     const float index = v.Real("Exif.Photo.ExposureIndex");
     if (std::isfinite(index) && index > 0 && index < 2147483647.0f) e.iso = static_cast<int32_t>(index);
@@ -338,16 +337,16 @@ void DecodePhotoshopIptcBlock(const uint8_t* resources, size_t size, ExifRecord&
       values[field].push_back(std::move(text));
     }
     for (auto& [field, texts] : values) {
-      // Dates and times are single values: the last one counts. Repeated texts (keywords) are all kept.
+      // Dates and times are single values: the last one counts. Texts are kept whole (a caption may hold 2000
+      // bytes), and every repeated one (keywords) with them.
       if (field == &out.iptc.dateCreated || field == &out.iptc.timeCreated) {
         *field = CutUtf8(texts.back(), 31);
         continue;
       }
-      // The field size holds per dataset, so every repeated keyword is kept whole up to it.
       std::string joined;
       for (const std::string& t : texts) {
         if (!joined.empty()) joined += "; ";
-        joined += CutUtf8(t, 31);
+        joined += t;
       }
       *field = std::move(joined);
     }

@@ -22,7 +22,7 @@ struct ExifFields {
   int32_t whiteBalance = 0;
   int32_t meteringMode = 0;
   int32_t exposureProgram = 0;
-  int32_t iso = 0;  // ISOSpeedRatings, times 200 below 50, else ExposureIndex
+  int32_t iso = 0;  // ISOSpeedRatings as stored, else ExposureIndex
   float compressedBitsPerPixel = 0;
   float brightness = 0;
   float apertureValue = 0;
@@ -67,7 +67,8 @@ struct GpsFields {
   std::string mapDatum;  // 31
 };
 
-// IPTC-NAA record 2, each text decoded by DecodeIptcText and cut to 31 bytes; repeated datasets joined by "; ".
+// IPTC-NAA record 2, each text decoded by DecodeIptcText and whole; repeated datasets joined by "; ". The date
+// and the time are their last dataset, cut to 31 bytes.
 struct IptcFields {
   std::string caption;               // 2:120
   std::string writer;                // 2:122

@@ -1,6 +1,7 @@
 #include "program/pictures/ProgramPictureDocHost.h"
 
 #include <wx/docview.h>
+#include <wx/utils.h>
 
 #include "app/deposits/DepositRecords.h"
 #include "app/deposits/wx/ProgramDepositRecords.h"
@@ -79,6 +80,11 @@ void CProgramPictureDocHost::ShowProgress(int percent) {
 void CProgramPictureDocHost::ResetProgress() {
   CMainFrame* frame = m_app.GetMainFrame();
   if (frame && frame->GetProgressStatusBar()) frame->GetProgressStatusBar()->ResetGauge();
+}
+
+void CProgramPictureDocHost::ShowBusy(bool busy) {
+  if (busy) wxBeginBusyCursor();
+  else if (wxIsBusy()) wxEndBusyCursor();
 }
 
 bool CProgramPictureDocHost::IsFrameFullScreenOrMaximised() const {

@@ -21,6 +21,7 @@ class CProgramPictureDocHost : public IPictureDocHost {
   void SetStatusText(int pane, const std::u16string& text) override;
   void ShowProgress(int percent) override;
   void ResetProgress() override;
+  void ShowBusy(bool busy) override;
   bool IsFrameFullScreenOrMaximised() const override;
   void OpenNeighbourDeposit(bool next) override;
   void RunCommand(int commandId) override;

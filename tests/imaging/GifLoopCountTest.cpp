@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 #include "TestPictures.h"
+#include "imaging/MetadataSegments.h"
 #include "imaging/PictureCodec.h"
 #include "imaging/PictureFormat.h"
 
@@ -54,3 +56,37 @@ TEST(GifLoopCount, ASavedAnimationRepeatsAsTheFileSaid) {
 }
 
 }  // namespace
+
+// A comment and an XMP packet of every length around the blocks' 255 bytes come back as they went, also in an
+// animation, and a file cut anywhere inside them fails cleanly.
+TEST(GifLoopCount, CommentsAndXmpComeBackWholeAndACutInThemFails) {
+  for (const size_t length : {size_t(1), size_t(254), size_t(255), size_t(256), size_t(600)}) {
+    SCOPED_TRACE(length);
+    std::string packet = "<x:xmpmeta>";
+    while (packet.size() + 12 < length + 11) packet += char('a' + packet.size() % 26);
+    packet += "</x:xmpmeta>";
+    const std::vector<uint8_t> text(length, '>');
+    CPicture picture;
+    ASSERT_TRUE(picture.Create(6, 4, 8));
+    picture.RawSegments() = {RawSegment{0xFE, text},
+                             MakeXmpSegment(reinterpret_cast<const uint8_t*>(packet.data()), packet.size())};
+    CPicture animation = picture;
+    animation.Frames() = {picture, picture};
+    for (const CPicture* source : {&picture, &animation}) {
+      std::vector<uint8_t> gif;
+      ASSERT_TRUE(EncodePicture(*source, kFormatGif, gif)) << GetPictureError();
+      CPicture back;
+      ASSERT_TRUE(DecodePicture(kFormatGif, gif.data(), gif.size(), back)) << GetPictureError();
+      std::vector<RawSegment> found = back.RawSegments();
+      std::erase_if(found, [](const RawSegment& s) { return s.marker == 0; });  // an animation's repeat block
+      EXPECT_EQ(found, picture.RawSegments());
+    }
+    std::vector<uint8_t> gif;
+    ASSERT_TRUE(EncodePicture(picture, kFormatGif, gif));
+    const size_t images = std::string(gif.begin(), gif.end()).rfind(',');
+    for (size_t cut = 13; cut < images; cut += 7) {
+      CPicture damaged;
+      EXPECT_FALSE(DecodePicture(kFormatGif, gif.data(), cut, damaged)) << cut;
+    }
+  }
+}

@@ -38,6 +38,7 @@ class DocTestHost : public IPictureDocHost {
   PictureOptions CurrentPictureOptions() override { return options; }
   void ShowMessage(uint32_t id, DocMessageIcon, const std::vector<std::u16string>& inserts) override {
     messages.push_back({id, inserts});
+    busyAtMessages.push_back(busy);
   }
   bool AskSaveName(std::u16string& name, uint32_t titleId) override {
     proposals.push_back(name);
@@ -56,6 +57,7 @@ class DocTestHost : public IPictureDocHost {
   void SetStatusText(int pane, const std::u16string& text) override { status[pane] = text; }
   void ShowProgress(int percent) override { progress.push_back(percent); }
   void ResetProgress() override { progress.push_back(0); }
+  void ShowBusy(bool on) override { busy += on ? 1 : -1; }
   bool IsFrameFullScreenOrMaximised() const override { return false; }
   void OpenNeighbourDeposit(bool next) override { neighbours.push_back(next); }
   void RunCommand(int commandId) override { commands.push_back(commandId); }
@@ -110,6 +112,8 @@ class DocTestHost : public IPictureDocHost {
   std::vector<std::u16string> changed;
   std::map<int, std::u16string> status;
   std::vector<int> progress;
+  int busy = 0;  // wait cursors shown and not yet ended
+  std::vector<int> busyAtMessages;  // `busy` as each message came
   std::vector<bool> neighbours;
   std::vector<int> commands;
 

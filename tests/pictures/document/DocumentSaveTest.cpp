@@ -125,6 +125,34 @@ TEST_F(DocumentSaveTest, SaveACopyKeepsTheDocumentAsItWas) {
   EXPECT_EQ(Read(u"\\p.png"), Encode(Gradient(30, 20), kFormatPng));
 }
 
+DocTestHost* g_encodingHost = nullptr;
+std::vector<int> g_busyWhileEncoding;
+void NoteBusyWhileEncoding() { g_busyWhileEncoding.push_back(g_encodingHost->busy); }
+
+// The wait cursor stands while the save encodes, and is gone before any message the save shows.
+TEST_F(DocumentSaveTest, TheWaitCursorCoversTheEncodeAndEndsBeforeItsMessages) {
+  Store(u"\\p.png", Encode(Gradient(30, 20), kFormatPng));
+  CPelioDoc doc(host);
+  ASSERT_TRUE(doc.OnOpenDocument(u"\\p.png"));
+  g_encodingHost = &host;
+  g_busyWhileEncoding.clear();
+  BeforeEachEncode(NoteBusyWhileEncoding);
+  const bool saved = doc.OnSaveDocument(u"\\q.png");
+  // Wider than a GIF can be: the encode fails and says so.
+  auto wide = std::make_unique<CPicture>();
+  ASSERT_TRUE(wide->Create(65536, 1, 8));
+  doc.AttachPicture(std::move(wide), u"", u"wide");
+  const bool refused = !doc.OnSaveDocument(u"\\wide.gif");
+  BeforeEachEncode(nullptr);
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(refused);
+  ASSERT_GE(g_busyWhileEncoding.size(), 2u);
+  for (const int busy : g_busyWhileEncoding) EXPECT_EQ(busy, 1);
+  EXPECT_EQ(host.busy, 0);
+  ASSERT_EQ(host.MessageIds(), std::vector<uint32_t>{IDS_PICTURE_ENCODE_FAILED});
+  EXPECT_EQ(host.busyAtMessages, std::vector<int>{0});
+}
+
 TEST_F(DocumentSaveTest, ArchiveWorkerRefusesSaveAndOpen) {
   const std::vector<uint8_t> original = Encode(Gradient(30, 20), kFormatPng);
   Store(u"\\p.png", original);

@@ -32,7 +32,8 @@ class FindPictureTest : public FindFixture {
     } pictures[] = {
         {"a.jpg", "-size 64x64 xc:gray", "-Make=Canon -IPTC:CodedCharacterSet=UTF8 '-IPTC:City=K\xc3\xb6ln'",
          kJune10 + 3600},
-        {"b.jpg", "-size 64x64 xc:gray", "-Make=NIKON -IPTC:Caption-Abstract=Summer", kJune10 + 3600},
+        {"b.jpg", "-size 64x64 xc:gray", "-Make=NIKON '-IPTC:Caption-Abstract=Summer at the lake with all of us and Bello'",
+         kJune10 + 3600},
         {"p.png", "-size 64x64 xc:gray", "-Make=Canon '-IPTC:City=K\xc3\xb6ln'", kJune10 + 3600},
         {"old.jpg", "-size 64x64 xc:gray", "-Make=Canon", kJune10 - 40 * kDay},
         {"k.jpg", "-size 64x64 xc:gray",
@@ -86,6 +87,7 @@ TEST_F(FindPictureTest, CheckedFieldsOfJpegsWithinThePeriodOrTheirPaths) {
       {u"k\u00d6LN", {kCity}, false, {u"\\Cam\\a.jpg"}},
       {u"K\u00f6ln", {kMake}, false, {}},
       {u"Summer", {kMake, kCaption, kCity}, false, {u"\\Cam\\b.jpg"}},
+      {u"Bello", {kCaption}, false, {u"\\Cam\\b.jpg"}},  // past the caption's 31st byte
       // Every repeated keyword whole, each one a field of its own for the options.
       {u"gamma-long-keyword-three", {kKeywords}, false, {u"\\Cam\\k.jpg"}},
       {u"beta-long-keyword-two", {kKeywords}, false, {u"\\Cam\\k.jpg"}, whole},

@@ -57,7 +57,7 @@ TEST_F(ExiftoolFixtureTest, CameraExposureGpsAndIptcFields) {
   EXPECT_FLOAT_EQ(r.exif.exposureTime, 0.004f);
   EXPECT_FLOAT_EQ(r.exif.fNumber, 2.8f);
   EXPECT_EQ(r.exif.whiteBalance, 1);
-  EXPECT_EQ(r.exif.iso, 8000);  // below 50: taken as a multiple of 200
+  EXPECT_EQ(r.exif.iso, 40);  // as stored, a phone's low ISO too
   EXPECT_EQ(r.exif.exifVersion, "0230");
   EXPECT_EQ(r.exif.dateTimeOriginal, "2024:07:15 09:30:00");
   EXPECT_EQ(r.exif.dateTimeDigitized, "2024:07:15 09:30:00");
@@ -76,14 +76,15 @@ TEST_F(ExiftoolFixtureTest, CameraExposureGpsAndIptcFields) {
 }
 
 TEST_F(ExiftoolFixtureTest, TextsAreDecodedAndCutOnCharacters) {
-  // 30 ASCII bytes then a two-byte character: a cut at 31 bytes must drop the whole character.
+  // 30 ASCII bytes then a two-byte character: an IPTC text is kept whole; an EXIF text is cut at its field size,
+  // never inside a character.
   std::string longCaption(30, 'x');
   longCaption.append("\xc3\xa9" "tail");
   const ExifRecord latin = Record(Fixture(
       "latin.jpg", "-charset iptc=Latin '-IPTC:Caption-Abstract=Caf\xc3\xa9' '-IPTC:City=" + longCaption +
                        "' -UserComment='plain words   ' '-Artist=" + std::string(40, 'a') + "'"));
   EXPECT_EQ(latin.iptc.caption, "Caf\xc3\xa9");  // stored as Latin-1 bytes without a declared set
-  EXPECT_EQ(latin.iptc.city, std::string(30, 'x'));
+  EXPECT_EQ(latin.iptc.city, longCaption.substr(0, 33));  // the 32 Latin-1 bytes exiftool lets a city have
   EXPECT_EQ(latin.exif.comment, "plain words");
   EXPECT_EQ(latin.exif.artist, std::string(31, 'a'));
 }

@@ -1,4 +1,5 @@
 // The File, EXIF, GPS and IPTC rows of deposits in an archive, with fixtures exiftool writes at test time.
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -86,6 +87,51 @@ TEST_F(PictureRowsTest, APhotoFillsEveryTabWithItsCameraExposureGpsAndIptcTexts)
   EXPECT_EQ(Model().Rows(PropertyTab::kGps).size(), 17u);
   EXPECT_EQ(Model().Rows(PropertyTab::kIptc).size(), 21u);
   EXPECT_LE(Model().PictureBytesRead(), 64u * 1024);
+}
+
+namespace {
+// What exiftool reads of the file: `tags` printed as values only, repeated ones joined by "; ", one a line.
+std::vector<std::string> ExiftoolValues(const std::string& path, const std::string& tags) {
+  std::vector<std::string> lines;
+  const std::string command = "exiftool -s3 -charset iptc=UTF8 -sep '; ' " + tags + " '" + path + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr) << command;
+  if (!pipe) return lines;
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+  }
+  return lines;
+}
+}  // namespace
+
+TEST_F(PictureRowsTest, TheIsoAndTheIptcTextsAreWhatExiftoolReads) {
+  // 200 bytes of a caption in two- and three-byte characters, with the 31st byte inside one of them.
+  std::string caption = "Stra\xc3\x9f" "enfest in K\xc3\xb6ln am Rhein\xe2\x80\x93 ";
+  while (caption.size() + 6 <= 194) caption += "\xc3\xa9t\xc3\xa9 ";
+  caption.resize(194, 'x');
+  caption += " Ende.";
+  ASSERT_EQ(caption.size(), 200u);
+  const std::string path = Picture("iso.jpg",
+                                   "-ISO=40 -IPTC:CodedCharacterSet=UTF8 '-IPTC:Caption-Abstract=" + caption +
+                                       "' -IPTC:Keywords=Rhein -IPTC:Keywords=Dom -IPTC:Keywords=Br\xc3\xbc" "cke "
+                                       "'-IPTC:City=Frankfurt am Main an der Oder und mehr'");
+  AddFile(u"iso.jpg", path);
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\iso.jpg"));
+  const std::vector<std::string> read = ExiftoolValues(path, "-EXIF:ISO -IPTC:Caption-Abstract -IPTC:Keywords -IPTC:City");
+  ASSERT_EQ(read.size(), 4u);
+  EXPECT_EQ(read[0], "40");
+  EXPECT_EQ(read[1], caption);
+  EXPECT_EQ(read[2], "Rhein; Dom; Br\xc3\xbc" "cke");
+  EXPECT_EQ(Value(PropertyTab::kExif, T(IDS_CAMERA_RECORDS), T(IDS_ISO_SPEED_RATTING)), Utf8ToUtf16("ISO " + read[0]));
+  EXPECT_EQ(Value(PropertyTab::kIptc, T(IDS_CAPTION), T(IDS_CAPTION)), Utf8ToUtf16(read[1]));
+  EXPECT_EQ(Value(PropertyTab::kIptc, T(IDS_KEYWORDS), T(IDS_KEYWORDS)), Utf8ToUtf16(read[2]));
+  EXPECT_EQ(Value(PropertyTab::kIptc, T(IDS_ORIGIN), T(IDS_CITY)), Utf8ToUtf16(read[3]));
 }
 
 TEST_F(PictureRowsTest, TheGermanLibraryLabelsThePictureRowsInWholeWords) {

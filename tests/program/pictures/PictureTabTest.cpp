@@ -2,6 +2,8 @@
 // Cancel stops the open), and an image operation and Save run from the frame's commands.
 #include "AppTestEnvironment.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include "app/settings/AppSettings.h"
 #include "engine/base/WideString.h"
@@ -105,6 +108,44 @@ TEST_F(PictureTabFixture, PictureOpensAsATabAndCancelOnTheSaveQuestionStopsTheNe
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(Documents(), (std::vector<wxDocument*>{second}));
   EXPECT_EQ(m_prompt->Messages().size(), 2u);
+}
+
+// What the program showed while an encode ran: taken from inside the encode, which holds the UI thread.
+struct EncodeSight {
+  bool busy;
+  GdkCursorType frameCursor;
+};
+std::vector<EncodeSight> g_encodeSights;
+GtkWidget* g_frameWidget = nullptr;
+
+void LookAtTheFrame() {
+  GdkWindow* window = g_frameWidget ? gtk_widget_get_window(g_frameWidget) : nullptr;
+  GdkCursor* cursor = window ? gdk_window_get_cursor(window) : nullptr;
+  g_encodeSights.push_back({wxIsBusy(), cursor ? gdk_cursor_get_cursor_type(cursor) : GDK_BLANK_CURSOR});
+}
+
+// Encoding a large picture takes seconds: meanwhile the frame shows the wait cursor, and only then.
+TEST_F(PictureTabFixture, SaveShowsTheWaitCursorWhileItEncodes) {
+  StartWithPictures();
+  CPelioDocument* document = Open(u"\\a.png");
+  ASSERT_NE(document, nullptr);
+  document->Model().SetModifiedFlag(true);
+  g_encodeSights.clear();
+  g_frameWidget = Frame().GetHandle();
+  BeforeEachEncode(LookAtTheFrame);
+  const bool saved = Command(ID_FILE_SAVE);
+  BeforeEachEncode(nullptr);
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(document->IsModified());
+  ASSERT_FALSE(g_encodeSights.empty()) << "the save encoded nothing";
+  for (const EncodeSight& sight : g_encodeSights) {
+    EXPECT_TRUE(sight.busy);
+    EXPECT_EQ(sight.frameCursor, GDK_WATCH);
+  }
+  EXPECT_FALSE(wxIsBusy());
+  g_encodeSights.clear();
+  LookAtTheFrame();
+  EXPECT_NE(g_encodeSights.front().frameCursor, GDK_WATCH);
 }
 
 TEST_F(PictureTabFixture, MirrorAndSaveRunFromTheFrameCommands) {

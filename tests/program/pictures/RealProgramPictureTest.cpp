@@ -389,6 +389,44 @@ TEST_F(RealProgramPictureTest, ZoomOriginalFromTheFitAndSaveAsPng) {
   EXPECT_EQ(Output("identify -format '%m' " + Quoted((out / "wide.jpg").string())), "JPEG");
 }
 
+// Save (Ctrl+S) of a picture from a 16-bit PNG says first that the file gets 8 bits a sample; the file then has
+// 8, and the next Save says nothing more.
+TEST_F(RealProgramPictureTest, SaveOfASixteenBitPngSaysOnceThatItBecomesEightBits) {
+  const fs::path png = Source() / "deep.png";
+  const Rgb sky{40, 160, 200};
+  ASSERT_EQ(Shell("convert -size 300x200 xc:'rgb(40,160,200)' -depth 16 PNG48:" + Quoted(png.string())), 0);
+  ASSERT_EQ(Output("identify -format %z " + Quoted(png.string())), "16");
+  ASSERT_NO_FATAL_FAILURE(MakeArchive(png));
+  ASSERT_NO_FATAL_FAILURE(StartAndUnlock());
+  Screenshot shot;
+  std::optional<Box> thumb, view;
+  ASSERT_NO_FATAL_FAILURE(FindThumbnail(shot, sky, thumb));
+  ASSERT_TRUE(DoubleClick(*thumb));
+  ASSERT_TRUE(WaitFor([&] { return Shoot(shot) && (view = shot.LargestArea(sky, 12, 20000, *thumb)); }))
+      << "no picture tab";
+  ASSERT_TRUE(Xdotool("mousemove " + std::to_string(view->CenterX()) + " " + std::to_string(view->CenterY()) +
+                      " click 1"));
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(Xdotool("key ctrl+s"));
+  ASSERT_TRUE(WaitFor([&] { return WindowNames().size() >= 2; })) << "Save said nothing before it wrote";
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(Shoot(shot));
+  Keep("deep-1-told");
+  ASSERT_TRUE(Xdotool("key Return"));
+  ASSERT_TRUE(WaitFor([&] { return WindowNames().size() == 1; })) << "the message stayed";
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_TRUE(Xdotool("key ctrl+s"));
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(WindowNames().size(), 1u) << "the second Save spoke again";
+  ASSERT_TRUE(Xdotool("key --delay 300 F10 f x"));
+  ASSERT_TRUE(WaitForExit()) << "File Exit did not end the program";
+  const fs::path out = dir_ / "out";
+  ASSERT_EQ(Shell(std::string(COFRIX_ARCHIVE_BENCH) + " extract " + Quoted(Archive().string()) + " " +
+                  Quoted(out.string()) + " --password pw > /dev/null"),
+            0);
+  EXPECT_EQ(Output("identify -format '%w x %h %z' " + Quoted((out / "deep.png").string())), "300 x 200 8");
+}
+
 // The picture: four coloured quarters, so that what a crop kept shows in the sizes of the quarters' areas.
 struct Quarters {
   static constexpr int kWidth = 300, kHeight = 200;
