@@ -47,7 +47,7 @@ class ChangeFlushBytesTest : public VolumeFixture {
     EXPECT_TRUE(fs.Create(Utf8ToUtf16(path_), kDefaultArchiveSize));
     EXPECT_TRUE(fs.CreateFolder(u"\\Big\\"));
     const std::vector<uint8_t> data(200, 0x33);
-    const std::vector<uint8_t> pictures = RandomBytes(2 * thumbnail + 1, 7);
+    const std::vector<uint8_t> pictures = RandomBytes(3 * thumbnail, 7);
     for (int i = 0; i < deposits; ++i) {
       const std::u16string path = u"\\Big\\" + Numbered(i);
       DepositInfo info = StoredDepositInfo(path, data);
