@@ -2,8 +2,6 @@
 // stand-ins of those that went, and the pictures of new or changed records, each over its own slot's bytes.
 #include <algorithm>
 #include <set>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/base/LastError.h"
 #include "engine/details/SpareDetailLayout.h"
@@ -173,7 +171,6 @@ ArchiveFileSystem::DetailWrite ArchiveFileSystem::WriteDetailStandIns(ItemDetail
     if (bySlot[slot]) bySlot[slot]->slot = slot;
   }
   slotLengths = std::move(after);
-  if (std::getenv("DBG_STANDIN")) std::fprintf(stderr, "STANDIN-PATCH\n");
   if (v.fatStale) v.LoadFat();
   return DetailWrite::kWritten;
 }
