@@ -1,7 +1,7 @@
 // Folders whose item details are laid out with room, driven by seeded random edits beside the same edits on an
 // archive that writes them plainly, with flushes that carry anywhere from one to hundreds of edits: after every
 // flush both deposits, read straight from the file, hold exactly the model's records with their pictures, and
-// after every reopen the check finds nothing. COFRIX_MODEL_SEEDS=N runs N sequences.
+// after every reopen the engine reads them so and the check finds nothing. COFRIX_MODEL_SEEDS=N runs N sequences.
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/maintenance/ConsistencyChecks.h"
 #include "engine/tree/FolderTree.h"
@@ -155,6 +155,19 @@ class SpareDetailModelTest : public VolumeFixture {
     for (Side& side : sides_) {
       ASSERT_TRUE(side.fs.Close());
       ASSERT_TRUE(side.fs.Open(side.path, NormalizePassword(u"pw")));
+      // The engine's own reader, records and pictures apart, finds the same.
+      for (const auto& [folder, records] : model_) {
+        ItemDetailMap read;
+        ASSERT_TRUE(side.fs.GetFolderDetails(std::u16string_view(folder), read)) << Utf16ToUtf8(folder);
+        ASSERT_EQ(read.size(), records.size()) << Utf16ToUtf8(folder);
+        for (const auto& [key, record] : records) {
+          const auto it = read.find(key);
+          ASSERT_NE(it, read.end()) << Utf16ToUtf8(folder + key);
+          ASSERT_TRUE(it->second.image == record.image && it->second.thumbnail == record.thumbnail &&
+                      it->second.icon == record.icon)
+              << Utf16ToUtf8(folder + key);
+        }
+      }
       std::vector<EntryFinding> findings;
       FindBrokenEntries(*side.fs.volume, side.fs.root.get(), findings);
       for (const EntryFinding& f : findings) ADD_FAILURE() << Utf16ToUtf8(f.path) << ": " << f.problem;
