@@ -1,6 +1,6 @@
 // What the flush after a change made in the window costs, beside a plain write and fsync of the same bytes:
 //   change_flush_bench [--dir DIR] [--deposits N] [--files M] [--renames K] [--foreground]
-//                      [--slow-disk MS]
+//                      [--slow-disk MS] [--thumbnails BYTES]
 // makes an archive in DIR (default /tmp) holding a folder of N small deposits (default 100,000) and one of M
 // small files (default 1,000), then times
 //   rename    the rename of one deposit of the big folder, and the flush that follows it (with the tag and
@@ -9,15 +9,21 @@
 //   delete    the same for the deletion of another deposit of the big folder;
 //   folder    the same for a new folder in the big folder;
 //   paste     the program's paste of a copy of the small folder into another folder, and its flush;
-//   open+...  the archive closed and opened again (not timed) before each of a rename, a delete and a new
-//             folder in the big folder: the first change after an open;
+//   add       a deposit added to the big folder;
+//   paste1    the program's paste of a copy of one deposit of the small folder into the big folder;
+//   move      the program's move (cut and paste) of one deposit of the big folder into another folder, the
+//             source removed once the copy is written;
+//   open+...  the archive closed and opened again (not timed) before each of a rename, a delete, a new folder,
+//             an add, a paste of one deposit and a move in the big folder: the first change after an open;
 //   sync      for each, a write of as many bytes as the flush wrote (archive and journal) and one fsync.
 // Each flush runs as the program's change flush runs it: the writes and syncs on the archive's writer thread
 // (with --foreground all of it on the calling thread, as the other flushes run). With --slow-disk every write
-// and sync of the archive and its journal waits MS milliseconds first, as on a slow or busy disk.
+// and sync of the archive and its journal waits MS milliseconds first, as on a slow or busy disk. With
+// --thumbnails every deposit of the big folder carries a thumbnail of about BYTES bytes (from 3/4 to 5/4 of it),
+// as a folder of pictures does.
 // Each line: seconds of the change, seconds of its flush until its writes are done, of them the seconds the
-// calling (window's) thread was held, the bytes the flush wrote, and the seconds of the write and fsync of those
-// bytes. Exit status 1 when a step failed.
+// calling (window's) thread was held, the bytes the flush wrote (all, then those written on the calling thread
+// and on the others), and the seconds of the write and fsync of those bytes. Exit status 1 when a step failed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -68,6 +74,17 @@ double WriteAndSync(const std::string& dir, uint64_t bytes) {
   return ok ? seconds : -1;
 }
 
+// Bytes the calling thread has handed to write calls so far.
+uint64_t ThreadWrittenBytes() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return 0;
+}
+
 // The seconds of the last measured flush: until its writes were done, and the calling thread's part.
 double g_flushed = 0, g_held = 0;
 
@@ -82,18 +99,20 @@ bool Measure(const char* name, ArchiveFileSystem& fs, const std::string& dir, co
   bench::Clock::time_point start = bench::Clock::now();
   bool ok = change();
   const double changed = bench::Seconds(start);
-  const uint64_t before = bench::WrittenBytes();
+  const uint64_t before = bench::WrittenBytes(), threadBefore = ThreadWrittenBytes();
   start = bench::Clock::now();
   ok = FlushArchiveWithStores(fs, g_inBackground) && ok;
   const double held = bench::Seconds(start);
   ok = fs.volume->FinishWrites() && ok;
   const double flushed = bench::Seconds(start);
-  const uint64_t bytes = bench::WrittenBytes() - before;
+  const uint64_t bytes = bench::WrittenBytes() - before, onThread = ThreadWrittenBytes() - threadBefore;
   g_flushed = flushed, g_held = held;
   if (quiet) return ok;
   const double sync = WriteAndSync(dir, bytes);
-  std::printf("%-11s change %8.4f s  flush %8.4f s  window held %8.4f s  %10llu bytes  write+fsync of them %8.4f s\n",
-              name, changed, flushed, held, (unsigned long long)bytes, sync);
+  std::printf("%-12s change %8.4f s  flush %8.4f s  window held %8.4f s  %10llu bytes (window %10llu, writer %10llu)"
+              "  write+fsync of them %8.4f s\n",
+              name, changed, flushed, held, (unsigned long long)bytes, (unsigned long long)onThread,
+              (unsigned long long)(bytes - onThread), sync);
   return ok && sync >= 0;
 }
 
@@ -101,8 +120,10 @@ bool Measure(const char* name, ArchiveFileSystem& fs, const std::string& dir, co
 
 int main(int argc, char** argv) {
   std::string dir = "/tmp";
-  long deposits = 100000, files = 1000, renames = 0;
-  const char* usage = "usage: change_flush_bench [--dir DIR] [--deposits N] [--files M] [--renames K] [--foreground] [--slow-disk MS]\n";
+  long deposits = 100000, files = 1000, renames = 0, thumbnails = 0;
+  const char* usage =
+      "usage: change_flush_bench [--dir DIR] [--deposits N] [--files M] [--renames K] [--foreground] [--slow-disk MS]"
+      " [--thumbnails BYTES]\n";
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--foreground") {
@@ -116,6 +137,7 @@ int main(int argc, char** argv) {
     else if (option == "--files") files = std::atol(value);
     else if (option == "--renames") renames = std::atol(value);
     else if (option == "--slow-disk") g_slowDiskMs = std::atol(value);
+    else if (option == "--thumbnails") thumbnails = std::atol(value);
     else return std::fputs(usage, stderr), 2;
   }
   char pattern[4096];
@@ -127,19 +149,28 @@ int main(int argc, char** argv) {
     ArchiveFileSystem fs;
     if (!fs.Create(Utf8ToUtf16(work + "/bench.cxa"), 5ull << 30)) return std::fputs("create failed\n", stderr), 1;
     std::vector<uint8_t> small(2000, 0x33);
-    const auto put = [&](const std::u16string& path, const std::u16string& name) {
+    // Picture bytes that differ from one deposit to the next, of lengths around the asked size.
+    std::vector<uint8_t> pictureBytes(size_t(thumbnails) * 2 + 1);
+    for (size_t i = 0; i < pictureBytes.size(); ++i) pictureBytes[i] = uint8_t(i * 131 + (i >> 7));
+    long serial = 0;
+    const auto put = [&](const std::u16string& path, const std::u16string& name, bool picture = false) {
       DepositInfo info;
       info.path = path;
       info.name = name;
       info.data = small.data();
       info.size = small.size();
       info.attributes = 0x20;
+      if (picture && thumbnails > 0) {
+        ++serial;
+        info.thumbnail = pictureBytes.data() + serial % (thumbnails / 2 + 1);
+        info.thumbnailLength = uint32_t(thumbnails * 3 / 4 + (serial * 7919) % (thumbnails / 2 + 1));
+      }
       return fs.AddFileAt(path, info);
     };
     ok = fs.CreateFolder(u"\\Big\\") && fs.CreateFolder(u"\\Small\\") && fs.CreateFolder(u"\\Pasted\\");
     for (long i = 0; ok && i < deposits; ++i) {
       const std::u16string name = Utf8ToUtf16("d" + std::to_string(100000 + i) + ".txt");
-      ok = put(u"\\Big\\" + name, name);
+      ok = put(u"\\Big\\" + name, name, true);
     }
     for (long i = 0; ok && i < files; ++i) {
       const std::u16string name = Utf8ToUtf16("f" + std::to_string(i) + ".txt");
@@ -167,7 +198,14 @@ int main(int argc, char** argv) {
     }
     const std::u16string third = Utf8ToUtf16("d" + std::to_string(100000 + deposits / 3) + ".txt");
     ok = Measure("delete", fs, work, [&] { return fs.DeleteDeposit(u"\\Big\\" + third); }) && ok;
-    ok = Measure("folder", fs, work, [&] { return fs.CreateFolder(u"\\Big\\New Folder\\"); }) && ok;
+    // As the program's New Folder: the folder, and its record in the big folder's details.
+    const auto newFolder = [&](const std::u16string& name) {
+      DepositInfo info;
+      info.path = u"\\Big\\" + name;
+      info.attributes = 0x10;
+      return fs.CreateFolder(info.path + u"\\") && fs.SetItemDetail(info.path, info);
+    };
+    ok = Measure("folder", fs, work, [&] { return newFolder(u"New Folder"); }) && ok;
 
     const DepositTransferList list = CollectDepositTransfer(fs, {u"\\Small"});
     DepositDescriptorBlocks blocks;
@@ -178,9 +216,52 @@ int main(int argc, char** argv) {
     for (const DepositTransferItem& item : list.items) paths.push_back(item.path);
     ArchiveContentSource contents(fs, paths);
     ok = Measure("paste", fs, work, [&] {
-      return PasteDepositsFromPayload(fs, {.target = u"\\Pasted", .payload = payload, .contents = &contents})
+      return PasteDepositsFromPayload(fs, {.target = u"\\Pasted", .payload = payload, .sourceFolder = {}, .shellDetails = {},
+                                        .contents = &contents, .stored = {}})
           .EverythingWritten();
     }) && ok;
+
+    // The program's paste of `paths` (all in `from`) into `target`; a cut and paste with `move`.
+    const auto pasteOf = [&](const std::vector<std::u16string>& selection, const std::u16string& from,
+                             const std::u16string& target, bool move) {
+      const DepositTransferList one = CollectDepositTransfer(fs, selection);
+      DepositDescriptorBlocks oneBlocks;
+      DropPayload onePayload;
+      if (MakeDepositDescriptorBlocks(one, from, oneBlocks) != TransferError::kNone) return false;
+      onePayload.formats = {{kFormatDepositDescriptor, oneBlocks.program}};
+      std::vector<std::u16string> onePaths;
+      for (const DepositTransferItem& item : one.items) onePaths.push_back(item.path);
+      ArchiveContentSource oneContents(fs, onePaths);
+      DepositPasteInput input{.target = target, .payload = onePayload, .sourceFolder = {}, .shellDetails = {},
+                              .contents = &oneContents, .stored = {}};
+      if (move) {
+        input.sourceFolder = from;
+        input.move = true;
+      }
+      return PasteDepositsFromPayload(fs, input).EverythingWritten();
+    };
+    long added = 0;
+    const auto addOne = [&] {
+      const std::u16string name = Utf8ToUtf16("added" + std::to_string(added++) + ".txt");
+      return put(u"\\Big\\" + name, name, true);
+    };
+    long moved = 0;
+    const auto moveOne = [&] {
+      const std::u16string name = Utf8ToUtf16("d" + std::to_string(100000 + deposits / 7 + moved++) + ".txt");
+      // The source goes once its copy is written, as the program's move ends.
+      return pasteOf({u"\\Big\\" + name}, u"\\Big", u"\\Pasted", true) && fs.DeleteDeposit(u"\\Big\\" + name);
+    };
+    long pasted = 0;
+    const auto pasteOne = [&] {
+      const std::u16string name = Utf8ToUtf16("f" + std::to_string(pasted++ % std::max(1L, files)) + ".txt");
+      return pasteOf({u"\\Small\\" + name}, u"\\Small", u"\\Big", false);
+    };
+    ok = Measure("add", fs, work, addOne) && ok;
+    ok = Measure("paste1", fs, work, pasteOne) && ok;
+    ok = Measure("move", fs, work, moveOne) && ok;
+    const std::u16string ninth = Utf8ToUtf16("d" + std::to_string(100000 + deposits / 9) + ".txt");
+    ok = Measure("delete", fs, work, [&] { return fs.DeleteDeposit(u"\\Big\\" + ninth); }) && ok;
+    ok = Measure("folder", fs, work, [&] { return newFolder(u"Third Folder"); }) && ok;
 
     const std::u16string archive = Utf8ToUtf16(work + "/bench.cxa");
     const auto reopened = [&](const char* name, const std::function<bool()>& change) {
@@ -193,7 +274,10 @@ int main(int argc, char** argv) {
       return fs.RenameEntry(u"\\Big\\" + quarter, u"renamed after an open.txt", nullptr, 0, nullptr, 0);
     }) && ok;
     ok = reopened("open+delete", [&] { return fs.DeleteDeposit(u"\\Big\\" + fifth); }) && ok;
-    ok = reopened("open+folder", [&] { return fs.CreateFolder(u"\\Big\\Another Folder\\"); }) && ok;
+    ok = reopened("open+folder", [&] { return newFolder(u"Another Folder"); }) && ok;
+    ok = reopened("open+add", addOne) && ok;
+    ok = reopened("open+paste1", pasteOne) && ok;
+    ok = reopened("open+move", moveOne) && ok;
     fs.Close();
   }
   std::system(("rm -rf '" + work + "'").c_str());

@@ -1,4 +1,5 @@
 #include "engine/details/ItemDetailCache.h"
+#include "engine/details/SpareDetailLayout.h"
 
 void ItemDetailCache::SetIo(Reader reader, Writer writer) {
   reader_ = std::move(reader);
@@ -62,13 +63,37 @@ bool ItemDetailCache::ReadPictures(uint32_t cluster, ItemDetailMap& records, boo
   return pictureReader_ && pictureReader_(cluster, records, one);
 }
 
+namespace {
+
+// The stand-ins of a deposit laid out with room (SpareDetailLayout.h): every replaced record stands in for the
+// record in the last slot, and the slot before the last holds one. False for any other deposit.
+bool FindStandIns(const PackedDetailTable& table, std::map<uint32_t, DetailSlotLengths>& out) {
+  const size_t stored = table.Stored();
+  std::vector<bool> live(stored, false);
+  for (size_t i = 0; i < table.Size(); ++i) live[table.StoredAt(i)] = true;
+  if (stored < 2 || !live[stored - 1] || live[stored - 2]) return false;
+  ItemDetailRecord last, record;
+  table.UnpackStored(stored - 1, last);
+  for (size_t slot = 0; slot + 1 < stored; ++slot) {
+    if (live[slot]) continue;
+    table.UnpackStored(slot, record);
+    if (!IsStandInFor(record.image.data(), last.image.data())) return false;
+    out[static_cast<uint32_t>(slot)] = SlotLengthsOf(record);
+  }
+  return true;
+}
+
+}  // namespace
+
 void ItemDetailCache::Unpack(ItemDetailCacheEntry& entry) {
   if (entry.table.Empty()) return;
   FolderDetailChanges& changes = entry.changes;
   const PackedDetailTable& table = entry.table;
-  // Slots hold only when every stored record is one of the records: one replaced by a later record of its
-  // name would stay on disk, and could end up after its successor.
-  if (!changes.asRead || table.Size() != table.Stored()) {
+  // Slots hold only when every stored record is one of the records, or a stand-in of a deposit laid out with
+  // room: another record replaced by a later one of its name would stay on disk, and could end up after its
+  // successor.
+  std::map<uint32_t, DetailSlotLengths> standIns;
+  if (!changes.asRead || (table.Size() != table.Stored() && !FindStandIns(table, standIns))) {
     changes.asRead = false;
     entry.records = UnpackedRecords(table);
     entry.table.Clear();
@@ -85,6 +110,17 @@ void ItemDetailCache::Unpack(ItemDetailCacheEntry& entry) {
   }
   changes.asRead = false;
   changes.known = true;
+  changes.spare = !standIns.empty();
+  changes.standIns = std::move(standIns);
+  changes.slotLengths.clear();
+  if (changes.spare) {
+    changes.slotLengths.resize(changes.bySlot.size());
+    for (size_t slot = 0; slot < changes.bySlot.size(); ++slot) {
+      const auto standIn = changes.standIns.find(static_cast<uint32_t>(slot));
+      changes.slotLengths[slot] =
+          standIn != changes.standIns.end() ? standIn->second : SlotLengthsOf(*changes.bySlot[slot]);
+    }
+  }
   entry.table.Clear();
 }
 

@@ -237,6 +237,8 @@ void NoteDetailChange(ItemDetailCacheEntry& entry, const std::u16string& key, It
   // The first note of a slot holds what the deposit has there.
   if (!changes.touched.count(before->slot)) {
     FolderDetailChanges::SlotPictures& held = changes.touched[before->slot];
+    held.thumbnailLength = before->ThumbnailLength();
+    held.iconLength = before->IconLength();
     held.thumbnail = std::move(before->thumbnail);
     held.icon = std::move(before->icon);
   }

@@ -128,6 +128,12 @@ struct DepositInfo {
 // The record of a child named `name` described by `info`.
 ItemDetailRecord ItemDetailRecordOf(std::u16string_view name, const DepositInfo& info);
 
+// The picture bytes a slot of a deposit claims.
+struct DetailSlotLengths {
+  uint32_t thumbnail = 0, icon = 0;
+  bool operator==(const DetailSlotLengths&) const = default;
+};
+
 // How a cached folder's details differ from what its deposit holds, so that a write-back writes only that.
 // Kept by the cache and its writer; `known` false means nothing is known and the next write-back is whole.
 struct FolderDetailChanges {
@@ -144,9 +150,15 @@ struct FolderDetailChanges {
   // The pictures a slot held as last written, kept for each slot whose record changed or went since.
   struct SlotPictures {
     std::vector<uint8_t> thumbnail, icon;
+    uint32_t thumbnailLength = 0, iconLength = 0;  // as the slot's record claims them on disk
   };
   std::map<uint32_t, SlotPictures> touched;
   std::vector<std::u16string> added;  // keys of records put since without a slot
+  // A large folder's deposit keeps room (SpareDetailLayout.h): the slots that hold stand-ins, with the picture
+  // lengths each claims. bySlot is null there.
+  bool spare = false;
+  std::map<uint32_t, DetailSlotLengths> standIns;
+  std::vector<DetailSlotLengths> slotLengths;  // with spare: what each slot claims on disk
 };
 
 // One folder's details in the engine's cache, keyed by the first cluster of its item-detail deposit.

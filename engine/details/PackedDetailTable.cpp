@@ -103,8 +103,10 @@ void PackedDetailTable::View(size_t position, std::u16string& key, std::u16strin
   out.typeName = typeName;
 }
 
-void PackedDetailTable::Unpack(size_t position, ItemDetailRecord& out) const {
-  const Slot& slot = slots_[index_[position]];
+void PackedDetailTable::Unpack(size_t position, ItemDetailRecord& out) const { UnpackStored(index_[position], out); }
+
+void PackedDetailTable::UnpackStored(size_t stored, ItemDetailRecord& out) const {
+  const Slot& slot = slots_[stored];
   uint8_t* image = out.image.data();
   const uint8_t* from = bytes_.data() + slot.at;
   // Only the zeros left out are restored: the rest of the image is copied over.

@@ -36,6 +36,8 @@ class PackedDetailTable {
   size_t Find(std::u16string_view key) const;  // npos when absent; compared without case
   // The record's image and where its pictures lie; its picture buffers stay empty.
   void Unpack(size_t position, ItemDetailRecord& out) const;
+  // The same for the record the deposit holds in `slot`, replaced or not.
+  void UnpackStored(size_t slot, ItemDetailRecord& out) const;
   // The record's fields without unpacking it: its key and type name decoded into the two buffers, which `out`
   // then views.
   void View(size_t position, std::u16string& key, std::u16string& typeName, ItemDetailView& out) const;

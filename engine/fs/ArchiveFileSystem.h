@@ -9,6 +9,7 @@
 #include "engine/details/ItemDetailSummary.h"
 #include "engine/details/ItemDetailTimes.h"
 #include "engine/details/ItemDetails.h"
+#include "engine/details/SpareDetailLayout.h"
 #include "engine/tree/DirectoryRecords.h"
 #include "engine/tree/FolderTree.h"
 
@@ -232,6 +233,9 @@ class ArchiveFileSystem {
   std::u16string currentFolder = u"\\";
   int32_t thumbnailFormat = kThumbnailPng;
   uint16_t detailVersion = kDetailVersion;
+  // Folders whose plain item-detail deposit holds at least this many bytes are written with room, so that a
+  // record more or fewer moves no picture (SpareDetailLayout.h); UINT64_MAX: never.
+  uint64_t spareDetailsFrom = kSpareDetailLayoutFrom;
   FolderTree root;
   bool treeDirty = false;        // every listing is to be written
   bool listingsChanged = false;  // some folder's listingChanged is set
@@ -278,6 +282,13 @@ class ArchiveFileSystem {
   enum class DetailWrite { kWritten, kWhole, kFailed };
   DetailWrite WriteDetailSpans(ItemDetailCacheEntry& entry, const ClusterRuns& runs, uint64_t size,
                                uint64_t capacityBefore, std::vector<ItemDetailRecord*>& bySlot);
+  // The write-back of a deposit laid out with room: the slots and stand-ins as written into the two outs.
+  DetailWrite WriteDetailStandIns(ItemDetailCacheEntry& entry, const ClusterRuns& runs,
+                                  std::vector<ItemDetailRecord*>& bySlot, std::map<uint32_t, DetailSlotLengths>& standIns,
+                                  std::vector<DetailSlotLengths>& slotLengths);
+  // The whole deposit laid out with room.
+  bool WriteSpareDetails(ItemDetailCacheEntry& entry);
+  bool FitsSpareLayout(const ItemDetailCacheEntry& entry) const;
   uint32_t FolderDetailClusterOf(OptionalFolder folderPath) const;
   // Absolute path (folder + leaf) of an entry path, or "" when it has no leaf.
   std::u16string ResolveEntryPath(std::u16string_view path) const;

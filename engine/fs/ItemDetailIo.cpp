@@ -336,10 +336,38 @@ bool ArchiveFileSystem::WriteFolderDetailsAt(const ItemDetailCacheEntry& entry, 
   return true;
 }
 
+bool ArchiveFileSystem::FitsSpareLayout(const ItemDetailCacheEntry& entry) const {
+  return !entry.records.empty() && FolderDetailsSize(entry) >= spareDetailsFrom;
+}
+
 bool ArchiveFileSystem::WriteBackDetailChanges(ItemDetailCacheEntry& entry) {
   FolderDetailChanges& changes = entry.changes;
-  const bool known = changes.known;
+  bool known = changes.known;
   changes.known = false;  // until this write has gone through
+  if (known && changes.spare) {
+    ClusterRuns runs;
+    uint64_t capacityBefore = 0;
+    if (!ChainWithCapacity(entry.cluster, changes.writtenSize, runs, &capacityBefore)) return false;
+    std::vector<ItemDetailRecord*> bySlot;
+    std::map<uint32_t, DetailSlotLengths> standIns;
+    std::vector<DetailSlotLengths> slotLengths;
+    const DetailWrite written = capacityBefore == changes.writtenCapacity
+                                    ? WriteDetailStandIns(entry, runs, bySlot, standIns, slotLengths)
+                                    : DetailWrite::kWhole;
+    if (written == DetailWrite::kFailed) return false;
+    if (written == DetailWrite::kWritten) {
+      changes.touched.clear();
+      changes.added.clear();
+      changes.bySlot = std::move(bySlot);
+      changes.standIns = std::move(standIns);
+      changes.slotLengths = std::move(slotLengths);
+      changes.known = true;
+      return true;
+    }
+    known = false;
+  }
+  // A folder grown past the size for room gets it with this write.
+  if (FitsSpareLayout(entry)) return WriteSpareDetails(entry);
   const uint64_t recordsEnd = kFolderDetailHeaderSize + entry.records.size() * uint64_t{kItemDetailRecordSize};
   const uint64_t size = known ? recordsEnd + changes.pictureBytes : FolderDetailsSize(entry);
   ClusterRuns runs;

@@ -7,6 +7,7 @@
 
 #include "engine/base/LastError.h"
 #include "engine/details/ItemDetails.h"
+#include "engine/details/SpareDetailLayout.h"
 #include "engine/fs/ItemName.h"
 
 namespace {
@@ -90,7 +91,10 @@ std::string DetailProblem(ArchiveVolume& volume, uint32_t first) {
     }
     return "its item details do not hold the " + Number(count) + " records their count names";
   }
-  if (entry.records.size() != entry.header.Count()) {
+  // A deposit laid out with room holds stand-ins that a later record of their name replaces.
+  if (entry.records.size() != entry.header.Count() &&
+      entry.records.size() + CountStandIns(image.data() + kFolderDetailHeaderSize, entry.header.Count()) !=
+          entry.header.Count()) {
     return "its item details count " + Number(entry.header.Count()) + " records but hold " +
            Number(entry.records.size()) + " names";
   }

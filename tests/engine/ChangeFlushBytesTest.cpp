@@ -38,16 +38,24 @@ std::vector<Change> TheChanges() {
 class ChangeFlushBytesTest : public VolumeFixture {
  protected:
   // The bytes of the flush after each change, in a folder of `deposits` deposits; with `reopen`, the archive is
-  // closed and opened again before each change, so each is the first change in the folder after an open.
-  std::vector<uint64_t> FlushBytes(int deposits, const std::vector<Change>& changes, bool reopen = false) {
+  // closed and opened again before each change, so each is the first change in the folder after an open. With
+  // `thumbnail`, each deposit has a thumbnail of about that many bytes, as a folder of pictures does.
+  std::vector<uint64_t> FlushBytes(int deposits, const std::vector<Change>& changes, bool reopen = false,
+                                   uint32_t thumbnail = 0) {
     std::filesystem::remove(path_);
     ArchiveFileSystem fs;
     EXPECT_TRUE(fs.Create(Utf8ToUtf16(path_), kDefaultArchiveSize));
     EXPECT_TRUE(fs.CreateFolder(u"\\Big\\"));
     const std::vector<uint8_t> data(200, 0x33);
+    const std::vector<uint8_t> pictures = RandomBytes(3 * thumbnail, 7);
     for (int i = 0; i < deposits; ++i) {
       const std::u16string path = u"\\Big\\" + Numbered(i);
-      EXPECT_TRUE(fs.AddFileAt(path, StoredDepositInfo(path, data)));
+      DepositInfo info = StoredDepositInfo(path, data);
+      if (thumbnail) {
+        info.thumbnail = pictures.data() + i % thumbnail;
+        info.thumbnailLength = thumbnail / 2 + static_cast<uint32_t>(i * 7919) % thumbnail;
+      }
+      EXPECT_TRUE(fs.AddFileAt(path, info));
     }
     EXPECT_TRUE(fs.Flush());
     std::vector<uint64_t> bytes;
@@ -120,5 +128,22 @@ TEST_F(ChangeFlushBytesTest, TheFirstChangeAfterAnOpenWritesAsFewBytesAsALaterOn
         << changes[i].what << " after an open: " << small[i] << " bytes at 300 deposits, " << large[i] << " at 3000";
     EXPECT_LE(large[i], kept[i] + 2 * kClusterSize)
         << changes[i].what << ": " << large[i] << " bytes after an open, " << kept[i] << " with the archive kept open";
+  }
+}
+
+// In a folder of pictures a record more or fewer moves no thumbnail: a rename, a delete and a new folder cost the
+// same bytes in a folder ten times larger, kept open or just opened.
+TEST_F(ChangeFlushBytesTest, WithThumbnailsTheSameBytesInATenTimesLargerFolder) {
+  const std::vector<Change> changes = TheChanges();
+  for (const bool reopen : {false, true}) {
+    const std::vector<uint64_t> small = FlushBytes(1500, changes, reopen, 1024);
+    const std::vector<uint64_t> large = FlushBytes(15000, changes, reopen, 1024);
+    ASSERT_EQ(small.size(), changes.size());
+    ASSERT_EQ(large.size(), changes.size());
+    for (size_t i = 0; i < changes.size(); ++i) {
+      EXPECT_LE(large[i], small[i] + 2 * kClusterSize)
+          << changes[i].what << (reopen ? " after an open" : "") << ": " << small[i] << " bytes at 1500 deposits, "
+          << large[i] << " at 15000";
+    }
   }
 }

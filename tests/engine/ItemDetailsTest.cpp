@@ -1,4 +1,5 @@
 #include "engine/details/ItemDetails.h"
+#include "engine/details/SpareDetailLayout.h"
 #include "engine/base/LastError.h"
 
 #include <gtest/gtest.h>
@@ -313,4 +314,35 @@ TEST(ItemDetails, PackedTableKeepsWhatTheDepositHolds) {
       {"a name and a type name filling their fields", {fullName, fullType}},
   };
   for (const Case& c : cases) ExpectOutlineAgrees(ImageInOrder(c.records), c.what);
+}
+
+// The check takes an earlier record for a stand-in only when it copies the last record of its name but for the
+// picture lengths; any other record of a repeated name is counted as a record.
+TEST(ItemDetails, StandInsAreCopiesOfTheLastRecordOfTheirName) {
+  ItemDetailRecord last, other, changed;
+  last.SetName(u"Last.jpg");
+  last.SetSize(1234);
+  other.SetName(u"other.jpg");
+  changed = last;
+  changed.SetSize(99);
+  const auto standIn = StandInImage(last, {500, 7});
+  struct Case {
+    const char* what;
+    std::vector<const uint8_t*> records;
+    uint64_t standIns;
+  };
+  const Case cases[] = {
+      {"a stand-in before its record", {standIn.data(), other.image.data(), last.image.data()}, 1},
+      {"two stand-ins", {standIn.data(), standIn.data(), last.image.data()}, 2},
+      {"a copy after it, which the reader takes", {last.image.data(), standIn.data()}, 1},
+      {"another record of the name", {changed.image.data(), last.image.data()}, 0},
+      {"no repeated name", {other.image.data(), last.image.data()}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes;
+    for (const uint8_t* image : c.records) bytes.insert(bytes.end(), image, image + kItemDetailRecordSize);
+    EXPECT_EQ(CountStandIns(bytes.data(), c.records.size()), c.standIns) << c.what;
+  }
+  EXPECT_TRUE(IsStandInFor(standIn.data(), last.image.data()));
+  EXPECT_EQ(SlotLengthsOf(last), (DetailSlotLengths{0, 0}));
 }
