@@ -26,6 +26,7 @@
 #include "browsers/views/FolderView.h"
 #include "program/panes/BrowserPanes.h"
 #include "app/editing/DepositEditing.h"
+#include "browsers/editing/ViewEditing.h"
 #include "engine/base/WideString.h"
 #include "engine/labels/TagStore.h"
 #include "engine/maintenance/ConsistencyChecks.h"
@@ -640,17 +641,38 @@ TEST_F(ArchiveFixture, TheChangeFlushLeavesItsWritesToTheWriterAndAFailureIsSaid
     const wxString said =
         FormatResString(IDS_ARCHIVE_WRITE_FAILED_OPEN, {WxArg(PathOf("background.cxa")), WxArg(LoadResString(IDS_DISK_FULL))});
     EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{said});
-    ASSERT_TRUE(Fs().CreateFolder(u"\\later\\"));
+    // From then on the window shows the archive as the disk holds it, read only: the change that was not written
+    // is gone from it, the changing commands are disabled, and a change made anyway is refused with the message.
+    Pump();
+    EXPECT_TRUE(App().IsArchiveReadOnly());
+    EXPECT_EQ(FromWx(Frame().GetTitle()),
+              MakeWindowTitle(ProgramNameFromPath(FromWx(wxStandardPaths::Get().GetExecutablePath())),
+                              u"background.cxa", false, true));
+    EXPECT_FALSE(Fs().FolderExists(u"\\lost\\"));
+    EXPECT_TRUE(Fs().FolderExists(u"\\made\\"));
+    for (const int id : {ID_RENAME, ID_NEW_FOLDER, ID_EDIT_PASTE}) {
+        wxUpdateUIEvent update(id);
+        App().FilterEvent(update);
+        EXPECT_FALSE(update.GetEnabled()) << id;
+    }
+    EXPECT_FALSE(RenameWithMessages(App(), u"\\made\\", u"later"));
+    EXPECT_EQ(m_prompt->Messages(), (std::vector<wxString>{said, said}));
+    EXPECT_FALSE(Fs().CreateFolder(u"\\later\\"));
     App().NoteArchiveChange();
-    pumpWhile([this] { return App().ChangesPending(); });
-    EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{said});
+    EXPECT_FALSE(App().ChangesPending());
     file_changes::FailAt(-1, 0);
     m_prompt->asked.clear();
     Archives().CloseArchive();
+    EXPECT_EQ(m_prompt->Messages(),
+              std::vector<wxString>{FormatResString(IDS_ARCHIVE_WRITE_FAILED_CLOSED,
+                                                    {WxArg(PathOf("background.cxa")), WxArg(LoadResString(IDS_DISK_FULL))})});
     m_prompt->asked.clear();
     ASSERT_TRUE(OpenArchive(PathOf("background.cxa")));
     EXPECT_TRUE(Fs().FolderExists(u"\\made\\"));
+    EXPECT_FALSE(Fs().FolderExists(u"\\lost\\"));
+    EXPECT_FALSE(Fs().FolderExists(u"\\later\\"));
     EXPECT_FALSE(Fs().volume->NeedsReplay());
+    EXPECT_FALSE(App().IsArchiveReadOnly());
     ASSERT_TRUE(Archives().CloseArchive());
 }
 
