@@ -120,23 +120,25 @@ void CPelioApp::SayFlushFailed(ArchiveFileSystem& fs)
 {
     const uint32_t id = GetLastErrorId() != 0 ? GetLastErrorId() : uint32_t(IDS_ARCHIVE_NEEDS_REPLAY);
     const std::u16string text = ArchiveFailureText(fs, id);
-    TakeNoMoreChanges(fs);
+    const bool turned = TakeNoMoreChanges(fs);
     if (!m_flushFailureShown) ShowArchiveFailure(id, text);
     m_flushFailureShown = true;
+    // Queued after the box, so that it runs once the caller has let go of the engine: the views read it again.
+    if (turned)
+        CallAfter([this] {
+            if (m_pArchive->IsOpen()) BroadcastUpdate(nullptr, kHintArchiveChanged, false);
+        });
 }
 
-void CPelioApp::TakeNoMoreChanges(ArchiveFileSystem& fs)
+bool CPelioApp::TakeNoMoreChanges(ArchiveFileSystem& fs)
 {
-    if (!fs.IsOpen() || !fs.volume->NeedsReplay() || fs.volume->readOnly) return;
+    if (!fs.IsOpen() || !fs.volume->NeedsReplay() || fs.volume->readOnly) return false;
     // The window shows the archive as its next open will find it, and takes no change it could not keep: it is
     // read only until the archive is opened again.
     fs.ShowSavedState();
     fs.volume->BecomeReadOnly();
     UpdateWindowTitle();
-    // After the handler that failed: a label edit must end before its tree is rebuilt.
-    CallAfter([this] {
-        if (m_pArchive->IsOpen()) BroadcastUpdate(nullptr, kHintArchiveChanged, false);
-    });
+    return true;
 }
 
 void CPelioApp::NoteArchiveFailureSaid()

@@ -164,8 +164,9 @@ private:
     // The writer of a flush is done: a failure of its writes is said, once.
     void ChangesWritten();
     void SayFlushFailed(ArchiveFileSystem& fs);
-    // After a failed write: the archive read only in the window, showing what the disk holds.
-    void TakeNoMoreChanges(ArchiveFileSystem& fs);
+    // After a failed write: the archive read only in the window, reading what the disk holds; true when it
+    // turned so now.
+    bool TakeNoMoreChanges(ArchiveFileSystem& fs);
     bool HasUnflushedExternalEdits(const std::u16string& archivePath);
     // The close CloseOnSignal began, once the stack is back in the main loop and no worker runs.
     void FinishCloseOnSignal();
