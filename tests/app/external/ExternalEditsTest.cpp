@@ -14,6 +14,8 @@
 #include <functional>
 
 #include "app/external/ExternalEdits.h"
+#include "app/external/FileStamps.h"
+#include "app/external/HomeMarks.h"
 #include "app/external/StaleCopies.h"
 #include "engine/base/WideString.h"
 #include "engine/details/ItemDetails.h"
@@ -359,6 +361,39 @@ TEST_F(ExternalEditsTest, CopiesLeftBehindThatAreHomeGoAtTheNextStartUnasked) {
   EXPECT_FALSE(fs::exists(fs::path(copies[0]).parent_path()));
   EXPECT_FALSE(fs::exists(fs::path(copies[3]).parent_path()));
   EXPECT_EQ(FindStaleCopies(Base()).size(), 2u);
+}
+
+// A note that does not name the copy's bytes exactly, or cannot be read as one, leaves the copy to the user.
+TEST(HomeMarks, OnlyANoteNamingTheCopysBytesMakesItHome) {
+  char pattern[] = "/tmp/cofrix-marks-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string copy = std::string(pattern) + "/report.txt";
+  { std::ofstream(copy) << "the text"; }
+  FileStamp home;
+  home.size = 8;
+  home.digest = Sha256Of(reinterpret_cast<const uint8_t*>("the text"), 8);
+  ASSERT_TRUE(WriteHomeMark(copy, home));
+  EXPECT_TRUE(CopyIsHome(copy));
+  std::string valid;
+  {
+    std::ifstream in(HomeMarkPath(copy));
+    std::getline(in, valid);
+  }
+  ASSERT_EQ(valid.size(), 66u);
+  const std::string other(64, '0');
+  const std::string damaged[] = {
+      "",  valid.substr(0, 40), valid, valid + "\n\n", valid.substr(0, 65) + "9\n", valid.substr(0, 65) + "-8\n",
+      other + " 8\n", valid.substr(0, 64) + "  8\n", valid.substr(0, 65) + "99999999999999999999999\n",
+      "G" + valid.substr(1) + "\n",
+  };
+  for (const std::string& text : damaged) {
+    { std::ofstream(HomeMarkPath(copy), std::ios::trunc) << text; }
+    EXPECT_FALSE(CopyIsHome(copy)) << text;
+  }
+  ASSERT_TRUE(WriteHomeMark(copy, home));
+  { std::ofstream(copy, std::ios::trunc) << "the TEXT"; }
+  EXPECT_FALSE(CopyIsHome(copy));
+  fs::remove_all(pattern);
 }
 
 TEST_F(ExternalEditsTest, PlantedSymbolicLinksAreNeverFollowed) {
