@@ -7,6 +7,8 @@
 #    gives the failure's box, the title then says "[read only]", the window shows the archive as the disk holds
 #    it, and a second rename is refused with the same box. After the close, the archive holds what the window
 #    showed: neither rename.
+# Between them, a copy whose change was written back and reached the disk, left behind by kill -9, goes at the
+# next start without a question.
 # Needs a display (run under tools/xvfb-test.sh); COFRIX_SHOT_DIR keeps screenshots of every box.
 #   bash kept_edit_failed_write_real_run.sh BUILD_DIR
 set -euo pipefail
@@ -112,6 +114,57 @@ for round in "exit TERM" "close HUP"; do
   [ -f "$copy" ] || fail "the offered copy went without an answer"
   rm -rf "$XDG_RUNTIME_DIR"/kotmp-*
 done
+
+# ---- a copy left behind that is already home ----
+# Back in the program after the other one, the change is written back (OK); kill -9 then leaves the copy, which
+# holds nothing the archive lacks: the next start goes straight to the password, without offering it.
+cp "$pristine" "$archive"
+rm -f "$work/opened.txt"
+start_program "$archive"
+click_thumbnail '#ff00ff'
+xdotool type --delay 60 note
+sleep 0.5
+xdotool key Return
+until_ok "the note was not opened in its program" test -s "$work/opened.txt"
+copy=$(sed -n 1p "$work/opened.txt")
+echo "the text brought home before the kill" >"$copy"
+# Another program's window takes the focus, and the frame takes it back.
+xmessage -title other-program "another program" &
+other=$!
+pids+=($other)
+other_up() { [ -n "$(windows '^other-program$')" ]; }
+until_ok "the other program's window did not show" other_up
+xdotool windowactivate --sync "$(first_window '^other-program$')"
+sleep 0.5
+xdotool windowactivate --sync "$frame"
+until_ok "coming back did not ask about the changed copy" the_question
+shot home-question
+answer_question
+kill "$other"
+# A copy of the archive file (the program holds the file itself) holds the text written back.
+home_in_archive() {
+  rm -rf "$work/snapshot"
+  mkdir "$work/snapshot"
+  cp "$archive" "$work/snapshot/a.cxa" || return 1
+  [ ! -e "$archive-journal" ] || cp "$archive-journal" "$work/snapshot/a.cxa-journal" || return 1
+  "${bench[@]}" extract "$work/snapshot/a.cxa" "$work/snapshot/out" --password 'pass word' >/dev/null 2>&1 &&
+    grep -qx "the text brought home before the kill" "$work/snapshot/out/note.txt"
+}
+until_ok "the written-back text did not reach the archive" home_in_archive
+kill -9 "$program"
+wait "$program" 2>/dev/null || true
+[ -f "$copy" ] || fail "the kill did not leave the copy behind"
+"${bench[@]}" extract "$archive" "$work/out-home" --password 'pass word' >/dev/null 2>&1 || fail "the archive does not open"
+grep -qx "the text brought home before the kill" "$work/out-home/note.txt" || fail "the written-back text is not kept"
+(cd "$work" && exec "$build/program/cofrix" "$archive") &
+program=$!
+pids+=($program)
+until_ok "the next start did not ask for the password" password_up
+shot home-next-start
+[ -z "$(questions)" ] || fail "the next start offered a copy that is home"
+[ ! -e "$copy" ] || fail "the copy that is home is still there"
+signal_and_wait TERM
+results+=("a copy already home: gone at the next start, nothing asked")
 
 # ---- 2. writes that fail with EIO ----
 # A first run stores the thumbnails the open makes, so that the photos show by colour in the run that fails.
