@@ -69,7 +69,7 @@ std::string HomeMarkPath(const std::string& copyPath) {
 
 bool WriteHomeMark(const std::string& copyPath, const FileStamp& home) {
   const std::string mark = HomeMarkPath(copyPath);
-  const std::string fresh = mark + ".new";  // IsHomeMarkName
+  const std::string fresh = mark.substr(0, mark.size() - kHomeMarkName.size()) + std::string(kHomeMarkNewName);
   const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const std::string text = MarkText(home);

@@ -10,9 +10,10 @@
 #include "app/external/ExternalEdit.h"
 
 inline constexpr std::string_view kHomeMarkName = ".home";
+inline constexpr std::string_view kHomeMarkNewName = ".home.new";  // while it is written
 
-// The note's name, or that of a note being written: never a copy.
-inline bool IsHomeMarkName(std::string_view name) { return name.substr(0, kHomeMarkName.size()) == kHomeMarkName; }
+// The note's name, or that of a note being written: never a copy's (CopyFileName).
+inline bool IsHomeMarkName(std::string_view name) { return name == kHomeMarkName || name == kHomeMarkNewName; }
 
 // Where the note of the copy at `copyPath` lies.
 std::string HomeMarkPath(const std::string& copyPath);

@@ -20,9 +20,10 @@ bool IsOurFolder(const char* path) {
   return path && *path == '/' && lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }
 
+bool RemoveOpenFolder(int dirFd, const char* name);
+
 // Removes from the folder open as `dirFd` what holds nothing of the user's (links, empty folders), and its lock
 // when nothing else is left; true when it is empty then. The descriptor stays open.
-bool RemoveOpenFolder(int dirFd, const char* name);
 
 bool ClearFolderOfNoCopies(int dirFd) {
   const int scanFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -50,7 +51,7 @@ bool ClearFolderOfNoCopies(int dirFd) {
   if (holdsCopies) return false;
   // A note without its copy says nothing.
   unlinkat(dirFd, std::string(kHomeMarkName).c_str(), 0);
-  unlinkat(dirFd, (std::string(kHomeMarkName) + ".new").c_str(), 0);
+  unlinkat(dirFd, std::string(kHomeMarkNewName).c_str(), 0);
   unlinkat(dirFd, kLockName, 0);
   return true;
 }
@@ -119,7 +120,8 @@ std::string CopyFileName(std::u16string_view archivePath, uint32_t counter) {
   const size_t slash = archivePath.rfind(u'\\');
   const std::u16string_view name = slash == std::u16string_view::npos ? archivePath : archivePath.substr(slash + 1);
   std::string leaf = Utf16ToUtf8(name);
-  bool usable = !leaf.empty() && leaf.size() <= 255 && leaf != "." && leaf != ".." && Utf8ToUtf16(leaf) == name;
+  bool usable = !leaf.empty() && leaf.size() <= 255 && leaf != "." && leaf != ".." && !IsHomeMarkName(leaf) &&
+                Utf8ToUtf16(leaf) == name;
   for (const unsigned char c : leaf) usable = usable && c != '/' && c >= 0x20 && c != 0x7F;
   if (usable) return leaf;
   char numbered[64];

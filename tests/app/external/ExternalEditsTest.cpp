@@ -444,6 +444,10 @@ TEST_F(ExternalEditsTest, HostileNamesStayOneComponentAndTheCopyIsOneArgument) {
       {u"\\bad\xD800.txt", "kotmp7.tmp.txt"},
       {u"\\" + std::u16string(256, u'x'), "kotmp7.tmp."},
       {u"\\" + std::u16string(251, u'x') + u".txt", std::string(251, 'x') + ".txt"},
+      // The names of the note beside a copy (HomeMarks.h).
+      {u"\\.home", "kotmp7.tmp.home"},
+      {u"\\.home.new", "kotmp7.tmp.new"},
+      {u"\\.homework", ".homework"},
   };
   for (const auto& c : cases) EXPECT_EQ(CopyFileName(c.path, 7), c.name) << Utf16ToUtf8(c.path);
 }

@@ -14,7 +14,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/../real_run_steps.sh"
-real_run_begin kept-edit-failed-write-real-run
+real_run_begin kept-edit-failed-write-real-run xmessage
 bench=("$build/bench/archive_bench")
 preload="$build/tests/program/libcofrix_fail_writes.so"
 [ -f "$preload" ] || fail "the failing-disk library $preload is not built"
