@@ -75,9 +75,8 @@ photo_archive "$pristine" photo='#ff00ff' other='#00ffff'
 echo "the text as the archive held it" >"$work/in/note.txt"
 "${bench[@]}" add "$pristine" "$work/in/note.txt" --password 'pass word' >/dev/null 2>&1 || fail "note.txt was not added"
 
-results=()
-for round in "exit TERM" "close HUP"; do
-  read -r how signal <<<"$round"
+# A start on a fresh archive that opens the note in its program; sets copy to the copy the program got.
+open_note() {
   cp "$pristine" "$archive"
   rm -f "$work/opened.txt"
   start_program "$archive"
@@ -89,6 +88,12 @@ for round in "exit TERM" "close HUP"; do
   until_ok "the note was not opened in its program" test -s "$work/opened.txt"
   copy=$(sed -n 1p "$work/opened.txt")
   [ -f "$copy" ] || fail "the copy $copy is not there"
+}
+
+results=()
+for round in "exit TERM" "close HUP"; do
+  read -r how signal <<<"$round"
+  open_note
   echo "the text as the other program changed it ($how)" >"$copy"
   if [ "$how" = exit ]; then file_menu x; else file_menu c; fi
   until_ok "$how did not ask about the changed copy" the_question
@@ -118,15 +123,7 @@ done
 # ---- a copy left behind that is already home ----
 # Back in the program after the other one, the change is written back (OK); kill -9 then leaves the copy, which
 # holds nothing the archive lacks: the next start goes straight to the password, without offering it.
-cp "$pristine" "$archive"
-rm -f "$work/opened.txt"
-start_program "$archive"
-click_thumbnail '#ff00ff'
-xdotool type --delay 60 note
-sleep 0.5
-xdotool key Return
-until_ok "the note was not opened in its program" test -s "$work/opened.txt"
-copy=$(sed -n 1p "$work/opened.txt")
+open_note
 echo "the text brought home before the kill" >"$copy"
 # Another program's window takes the focus, and the frame takes it back.
 xmessage -title other-program "another program" &
