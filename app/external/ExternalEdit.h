@@ -23,4 +23,5 @@ struct ExternalEdit {
   bool unflushed = false;      // written into the archive, which has not reached the disk since
   bool rewrite = false;        // a flush after it was written failed: the reopened archive may not hold it
   bool readOnlyTold = false;   // the user was told that a read-only archive cannot take its changes
+  bool homeMarked = false;     // the copy's note names `written` as on the disk (HomeMarks.h)
 };

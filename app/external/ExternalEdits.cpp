@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/external/FileStamps.h"
+#include "app/external/HomeMarks.h"
 #include <cryptopp/sha.h>
 #include "app/helpers/FileChunks.h"
 #include "engine/base/ArchiveTime.h"
@@ -62,7 +63,8 @@ void CExternalEdits::OpenDepositExternally(ArchiveFileSystem& fs, const std::u16
     FileStamp stamp;
     if (StatFile(same->tempPath, stamp)) {
       const Outcome outcome = WriteBack(fs, *same, false);
-      if (outcome != Outcome::Abort && outcome != Outcome::DepositGone) Launch(same->tempPath);
+      if (outcome != Outcome::Abort && outcome != Outcome::DepositGone && outcome != Outcome::Unanswered)
+        Launch(same->tempPath);
       return;
     }
     m_records.erase(same);
@@ -202,9 +204,14 @@ CExternalEdits::Outcome CExternalEdits::WriteBack(ArchiveFileSystem& fs, Externa
     if (!record.rewrite && !closing && now.digest == record.lastAsked.digest && now.size == record.lastAsked.size)
       return Outcome::Declined;
     // What the user already chose to keep is written again unasked.
-    if (!record.rewrite && !m_prompts.AskWriteBack(record.archivePath)) {
-      record.lastAsked = now;
-      return Outcome::Declined;
+    if (!record.rewrite) {
+      const WriteBackAnswer answer = m_prompts.AskWriteBack(record.archivePath);
+      // Nobody answered: the copy stays with its record, as a signal's close keeps every changed copy.
+      if (answer == WriteBackAnswer::Unanswered) return Outcome::Unanswered;
+      if (answer == WriteBackAnswer::Decline) {
+        record.lastAsked = now;
+        return Outcome::Declined;
+      }
     }
     uint64_t size = 0;
     if (!DepositSize(fs, record.archivePath, size)) {
@@ -217,6 +224,7 @@ CExternalEdits::Outcome CExternalEdits::WriteBack(ArchiveFileSystem& fs, Externa
     }
     record.written = record.lastAsked = now;
     record.unflushed = true;
+    record.homeMarked = false;
     record.rewrite = false;
     return Outcome::Written;
   }
@@ -231,8 +239,12 @@ void CExternalEdits::CheckExternalEdits(ArchiveFileSystem& fs, const std::u16str
 }
 
 void CExternalEdits::MarkFlushed(const std::u16string& archiveFile) {
-  for (ExternalEdit& record : m_records)
-    if (record.archiveFile == archiveFile) record.unflushed = false;
+  for (ExternalEdit& record : m_records) {
+    if (record.archiveFile != archiveFile) continue;
+    record.unflushed = false;
+    // The copy as it last matched its deposit is on the disk now: left behind by a crash, it is not offered.
+    if (!record.rewrite && !record.homeMarked) record.homeMarked = WriteHomeMark(record.tempPath, record.written);
+  }
 }
 
 bool CExternalEdits::WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile,
@@ -250,6 +262,7 @@ bool CExternalEdits::WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u1
       ok = false;
       continue;
     }
+    if (outcome == Outcome::Unanswered) continue;
     done.emplace_back(i, outcome != Outcome::Gone && outcome != Outcome::Ignored && outcome != Outcome::KeptReadOnly);
   }
   const bool flushed = flush();

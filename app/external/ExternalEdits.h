@@ -47,12 +47,14 @@ class CExternalEdits {
   // Writes back the copies of this archive that changed since they were last written or declined; the copies
   // stay open. The caller flushes the archive afterwards and tells MarkFlushed when that succeeded.
   void CheckExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile);
-  // The archive reached the disk: what was written back from its copies is safe there.
+  // The archive reached the disk: what was written back from its copies is safe there, and each copy's note
+  // says so (HomeMarks.h).
   void MarkFlushed(const std::u16string& archiveFile);
   // The archive is closing: writes back its changed copies, runs `flush` (which puts the archive on the disk),
   // and then deletes every copy that needs nothing more. When the flush failed, every copy whose changes are not
   // on the disk stays with its record and the user is told where it is (577). Copies that could not be written
-  // back stay too. False when anything was not written back or the flush failed.
+  // back stay too, and so do those whose question nobody answered (a signal ended it): the next start offers
+  // them. False when anything failed to be written back or the flush failed.
   bool WriteBackExternalEdits(ArchiveFileSystem& fs, const std::u16string& archiveFile,
                               const std::function<bool()>& flush);
 
@@ -72,7 +74,7 @@ class CExternalEdits {
   void SetCopyRunner(CopyRunner runner) { m_copyRunner = std::move(runner); }
 
  private:
-  enum class Outcome { Gone, Unchanged, Declined, Written, Failed, Ignored, Abort, DepositGone, KeptReadOnly };
+  enum class Outcome { Gone, Unchanged, Declined, Written, Failed, Ignored, Abort, DepositGone, KeptReadOnly, Unanswered };
   Outcome WriteBack(ArchiveFileSystem& fs, ExternalEdit& record, bool closing);
   bool Launch(const std::string& path);
   void OpenCopy(const std::u16string& archiveFile, const std::u16string& archivePath, bool copied,

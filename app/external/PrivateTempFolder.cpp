@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/external/HomeMarks.h"
 #include "engine/base/WideString.h"
 
 namespace {
@@ -19,8 +20,11 @@ bool IsOurFolder(const char* path) {
   return path && *path == '/' && lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }
 
+bool RemoveOpenFolder(int dirFd, const char* name);
+
 // Removes from the folder open as `dirFd` what holds nothing of the user's (links, empty folders), and its lock
 // when nothing else is left; true when it is empty then. The descriptor stays open.
+
 bool ClearFolderOfNoCopies(int dirFd) {
   const int scanFd = openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = scanFd >= 0 ? fdopendir(scanFd) : nullptr;
@@ -31,25 +35,33 @@ bool ClearFolderOfNoCopies(int dirFd) {
   bool holdsCopies = false;
   while (dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || name == kLockName) continue;
+    if (name == "." || name == ".." || name == kLockName || IsHomeMarkName(name)) continue;
     struct stat st {};
     if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(st.st_mode)) {
       holdsCopies = true;
     } else if (S_ISDIR(st.st_mode)) {
       // A copy's own folder: what it holds is the user's; it goes only when empty.
-      const int subFd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      const bool empty = subFd >= 0 && ClearFolderOfNoCopies(subFd);
-      if (subFd >= 0) close(subFd);
-      if (!empty || unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR) != 0) holdsCopies = true;
+      if (!RemoveOpenFolder(dirfd(dir), entry->d_name)) holdsCopies = true;
     } else if (unlinkat(dirfd(dir), entry->d_name, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
       holdsCopies = true;  // something we cannot clear away
     }
   }
   closedir(dir);
   if (holdsCopies) return false;
+  // A note without its copy says nothing.
+  unlinkat(dirFd, std::string(kHomeMarkName).c_str(), 0);
+  unlinkat(dirFd, std::string(kHomeMarkNewName).c_str(), 0);
   unlinkat(dirFd, kLockName, 0);
   return true;
+}
+
+// Removes the open's folder `name` of the folder open as `dirFd` when it holds no copy.
+bool RemoveOpenFolder(int dirFd, const char* name) {
+  const int subFd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const bool empty = subFd >= 0 && ClearFolderOfNoCopies(subFd);
+  if (subFd >= 0) close(subFd);
+  return empty && unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
 }
 
 bool IsExtensionChar(char16_t c) {
@@ -108,7 +120,8 @@ std::string CopyFileName(std::u16string_view archivePath, uint32_t counter) {
   const size_t slash = archivePath.rfind(u'\\');
   const std::u16string_view name = slash == std::u16string_view::npos ? archivePath : archivePath.substr(slash + 1);
   std::string leaf = Utf16ToUtf8(name);
-  bool usable = !leaf.empty() && leaf.size() <= 255 && leaf != "." && leaf != ".." && Utf8ToUtf16(leaf) == name;
+  bool usable = !leaf.empty() && leaf.size() <= 255 && leaf != "." && leaf != ".." && !IsHomeMarkName(leaf) &&
+                Utf8ToUtf16(leaf) == name;
   for (const unsigned char c : leaf) usable = usable && c != '/' && c >= 0x20 && c != 0x7F;
   if (usable) return leaf;
   char numbered[64];
@@ -194,8 +207,10 @@ bool CPrivateTempFolder::RemoveCopy(const std::string& path) {
   const size_t slash = path.rfind('/');
   // Only a folder of this run's own, never the run's folder itself.
   if (slash != std::string::npos && !m_path.empty() && path.compare(0, m_path.size() + 1, m_path + "/") == 0 &&
-      slash > m_path.size())
+      slash > m_path.size()) {
+    unlink(HomeMarkPath(path).c_str());
     rmdir(path.substr(0, slash).c_str());
+  }
   return true;
 }
 
@@ -212,7 +227,7 @@ void CPrivateTempFolder::RemoveIfEmpty() {
     const std::string_view name = entry->d_name;
     if (name == "." || name == ".." || name == kLockName) continue;
     // An open's folder whose copy went is removed; one that still holds anything keeps the folder.
-    if (unlinkat(dirfd(dir), entry->d_name, AT_REMOVEDIR) != 0) onlyLock = false;
+    if (!RemoveOpenFolder(dirfd(dir), entry->d_name)) onlyLock = false;
   }
   closedir(dir);
   if (!onlyLock) return;

@@ -24,7 +24,7 @@ void ForEachEndedRunFolder(const std::string& base,
 int RemoveStaleTempFolders(const std::string& base);
 
 // The name a deposit's temporary copy takes on the disk: the deposit's own name when it is one path component
-// (UTF-8, at most 255 bytes, no "/", NUL or control character, not "." or ".."), else
+// (UTF-8, at most 255 bytes, no "/", NUL or control character, not "." or "..", nor a note's, HomeMarks.h), else
 // "kotmp<counter>.tmp.<SafeExtension>".
 std::string CopyFileName(std::u16string_view archivePath, uint32_t counter);
 

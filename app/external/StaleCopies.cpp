@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/external/HomeMarks.h"
 #include "app/external/PrivateTempFolder.h"
 #include "app/helpers/FileChunks.h"
 
@@ -107,7 +108,7 @@ void CollectCopies(int folderFd, const std::string& path, bool descend, std::vec
   }
   while (dirent* entry = readdir(dir)) {
     const std::string leaf = entry->d_name;
-    if (leaf == "." || leaf == ".." || leaf == ".lock") continue;
+    if (leaf == "." || leaf == ".." || leaf == ".lock" || IsHomeMarkName(leaf)) continue;
     struct stat st {};
     if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(st.st_mode)) {
@@ -144,6 +145,13 @@ std::vector<std::string> MoveStaleCopies(const std::vector<StaleCopy>& copies, c
     close(folderFd);
   }
   return failed;
+}
+
+std::vector<StaleCopy> DropCopiesAtHome(const std::vector<StaleCopy>& copies) {
+  std::vector<StaleCopy> left;
+  for (const StaleCopy& copy : copies)
+    if (!CopyIsHome(copy.path) || unlink(copy.path.c_str()) != 0) left.push_back(copy);
+  return left;
 }
 
 std::vector<std::string> DeleteStaleCopies(const std::vector<StaleCopy>& copies) {

@@ -47,7 +47,8 @@ bool (*ArchiveVolume::canWrite)(const std::string& path) = PathAndFolderWritable
 
 bool ArchiveVolume::Writable() const {
   if (!readOnly) return true;
-  SetLastErrorId(clustersPastEnd                         ? kIdsCutOffReadOnly
+  SetLastErrorId(mustReplay_                             ? kIdsArchiveNeedsReplay
+                 : clustersPastEnd                       ? kIdsCutOffReadOnly
                  : journalNotice == kIdsJournalMissing ? kIdsJournalMissingReadOnly
                                                        : kIdsArchiveReadOnly);
   return false;

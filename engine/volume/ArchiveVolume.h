@@ -81,11 +81,13 @@ class ArchiveVolume {
   // Clusters in use that lie past the end of the file, as the open found them: a cut-off file opens read only,
   // since any write would grow it back over the missing clusters with zeros that then pass for data.
   uint32_t clustersPastEnd = 0;
-  // A writable open turns read only (the journal already applied is checkpointed away first).
+  // A writable open turns read only (the journal already applied is checkpointed away first; after a failed
+  // write it stays for the next open to replay, and every change and commit is refused with
+  // kIdsArchiveNeedsReplay).
   void BecomeReadOnly();
   // Whether the archive at a path and its folder can be written; tests replace it.
   static bool (*canWrite)(const std::string& path);
-  bool Writable() const;  // true, or false with kIdsArchiveReadOnly on a read-only archive
+  bool Writable() const;  // true, or false with kIdsArchiveReadOnly (or why it is so) on a read-only archive
   // After a write or sync of the archive or its journal failed, the archive may hold part of a commit that only
   // the journal holds whole: nothing more is written, closing leaves the journal, and the next open replays it.
   bool NeedsReplay() const { return mustReplay_; }

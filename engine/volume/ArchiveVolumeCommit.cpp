@@ -32,7 +32,7 @@ bool ArchiveVolume::NothingToCommit() {
 
 bool ArchiveVolume::Commit(bool withFrees, bool inBackground) {
   if (!isOpen) return true;
-  if (readOnly) return NothingToCommit() || Writable();
+  if (readOnly) return !Refused() && (NothingToCommit() || Writable());
   // A commit goes after the one before it, which may still be writing.
   if (!FinishWrites() || Refused()) return false;
   // A session that changed nothing leaves the file as it found it: no stamp, no sync.

@@ -118,11 +118,27 @@ void CPelioApp::ChangesWritten()
 
 void CPelioApp::SayFlushFailed(ArchiveFileSystem& fs)
 {
-    if (!m_flushFailureShown) {
-        const uint32_t id = GetLastErrorId() != 0 ? GetLastErrorId() : uint32_t(IDS_ARCHIVE_NEEDS_REPLAY);
-        ShowArchiveFailure(id, ArchiveFailureText(fs, id));
-    }
+    const uint32_t id = GetLastErrorId() != 0 ? GetLastErrorId() : uint32_t(IDS_ARCHIVE_NEEDS_REPLAY);
+    const std::u16string text = ArchiveFailureText(fs, id);
+    const bool turned = TakeNoMoreChanges(fs);
+    if (!m_flushFailureShown) ShowArchiveFailure(id, text);
     m_flushFailureShown = true;
+    // Queued after the box, so that it runs once the caller has let go of the engine: the views read it again.
+    if (turned)
+        CallAfter([this] {
+            if (m_pArchive->IsOpen()) BroadcastUpdate(nullptr, kHintArchiveChanged, false);
+        });
+}
+
+bool CPelioApp::TakeNoMoreChanges(ArchiveFileSystem& fs)
+{
+    if (!fs.IsOpen() || !fs.volume->NeedsReplay() || fs.volume->readOnly) return false;
+    // The window shows the archive as its next open will find it, and takes no change it could not keep: it is
+    // read only until the archive is opened again.
+    fs.ShowSavedState();
+    fs.volume->BecomeReadOnly();
+    UpdateWindowTitle();
+    return true;
 }
 
 void CPelioApp::NoteArchiveFailureSaid()
@@ -163,7 +179,8 @@ void CPelioApp::FinishCloseOnSignal()
     ArchiveFileSystem& fs = *m_pArchive;
     if (fs.IsOpen() && m_archives && !m_archives->IsOpening()) {
         m_archives->FlushPropertiesPane();
-        const bool onDisk = IsArchiveReadOnly() || FlushArchiveWithStores(fs);
+        // After a failed write nothing more reaches the disk: the copies whose changes are not there stay.
+        const bool onDisk = !fs.volume->NeedsReplay() && (IsArchiveReadOnly() || FlushArchiveWithStores(fs));
         // Copies open in other programs are not written back: the next start offers those that changed.
         if (onDisk && m_externalEdits) {
             ExternalEdits().MarkFlushed(fs.archivePath);

@@ -21,6 +21,15 @@ std::string SweptBase(const std::string& base)
     return base;
 }
 
+// The copies left behind that may hold changes: those already home go unasked, and so do their folders.
+std::vector<StaleCopy> OfferedStaleCopies(const std::string& base)
+{
+    const std::vector<StaleCopy> found = FindStaleCopies(base);
+    std::vector<StaleCopy> offered = DropCopiesAtHome(found);
+    if (offered.size() != found.size()) RemoveStaleTempFolders(base);
+    return offered;
+}
+
 wxString ListOf(const std::vector<std::string>& paths)
 {
     wxString text;
@@ -53,7 +62,7 @@ std::string AbsoluteFolder(const wxString& typed)
 CExternalEditsHost::CExternalEditsHost(wxWindow* owner, std::unique_ptr<Launcher> launcher,
                                        std::unique_ptr<ExternalPrompts> prompts, std::string tempBase)
     : m_base(SweptBase(tempBase)),
-      m_staleCopies(FindStaleCopies(m_base)),
+      m_staleCopies(OfferedStaleCopies(m_base)),
       m_launcher(launcher ? std::move(launcher) : std::make_unique<CGioLauncher>(owner)),
       m_prompts(prompts ? std::move(prompts) : std::make_unique<CWxExternalPrompts>(owner)),
       m_folder(std::move(tempBase)),

@@ -69,7 +69,7 @@ public:
 
     bool IsArchiveOpen() const override;
     bool CreateNewArchive() override;
-    bool IsArchiveReadOnly() const;  // open without write access: nothing may change it
+    bool IsArchiveReadOnly() const;  // open without write access, or after a failed write: nothing may change it
     // A picture deposit as a picture document; anything else opens in its external program (null then).
     wxDocument* OpenDeposit(const std::u16string& archivePath) override;
     void ShowInPropertiesPane(const std::u16string& archivePath) override;
@@ -164,6 +164,9 @@ private:
     // The writer of a flush is done: a failure of its writes is said, once.
     void ChangesWritten();
     void SayFlushFailed(ArchiveFileSystem& fs);
+    // After a failed write: the archive read only in the window, reading what the disk holds; true when it
+    // turned so now.
+    bool TakeNoMoreChanges(ArchiveFileSystem& fs);
     bool HasUnflushedExternalEdits(const std::u16string& archivePath);
     // The close CloseOnSignal began, once the stack is back in the main loop and no worker runs.
     void FinishCloseOnSignal();

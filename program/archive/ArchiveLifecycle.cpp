@@ -328,9 +328,12 @@ bool CArchiveLifecycle::SaveCategoryDeposit() { return ::SaveCategoryDeposit(m_a
 
 bool CArchiveLifecycle::SaveAll(ArchiveFileSystem& fs)
 {
-    // Every change to a read-only archive was refused: there is nothing to write, but its copies go as others do.
-    if (fs.IsOpen() && fs.volume->readOnly)
-        return m_app.ExternalEdits().WriteBackExternalEdits(fs, fs.archivePath, [] { return true; });
+    // Every change to a read-only archive was refused: there is nothing to write, but its copies go as others do,
+    // unless it became read only after a failed write, which left changes off the disk.
+    if (fs.IsOpen() && fs.volume->readOnly) {
+        const bool saved = !fs.volume->NeedsReplay();
+        return m_app.ExternalEdits().WriteBackExternalEdits(fs, fs.archivePath, [saved] { return saved; }) && saved;
+    }
     bool stores = true;
     // The copies of other programs go only once the flush has put their changes on the disk.
     const bool edits = m_app.ExternalEdits().WriteBackExternalEdits(fs, fs.archivePath, [&] {

@@ -2,6 +2,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "platform/wx/ModalLoops.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
 
@@ -16,9 +17,13 @@ void CWxExternalPrompts::ShowFailure(uint32_t messageId, uint32_t captionId, con
   box.ShowModal();
 }
 
-bool CWxExternalPrompts::AskWriteBack(const std::u16string& archivePath) {
-  return ShowResMessage(IDS_EXTERNAL_FILE_MODIFIED, mb::kOkCancel | mb::kIconExclamation,
-                        {WxArg(ToWx(archivePath))}, m_owner) == IDOK;
+WriteBackAnswer CWxExternalPrompts::AskWriteBack(const std::u16string& archivePath) {
+  const int answer = ShowResMessage(IDS_EXTERNAL_FILE_MODIFIED, mb::kOkCancel | mb::kIconExclamation,
+                                    {WxArg(ToWx(archivePath))}, m_owner);
+  // Once the program ends every box itself, a Cancel is not the user's: an answer the user gave just before
+  // then also counts as none, which keeps the copy rather than losing the edit.
+  if (ModalLoopsEnding()) return WriteBackAnswer::Unanswered;
+  return answer == IDOK ? WriteBackAnswer::Write : WriteBackAnswer::Decline;
 }
 
 InUseAnswer CWxExternalPrompts::AskInUse(const std::u16string& archivePath, const std::u16string& copyPath) {

@@ -12,7 +12,7 @@ class CWxExternalPrompts : public ExternalPrompts {
   explicit CWxExternalPrompts(wxWindow* owner = nullptr) : m_owner(owner) {}
   void ShowFailure(uint32_t messageId, uint32_t captionId, const std::u16string& arg1,
                    const std::u16string& arg2) override;
-  bool AskWriteBack(const std::u16string& archivePath) override;
+  WriteBackAnswer AskWriteBack(const std::u16string& archivePath) override;
   InUseAnswer AskInUse(const std::u16string& archivePath, const std::u16string& copyPath) override;
   bool AskOpenRunnable(const std::u16string& archivePath) override;
 

@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "app/external/ExternalEdits.h"
+#include "app/external/FileStamps.h"
+#include "app/external/HomeMarks.h"
 #include "app/external/StaleCopies.h"
 #include "engine/base/WideString.h"
 #include "engine/details/ItemDetails.h"
@@ -66,9 +69,11 @@ struct FakePrompts : ExternalPrompts {
   void ShowFailure(uint32_t messageId, uint32_t, const std::u16string&, const std::u16string&) override {
     failures.push_back(messageId);
   }
-  bool AskWriteBack(const std::u16string&) override {
+  bool unanswered = false;  // the box ends as a signal's close ends it
+  WriteBackAnswer AskWriteBack(const std::u16string&) override {
     ++asked573;
-    return writeBack;
+    if (unanswered) return WriteBackAnswer::Unanswered;
+    return writeBack ? WriteBackAnswer::Write : WriteBackAnswer::Decline;
   }
   std::function<void()> onInUse;
   std::vector<std::u16string> inUseNamed;  // the copy 570 names
@@ -288,6 +293,109 @@ TEST_F(ExternalEditsTest, CloseWithoutChangeOrWithCancelKeepsTheDepositAndRemove
   }
 }
 
+// A question that a signal's close ended decides nothing: the edit stays in its copy, with its record, through
+// the close and the signal's own end, for the next start to offer; answered later, it comes home.
+TEST_F(ExternalEditsTest, AWriteBackQuestionNobodyAnsweredKeepsTheEditedCopy) {
+  Open();
+  const std::string copy = launcher_.opened[0];
+  EditFile(copy, "edit made before the signal");
+  prompts_.unanswered = true;
+  edits_.CheckExternalEdits(archive_, archiveFile_);
+  EXPECT_TRUE(Close());
+  edits_.DropCopiesHome(archiveFile_);
+  EXPECT_EQ(prompts_.asked573, 2);
+  EXPECT_EQ(Deposit(u"\\report.txt"), "first text");
+  EXPECT_EQ(ReadText(copy), "edit made before the signal");
+  ASSERT_EQ(edits_.Records().size(), 1u);
+  EXPECT_TRUE(prompts_.failures.empty());
+
+  prompts_.unanswered = false;
+  EXPECT_TRUE(Close());
+  EXPECT_EQ(prompts_.asked573, 3);
+  EXPECT_EQ(Deposit(u"\\report.txt"), "edit made before the signal");
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(edits_.Records().empty());
+}
+
+// A run that ends without its close (kill -9) leaves its copies behind. At the next start those whose bytes the
+// archive on the disk holds go unasked, with their folders; those that may hold changes are offered: one changed
+// after its write-back reached the disk (same size, other bytes), one written back whose flush never came.
+TEST_F(ExternalEditsTest, CopiesLeftBehindThatAreHomeGoAtTheNextStartUnasked) {
+  AddDeposit(u"notes.txt", "notes");
+  AddDeposit(u"draft.txt", "draft");
+  AddDeposit(u"plan.txt", "plan");
+  ASSERT_TRUE(archive_.Flush());
+  std::vector<std::string> copies;
+  {
+    CPrivateTempFolder run(Base());
+    CExternalEdits edits(launcher_, prompts_, run);
+    for (const char16_t* name : {u"\\report.txt", u"\\notes.txt", u"\\draft.txt", u"\\plan.txt"})
+      edits.OpenDepositExternally(archive_, archiveFile_, name);
+    copies = launcher_.opened;
+    ASSERT_EQ(copies.size(), 4u);
+    EditFile(copies[0], "report edited");
+    EditFile(copies[1], "notes edited");
+    edits.CheckExternalEdits(archive_, archiveFile_);
+    ASSERT_TRUE(archive_.Flush());
+    edits.MarkFlushed(archiveFile_);
+    EditFile(copies[2], "draft edited");
+    edits.CheckExternalEdits(archive_, archiveFile_);
+    EditFile(copies[1], "NOTES EDITED");
+    EXPECT_EQ(prompts_.asked573, 3);
+  }  // ends as a kill leaves it: no close, the copies where they were
+
+  const std::vector<StaleCopy> found = FindStaleCopies(Base());
+  ASSERT_EQ(found.size(), 4u);
+  const std::vector<StaleCopy> offered = DropCopiesAtHome(found);
+  std::vector<std::string> paths;
+  for (const StaleCopy& copy : offered) paths.push_back(copy.path);
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::string> expected = {copies[1], copies[2]};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(paths, expected);
+  EXPECT_EQ(ReadText(copies[1]), "NOTES EDITED");
+  EXPECT_EQ(ReadText(copies[2]), "draft edited");
+  EXPECT_FALSE(fs::exists(copies[0]));
+  EXPECT_FALSE(fs::exists(copies[3]));
+  RemoveStaleTempFolders(Base());
+  EXPECT_FALSE(fs::exists(fs::path(copies[0]).parent_path()));
+  EXPECT_FALSE(fs::exists(fs::path(copies[3]).parent_path()));
+  EXPECT_EQ(FindStaleCopies(Base()).size(), 2u);
+}
+
+// A note that does not name the copy's bytes exactly, or cannot be read as one, leaves the copy to the user.
+TEST(HomeMarks, OnlyANoteNamingTheCopysBytesMakesItHome) {
+  char pattern[] = "/tmp/cofrix-marks-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string copy = std::string(pattern) + "/report.txt";
+  { std::ofstream(copy) << "the text"; }
+  FileStamp home;
+  home.size = 8;
+  home.digest = Sha256Of(reinterpret_cast<const uint8_t*>("the text"), 8);
+  ASSERT_TRUE(WriteHomeMark(copy, home));
+  EXPECT_TRUE(CopyIsHome(copy));
+  std::string valid;
+  {
+    std::ifstream in(HomeMarkPath(copy));
+    std::getline(in, valid);
+  }
+  ASSERT_EQ(valid.size(), 66u);
+  const std::string other(64, '0');
+  const std::string damaged[] = {
+      "",  valid.substr(0, 40), valid, valid + "\n\n", valid.substr(0, 65) + "9\n", valid.substr(0, 65) + "-8\n",
+      other + " 8\n", valid.substr(0, 64) + "  8\n", valid.substr(0, 65) + "99999999999999999999999\n",
+      "G" + valid.substr(1) + "\n",
+  };
+  for (const std::string& text : damaged) {
+    { std::ofstream(HomeMarkPath(copy), std::ios::trunc) << text; }
+    EXPECT_FALSE(CopyIsHome(copy)) << text;
+  }
+  ASSERT_TRUE(WriteHomeMark(copy, home));
+  { std::ofstream(copy, std::ios::trunc) << "the TEXT"; }
+  EXPECT_FALSE(CopyIsHome(copy));
+  fs::remove_all(pattern);
+}
+
 TEST_F(ExternalEditsTest, PlantedSymbolicLinksAreNeverFollowed) {
   const std::string outside = dir_ + "/outside.txt";
   { std::ofstream(outside) << "keep me"; }
@@ -336,6 +444,10 @@ TEST_F(ExternalEditsTest, HostileNamesStayOneComponentAndTheCopyIsOneArgument) {
       {u"\\bad\xD800.txt", "kotmp7.tmp.txt"},
       {u"\\" + std::u16string(256, u'x'), "kotmp7.tmp."},
       {u"\\" + std::u16string(251, u'x') + u".txt", std::string(251, 'x') + ".txt"},
+      // The names of the note beside a copy (HomeMarks.h).
+      {u"\\.home", "kotmp7.tmp.home"},
+      {u"\\.home.new", "kotmp7.tmp.new"},
+      {u"\\.homework", ".homework"},
   };
   for (const auto& c : cases) EXPECT_EQ(CopyFileName(c.path, 7), c.name) << Utf16ToUtf8(c.path);
 }

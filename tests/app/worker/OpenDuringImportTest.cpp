@@ -24,7 +24,7 @@ struct SilentPrompts : ExternalPrompts {
   void ShowFailure(uint32_t id, uint32_t, const std::u16string&, const std::u16string&) override {
     failures.push_back(id);
   }
-  bool AskWriteBack(const std::u16string&) override { return true; }
+  WriteBackAnswer AskWriteBack(const std::u16string&) override { return WriteBackAnswer::Write; }
   InUseAnswer AskInUse(const std::u16string&, const std::u16string&) override { return InUseAnswer::Abort; }
   bool AskOpenRunnable(const std::u16string&) override { return true; }
 };

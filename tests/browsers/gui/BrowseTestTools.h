@@ -16,7 +16,7 @@ struct QuietPrompts : ExternalPrompts {
     {
         ADD_FAILURE() << "failure " << id;
     }
-    bool AskWriteBack(const std::u16string&) override { return false; }
+    WriteBackAnswer AskWriteBack(const std::u16string&) override { return WriteBackAnswer::Decline; }
     InUseAnswer AskInUse(const std::u16string&, const std::u16string&) override { return InUseAnswer::Abort; }
     bool AskOpenRunnable(const std::u16string&) override { return false; }
 };

@@ -26,6 +26,8 @@
 #include "browsers/views/FolderView.h"
 #include "program/panes/BrowserPanes.h"
 #include "app/editing/DepositEditing.h"
+#include "browsers/editing/ViewEditing.h"
+#include "browsers/models/DepositListModel.h"
 #include "engine/base/WideString.h"
 #include "engine/labels/TagStore.h"
 #include "engine/maintenance/ConsistencyChecks.h"
@@ -48,6 +50,17 @@ protected:
         m_prompt->answers.push_back(file);
         Answer(IDOK, password);
         ASSERT_TRUE(Command(ID_ARCHIVE_NEW));
+    }
+    // A deposit of `size` bytes at the absolute `path`, with its details.
+    bool StoreDeposit(const std::u16string& path, size_t size)
+    {
+        const std::vector<uint8_t> bytes(size, 0x5a);
+        DepositInfo info;
+        info.name = path.substr(path.rfind(u'\\') + 1);
+        info.data = bytes.data();
+        info.size = bytes.size();
+        info.attributes = 0x20;
+        return WriteDeposit(Fs(), path, info) && Fs().SetItemDetail(path, info);
     }
     size_t Asked(const std::string& kind) const
     {
@@ -553,14 +566,7 @@ TEST_F(ArchiveFixture, AWriteFailedInAWorkerOperationSaysWhyAndWhatToDo)
         NewArchive(name.c_str(), "");
         ASSERT_TRUE(Fs().CreateFolder(u"\\src\\"));
         ASSERT_TRUE(Fs().CreateFolder(u"\\dst\\"));
-        const std::vector<uint8_t> bytes(3u << 20, 0x5a);
-        DepositInfo info;
-        info.name = u"big.bin";
-        info.data = bytes.data();
-        info.size = bytes.size();
-        info.attributes = 0x20;
-        ASSERT_TRUE(WriteDeposit(Fs(), u"\\src\\big.bin", info));
-        ASSERT_TRUE(Fs().SetItemDetail(u"\\src\\big.bin", info));
+        ASSERT_TRUE(StoreDeposit(u"\\src\\big.bin", 3u << 20));
         ASSERT_TRUE(Fs().Flush());
         ASSERT_TRUE(App().Editing().CopyToClipboard(kSourceDepositList, u"\\src", {u"\\src\\big.bin"}, false));
         WaitForWorker();
@@ -611,8 +617,9 @@ TEST_F(ArchiveFixture, TheChangeFlushLeavesItsWritesToTheWriterAndAFailureIsSaid
             file_changes::FailAt(-1, 0);
         }
     } end;
-    NewArchive("background.cxa", "");
+    NewArchive("background.cxa", "pw");
     ASSERT_TRUE(Fs().CreateFolder(u"\\before\\"));
+    ASSERT_TRUE(StoreDeposit(u"\\kept.bin", 5000));
     ASSERT_TRUE(Fs().Flush());
     m_prompt->asked.clear();
     file_changes::BeforeEachCall(HoldWritesOfOtherThreads);
@@ -629,28 +636,58 @@ TEST_F(ArchiveFixture, TheChangeFlushLeavesItsWritesToTheWriterAndAFailureIsSaid
     EXPECT_GT(g_gate.otherCalls, 0);
     EXPECT_TRUE(m_prompt->asked.empty());
     ASSERT_TRUE(Archives().CloseArchive());
+    Answer(IDOK, "pw");
     ASSERT_TRUE(OpenArchive(PathOf("background.cxa")));
     EXPECT_TRUE(Fs().FolderExists(u"\\made\\"));
 
     m_prompt->asked.clear();
     file_changes::FailAt(0, ENOSPC, true);
     ASSERT_TRUE(Fs().CreateFolder(u"\\lost\\"));
+    ASSERT_TRUE(RenameWithMessages(App(), u"\\kept.bin", u"lost.bin"));
     App().NoteArchiveChange();
     pumpWhile([this] { return m_prompt->asked.empty(); });
     const wxString said =
         FormatResString(IDS_ARCHIVE_WRITE_FAILED_OPEN, {WxArg(PathOf("background.cxa")), WxArg(LoadResString(IDS_DISK_FULL))});
     EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{said});
-    ASSERT_TRUE(Fs().CreateFolder(u"\\later\\"));
+    // From then on the window shows the archive as the disk holds it, read only: the change that was not written
+    // is gone from it, the changing commands are disabled, and a change made anyway is refused with the message.
+    Pump();
+    EXPECT_TRUE(App().IsArchiveReadOnly());
+    EXPECT_EQ(FromWx(Frame().GetTitle()),
+              MakeWindowTitle(ProgramNameFromPath(FromWx(wxStandardPaths::Get().GetExecutablePath())),
+                              u"background.cxa", true, true));
+    EXPECT_FALSE(Fs().FolderExists(u"\\lost\\"));
+    EXPECT_TRUE(Fs().FolderExists(u"\\made\\"));
+    {
+        DepositListModel rows;
+        EXPECT_TRUE(rows.Fill(Fs(), u"\\", kDefaultShowKinds));
+        ASSERT_EQ(rows.Count(), 1u);
+        EXPECT_EQ(rows.Name(0), u"kept.bin");
+    }
+    for (const int id : {ID_RENAME, ID_NEW_FOLDER, ID_EDIT_PASTE}) {
+        wxUpdateUIEvent update(id);
+        App().FilterEvent(update);
+        EXPECT_FALSE(update.GetEnabled()) << id;
+    }
+    EXPECT_FALSE(RenameWithMessages(App(), u"\\made\\", u"later"));
+    EXPECT_EQ(m_prompt->Messages(), (std::vector<wxString>{said, said}));
+    EXPECT_FALSE(Fs().CreateFolder(u"\\later\\"));
     App().NoteArchiveChange();
-    pumpWhile([this] { return App().ChangesPending(); });
-    EXPECT_EQ(m_prompt->Messages(), std::vector<wxString>{said});
+    EXPECT_FALSE(App().ChangesPending());
     file_changes::FailAt(-1, 0);
     m_prompt->asked.clear();
     Archives().CloseArchive();
+    EXPECT_EQ(m_prompt->Messages(),
+              std::vector<wxString>{FormatResString(IDS_ARCHIVE_WRITE_FAILED_CLOSED,
+                                                    {WxArg(PathOf("background.cxa")), WxArg(LoadResString(IDS_DISK_FULL))})});
     m_prompt->asked.clear();
+    Answer(IDOK, "pw");
     ASSERT_TRUE(OpenArchive(PathOf("background.cxa")));
     EXPECT_TRUE(Fs().FolderExists(u"\\made\\"));
+    EXPECT_FALSE(Fs().FolderExists(u"\\lost\\"));
+    EXPECT_FALSE(Fs().FolderExists(u"\\later\\"));
     EXPECT_FALSE(Fs().volume->NeedsReplay());
+    EXPECT_FALSE(App().IsArchiveReadOnly());
     ASSERT_TRUE(Archives().CloseArchive());
 }
 

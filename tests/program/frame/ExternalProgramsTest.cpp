@@ -29,10 +29,10 @@ struct AgreeingPrompts : ExternalPrompts {
     {
         ADD_FAILURE() << "failure " << id;
     }
-    bool AskWriteBack(const std::u16string&) override
+    WriteBackAnswer AskWriteBack(const std::u16string&) override
     {
         ++*asked;
-        return true;
+        return WriteBackAnswer::Write;
     }
     InUseAnswer AskInUse(const std::u16string&, const std::u16string&) override { return InUseAnswer::Abort; }
     bool AskOpenRunnable(const std::u16string&) override { return false; }
