@@ -42,6 +42,8 @@ const char* Answer(XmpPacketRefusal refusal) {
     case XmpPacketRefusal::kDocumentType: return "refused: doctype";
     case XmpPacketRefusal::kTooManyNamespaces: return "refused: namespaces";
     case XmpPacketRefusal::kTooManyTextPieces: return "refused: text pieces";
+    case XmpPacketRefusal::kTooManyItems: return "refused: items";
+    case XmpPacketRefusal::kNotUtf8: return "refused: encoding";
   }
   return "?";
 }
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
   const auto namespaces = [](size_t count) {
     return Each(count, [](size_t i) { return "<q:p xmlns:q='http://example.com/" + std::to_string(i) + "/'>v</q:p>"; });
   };
-  const size_t p = kBounds.maxProperties, pieces = kBounds.maxTextPieces;
+  const size_t p = kBounds.maxPropertiesPerParent, pieces = kBounds.maxTextPieces;
   std::printf("%-44s %10s  %-22s %8s %8s\n", "packet", "bytes", "answer", "check s", "total s");
   Row("60,000 x: properties, x its own namespace", Described("rdf", own, properties("x:P", 60000)));
   Row("x: properties within the bound", Described("rdf", own, properties("x:P", p - 1)));

@@ -304,13 +304,13 @@ TEST_F(XmpEditingTest, SidecarsAreParsedBesideTheUiThreadAndShownOnlyForTheirDep
   UiQueue ui;
   model_ = std::make_unique<CPropertiesModel>(
       host_, MakeSidecarParseThread([&ui](std::function<void()> task) { ui.Post(std::move(task)); },
-                                    [&](XmpPtr xmp, std::string_view packet, XmpPacketRefusal* refusal) {
+                                    [&](XmpPtr xmp, std::string_view packet, XmpPacketRefusal* refusal, XmpStandIns* standIns) {
                                       if (packet.find("held A") != std::string_view::npos) {
                                         startedA.Open();
                                         gateA.Wait();
                                       }
                                       if (packet.find("held B") != std::string_view::npos) gateB.Wait();
-                                      return ParseXmpPacket(xmp, packet, refusal);
+                                      return ParseXmpPacket(xmp, packet, refusal, standIns);
                                     }));
   // However the test ends, the parse thread is let go before the gates are.
   const std::shared_ptr<void> release(nullptr, [&](void*) {

@@ -210,10 +210,11 @@ TEST(PropertiesPaneTest, TheXmpGridFillsWhenTheSidecarsParseEnds) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "properties", wxDefaultPosition, wxSize(520, 760));
   auto* pane = new CPropertiesPane(frame, host, true,
                                    MakeSidecarParseThread([](std::function<void()> task) { wxTheApp->CallAfter(task); },
-                                                          [&](XmpPtr xmp, std::string_view text, XmpPacketRefusal* refusal) {
+                                                          [&](XmpPtr xmp, std::string_view text, XmpPacketRefusal* refusal,
+                                                              XmpStandIns* standIns) {
                                                             std::unique_lock<std::mutex> lock(mutex);
                                                             opened.wait(lock, [&] { return open; });
-                                                            return ParseXmpPacket(xmp, text, refusal);
+                                                            return ParseXmpPacket(xmp, text, refusal, standIns);
                                                           }));
   frame->Show();
   Pump();
