@@ -155,7 +155,7 @@ TEST_F(FindFixture, ARealEditHistoryIsFound) {
   Add(u"\\Docs\\", u"history.xmp", EditHistorySidecar());
   FindQuery query;
   query.xmpProperties[kTitle] = true;
-  for (const auto& [text, options] : {std::pair<const char16_t*, unsigned>{u"Harbour at", 0}, {u"Harbour a.+n$", R}}) {
+  for (const auto& [text, options] : {std::pair<const char16_t*, unsigned>{u"Harbour at", 0}, {u"Harbour (at|on) d.wn$", R}}) {
     query.text = text;
     query.options.regularExpression = options == R;
     const FindOutcome outcome = CollectXmpHits(fs_, query, cancel_);
