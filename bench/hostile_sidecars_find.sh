@@ -34,7 +34,7 @@ for n in "${counts[@]}"; do
   times=()
   for _ in $(seq "$rounds"); do
     start=$(date +%s.%N)
-    "$bench" find "$work/$n.cxa" 'zz+z' --regex --xmp > /dev/null 2> "$work/err"
+    "$bench" find "$work/$n.cxa" 'zz+z' --regex --xmp > /dev/null 2> "$work/err" || true
     times+=("$(echo "$(date +%s.%N) - $start" | bc)")
   done
   t=$(printf '%s\n' "${times[@]}" | median)

@@ -116,19 +116,31 @@ std::vector<Case> PrefilterCases() {
 
 }  // namespace
 
-TEST_F(FindFixture, SidecarsThatCannotHoldTheTextGiveTheHitsOfTheFullParse) {
-  const std::vector<Case> cases = PrefilterCases();
-  ASSERT_TRUE(fs_.CreateFolder(u"\\Cases\\"));
-  std::vector<std::string> packets;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    Add(u"\\Cases\\", Utf8ToUtf16("c" + std::to_string(i) + ".xmp"), cases[i].packet);
-    packets.push_back(cases[i].packet);
+// The cases' packets as sidecars below \\Cases\\, in their order.
+class SidecarPrefilterFixture : public FindFixture {
+ protected:
+  void SetUp() override {
+    FindFixture::SetUp();
+    ASSERT_TRUE(fs_.CreateFolder(u"\\Cases\\"));
+    for (size_t i = 0; i < cases_.size(); ++i) {
+      Add(u"\\Cases\\", Utf8ToUtf16("c" + std::to_string(i) + ".xmp"), cases_[i].packet);
+      packets_.push_back(cases_[i].packet);
+    }
   }
+  const std::vector<Case> cases_ = PrefilterCases();
+  std::vector<std::string> packets_;
+};
+
+TEST_F(SidecarPrefilterFixture, SidecarsThatCannotHoldTheTextGiveTheHitsOfTheFullParse) {
+  const std::vector<Case>& cases = cases_;
+  const std::vector<std::string>& packets = packets_;
   for (const bool caseSensitive : {true, false}) {
     MatchOptions options;
     options.caseSensitive = caseSensitive;
     for (const Case& row : cases) {
-      if (caseSensitive) EXPECT_EQ(FullParseFinds(row.packet, row.text, options), row.hit) << row.name;
+      if (caseSensitive) {
+        EXPECT_EQ(FullParseFinds(row.packet, row.text, options), row.hit) << row.name;
+      }
       // Every case's text against every case's packet.
       ExpectFullParseHits(fs_, cancel_, packets, row.text, options, row.name);
     }
@@ -137,14 +149,8 @@ TEST_F(FindFixture, SidecarsThatCannotHoldTheTextGiveTheHitsOfTheFullParse) {
 
 // Expressions and wildcard patterns are looked for by a run every match holds: what is optional in them (a
 // quantified character or group, a class, a final ".*") is never asked of the bytes.
-TEST_F(FindFixture, ExpressionsAndWildcardsGiveTheHitsOfTheFullParse) {
-  const std::vector<Case> cases = PrefilterCases();
-  ASSERT_TRUE(fs_.CreateFolder(u"\\Cases\\"));
-  std::vector<std::string> packets;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    Add(u"\\Cases\\", Utf8ToUtf16("c" + std::to_string(i) + ".xmp"), cases[i].packet);
-    packets.push_back(cases[i].packet);
-  }
+TEST_F(SidecarPrefilterFixture, ExpressionsAndWildcardsGiveTheHitsOfTheFullParse) {
+  const std::vector<std::string>& packets = packets_;
   const char16_t* expressions[] = {
       u"be.ch", u"Sum+er", u"Summ?er at", u"(Summer )?at the", u"(Sum)*mer", u"(xyz){0}beach", u"bea(ch)+",
       u"Z\u00fcrich$", u"be[a]ch", u"[]b]each", u"Press; Beta", u"rm;", u"^ de", u"x{0}beach", u"be{1}ach",
