@@ -89,6 +89,7 @@ bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpP
 }
 
 std::string Utf8XmpPacket(std::string_view packet) {
+  if (packet.size() < 2) return std::string(packet);
   const auto byte = [&](size_t i) { return i < packet.size() ? uint8_t(packet[i]) : uint8_t(0xFF); };
   bool bigEndian = false;
   size_t from = 0;

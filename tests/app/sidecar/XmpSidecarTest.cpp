@@ -424,6 +424,13 @@ TEST(XmpPacketBoundsTest, EachBoundNamesItself) {
   XmpObject object;
   ASSERT_TRUE(ParseXmpPacket(object.ptr, utf16));
   EXPECT_EQ(Title(object.ptr), "kept");
+  // Half a byte order mark is no UTF-16: what it is, the toolkit says.
+  for (const char* half : {"\xFE", "\xFF", "<"}) {
+    XmpPacketRefusal refusal = XmpPacketRefusal::kTooLarge;
+    XmpObject other;
+    ParseXmpPacket(other.ptr, half, &refusal);
+    EXPECT_EQ(refusal, XmpPacketRefusal::kNone) << half;
+  }
 }
 
 namespace {
