@@ -14,7 +14,8 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 constexpr std::string_view kRdfAttributes[] = {"about",  "ID",    "nodeID",    "parseType",      "resource",
                                                "datatype", "bagID", "aboutEach", "aboutEachPrefix"};
 
-bool IsNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '='; }
+// The toolkit makes every control character a space before its XML parser reads the packet.
+bool IsNameEnd(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '>' || c == '='; }
 
 struct QualifiedName {
   std::string_view prefix, local;

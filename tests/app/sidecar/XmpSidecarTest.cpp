@@ -482,6 +482,13 @@ TEST(XmpNamespaceStandInsTest, TheToolkitsTableDoesNotGrowWithWhatWasRead) {
   }
   EXPECT_LE(under.back(), under[1] + 1);
   EXPECT_FALSE(KnownToToolkit("http://example.com/399/60/"));
+  // A control character the toolkit reads as a space still ends a name.
+  for (const char control : {'\x01', '\x1f', '\t'}) {
+    XmpObject object;
+    const std::string uri = "http://example.com/control/" + std::to_string(int(control)) + "/";
+    ParseXmpPacket(object.ptr, Described("rdf", "", std::string("<z:p") + control + "xmlns:z='" + uri + "'>v</z:p>"));
+    EXPECT_FALSE(KnownToToolkit(uri)) << int(control);
+  }
   EXPECT_TRUE(KnownToToolkit("http://purl.org/dc/elements/1.1/"));
 }
 
