@@ -152,6 +152,13 @@ int main(int argc, char** argv) {
       })));
   Row("rdf:_N in a bag, past the bound", items("Bag", kBounds.maxItems + 1));
   Row("rdf:_N in a bag, within the bound", items("Bag", kBounds.maxItems - 4));
+  const auto structs = [&](size_t count, size_t fields) {
+    return Described("rdf", own, "<x:s><rdf:Seq>" + Each(count, [&](size_t) {
+      return "<rdf:li rdf:parseType='Resource'>" + properties("x:f", fields) + "</rdf:li>";
+    }) + "</rdf:Seq></x:s>");
+  };
+  Row("structs of 400 fields, past the bound", structs(300, 400));
+  Row("structs of 400 fields, within the bound", structs(100, 400));
   Row("one prefix, 8,000 namespaces", Described("rdf", "", namespaces(8000)));
   Row("one prefix, namespaces within the bound", Described("rdf", "", namespaces(kBounds.maxNamespaces - 2)));
   Row("line breaks, 16 MiB", Described("rdf", own, "<x:t>" + std::string((size_t(16) << 20) - 400, '\n') + "</x:t>"));

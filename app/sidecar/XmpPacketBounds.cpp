@@ -106,7 +106,9 @@ class CPacketScan {
   // `owner` is kRoot or an index into open_; an element not yet open counts into `own`.
   void AddProperty(size_t owner, std::string_view space, uint64_t& own) {
     uint64_t& count = owner == kRoot ? schemas_[space] : owner == open_.size() ? own : open_[owner].children;
-    if (++count > bounds_.maxPropertiesPerParent) crowded_ = true;
+    lookups_ += count++;
+    const uint64_t most = bounds_.maxPropertiesPerParent;
+    if (lookups_ > most * (most - 1) / 2) crowded_ = true;
   }
 
   std::string_view Resolve(std::string_view prefix) const {
@@ -234,7 +236,8 @@ class CPacketScan {
   const XmpPacketBounds& bounds_;
   std::vector<std::string_view>* declaredValues_;
   uint64_t items_ = 0, pieces_ = 0;
-  bool crowded_ = false;  // some parent holds more properties than its bound
+  uint64_t lookups_ = 0;  // of each property among the siblings before it
+  bool crowded_ = false;  // the lookups passed their bound
   std::unordered_map<std::string_view, uint64_t> schemas_;  // the root's properties by namespace
   using Declaration = std::pair<std::string_view, std::string_view>;  // prefix, namespace
   std::vector<Declaration> distinct_;

@@ -15,8 +15,9 @@
 struct XmpPacketBounds {
   size_t maxBytes = size_t(16) << 20;
   uint32_t maxDepth = 256;
-  // Elements and attributes other than RDF's and XMP's own syntax under one parent: a struct, an array item
-  // or, at the top, a schema.
+  // Elements and attributes other than RDF's and XMP's own syntax under one parent (a struct, an array item
+  // or, at the top, a schema), each looked up among those before it: the packet's lookups, summed over all
+  // its parents, are at most those of this many properties under one parent.
   uint64_t maxPropertiesPerParent = 4000;
   // The items of arrays (rdf:li and rdf:_N inside an rdf:Bag, rdf:Seq or rdf:Alt) and the syntax elements,
   // which cost their number.
