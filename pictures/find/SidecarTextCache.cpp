@@ -50,6 +50,12 @@ std::shared_ptr<const SidecarTexts> CSidecarTextCache::TextsOf(std::string_view 
   return texts;
 }
 
+void CSidecarTextCache::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  kept_.clear();
+  bytes_ = 0;
+}
+
 uint64_t CSidecarTextCache::Parses() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return parses_;

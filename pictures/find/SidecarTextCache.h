@@ -28,6 +28,8 @@ class CSidecarTextCache {
   std::shared_ptr<const SidecarTexts> TextsOf(std::string_view packet);
   // How many packets were parsed for want of kept texts.
   uint64_t Parses() const;
+  // Lets go of everything kept (an archive's sidecars are not kept past its close).
+  void Clear();
 
  private:
   const size_t maxBytes_;

@@ -1,6 +1,7 @@
 // The find dialogs' searches on the fixture archive: what each finds, in which order, and what stops them.
 #include "FindFixture.h"
 
+#include "pictures/find/SidecarTextCache.h"
 #include "tests/app/sidecar/EditHistorySidecar.h"
 
 #include <initializer_list>
@@ -162,6 +163,31 @@ TEST_F(FindFixture, ARealEditHistoryIsFound) {
     EXPECT_EQ(ShownLines(outcome), (Lines{u"\\Docs\\history.xmp"})) << Utf16ToUtf8(text);
     EXPECT_EQ(outcome.unreadable, options == R ? 1u : 0u) << Utf16ToUtf8(text);  // the fixture's broken sidecar
   }
+}
+
+// What a sidecar's parse gave is kept by the packet's bytes: a second search parses nothing, a changed sidecar
+// is parsed again, and nothing is kept past a clear.
+TEST_F(FindFixture, ASecondSearchReadsTheKeptTexts) {
+  CSidecarTextCache& cache = CSidecarTextCache::Shared();
+  cache.Clear();
+  FindQuery query;
+  query.text = u"S.mmer";
+  query.options.regularExpression = true;
+  query.xmpProperties[kTitle] = true;
+  const Lines expected{u"\\Photos\\2020\\beach.xmp", u"\\Photos\\old.xmp"};
+  uint64_t parses = cache.Parses();
+  EXPECT_EQ(ShownLines(CollectXmpHits(fs_, query, cancel_)), expected);
+  EXPECT_GT(cache.Parses(), parses);
+  parses = cache.Parses();
+  EXPECT_EQ(ShownLines(CollectXmpHits(fs_, query, cancel_)), expected);
+  EXPECT_EQ(cache.Parses(), parses);
+  ASSERT_TRUE(fs_.DeleteDeposit(u"\\Photos\\old.xmp"));
+  Add(u"\\Photos\\", u"old.xmp", Packet(Title("x-default", "Sommer long ago")));
+  EXPECT_EQ(ShownLines(CollectXmpHits(fs_, query, cancel_)), expected);
+  EXPECT_EQ(cache.Parses(), parses + 1);
+  cache.Clear();
+  EXPECT_EQ(ShownLines(CollectXmpHits(fs_, query, cancel_)), expected);
+  EXPECT_GT(cache.Parses(), parses + 1);
 }
 
 // A property is tested by the text the properties pane shows for it: an array's items, a title stored as a
