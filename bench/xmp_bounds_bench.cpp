@@ -4,11 +4,17 @@
 //   xmp_bounds_bench [--repeat-namespaces N]
 // --repeat-namespaces parses N packets that each bind one prefix to the bound's number of new namespaces,
 // and prints the first and last parse: the toolkit's prefix table is process-wide and keeps them all.
+//   xmp_bounds_bench --sidecars DIR
+// --sidecars times the toolkit's parse of every ".xmp" below DIR alone, the bounds check, and the parse as the
+// program makes it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <exempi/xmp.h>
 
@@ -42,6 +48,8 @@ const char* Answer(XmpPacketRefusal refusal) {
     case XmpPacketRefusal::kDocumentType: return "refused: doctype";
     case XmpPacketRefusal::kTooManyNamespaces: return "refused: namespaces";
     case XmpPacketRefusal::kTooManyTextPieces: return "refused: text pieces";
+    case XmpPacketRefusal::kTooManyItems: return "refused: items";
+    case XmpPacketRefusal::kNotUtf8: return "refused: encoding";
   }
   return "?";
 }
@@ -71,6 +79,37 @@ void RepeatNamespaces(int packets) {
     if (n == 0 || n == packets - 1) std::printf("packet %d of %d: %.3f s\n", n + 1, packets, bench::Seconds(start));
   }
 }
+// The sidecars below `dir`, each parsed by the toolkit alone and then as the program parses it (checked,
+// its unknown namespaces replaced): the cost of what happens before the toolkit's parse.
+int ParseSidecars(const char* dir) {
+  std::vector<std::string> packets;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error)) {
+    if (entry.path().extension() != ".xmp") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    packets.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (error || packets.empty()) return std::fprintf(stderr, "xmp_bounds_bench: no sidecars below %s\n", dir), 1;
+  const auto each = [&](const char* name, const std::function<void(const std::string&)>& parse) {
+    const auto start = bench::Clock::now();
+    for (const std::string& packet : packets) parse(packet);
+    std::printf("%-24s %zu sidecars %8.3f s\n", name, packets.size(), bench::Seconds(start));
+  };
+  for (int round = 0; round < 2; ++round) {
+    each("toolkit alone", [](const std::string& packet) {
+      XmpPtr xmp = xmp_new_empty();
+      xmp_parse(xmp, packet.data(), packet.size());
+      xmp_free(xmp);
+    });
+    each("bounds check", [](const std::string& packet) { CheckXmpPacketBounds(packet); });
+    each("as the program parses", [](const std::string& packet) {
+      XmpPtr xmp = xmp_new_empty();
+      ParseXmpPacket(xmp, packet);
+      xmp_free(xmp);
+    });
+  }
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +118,7 @@ int main(int argc, char** argv) {
     RepeatNamespaces(std::atoi(argv[2]));
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "--sidecars") == 0) return ParseSidecars(argv[2]);
   const std::string own = " xmlns:x='http://example.com/x/' xmlns:q='http://example.com/q/'";
   const auto items = [](const char* container, size_t count) {
     return Described("rdf", " xmlns:dc='http://purl.org/dc/elements/1.1/'",
@@ -92,7 +132,7 @@ int main(int argc, char** argv) {
   const auto namespaces = [](size_t count) {
     return Each(count, [](size_t i) { return "<q:p xmlns:q='http://example.com/" + std::to_string(i) + "/'>v</q:p>"; });
   };
-  const size_t p = kBounds.maxProperties, pieces = kBounds.maxTextPieces;
+  const size_t p = kBounds.maxPropertiesPerParent, pieces = kBounds.maxTextPieces;
   std::printf("%-44s %10s  %-22s %8s %8s\n", "packet", "bytes", "answer", "check s", "total s");
   Row("60,000 x: properties, x its own namespace", Described("rdf", own, properties("x:P", 60000)));
   Row("x: properties within the bound", Described("rdf", own, properties("x:P", p - 1)));
@@ -112,6 +152,13 @@ int main(int argc, char** argv) {
       })));
   Row("rdf:_N in a bag, past the bound", items("Bag", kBounds.maxItems + 1));
   Row("rdf:_N in a bag, within the bound", items("Bag", kBounds.maxItems - 4));
+  const auto structs = [&](size_t count, size_t fields) {
+    return Described("rdf", own, "<x:s><rdf:Seq>" + Each(count, [&](size_t) {
+      return "<rdf:li rdf:parseType='Resource'>" + properties("x:f", fields) + "</rdf:li>";
+    }) + "</rdf:Seq></x:s>");
+  };
+  Row("structs of 400 fields, past the bound", structs(300, 400));
+  Row("structs of 400 fields, within the bound", structs(100, 400));
   Row("one prefix, 8,000 namespaces", Described("rdf", "", namespaces(8000)));
   Row("one prefix, namespaces within the bound", Described("rdf", "", namespaces(kBounds.maxNamespaces - 2)));
   Row("line breaks, 16 MiB", Described("rdf", own, "<x:t>" + std::string((size_t(16) << 20) - 400, '\n') + "</x:t>"));

@@ -466,6 +466,8 @@
 #define IDS_XMP_REFUSED_DOCTYPE                  990
 #define IDS_XMP_REFUSED_NAMESPACES               991
 #define IDS_XMP_REFUSED_TEXT_PIECES              992
+#define IDS_XMP_REFUSED_ITEMS                    993
+#define IDS_XMP_REFUSED_ENCODING                 994
 #define IDS_PICTURE_OPEN_FAILED                  880
 #define IDS_PICTURE_DEPOSIT_UNREADABLE           881
 #define IDS_PICTURE_SAVE_FAILED                  882

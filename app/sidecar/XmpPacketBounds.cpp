@@ -14,7 +14,8 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 constexpr std::string_view kRdfAttributes[] = {"about",  "ID",    "nodeID",    "parseType",      "resource",
                                                "datatype", "bagID", "aboutEach", "aboutEachPrefix"};
 
-bool IsNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '/' || c == '>' || c == '='; }
+// The toolkit makes every control character a space before its XML parser reads the packet.
+bool IsNameEnd(char c) { return static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '>' || c == '='; }
 
 struct QualifiedName {
   std::string_view prefix, local;
@@ -41,10 +42,12 @@ uint64_t TextPieces(std::string_view run) {
 
 class CPacketScan {
  public:
-  CPacketScan(std::string_view text, const XmpPacketBounds& bounds) : text_(text), bounds_(bounds) {}
+  CPacketScan(std::string_view text, const XmpPacketBounds& bounds, std::vector<std::string_view>* declaredValues)
+      : text_(text), bounds_(bounds), declaredValues_(declaredValues) {}
 
   XmpPacketRefusal Run() {
     if (text_.size() > bounds_.maxBytes) return XmpPacketRefusal::kTooLarge;
+    if (text_.find('\0') != std::string_view::npos) return XmpPacketRefusal::kNotUtf8;
     size_t textFrom = 0;
     for (size_t at = text_.find('<'); at != std::string_view::npos; at = text_.find('<', at)) {
       pieces_ += TextPieces(text_.substr(textFrom, at - textFrom));
@@ -84,14 +87,28 @@ class CPacketScan {
   struct OpenElement {
     size_t declaredFrom;
     bool container;
+    // The open element whose node the toolkit makes this one's properties children of (kRoot: the schemas,
+    // one per namespace); for that element, how many it has.
+    size_t owner;
+    uint64_t children;
   };
+  static constexpr size_t kRoot = size_t(-1);
 
   static size_t After(size_t found, size_t length) { return found == std::string_view::npos ? found : found + length; }
 
   XmpPacketRefusal Counted() const {
-    if (properties_ > bounds_.maxProperties || items_ > bounds_.maxItems) return XmpPacketRefusal::kTooManyProperties;
+    if (crowded_) return XmpPacketRefusal::kTooManyProperties;
+    if (items_ > bounds_.maxItems) return XmpPacketRefusal::kTooManyItems;
     if (pieces_ > bounds_.maxTextPieces) return XmpPacketRefusal::kTooManyTextPieces;
     return XmpPacketRefusal::kNone;
+  }
+
+  // `owner` is kRoot or an index into open_; an element not yet open counts into `own`.
+  void AddProperty(size_t owner, std::string_view space, uint64_t& own) {
+    uint64_t& count = owner == kRoot ? schemas_[space] : owner == open_.size() ? own : open_[owner].children;
+    lookups_ += count++;
+    const uint64_t most = bounds_.maxPropertiesPerParent;
+    if (lookups_ > most * (most - 1) / 2) crowded_ = true;
   }
 
   std::string_view Resolve(std::string_view prefix) const {
@@ -141,8 +158,10 @@ class CPacketScan {
       size_t end = at;
       while (end < text_.size() && !IsNameEnd(text_[end]) && text_[end] != '"' && text_[end] != '\'') ++end;
       attributes_.push_back({text_.substr(at, end - at), {}});
-      if (attributes_.size() > bounds_.maxProperties + bounds_.maxNamespaces + std::size(kRdfAttributes) + 1) {
-        properties_ = bounds_.maxProperties + 1;
+      // Past these, some namespace (the declared ones, XML's and none) holds more than its bound.
+      if (attributes_.size() > (bounds_.maxPropertiesPerParent + 1) * (bounds_.maxNamespaces + 2) +
+                                   bounds_.maxNamespaces + std::size(kRdfAttributes) + 1) {
+        crowded_ = true;
         return false;
       }
       at = end;
@@ -169,11 +188,15 @@ class CPacketScan {
         if (distinct_.size() >= bounds_.maxNamespaces) return XmpPacketRefusal::kTooManyNamespaces;
         distinct_.push_back(declaration);
       }
+      if (declaredValues_) declaredValues_->push_back(space);
       bound_[prefix].push_back(space);
       declared_.push_back(prefix);
     }
     const std::string_view space = Resolve(name.prefix);
-    // The syntax elements cost the toolkit their number, as items do.
+    // The syntax elements cost the toolkit their number, as items do; they add no node of their own.
+    const size_t parent = open_.empty() ? kRoot : open_.back().owner;
+    size_t owner = parent;
+    uint64_t own = 0;
     bool container = false;
     if (space == kMetaNamespace && (name.local == "xmpmeta" || name.local == "xapmeta")) {
       ++items_;
@@ -183,9 +206,12 @@ class CPacketScan {
       container = true;
       ++items_;
     } else if (space == kRdfNamespace && IsItemName(name.local) && !open_.empty() && open_.back().container) {
+      // Items are appended without a look among the others.
       ++items_;
+      owner = open_.size();
     } else {
-      ++properties_;
+      AddProperty(parent, space, own);
+      owner = open_.size();
     }
     size_t syntaxAttributes = 0;
     for (const Attribute& attribute : attributes_) {
@@ -196,19 +222,23 @@ class CPacketScan {
           (attributeSpace == kXmlNamespace && attributeName.local == "lang") ||
           (attributeSpace == kRdfNamespace &&
            std::find(std::begin(kRdfAttributes), std::end(kRdfAttributes), attributeName.local) != std::end(kRdfAttributes));
-      if (!syntax || ++syntaxAttributes > std::size(kRdfAttributes) + 1) ++properties_;
+      if (!syntax || ++syntaxAttributes > std::size(kRdfAttributes) + 1) AddProperty(owner, attributeSpace, own);
     }
     if (selfClosing) {
       Undeclare(declaredFrom);
       return XmpPacketRefusal::kNone;
     }
-    open_.push_back({declaredFrom, container});
+    open_.push_back({declaredFrom, container, owner, own});
     return open_.size() > bounds_.maxDepth ? XmpPacketRefusal::kTooDeep : XmpPacketRefusal::kNone;
   }
 
   const std::string_view text_;
   const XmpPacketBounds& bounds_;
-  uint64_t properties_ = 0, items_ = 0, pieces_ = 0;
+  std::vector<std::string_view>* declaredValues_;
+  uint64_t items_ = 0, pieces_ = 0;
+  uint64_t lookups_ = 0;  // of each property among the siblings before it
+  bool crowded_ = false;  // the lookups passed their bound
+  std::unordered_map<std::string_view, uint64_t> schemas_;  // the root's properties by namespace
   using Declaration = std::pair<std::string_view, std::string_view>;  // prefix, namespace
   std::vector<Declaration> distinct_;
   std::vector<Attribute> attributes_;
@@ -219,6 +249,8 @@ class CPacketScan {
 };
 }  // namespace
 
-XmpPacketRefusal CheckXmpPacketBounds(std::string_view text, const XmpPacketBounds& bounds) {
-  return CPacketScan(text, bounds).Run();
+XmpPacketRefusal CheckXmpPacketBounds(std::string_view text, const XmpPacketBounds& bounds,
+                                      std::vector<std::string_view>* declaredNamespaces) {
+  if (declaredNamespaces) declaredNamespaces->clear();
+  return CPacketScan(text, bounds, declaredNamespaces).Run();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/helpers/SidecarName.h"
+#include "app/sidecar/QuietToolkitParse.h"
 #include "engine/base/ArchiveTime.h"
 #include "engine/base/DepositPath.h"
 #include "engine/base/LastError.h"
@@ -29,18 +30,21 @@ bool IsDepositAt(ArchiveFileSystem& fs, const std::u16string& path, uint64_t* si
 
 }  // namespace
 
-bool WriteXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp) {
+bool WriteXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp,
+                     const XmpStandIns& standIns) {
   if (!xmp) return false;
-  XmpString packet(xmp_string_new());
-  if (!packet || !xmp_serialize_and_format(xmp, packet.get(), XMP_SERIAL_USECOMPACTFORMAT, 0, "", "", 0))
+  XmpString serialised(xmp_string_new());
+  if (!serialised || !xmp_serialize_and_format(xmp, serialised.get(), XMP_SERIAL_USECOMPACTFORMAT, 0, "", "", 0))
     return false;
+  std::string packet;
+  if (!RestoreUnknownNamespaces(xmp_string_cstr(serialised.get()), standIns, packet)) return false;
   const std::u16string sidecar = MakeSidecarName(depositPath);
   DepositInfo info;
   info.path = sidecar;
   info.attributes = kArchiveAttribute;
   info.creation = info.lastWrite = info.lastAccess = ArchiveTimeNow();
-  info.data = reinterpret_cast<const uint8_t*>(xmp_string_cstr(packet.get()));
-  info.size = xmp_string_len(packet.get());
+  info.data = reinterpret_cast<const uint8_t*>(packet.data());
+  info.size = packet.size();
   if (info.size == 0) return false;
   // ReplaceDeposit writes the new chain first and lets the old one go only after that succeeded.
   if (!fs.ReplaceDeposit(sidecar, info)) return false;
@@ -74,24 +78,58 @@ bool XmpSidecarSize(ArchiveFileSystem& fs, std::u16string_view depositPath, uint
   return IsDepositAt(fs, MakeSidecarName(depositPath), &size);
 }
 
-bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp, XmpPacketRefusal* refusal) {
+bool ReadXmpSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath, XmpPtr xmp, XmpPacketRefusal* refusal,
+                    XmpStandIns* standIns) {
   if (refusal) *refusal = XmpPacketRefusal::kNone;
+  if (standIns) standIns->clear();
   if (!xmp) return false;
   std::string packet;
   if (!ReadXmpSidecarPacket(fs, depositPath, packet, refusal)) return false;
-  return packet.empty() || ParseXmpPacket(xmp, packet, refusal);
+  return packet.empty() || ParseXmpPacket(xmp, packet, refusal, standIns);
 }
 
-bool ParseXmpPacket(XmpPtr xmp, std::string_view text, XmpPacketRefusal* refusal) {
-  const XmpPacketRefusal bounds = CheckXmpPacketBounds(text);
+std::string Utf8XmpPacket(std::string_view packet) {
+  if (packet.size() < 2) return std::string(packet);
+  const auto byte = [&](size_t i) { return i < packet.size() ? uint8_t(packet[i]) : uint8_t(0xFF); };
+  bool bigEndian = false;
+  size_t from = 0;
+  if (byte(0) == 0xFF && byte(1) == 0xFE) {
+    from = 2;
+  } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
+    bigEndian = true;
+    from = 2;
+  } else if (byte(0) == '<' && byte(1) == 0 && byte(2) != 0) {
+  } else if (byte(0) == 0 && byte(1) == '<' && byte(2) == 0) {
+    bigEndian = true;
+  } else {
+    return std::string(packet);
+  }
+  std::u16string units((packet.size() - from) / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    const uint8_t first = byte(from + 2 * i), second = byte(from + 2 * i + 1);
+    units[i] = char16_t(bigEndian ? first << 8 | second : second << 8 | first);
+  }
+  return Utf16ToUtf8(units);
+}
+
+bool ParseXmpPacket(XmpPtr xmp, std::string_view packet, XmpPacketRefusal* refusal, XmpStandIns* standIns) {
+  if (standIns) standIns->clear();
+  const std::string utf8 = Utf8XmpPacket(packet);
+  std::vector<std::string_view> declared;
+  XmpPacketRefusal bounds = CheckXmpPacketBounds(utf8, XmpPacketBounds(), &declared);
+  std::string text;
+  XmpStandIns replaced;
+  if (bounds == XmpPacketRefusal::kNone && !ReplaceUnknownNamespaces(utf8, declared, text, replaced))
+    bounds = XmpPacketRefusal::kTooManyNamespaces;
   if (refusal) *refusal = bounds;
   if (bounds != XmpPacketRefusal::kNone) return false;
   // The toolkit takes an rdf:RDF without its x:xmpmeta for an empty packet; other programs write such files.
-  if (text.find("xmpmeta") == std::string_view::npos && text.find("rdf:RDF") != std::string_view::npos) {
-    const std::string wrapped = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>" + std::string(text) + "</x:xmpmeta>";
-    return xmp_parse(xmp, wrapped.data(), wrapped.size());
-  }
-  return xmp_parse(xmp, text.data(), text.size());
+  if (text.find("xmpmeta") == std::string_view::npos && text.find("rdf:RDF") != std::string_view::npos)
+    text = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>" + text + "</x:xmpmeta>";
+  const CQuietToolkitParse quiet;
+  if (!xmp_parse(xmp, text.data(), text.size())) return false;
+  if (standIns) *standIns = std::move(replaced);
+  return true;
 }
 
 std::vector<std::u16string> DepositsSharingSidecar(ArchiveFileSystem& fs, std::u16string_view depositPath) {

@@ -41,7 +41,10 @@ FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, 
   size_t filling = 0, slots = 0;
   bool decoding = false;  // the other batch was started and is not decided yet
   std::unique_ptr<CBatchWorkers> workers;
-  if (test.batch > 0) workers = std::make_unique<CBatchWorkers>(CBatchWorkers::DefaultThreads());
+  if (test.batch > 0) {
+    const size_t helpers = CBatchWorkers::DefaultThreads();
+    workers = std::make_unique<CBatchWorkers>(test.maxHelpers > 0 ? std::min(helpers, test.maxHelpers) : helpers);
+  }
   // The started batch finishes and its hits join the list; a cancel during its decoding keeps only what was
   // found before it.
   const auto decideStarted = [&] {
@@ -95,7 +98,7 @@ FindOutcome WalkPathsAndContents(ArchiveFileSystem& fs, const FindQuery& query, 
     // The helpers may still decode into the slots: the batch ends before anything is returned.
     if (!outcome.cancelled) startFilled();
     decideStarted();
-    outcome.limitHits = ahead.LimitHits() + matcher.LimitHits();
+    outcome.limitHits += ahead.LimitHits() + matcher.LimitHits();
     return outcome;
   }
   DepositWalkHooks hooks;

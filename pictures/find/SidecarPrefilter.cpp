@@ -75,33 +75,163 @@ bool HasLoneSurrogate(std::u16string_view text) {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// The runs of characters between a wildcard alternative's "*" and "?"; a final "." before only stars stands
+// for "a dot or none".
+std::vector<std::u16string> WildcardRuns(std::u16string_view alternative) {
+  const size_t last = alternative.find_last_not_of(u'*');
+  if (last != std::u16string_view::npos && last + 1 < alternative.size() && alternative[last] == u'.')
+    alternative = alternative.substr(0, last);
+  std::vector<std::u16string> runs;
+  std::u16string run;
+  for (const char16_t c : alternative) {
+    if (c != u'*' && c != u'?') {
+      run += c;
+    } else if (!run.empty()) {
+      runs.push_back(std::move(run));
+      run.clear();
+    }
+  }
+  if (!run.empty()) runs.push_back(std::move(run));
+  return runs;
+}
+
+bool IsAsciiAlphanumeric(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Runs of literal characters every match of the regular expression holds: none outside groups and quantifiers
+// made optional. Empty when the expression uses what this reading does not follow.
+std::vector<std::u16string> RegexRuns(std::u16string_view re) {
+  if (re.find(u'|') != std::u16string_view::npos || re.find(u"(?") != std::u16string_view::npos ||
+      re.find(u"(*") != std::u16string_view::npos)
+    return {};
+  std::vector<std::u16string> runs;
+  std::u16string run;
+  std::vector<size_t> groups;  // the number of runs when each open group began
+  const auto close = [&] {
+    if (!run.empty()) runs.push_back(std::move(run));
+    run.clear();
+  };
+  const auto optional = [&](size_t at) { return at < re.size() && (re[at] == u'?' || re[at] == u'*' || re[at] == u'{'); };
+  for (size_t i = 0; i < re.size(); ++i) {
+    char16_t c = re[i];
+    if (c == u'[') {
+      close();
+      size_t j = i + 1;
+      if (j < re.size() && re[j] == u'^') ++j;
+      if (j < re.size() && re[j] == u']') ++j;
+      for (; j < re.size() && re[j] != u']'; ++j) {
+        if (re[j] == u'\\') ++j;
+        else if (re[j] == u'[' && j + 1 < re.size() && (re[j + 1] == u':' || re[j + 1] == u'.' || re[j + 1] == u'='))
+          return {};
+      }
+      if (j >= re.size()) return {};
+      i = j;
+      continue;
+    }
+    if (c == u'(') {
+      close();
+      groups.push_back(runs.size());
+      continue;
+    }
+    if (c == u')') {
+      close();
+      if (groups.empty()) return {};
+      if (optional(i + 1)) runs.resize(groups.back());
+      groups.pop_back();
+      continue;
+    }
+    if (c == u'{') {
+      // A repeat count (or a brace the expression takes literally): what it holds is not required.
+      close();
+      i = re.find(u'}', i);
+      if (i == std::u16string_view::npos) return {};
+      continue;
+    }
+    if (c == u'?' || c == u'*' || c == u'+' || c == u'.' || c == u'^' || c == u'$') {
+      close();
+      continue;
+    }
+    if (c == u'\\') {
+      // Escapes of letters and digits are classes, anchors, references or code points.
+      if (i + 1 == re.size() || IsAsciiAlphanumeric(re[i + 1]) || re[i + 1] >= 0x80) return {};
+      c = re[++i];
+    }
+    if (optional(i + 1)) {
+      close();
+      continue;
+    }
+    run += c;
+    // "ab+c" holds "ab" and "c", not "abc".
+    if (i + 1 < re.size() && re[i + 1] == u'+') close();
+  }
+  close();
+  if (!groups.empty()) return {};
+  return runs;
+}
+
 }  // namespace
 
-CSidecarPrefilter::CSidecarPrefilter(std::u16string_view findText, const MatchOptions& options)
-    : needle_(Utf16ToUtf8(findText)) {
-  // An array reads as its items joined by "; ": a text that holds or borders on that joint may exist only
-  // in the joined text.
-  alwaysParse_ = needle_.empty() || needle_.find("; ") != std::string::npos || needle_.front() == ' ' ||
-                 needle_.back() == ';' || HasLoneSurrogate(findText);
-  // The matcher reads "*", "?" and ";" as wildcards even in a plain text.
-  alwaysParse_ = alwaysParse_ || options.regularExpression || options.dosWildcard ||
-                 needle_.find_first_of("*?;") != std::string::npos;
-  if (!options.caseSensitive) {
-    ignoreCase_ = std::all_of(needle_.begin(), needle_.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-    // Letters outside ASCII fold in ways a byte search does not follow.
-    alwaysParse_ = alwaysParse_ || !ignoreCase_;
-    for (char& c : needle_) c = LowerAscii(c);
+CSidecarPrefilter::CSidecarPrefilter(std::u16string_view findText, const MatchOptions& options) {
+  ignoreCase_ = !options.caseSensitive;
+  if (options.regularExpression) {
+    alwaysParse_ = !AddAlternative(RegexRuns(findText));
+    return;
   }
-  hasSpace_ = needle_.find(' ') != std::string::npos;
+  if (!options.dosWildcard) {
+    // The matcher reads "*", "?" and ";" as wildcards even in a plain text.
+    alwaysParse_ = findText.find_first_of(u"*?;") != std::u16string_view::npos ||
+                   !AddAlternative({std::u16string(findText)});
+    return;
+  }
+  // A hit matches one alternative, so each needs a run to look for.
+  for (size_t start = 0; start <= findText.size();) {
+    size_t end = findText.find(u';', start);
+    if (end == std::u16string_view::npos) end = findText.size();
+    std::u16string_view alternative = findText.substr(start, end - start);
+    start = end + 1;
+    while (!alternative.empty() && alternative.front() == u' ') alternative.remove_prefix(1);
+    if (!alternative.empty() && !AddAlternative(WildcardRuns(alternative))) {
+      alwaysParse_ = true;
+      return;
+    }
+  }
+  alwaysParse_ = alternatives_.empty();
+}
+
+bool CSidecarPrefilter::AddAlternative(const std::vector<std::u16string>& runs) {
+  std::vector<std::string> needles;
+  for (const std::u16string& run : runs) {
+    std::string needle = Utf16ToUtf8(run);
+    // An array reads as its items joined by "; ": a text that holds or borders on that joint may exist only
+    // in the joined text.
+    if (needle.empty() || needle.find("; ") != std::string::npos || needle.front() == ' ' || needle.back() == ';' ||
+        HasLoneSurrogate(run))
+      continue;
+    // Letters outside ASCII fold in ways a byte search does not follow.
+    if (ignoreCase_ && !std::all_of(needle.begin(), needle.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+      continue;
+    if (ignoreCase_)
+      for (char& c : needle) c = LowerAscii(c);
+    needles.push_back(std::move(needle));
+  }
+  if (needles.empty()) return false;
+  alternatives_.push_back(std::move(needles));
+  return true;
 }
 
 bool CSidecarPrefilter::FindsText(std::string_view packet) const {
   const bool ignoreCase = ignoreCase_;
   // An attribute's value reads with a space for each tab and line break.
-  return std::search(packet.begin(), packet.end(), needle_.begin(), needle_.end(), [ignoreCase](char have, char want) {
-           if (ignoreCase) have = LowerAscii(have);
-           return have == want || (want == ' ' && (have == '\t' || have == '\n'));
-         }) != packet.end();
+  const auto same = [ignoreCase](char have, char want) {
+    if (ignoreCase) have = LowerAscii(have);
+    return have == want || (want == ' ' && (have == '\t' || have == '\n'));
+  };
+  const auto holds = [&](const std::string& needle) {
+    return std::search(packet.begin(), packet.end(), needle.begin(), needle.end(), same) != packet.end();
+  };
+  return std::any_of(alternatives_.begin(), alternatives_.end(),
+                     [&](const std::vector<std::string>& needles) { return std::all_of(needles.begin(), needles.end(), holds); });
 }
 
 bool CSidecarPrefilter::MayContain(std::span<const uint8_t> packet) const {

@@ -41,8 +41,10 @@ std::u16string RefusalReason(XmpPacketRefusal refusal) {
     case XmpPacketRefusal::kTooLarge: return Message(IDS_XMP_REFUSED_SIZE, {Utf8ToUtf16(std::to_string(bounds.maxBytes >> 20))});
     case XmpPacketRefusal::kTooDeep: return Message(IDS_XMP_REFUSED_DEPTH, {Utf8ToUtf16(std::to_string(bounds.maxDepth))});
     case XmpPacketRefusal::kTooManyProperties:
-      return Message(IDS_XMP_REFUSED_PROPERTIES, {Utf8ToUtf16(std::to_string(bounds.maxProperties)),
-                                                  Utf8ToUtf16(std::to_string(bounds.maxItems))});
+      return Message(IDS_XMP_REFUSED_PROPERTIES, {Utf8ToUtf16(std::to_string(bounds.maxPropertiesPerParent))});
+    case XmpPacketRefusal::kTooManyItems:
+      return Message(IDS_XMP_REFUSED_ITEMS, {Utf8ToUtf16(std::to_string(bounds.maxItems))});
+    case XmpPacketRefusal::kNotUtf8: return LoadResourceText(IDS_XMP_REFUSED_ENCODING);
     case XmpPacketRefusal::kDocumentType: return LoadResourceText(IDS_XMP_REFUSED_DOCTYPE);
     case XmpPacketRefusal::kTooManyNamespaces:
       return Message(IDS_XMP_REFUSED_NAMESPACES, {Utf8ToUtf16(std::to_string(bounds.maxNamespaces))});
@@ -69,6 +71,7 @@ CPropertiesModel::~CPropertiesModel() {
 void CPropertiesModel::NewXmp() {
   if (xmp_) xmp_free(xmp_);
   xmp_ = xmp_new_empty();
+  xmpStandIns_.clear();
   xmpModified_ = false;
   sharingWarned_ = false;
 }
@@ -218,6 +221,7 @@ void CPropertiesModel::ShowXmp(SidecarParse parse) {
   if (parse.xmp) {
     xmp_free(xmp_);
     xmp_ = parse.xmp;
+    xmpStandIns_ = std::move(parse.standIns);
   } else {
     NewXmp();
     // The tab itself says why it shows nothing of the sidecar, in a row of its own that cannot be edited.
@@ -273,7 +277,7 @@ bool CPropertiesModel::WriteBack() {
     reason = LoadResourceText(IDS_XMP_ARCHIVE_BUSY);
   } else {
     SetLastErrorId(0);
-    if (WriteXmpSidecar(*fs, deposit_, xmp_)) {
+    if (WriteXmpSidecar(*fs, deposit_, xmp_, xmpStandIns_)) {
       xmpModified_ = false;
       // The sidecar itself is stored; missing pictures only bring the restore question at the next open.
       host_.RecordWrittenDeposit(MakeSidecarName(deposit_));

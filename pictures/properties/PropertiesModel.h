@@ -90,6 +90,7 @@ class CPropertiesModel {
   ExifValueNames names_;
   PropertyRows rows_[kPropertyTabCount];
   XmpPtr xmp_ = nullptr;
+  XmpStandIns xmpStandIns_;  // the namespaces the parse of xmp_ replaced
   std::u16string deposit_;
   bool xmpModified_ = false;
   bool sharingWarned_ = false;

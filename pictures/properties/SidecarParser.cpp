@@ -12,7 +12,8 @@ namespace {
 SidecarParse ParseInto(const PacketParse& parse, std::string_view packet) {
   SidecarParse out;
   out.xmp = xmp_new_empty();
-  const bool ok = parse ? parse(out.xmp, packet, &out.refusal) : ParseXmpPacket(out.xmp, packet, &out.refusal);
+  const bool ok = parse ? parse(out.xmp, packet, &out.refusal, &out.standIns)
+                        : ParseXmpPacket(out.xmp, packet, &out.refusal, &out.standIns);
   if (!ok) {
     // Whatever a failed parse left in the object is not shown as if it were the sidecar.
     xmp_free(out.xmp);

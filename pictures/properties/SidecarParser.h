@@ -8,12 +8,14 @@
 
 #include <exempi/xmp.h>
 
+#include "app/sidecar/XmpNamespaceStandIns.h"
 #include "app/sidecar/XmpPacketBounds.h"
 
 // The outcome of one parse: a new object the receiver owns (null when the parse failed or was refused).
 struct SidecarParse {
   XmpPtr xmp = nullptr;
   XmpPacketRefusal refusal = XmpPacketRefusal::kNone;
+  XmpStandIns standIns;  // what writing the object back restores
 };
 using SidecarParsed = std::function<void(SidecarParse)>;
 
@@ -30,7 +32,7 @@ std::unique_ptr<ISidecarParser> MakeInlineSidecarParser();
 
 // Runs a task on the UI thread later; callable from any thread.
 using UiPost = std::function<void(std::function<void()>)>;
-using PacketParse = std::function<bool(XmpPtr, std::string_view, XmpPacketRefusal*)>;
+using PacketParse = std::function<bool(XmpPtr, std::string_view, XmpPacketRefusal*, XmpStandIns*)>;
 // Parses on one thread of its own, the newest request first; the results reach the UI thread through `post`.
 // Its destructor waits for the parse in progress; a result not yet received is freed then.
 std::unique_ptr<ISidecarParser> MakeSidecarParseThread(UiPost post, PacketParse parse = {});

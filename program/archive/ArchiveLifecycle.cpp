@@ -41,6 +41,7 @@
 #include "engine/volume/ClusterAllocator.h"
 #include "engine/volume/PasswordNormalize.h"
 #include "online/OnlineLockClient.h"
+#include "pictures/find/SidecarTextCache.h"
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "platform/wx/PromptDlg.h"
 #include "platform/wx/ResourceText.h"
@@ -361,6 +362,8 @@ bool CArchiveLifecycle::CloseArchive()
     if (!m_app.CloseAllDocuments()) return false;
     ArchiveFileSystem& fs = m_app.GetArchive();
     FlushPropertiesPane();
+    // What Find XMP read of this archive's sidecars is not kept past its close.
+    CSidecarTextCache::Shared().Clear();
     if (fs.IsOpen() && !SaveAll(fs)) {
         const std::vector<MessageArg> args = {WxArg(ToWx(fs.archivePath)), MessageArg(ArchiveFailureReason(fs))};
         // After a failed write the archive takes nothing more until it is opened again: kept open it could save

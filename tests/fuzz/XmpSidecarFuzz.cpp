@@ -1,5 +1,5 @@
 // Sidecar packets as the pane and Find XMP read them: the bounds first, then the toolkit's parse, then the
-// packet written back as the pane writes it.
+// packet written back as the pane writes it, its own namespaces restored.
 #include <exempi/xmp.h>
 
 #include <string>
@@ -29,6 +29,8 @@ std::vector<FuzzInput> FuzzSeeds(const std::vector<FuzzInput>&)
         Bytes("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description/></rdf:RDF>"),
         Bytes("<!DOCTYPE x [<!ENTITY a 'b'>]>" + head + tail),
         Bytes(nested),
+        Bytes(head + "<q:a xmlns:q='http://example.com/q/' q:b='v'><q:c xmlns:q='urn:x-stand-in-namespace:0/'>w</q:c></q:a>" +
+              tail),
     };
 }
 
@@ -37,9 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool ready = xmp_init();
     if (!ready) return 0;
     XmpPtr xmp = xmp_new_empty();
-    if (ParseXmpPacket(xmp, std::string_view(reinterpret_cast<const char*>(data), size))) {
+    XmpStandIns standIns;
+    if (ParseXmpPacket(xmp, std::string_view(reinterpret_cast<const char*>(data), size), nullptr, &standIns)) {
         XmpStringPtr packet = xmp_string_new();
-        xmp_serialize_and_format(xmp, packet, XMP_SERIAL_USECOMPACTFORMAT, 0, "", "", 0);
+        if (xmp_serialize_and_format(xmp, packet, XMP_SERIAL_USECOMPACTFORMAT, 0, "", "", 0)) {
+            std::string restored;
+            RestoreUnknownNamespaces(xmp_string_cstr(packet), standIns, restored);
+        }
         xmp_string_free(packet);
     }
     xmp_free(xmp);

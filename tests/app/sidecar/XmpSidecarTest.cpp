@@ -7,7 +7,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 
 #include <exempi/xmpconsts.h>
 
@@ -17,6 +19,7 @@
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/tree/FolderTree.h"
 #include "engine/volume/ArchiveLayout.h"
+#include "tests/app/sidecar/EditHistorySidecar.h"
 
 namespace {
 struct XmpObject {
@@ -219,7 +222,7 @@ TEST(XmpPacketBoundsTest, HostilePacketsAreRefusedBeforeTheParse) {
        }() + "/>"), XmpPacketRefusal::kTooManyProperties},
       {"properties at the bound", Wrapped(Properties(4000)), XmpPacketRefusal::kNone},
       {"many items", Wrapped("<dc:subject><rdf:Bag>" + Repeated("<rdf:li>k</rdf:li>", 30001) + "</rdf:Bag></dc:subject>"),
-       XmpPacketRefusal::kTooManyProperties},
+       XmpPacketRefusal::kTooManyItems},
       {"document type", "<!DOCTYPE x [<!ENTITY a 'aaaa'>]>" + Wrapped(title), XmpPacketRefusal::kDocumentType},
       {"too large", Wrapped(title + "<t:big>" + std::string(size_t(16) << 20, 'x') + "</t:big>"),
        XmpPacketRefusal::kTooLarge},
@@ -295,7 +298,7 @@ TEST(XmpPacketBoundsTest, PrefixesDoNotHideWhatAPacketHolds) {
                                           "<dc:subject><rdf:Bag>" +
                                               Elements(30001, [](size_t i) { return "rdf:_" + std::to_string(i + 1); }) +
                                               "</rdf:Bag></dc:subject>"),
-       XmpPacketRefusal::kTooManyProperties},
+       XmpPacketRefusal::kTooManyItems},
       {"rdf:_N items within the bound", Described("rdf", " xmlns:dc='http://purl.org/dc/elements/1.1/'",
                                                   "<dc:subject><rdf:Seq>" +
                                                       Elements(5000, [](size_t i) { return "rdf:_" + std::to_string(i + 1); }) +
@@ -357,4 +360,205 @@ TEST_F(XmpSidecarTest, RefusedSidecarSaysWhyAndLeavesTheObjectAlone) {
   EXPECT_FALSE(ReadXmpSidecar(fs_, u"\\pics\\b.jpg", object.ptr, &refusal));
   EXPECT_EQ(refusal, XmpPacketRefusal::kTooDeep);
   EXPECT_EQ(Title(object.ptr), "kept");
+}
+
+// Each bound refuses for its own reason, and a bound on what costs lets through what real writers make: many
+// properties spread over many parents, or over two schemas.
+TEST(XmpPacketBoundsTest, EachBoundNamesItself) {
+  const auto fields = [](size_t count, const std::string& stem = "t:f") {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += "<" + stem + std::to_string(i) + ">v</" + stem + std::to_string(i) + ">";
+    return out;
+  };
+  const auto declarations = [](size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += " xmlns:q" + std::to_string(i) + "='http://example.com/" + std::to_string(i) + "/'";
+    return out;
+  };
+  const std::string t = " xmlns:t='http://example.com/t/' xmlns:u='http://example.com/u/'";
+  const std::string utf8 = Described("rdf", " xmlns:dc='http://purl.org/dc/elements/1.1/'",
+                                     "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>kept</rdf:li></rdf:Alt></dc:title>");
+  std::string utf16 = "\xFF\xFE", utf32 = "\xFF\xFE";
+  for (const char c : utf8) {
+    utf16 += std::string{c, '\0'};
+    utf32 += std::string{c, '\0', '\0', '\0'};
+  }
+  const struct {
+    const char* name;
+    std::string packet;
+    XmpPacketRefusal refusal;
+  } cases[] = {
+      {"fields of one struct past the bound", Described("rdf", t, "<t:s rdf:parseType='Resource'>" + fields(4001) + "</t:s>"),
+       XmpPacketRefusal::kTooManyProperties},
+      {"fields of one array item past the bound",
+       Described("rdf", t, "<t:s><rdf:Seq><rdf:li rdf:parseType='Resource'>" + fields(4001) + "</rdf:li></rdf:Seq></t:s>"),
+       XmpPacketRefusal::kTooManyProperties},
+      {"a schema's properties over two descriptions",
+       Described("rdf", t, fields(2001) + "</rdf:Description><rdf:Description rdf:about=''" + t + ">" + fields(2000, "t:g")),
+       XmpPacketRefusal::kTooManyProperties},
+      {"4,500 fields over 500 items", Described("rdf", t, "<t:s><rdf:Seq>" + Repeated("<rdf:li rdf:parseType='Resource'>" + fields(9) + "</rdf:li>", 500) + "</rdf:Seq></t:s>"),
+       XmpPacketRefusal::kNone},
+      {"2,800 properties in each of two schemas", Described("rdf", t, fields(2800) + fields(2800, "u:g")),
+       XmpPacketRefusal::kNone},
+      {"4,000 properties in each of two schemas", Described("rdf", t, fields(4000) + fields(4000, "u:g")),
+       XmpPacketRefusal::kTooManyProperties},
+      {"500 structs of 400 fields",
+       Described("rdf", t, "<t:s><rdf:Seq>" + Repeated("<rdf:li rdf:parseType='Resource'>" + fields(400) + "</rdf:li>", 500) +
+                               "</rdf:Seq></t:s>"),
+       XmpPacketRefusal::kTooManyProperties},
+      {"8,000 namespace declarations on one element", Described("rdf", declarations(8000), ""),
+       XmpPacketRefusal::kTooManyNamespaces},
+      {"array items past the bound",
+       Described("rdf", t, "<t:s><rdf:Bag>" + Repeated("<rdf:li>k</rdf:li>", 30001) + "</rdf:Bag></t:s>"),
+       XmpPacketRefusal::kTooManyItems},
+      {"UTF-16 within the bounds", utf16, XmpPacketRefusal::kNone},
+      {"UTF-32", utf32, XmpPacketRefusal::kNotUtf8},
+      {"a NUL byte in UTF-8", utf8.substr(0, 40) + std::string(1, '\0') + utf8.substr(40), XmpPacketRefusal::kNotUtf8},
+  };
+  for (const auto& c : cases) {
+    XmpObject object;
+    XmpPacketRefusal refusal = XmpPacketRefusal::kTooLarge;
+    const bool parsed = ParseXmpPacket(object.ptr, c.packet, &refusal);
+    EXPECT_EQ(refusal, c.refusal) << c.name;
+    if (c.refusal == XmpPacketRefusal::kNone) {
+      EXPECT_TRUE(parsed) << c.name;
+    } else {
+      EXPECT_FALSE(parsed) << c.name;
+    }
+  }
+  XmpObject object;
+  ASSERT_TRUE(ParseXmpPacket(object.ptr, utf16));
+  EXPECT_EQ(Title(object.ptr), "kept");
+  // Half a byte order mark is no UTF-16: what it is, the toolkit says.
+  for (const char* half : {"\xFE", "\xFF", "<"}) {
+    XmpPacketRefusal refusal = XmpPacketRefusal::kTooLarge;
+    XmpObject other;
+    ParseXmpPacket(other.ptr, half, &refusal);
+    EXPECT_EQ(refusal, XmpPacketRefusal::kNone) << half;
+  }
+}
+
+namespace {
+// How many namespaces the toolkit holds under `prefix` and the numbered prefixes it makes of it: what it
+// searches through for a new namespace declared under `prefix`.
+size_t ToolkitNamespacesUnder(const std::string& prefix) {
+  XmpStringPtr uri = xmp_string_new();
+  size_t count = 0;
+  while (xmp_prefix_namespace_uri((count == 0 ? prefix : prefix + "_" + std::to_string(count) + "_").c_str(), uri))
+    ++count;
+  xmp_string_free(uri);
+  return count;
+}
+
+bool KnownToToolkit(const std::string& uri) {
+  XmpStringPtr prefix = xmp_string_new();
+  const bool known = xmp_namespace_prefix(uri.c_str(), prefix);
+  xmp_string_free(prefix);
+  return known;
+}
+
+// A packet that passes every bound and binds one prefix to 61 namespaces of its own on nested elements (with
+// x:, rdf: and dc: as many as the bound allows).
+std::string OnePrefixManyNamespaces(int packet) {
+  std::string open, close;
+  for (int i = 0; i < 61; ++i) {
+    open += "<z:p" + std::to_string(i) + " rdf:parseType='Resource' xmlns:z='http://example.com/" +
+            std::to_string(packet) + "/" + std::to_string(i) + "/'>";
+    close = "</z:p" + std::to_string(i) + ">" + close;
+  }
+  return Described("rdf", " xmlns:dc='http://purl.org/dc/elements/1.1/'",
+                   "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>zz" + std::to_string(packet) +
+                       "</rdf:li></rdf:Alt></dc:title>" + open + "<z:leaf>zz</z:leaf>" + close);
+}
+}  // namespace
+
+// The toolkit's namespace table lives as long as the process: what one packet declares must not make the
+// next packet's parse search longer. The work a new namespace under "z" costs the toolkit is the number of
+// namespaces it already holds under "z": that stays what the first packet left.
+TEST(XmpNamespaceStandInsTest, TheToolkitsTableDoesNotGrowWithWhatWasRead) {
+  std::vector<size_t> under;
+  for (int packet = 0; packet < 400; ++packet) {
+    under.push_back(ToolkitNamespacesUnder("z"));
+    XmpObject object;
+    XmpPacketRefusal refusal = XmpPacketRefusal::kTooLarge;
+    ASSERT_TRUE(ParseXmpPacket(object.ptr, OnePrefixManyNamespaces(packet), &refusal)) << packet;
+    EXPECT_EQ(refusal, XmpPacketRefusal::kNone);
+    EXPECT_EQ(Title(object.ptr), "zz" + std::to_string(packet));
+  }
+  EXPECT_LE(under.back(), under[1] + 1);
+  EXPECT_FALSE(KnownToToolkit("http://example.com/399/60/"));
+  // A control character the toolkit reads as a space still ends a name.
+  for (const char control : {'\x01', '\x1f', '\t'}) {
+    XmpObject object;
+    const std::string uri = "http://example.com/control/" + std::to_string(int(control)) + "/";
+    ParseXmpPacket(object.ptr, Described("rdf", "", std::string("<z:p") + control + "xmlns:z='" + uri + "'>v</z:p>"));
+    EXPECT_FALSE(KnownToToolkit(uri)) << int(control);
+  }
+  EXPECT_TRUE(KnownToToolkit("http://purl.org/dc/elements/1.1/"));
+}
+
+// A sidecar written back keeps the namespaces the toolkit was never shown, with their properties; without
+// the parse's stand-ins it is not written at all rather than written with a namespace lost.
+TEST_F(XmpSidecarTest, WrittenBackTheUnknownNamespacesAreTheSidecarsOwn) {
+  const std::string packet = Described("rdf", " xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:my='http://example.com/my ns/'"
+                                       " xmlns:q='http://example.com/\"q\"/'",
+                                       "<my:Thing>kept thing</my:Thing><q:Other>other</q:Other>");
+  Add(u"a.xmp", packet);
+  XmpObject object;
+  XmpStandIns standIns;
+  ASSERT_TRUE(ReadXmpSidecar(fs_, u"\\pics\\a.jpg", object.ptr, nullptr, &standIns));
+  EXPECT_EQ(standIns.size(), 2u);
+  SetTitle(object.ptr, "new title");
+  EXPECT_FALSE(WriteXmpSidecar(fs_, u"\\pics\\a.jpg", object.ptr));
+  ASSERT_TRUE(WriteXmpSidecar(fs_, u"\\pics\\a.jpg", object.ptr, standIns));
+  const std::string written = Deposit(u"\\pics\\a.xmp");
+  EXPECT_EQ(written.find("stand-in"), std::string::npos) << written;
+  // exiftool reads back the sidecar's own namespaces and what they hold.
+  const std::string disk = dir_ + "/back.xmp";
+  std::ofstream(disk, std::ios::binary) << written;
+  const std::string check = "exiftool -q -q -s3 -XMP-dc:Title -XMP:Thing -XMP:Other '" + disk + "' > '" + disk + ".txt'";
+  ASSERT_EQ(std::system(check.c_str()), 0);
+  std::ifstream in(disk + ".txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new title\nkept thing\nother\n");
+  XmpObject again;
+  ASSERT_TRUE(ParseXmpPacket(again.ptr, written));
+  EXPECT_EQ(Title(again.ptr), "new title");
+}
+
+// What the toolkit says of a packet it cannot parse goes nowhere; what else the thread writes still does.
+TEST(XmpNamespaceStandInsTest, TheToolkitsDiagnosticsAreNotPrinted) {
+  char pattern[] = "/tmp/cofrix-stderr-XXXXXX";
+  const int file = mkstemp(pattern);
+  ASSERT_GE(file, 0);
+  std::cerr.flush();
+  const int saved = dup(2);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(dup2(file, 2), 2);
+  XmpObject object;
+  // An rdf:Description holding text where a property element belongs.
+  const bool parsed = ParseXmpPacket(object.ptr, Described("rdf", "", "text<dc:x/>"));
+  std::cerr << "after" << std::endl;
+  ASSERT_EQ(dup2(saved, 2), 2);
+  close(saved);
+  EXPECT_FALSE(parsed);
+  std::ifstream in(pattern);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "after\n");
+  close(file);
+  unlink(pattern);
+}
+
+// 500 edits of a raw developer: 4,500 properties over 500 parents, read as exiftool reads them.
+TEST_F(XmpSidecarTest, ARealEditHistoryIsRead) {
+  const std::string disk = dir_ + "/history.xmp";
+  std::ofstream(disk, std::ios::binary) << EditHistorySidecar();
+  const std::string check = "exiftool -q -q -s3 -XMP-dc:Title '" + disk + "' > '" + disk + ".txt'";
+  ASSERT_EQ(std::system(check.c_str()), 0);
+  std::ifstream in(disk + ".txt");
+  ASSERT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(kEditHistoryTitle) + "\n");
+  Add(u"a.xmp", EditHistorySidecar());
+  XmpObject object;
+  XmpPacketRefusal refusal = XmpPacketRefusal::kTooLarge;
+  ASSERT_TRUE(ReadXmpSidecar(fs_, u"\\pics\\a.jpg", object.ptr, &refusal));
+  EXPECT_EQ(refusal, XmpPacketRefusal::kNone);
+  EXPECT_EQ(Title(object.ptr), kEditHistoryTitle);
 }

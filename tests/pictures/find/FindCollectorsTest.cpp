@@ -1,6 +1,9 @@
 // The find dialogs' searches on the fixture archive: what each finds, in which order, and what stops them.
 #include "FindFixture.h"
 
+#include "pictures/find/SidecarTextCache.h"
+#include "tests/app/sidecar/EditHistorySidecar.h"
+
 #include <initializer_list>
 
 namespace find_test {
@@ -145,6 +148,46 @@ TEST_F(FindFixture, SidecarsAreReadAsThePaneReadsThem) {
   const FindOutcome outcome = CollectXmpHits(fs_, query, cancel_);
   EXPECT_EQ(ShownLines(outcome), (Lines{u"\\Docs\\bare.xmp"}));
   EXPECT_EQ(outcome.unreadable, 2u);
+}
+
+// A raw developer's 500-step history (4,500 properties over 500 parents) is read, and its title found, by a
+// plain text and by an expression (which parses every sidecar).
+TEST_F(FindFixture, ARealEditHistoryIsFound) {
+  Add(u"\\Docs\\", u"history.xmp", EditHistorySidecar());
+  FindQuery query;
+  query.xmpProperties[kTitle] = true;
+  for (const auto& [text, options] : {std::pair<const char16_t*, unsigned>{u"Harbour at", 0}, {u"Harbour (at|on) d.wn$", R}}) {
+    query.text = text;
+    query.options.regularExpression = options == R;
+    const FindOutcome outcome = CollectXmpHits(fs_, query, cancel_);
+    EXPECT_EQ(ShownLines(outcome), (Lines{u"\\Docs\\history.xmp"})) << Utf16ToUtf8(text);
+    EXPECT_EQ(outcome.unreadable, options == R ? 1u : 0u) << Utf16ToUtf8(text);  // the fixture's broken sidecar
+  }
+}
+
+// What a sidecar's parse gave is kept by the packet's bytes: a second search parses nothing, a changed sidecar
+// is parsed again, and nothing is kept past a clear.
+TEST_F(FindFixture, ASecondSearchReadsTheKeptTexts) {
+  CSidecarTextCache& cache = CSidecarTextCache::Shared();
+  cache.Clear();
+  FindQuery query;
+  query.text = u"S.mmer";
+  query.options.regularExpression = true;
+  query.xmpProperties[kTitle] = true;
+  const Lines expected{u"\\Photos\\2020\\beach.xmp", u"\\Photos\\old.xmp"};
+  uint64_t parses = cache.Parses();
+  EXPECT_EQ(ShownLines(CollectXmpHits(fs_, query, cancel_)), expected);
+  EXPECT_GT(cache.Parses(), parses);
+  parses = cache.Parses();
+  EXPECT_EQ(ShownLines(CollectXmpHits(fs_, query, cancel_)), expected);
+  EXPECT_EQ(cache.Parses(), parses);
+  ASSERT_TRUE(fs_.DeleteDeposit(u"\\Photos\\old.xmp"));
+  Add(u"\\Photos\\", u"old.xmp", Packet(Title("x-default", "Sommer long ago")));
+  EXPECT_EQ(ShownLines(CollectXmpHits(fs_, query, cancel_)), expected);
+  EXPECT_EQ(cache.Parses(), parses + 1);
+  cache.Clear();
+  EXPECT_EQ(ShownLines(CollectXmpHits(fs_, query, cancel_)), expected);
+  EXPECT_GT(cache.Parses(), parses + 1);
 }
 
 // A property is tested by the text the properties pane shows for it: an array's items, a title stored as a

@@ -54,7 +54,29 @@ struct Case {
   bool hit;  // what the full parse finds
 };
 
-TEST_F(FindFixture, SidecarsThatCannotHoldTheTextGiveTheHitsOfTheFullParse) {
+// The collector's hits for the text over the cases' sidecars (below \Cases\) are the full parse's (or the path's).
+void ExpectFullParseHits(ArchiveFileSystem& fs, const std::atomic<bool>& cancel, const std::vector<std::string>& packets,
+                         const std::u16string& text, const MatchOptions& options, const std::string& name) {
+  const CTextMatcher matcher(text, options);
+  Lines expected;
+  for (size_t i = 0; i < packets.size(); ++i) {
+    const std::u16string path = Utf8ToUtf16("\\Cases\\c" + std::to_string(i) + ".xmp");
+    if (matcher.Matches(path) || FullParseFinds(packets[i], text, options)) expected.push_back(path);
+  }
+  FindQuery query;
+  query.text = text;
+  query.options = options;
+  query.xmpProperties.fill(true);
+  Lines found;
+  for (const FindResult& hit : CollectXmpHits(fs, query, cancel).hits)
+    if (hit.shownText.starts_with(u"\\Cases\\")) found.push_back(hit.shownText);
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected) << name << (options.caseSensitive ? ", with case" : ", without case")
+                             << (options.regularExpression ? ", expression" : options.dosWildcard ? ", wildcard" : "");
+}
+
+std::vector<Case> PrefilterCases() {
   const std::string summer = Packet(Title("x-default", "Summer at the beach") +
                                     "<photoshop:City>Z\u00fcrich</photoshop:City>");
   const Case cases[] = {
@@ -89,35 +111,68 @@ TEST_F(FindFixture, SidecarsThatCannotHoldTheTextGiveTheHitsOfTheFullParse) {
       {"malformed, holding the text", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">beach<rdf:RDF", u"beach", false},
       {"malformed", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF", u"beach", false},
   };
-  ASSERT_TRUE(fs_.CreateFolder(u"\\Cases\\"));
-  for (size_t i = 0; i < std::size(cases); ++i)
-    Add(u"\\Cases\\", Utf8ToUtf16("c" + std::to_string(i) + ".xmp"), cases[i].packet);
+  return {std::begin(cases), std::end(cases)};
+}
 
+}  // namespace
+
+// The cases' packets as sidecars below \\Cases\\, in their order.
+class SidecarPrefilterFixture : public FindFixture {
+ protected:
+  void SetUp() override {
+    FindFixture::SetUp();
+    ASSERT_TRUE(fs_.CreateFolder(u"\\Cases\\"));
+    for (size_t i = 0; i < cases_.size(); ++i) {
+      Add(u"\\Cases\\", Utf8ToUtf16("c" + std::to_string(i) + ".xmp"), cases_[i].packet);
+      packets_.push_back(cases_[i].packet);
+    }
+  }
+  const std::vector<Case> cases_ = PrefilterCases();
+  std::vector<std::string> packets_;
+};
+
+TEST_F(SidecarPrefilterFixture, SidecarsThatCannotHoldTheTextGiveTheHitsOfTheFullParse) {
+  const std::vector<Case>& cases = cases_;
+  const std::vector<std::string>& packets = packets_;
   for (const bool caseSensitive : {true, false}) {
     MatchOptions options;
     options.caseSensitive = caseSensitive;
     for (const Case& row : cases) {
-      if (caseSensitive) EXPECT_EQ(FullParseFinds(row.packet, row.text, options), row.hit) << row.name;
-      // Every case's text against every case's packet: the collector's hits are the full parse's (or the path's).
-      const CTextMatcher matcher(row.text, options);
-      Lines expected;
-      for (size_t i = 0; i < std::size(cases); ++i) {
-        const std::u16string path = Utf8ToUtf16("\\Cases\\c" + std::to_string(i) + ".xmp");
-        if (matcher.Matches(path) || FullParseFinds(cases[i].packet, row.text, options)) expected.push_back(path);
+      if (caseSensitive) {
+        EXPECT_EQ(FullParseFinds(row.packet, row.text, options), row.hit) << row.name;
       }
-      FindQuery query;
-      query.text = row.text;
-      query.options = options;
-      query.xmpProperties.fill(true);
-      Lines found;
-      for (const std::u16string& line : ShownLines(CollectXmpHits(fs_, query, cancel_)))
-        if (line.starts_with(u"\\Cases\\")) found.push_back(line);
-      std::sort(found.begin(), found.end());
-      std::sort(expected.begin(), expected.end());
-      EXPECT_EQ(found, expected) << row.name << (caseSensitive ? ", with case" : ", without case");
+      // Every case's text against every case's packet.
+      ExpectFullParseHits(fs_, cancel_, packets, row.text, options, row.name);
     }
   }
 }
+
+// Expressions and wildcard patterns are looked for by a run every match holds: what is optional in them (a
+// quantified character or group, a class, a final ".*") is never asked of the bytes.
+TEST_F(SidecarPrefilterFixture, ExpressionsAndWildcardsGiveTheHitsOfTheFullParse) {
+  const std::vector<std::string>& packets = packets_;
+  const char16_t* expressions[] = {
+      u"be.ch", u"Sum+er", u"Summ?er at", u"(Summer )?at the", u"(Sum)*mer", u"(xyz){0}beach", u"bea(ch)+",
+      u"Z\u00fcrich$", u"be[a]ch", u"[]b]each", u"Press; Beta", u"rm;", u"^ de", u"x{0}beach", u"be{1}ach",
+      u"Salt \\& Pepper", u"b\\x65ach", u"(?i)BEACH", u"Acme|zz", u"one\ntwo", u"\\.", u"beach$|^Sum",
+      u"[[:alpha:]]each", u"(a+)+$", u"\\(b\\)", u"be\\Qach\\E", u"h\\b", u"Be+ta Bo{2}ks",
+  };
+  const char16_t* wildcards[] = {
+      u"*beach*", u"*Press; Beta*", u"Summer*.*", u"*.*", u"Z?rich", u"*be ch*", u"Salt & *", u" de", u"rm;*",
+      u"*beach*.jpg;*report*.xmp", u"*Acme*;*Sonne*", u"Summer?at*", u"*\u00fcber*", u"*\xDE00*", u"*;",
+  };
+  for (const bool caseSensitive : {true, false}) {
+    MatchOptions options;
+    options.caseSensitive = caseSensitive;
+    options.regularExpression = true;
+    for (const char16_t* text : expressions) ExpectFullParseHits(fs_, cancel_, packets, text, options, Utf16ToUtf8(text));
+    options.regularExpression = false;
+    options.dosWildcard = true;
+    for (const char16_t* text : wildcards) ExpectFullParseHits(fs_, cancel_, packets, text, options, Utf16ToUtf8(text));
+  }
+}
+
+namespace {
 
 // The packet of a sidecar as the program writes it is not parsed for a text it does not hold.
 TEST(SidecarPrefilter, PlainPacketsWithoutTheTextAreNotParsed) {
@@ -138,6 +193,16 @@ TEST(SidecarPrefilter, PlainPacketsWithoutTheTextAreNotParsed) {
     EXPECT_FALSE(CSidecarPrefilter(text, withoutCase).MayContain(bytes)) << Utf16ToUtf8(text);
   for (const char16_t* text : {u"SUMMER", u"sUmmer AT", u"k\u00d6ln"})
     EXPECT_TRUE(CSidecarPrefilter(text, withoutCase).MayContain(bytes)) << Utf16ToUtf8(text);
+  // An expression or a wildcard pattern by a run every match holds.
+  MatchOptions expression, wildcard;
+  expression.regularExpression = wildcard.dosWildcard = true;
+  for (const char16_t* text : {u"harbour[0-9]+\\.jpg", u"(zzq+)+$", u"Sum(mer)+qqq"})
+    EXPECT_FALSE(CSidecarPrefilter(text, expression).MayContain(bytes)) << Utf16ToUtf8(text);
+  for (const char16_t* text : {u"beach[0-9]*", u"(a+)+$", u"Sum(mer in)?", u"harbour|beach", u"\\w+"})
+    EXPECT_TRUE(CSidecarPrefilter(text, expression).MayContain(bytes)) << Utf16ToUtf8(text);
+  EXPECT_FALSE(CSidecarPrefilter(u"*harbour*.jpg;*report*.xmp", wildcard).MayContain(bytes));
+  for (const char16_t* text : {u"*harbour*.jpg;*beach", u"*harbour*;*", u"Summer*.*"})
+    EXPECT_TRUE(CSidecarPrefilter(text, wildcard).MayContain(bytes)) << Utf16ToUtf8(text);
 }
 
 }  // namespace

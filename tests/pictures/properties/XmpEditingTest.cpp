@@ -14,6 +14,7 @@
 #include "engine/tree/DirectoryRecords.h"
 #include "pictures/properties/XmpProperties.h"
 #include "resources/resource.h"
+#include "tests/app/sidecar/EditHistorySidecar.h"
 #include "tests/pictures/properties/PropertiesFixture.h"
 
 namespace {
@@ -295,6 +296,28 @@ TEST_F(XmpEditingTest, RowsReadAndWriteThePropertiesRealWritersUse) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Thun\nFasnacht\nCleo, Dan\n");
 }
 
+// A raw developer's 500-step history (4,500 properties over 500 parents, in a namespace the toolkit does not
+// know) shows its title; an edit written back keeps the history where it was.
+TEST_F(XmpEditingTest, ARealEditHistoryShowsItsTitleAndKeepsItsSteps) {
+  PutSidecar(u"a.xmp", EditHistorySidecar());
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\a.jpg"));
+  EXPECT_EQ(Shown("title"), Utf8ToUtf16(kEditHistoryTitle));
+  ASSERT_TRUE(Model().EditXmp(Row("title"), u"Harbour at noon"));
+  ASSERT_TRUE(Model().SelectDeposit(u"\\pics\\b.jpg"));
+  const std::string written = SidecarText(u"\\pics\\a.xmp");
+  EXPECT_NE(written.find("=\"http://darktable.sf.net/\""), std::string::npos) << written.substr(0, 2000);
+  EXPECT_EQ(written.find("stand-in"), std::string::npos);
+  const std::string disk = dir_ + "/history.xmp";
+  std::ofstream(disk, std::ios::binary) << written;
+  const std::string check = "exiftool -q -q -s3 -XMP-dc:Title '" + disk + "' > '" + disk + ".txt'";
+  ASSERT_EQ(std::system(check.c_str()), 0);
+  std::ifstream in(disk + ".txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Harbour at noon\n");
+  size_t count = 0;
+  for (size_t at = written.find("exposure"); at != std::string::npos; at = written.find("exposure", at + 1)) ++count;
+  EXPECT_EQ(count, 500u);
+}
+
 // The parse runs beside the UI thread: the click returns with the other tabs while it is held, a parse that
 // ends after another click is not shown, and the edit goes to the sidecar of the deposit it was made on.
 TEST_F(XmpEditingTest, SidecarsAreParsedBesideTheUiThreadAndShownOnlyForTheirDeposit) {
@@ -304,13 +327,13 @@ TEST_F(XmpEditingTest, SidecarsAreParsedBesideTheUiThreadAndShownOnlyForTheirDep
   UiQueue ui;
   model_ = std::make_unique<CPropertiesModel>(
       host_, MakeSidecarParseThread([&ui](std::function<void()> task) { ui.Post(std::move(task)); },
-                                    [&](XmpPtr xmp, std::string_view packet, XmpPacketRefusal* refusal) {
+                                    [&](XmpPtr xmp, std::string_view packet, XmpPacketRefusal* refusal, XmpStandIns* standIns) {
                                       if (packet.find("held A") != std::string_view::npos) {
                                         startedA.Open();
                                         gateA.Wait();
                                       }
                                       if (packet.find("held B") != std::string_view::npos) gateB.Wait();
-                                      return ParseXmpPacket(xmp, packet, refusal);
+                                      return ParseXmpPacket(xmp, packet, refusal, standIns);
                                     }));
   // However the test ends, the parse thread is let go before the gates are.
   const std::shared_ptr<void> release(nullptr, [&](void*) {

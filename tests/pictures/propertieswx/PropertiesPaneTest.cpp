@@ -25,6 +25,7 @@
 #include "app/sidecar/XmpSidecar.h"
 #include "pictures/propertieswx/PropertiesPane.h"
 #include "platform/wx/ResourceText.h"
+#include "tests/app/sidecar/EditHistorySidecar.h"
 #include "tests/app/support/ScreenInput.h"
 #include "tests/app/support/ScreenShot.h"
 #include "tests/app/support/WaitLimit.h"
@@ -210,10 +211,11 @@ TEST(PropertiesPaneTest, TheXmpGridFillsWhenTheSidecarsParseEnds) {
   auto* frame = new wxFrame(nullptr, wxID_ANY, "properties", wxDefaultPosition, wxSize(520, 760));
   auto* pane = new CPropertiesPane(frame, host, true,
                                    MakeSidecarParseThread([](std::function<void()> task) { wxTheApp->CallAfter(task); },
-                                                          [&](XmpPtr xmp, std::string_view text, XmpPacketRefusal* refusal) {
+                                                          [&](XmpPtr xmp, std::string_view text, XmpPacketRefusal* refusal,
+                                                              XmpStandIns* standIns) {
                                                             std::unique_lock<std::mutex> lock(mutex);
                                                             opened.wait(lock, [&] { return open; });
-                                                            return ParseXmpPacket(xmp, text, refusal);
+                                                            return ParseXmpPacket(xmp, text, refusal, standIns);
                                                           }));
   frame->Show();
   Pump();
@@ -237,6 +239,41 @@ TEST(PropertiesPaneTest, TheXmpGridFillsWhenTheSidecarsParseEnds) {
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->GetValueAsString(), "Held title");
   EXPECT_FALSE(title->HasFlag(wxPG_PROP_READONLY));
+  EXPECT_TRUE(host.messages.empty());
+  frame->Destroy();
+  Pump();
+  fs.Close();
+  std::filesystem::remove_all(dir);
+  xmp_terminate();
+}
+
+// A raw developer's 500-step history (4,500 properties over 500 parents) shows its title in the XMP tab.
+TEST(PropertiesPaneTest, ARealEditHistoryShowsItsTitle) {
+  ASSERT_TRUE(xmp_init());
+  char pattern[] = "/tmp/cofrix-pane-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Create(Utf8ToUtf16(dir + "/p.cxa"), kDefaultArchiveSize));
+  ASSERT_NO_FATAL_FAILURE(AddBytes(fs, u"harbour.txt", "some text"));
+  ASSERT_NO_FATAL_FAILURE(AddBytes(fs, u"harbour.xmp", EditHistorySidecar()));
+  Host host;
+  host.fs = &fs;
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "properties", wxDefaultPosition, wxSize(520, 760));
+  auto* pane = new CPropertiesPane(frame, host);
+  frame->Show();
+  Pump();
+  pane->SelectDeposit(u"\\harbour.txt");
+  Pump();
+  wxPropertyGridManager* xmp = pane->Grid(PropertyTab::kXmp);
+  auto* tabs = dynamic_cast<wxNotebook*>(xmp->GetParent());
+  ASSERT_NE(tabs, nullptr);
+  tabs->SetSelection(static_cast<int>(PropertyTab::kXmp));
+  Pump();
+  SaveScreenShot("properties-edit-history");
+  wxPGProperty* title = RowByLabel(xmp, "Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->GetValueAsString(), kEditHistoryTitle);
   EXPECT_TRUE(host.messages.empty());
   frame->Destroy();
   Pump();
