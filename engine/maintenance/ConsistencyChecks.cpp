@@ -17,18 +17,21 @@ class ClusterMarks {
  public:
   explicit ClusterMarks(ArchiveVolume& volume) : volume_(volume), bits_(volume.ClusterCount(), false) {}
 
+  // `again(run, cluster, loops)`: once per cluster an earlier chain claimed, and once where this chain loops.
   template <class Again>
   void MarkChain(uint32_t first, Again again) {
-    volume_.ChainToRuns(first, runs_);
+    uint32_t loopsTo = 0;
+    volume_.ChainToRuns(first, runs_, nullptr, &loopsTo);
     for (size_t i = 0; i < runs_.size(); ++i) {
       for (uint32_t c = runs_[i].first; c <= runs_[i].last; ++c) {
-        if (bits_[c]) again(i, c);
+        if (bits_[c]) again(i, c, false);
         bits_[c] = true;
       }
     }
+    if (loopsTo) again(runs_.size(), loopsTo, true);
   }
   void MarkChain(uint32_t first) {
-    MarkChain(first, [](size_t, uint32_t) {});
+    MarkChain(first, [](size_t, uint32_t, bool) {});
   }
   bool IsMarked(uint32_t c) const { return bits_[c]; }
 
@@ -52,7 +55,7 @@ std::string Number(uint64_t n) { return std::to_string(n); }
 // Why the chain from `first` does not hold together, or "" when it does; `capacity` gets the bytes it holds up
 // to the fault. Walked along the table itself: a walk that stops quietly at a free cluster would hide it.
 // A cluster the file does not hold whole (a cut-off archive) is damage too: it would read as zeros.
-std::string ChainProblem(const ArchiveVolume& volume, uint32_t first, uint64_t& capacity) {
+std::string ChainProblem(ArchiveVolume& volume, uint32_t first, uint64_t& capacity) {
   capacity = 0;
   if (first == 0) return {};
   if (!volume.IsCluster(first)) return "its first cluster " + Number(first) + " lies outside the table";
@@ -68,7 +71,15 @@ std::string ChainProblem(const ArchiveVolume& volume, uint32_t first, uint64_t& 
     capacity += kClusterSize;
     if (next == kFatEndOfChain) return {};
     if (!volume.IsCluster(next)) return "cluster " + Number(c) + " of its chain links outside the table";
-    if (steps >= n) return "its chain loops";
+    if (steps >= n) {
+      // Only what lies before the first cluster reached again counts: the size check then says what is missing.
+      ClusterRuns runs;
+      uint32_t loopsTo = 0;
+      capacity = volume.ChainToRuns(first, runs, nullptr, &loopsTo);
+      const uint64_t walked = capacity / kClusterSize;
+      return "its chain loops back to cluster " + Number(loopsTo) + " after " + Number(walked) +
+             (walked == 1 ? " cluster" : " clusters");
+    }
     c = next;
   }
 }
@@ -104,8 +115,8 @@ void FindCrossLinks(ArchiveVolume& volume, const KoFolder* root, std::vector<Cro
   ClusterMarks marks(volume);
   marks.MarkChain(RootFirstCluster(root));
   WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
-    marks.MarkChain(child.entries.FirstCluster(), [&](size_t run, uint32_t cluster) {
-      out.push_back({child.entries, run, cluster, ChildPath(parent, name)});
+    marks.MarkChain(child.entries.FirstCluster(), [&](size_t run, uint32_t cluster, bool loops) {
+      out.push_back({child.entries, run, cluster, ChildPath(parent, name), loops});
     });
     return true;
   });
@@ -196,13 +207,17 @@ void FindBrokenEntries(ArchiveVolume& volume, const KoFolder* root, std::vector<
     }
     const uint32_t first = child.entries.FirstCluster();
     const std::string problem = ChainProblem(volume, first, capacity);
-    if (!problem.empty()) out.push_back({path, problem});
-    if (const KoFolder* folder = AsFolder(&child)) {
+    const KoFolder* folder = AsFolder(&child);
+    // One line per entry for its chain: what is wrong with it and, for a deposit, how much of the size is missing.
+    const bool shortOfSize = !folder && child.entries.Size() > capacity;
+    const std::string size = "its size of " + Number(child.entries.Size()) + " bytes runs past its chain of " +
+                             Number(capacity) + " bytes";
+    if (!problem.empty()) out.push_back({path, shortOfSize ? problem + "; " + size : problem});
+    if (folder) {
       if (first == 0) out.push_back({path, "the folder names no listing"});
       if (folder->damaged) out.push_back({path, "the folder's listing cannot be read"});
-    } else if (child.entries.Size() > capacity) {
-      out.push_back({path, "its size of " + Number(child.entries.Size()) + " bytes runs past its chain of " +
-                               Number(capacity) + " bytes"});
+    } else if (shortOfSize) {
+      if (problem.empty()) out.push_back({path, size});
     } else if (problem.empty() && CompareNoCase(name, kItemDetailDepositName) == 0) {
       if (std::string details = DetailProblem(volume, first); !details.empty()) out.push_back({path, details});
     }

@@ -5,7 +5,7 @@
 // The checks run over an archive after it is opened: clusters claimed by two chains, folders that share their
 // listing's first cluster, and clusters the table marks used that no entry reaches. They walk a tree built from
 // the listings on disk (breadth first over folders, name order within a folder); the tree is finite and every
-// chain walk stops after as many steps as the table has entries, so damaged archives cannot make them loop.
+// chain walk ends at the first cluster it reaches again, so damaged archives cannot make them loop.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,12 +13,14 @@
 #include "engine/tree/FolderTree.h"
 #include "engine/volume/ArchiveVolume.h"
 
-// A cluster that an entry's chain claims after an earlier chain in the walk has claimed it.
+// A cluster that an entry's chain claims after an earlier chain in the walk has claimed it, or (`loops`) the
+// cluster its own chain comes back to: one record per looping chain, which ends there.
 struct CrossLinkRecord {
   DirectoryEntrySet entry;
   uint64_t runIndex = 0;  // run of the entry's chain that holds the cluster
   uint32_t cluster = 0;
   std::u16string path;  // the entry's full path, so that a repair can find it
+  bool loops = false;
 };
 
 // A folder entry whose first cluster another folder (or the root) has too.

@@ -1,5 +1,6 @@
 #include "engine/maintenance/CrossLinkRepair.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/base/LastError.h"
@@ -19,16 +20,42 @@ std::vector<uint32_t> ChainClusters(ArchiveVolume& volume, uint32_t first) {
   return clusters;
 }
 
+// A looping chain ends where it first came back: its last cluster's link into itself becomes its end.
+void CutLoop(ArchiveVolume& v, const std::vector<uint32_t>& chain) {
+  if (chain.empty()) return;
+  const uint32_t last = chain.back();
+  if (v.IsCluster(v.fat[last]) && std::find(chain.begin(), chain.end(), v.fat[last]) != chain.end()) {
+    v.fat[last] = kFatEndOfChain;
+    v.fatDirty = true;
+  }
+}
+
 bool RepairOne(ArchiveFileSystem& fs, const CrossLinkRecord& record) {
   ArchiveVolume& v = *fs.volume;
   FolderItemNode* node = FindNode(fs.root.get(), record.path);
   if (node == nullptr || node == fs.root.get()) return SetLastErrorId(kIdsInvalidFolderEntry), false;
   const std::vector<uint32_t> chain = ChainClusters(v, node->entries.FirstCluster());
+  if (record.loops) {
+    CutLoop(v, chain);
+    return true;
+  }
   size_t shared = 0;
   while (shared < chain.size() && chain[shared] != record.cluster) ++shared;
   if (shared == chain.size()) return true;  // an earlier copy took this cluster out of the chain
 
-  const uint64_t count = chain.size() - shared;
+  // A deposit owns no more of the chain than its size needs: what runs on past that is the other file's, so it
+  // is neither copied nor kept. A folder's listing has no size to go by and keeps the whole chain.
+  size_t owned = chain.size();
+  if (!node->entries.IsFolder()) {
+    const uint64_t needed = std::max<uint64_t>(1, (node->entries.Size() + kClusterSize - 1) / kClusterSize);
+    owned = static_cast<size_t>(std::min<uint64_t>(owned, needed));
+  }
+  if (shared >= owned) {
+    v.fat[chain[owned - 1]] = kFatEndOfChain;
+    v.fatDirty = true;
+    return true;
+  }
+  const uint64_t count = owned - shared;
   ClusterRuns copies;
   if (fs.allocator->Allocate(count * kClusterSize, copies) < count * kClusterSize)
     return SetLastErrorId(kIdsCannotCreateDeposit), false;
@@ -55,7 +82,8 @@ bool RepairOne(ArchiveFileSystem& fs, const CrossLinkRecord& record) {
 
 }  // namespace
 
-bool RepairCrossLinks(ArchiveFileSystem& fs, const std::vector<CrossLinkRecord>& records) {
+bool RepairCrossLinks(ArchiveFileSystem& fs, const std::vector<CrossLinkRecord>& records,
+                      const std::function<bool(size_t done, size_t total)>& proceed) {
   SetLastErrorId(0);
   if (!fs.IsOpen()) return SetLastErrorId(kIdsCannotOpenArchive), false;
   // The checks leave the live tree stale; the repair edits the tree the listings will be written from.
@@ -64,7 +92,10 @@ bool RepairCrossLinks(ArchiveFileSystem& fs, const std::vector<CrossLinkRecord>&
     fs.treeStale = false;
   }
   fs.DropFolderDetailCache();  // keyed by first clusters, which may change here
-  for (const CrossLinkRecord& record : records)
-    if (!RepairOne(fs, record)) return false;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (proceed && !proceed(i, records.size())) return SetLastErrorId(0), false;
+    if (!RepairOne(fs, records[i])) return false;
+  }
+  if (proceed) proceed(records.size(), records.size());
   return true;
 }

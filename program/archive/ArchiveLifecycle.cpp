@@ -67,6 +67,8 @@ constexpr uint32_t kAuthenticating = 530;
 constexpr uint32_t kCrossLinkFound = 545, kWrongFolderStructure = 546, kLostClustersFound = 552;
 constexpr uint32_t kUninitializedArchive = 548, kConfirmNewArchive = 520;
 constexpr uint64_t kOpenCheckCount = 3;  // cross links, folder structure, lost clusters
+// Units of the bar per check, so that a repair inside a check moves it too.
+constexpr uint64_t kUnitsPerCheck = 100;
 
 bool IsOnlineType(uint8_t type) { return type == kAuthOnlineOpen || type == kAuthOnlineLock; }
 
@@ -201,6 +203,8 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& name, std::function<voi
         if (const uint32_t pastEnd = fs.volume->clustersPastEnd)
             prompt.ResMessage(IDS_CUT_OFF_OPENED_READ_ONLY, mb::kIconExclamation,
                               {WxArg(path), WxArg(wxString::Format("%u", unsigned(pastEnd)))});
+        if (fs.volume->rootListingDamaged)
+            prompt.ResMessage(IDS_ROOT_LISTING_DAMAGED_OPENED, mb::kIconExclamation, {WxArg(path)});
     } catch (...) {
         // Nothing shows an archive the open gave up on, so none stays open behind the views.
         fs.Abandon();
@@ -213,7 +217,7 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& name, std::function<voi
     auto checks = std::make_shared<OpenChecks>();
     checks->lostClusters = m_app.Settings().m_bCheckLostCluster == 1;
     // Claimed here, so the bar follows the checks and its end does not refill views the open fills itself.
-    checks->progress = m_app.Worker().TakeProgress(kOpenCheckCount);
+    checks->progress = m_app.Worker().TakeProgress(kOpenCheckCount * kUnitsPerCheck);
     m_checks = checks;
     const bool started = m_app.Worker().Start(kOpOpenChecks, [this, checks, done] {
         m_checks.reset();
@@ -292,8 +296,18 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
             ctx.ui.CallFor([&] { return m_app.Prompt().ResMessage(id, mb::kYesNo | mb::kIconExclamation); });
         return answer && *answer == IDYES;
     };
-    const auto checked = [&] {
-        if (checks.progress) m_app.Worker().StepProgress();
+    uint64_t shown = 0, checksDone = 0;
+    const auto advanceTo = [&](uint64_t units) {
+        if (checks.progress && units > shown) m_app.Worker().StepProgress(units - shown);
+        shown = std::max(shown, units);
+    };
+    const auto checked = [&] { advanceTo(++checksDone * kUnitsPerCheck); };
+    // The repair moves the bar through its check's part and stops at the record it is on when the program is
+    // asked to end: nothing of it is flushed then, so the archive stays as it was before.
+    const auto repairing = [&](size_t done, size_t total) {
+        if (ctx.StopRequested()) return false;
+        advanceTo(checksDone * kUnitsPerCheck + (total ? done * kUnitsPerCheck / total : 0));
+        return true;
     };
     // A check that cannot run (a listing it cannot read) leaves the archive as it is: the engine never writes
     // a damaged listing, and the lost-cluster search refuses then rather than free what it cannot see.
@@ -302,7 +316,9 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
     std::vector<CrossLinkRecord> crossLinks;
     if (repairable && fs.CheckCrossLinks(crossLinks) && !crossLinks.empty()) {
         if (!agreed(kCrossLinkFound)) return CheckOutcome::kDeclined;
-        if (!RepairCrossLinks(fs, crossLinks) || !fs.Flush()) return CheckOutcome::kFailed;
+        if (!RepairCrossLinks(fs, crossLinks, repairing))
+            return ctx.StopRequested() ? CheckOutcome::kDeclined : CheckOutcome::kFailed;
+        if (!fs.Flush()) return CheckOutcome::kFailed;
     }
     checked();
     std::vector<BadFolderRecord> badFolders;
