@@ -126,9 +126,13 @@ inline int RunMaintenanceCommand(ArchiveFileSystem& fs, const std::string& comma
     std::vector<uint32_t> lost;
     const int damage = PrintDamage(fs, stdout);
     if (damage < 0) return MaintenanceFailed("check");
-    const bool lostChecked = fs.FindLostClusters(lost);
+    std::vector<std::string> kept;
+    const bool lostChecked = fs.FindLostClusters(lost, &kept);
     for (uint32_t c : lost) std::printf("lost cluster: %u\n", c);
-    if (!lostChecked) std::printf("lost clusters not checked: a listing cannot be read (%s)\n", LastErrorText().c_str());
+    if (!lostChecked) {
+      std::printf("lost clusters kept, none may be freed (%s)\n", LastErrorText().c_str());
+      for (const std::string& why : kept) std::printf("kept: %s\n", PrintableName(why).c_str());
+    }
     status = damage == 0 && lost.empty() && lostChecked ? 0 : 1;
   } else if (command == "defrag") {
     if (!RefuseDamaged(fs, "defrag")) return 1;

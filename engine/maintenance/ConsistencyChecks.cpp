@@ -8,6 +8,7 @@
 #include "engine/base/LastError.h"
 #include "engine/details/ItemDetails.h"
 #include "engine/fs/ItemName.h"
+#include "engine/fs/LostFolderRecords.h"
 
 namespace {
 
@@ -18,10 +19,11 @@ class ClusterMarks {
   explicit ClusterMarks(ArchiveVolume& volume) : volume_(volume), bits_(volume.ClusterCount(), false) {}
 
   // `again(run, cluster, loops)`: once per cluster an earlier chain claimed, and once where this chain loops.
+  // Returns the bytes the chain holds.
   template <class Again>
-  void MarkChain(uint32_t first, Again again) {
+  uint64_t MarkChain(uint32_t first, Again again) {
     uint32_t loopsTo = 0;
-    volume_.ChainToRuns(first, runs_, nullptr, &loopsTo);
+    const uint64_t bytes = volume_.ChainToRuns(first, runs_, nullptr, &loopsTo);
     for (size_t i = 0; i < runs_.size(); ++i) {
       for (uint32_t c = runs_[i].first; c <= runs_[i].last; ++c) {
         if (bits_[c]) again(i, c, false);
@@ -29,11 +31,13 @@ class ClusterMarks {
       }
     }
     if (loopsTo) again(runs_.size(), loopsTo, true);
+    return bytes;
   }
-  void MarkChain(uint32_t first) {
-    MarkChain(first, [](size_t, uint32_t, bool) {});
+  uint64_t MarkChain(uint32_t first) {
+    return MarkChain(first, [](size_t, uint32_t, bool) {});
   }
   bool IsMarked(uint32_t c) const { return bits_[c]; }
+  const std::vector<bool>& Marks() const { return bits_; }
 
  private:
   ArchiveVolume& volume_;
@@ -51,6 +55,11 @@ bool HasDamagedFolder(const KoFolder* root) {
 }
 
 std::string Number(uint64_t n) { return std::to_string(n); }
+
+std::string LostFolderChainText(const LostFolderChain& chain) {
+  return "the lost chain from cluster " + Number(chain.first) + " holds " + chain.holds +
+         ": a folder lost its listing";
+}
 
 // Why the chain from `first` does not hold together, or "" when it does; `capacity` gets the bytes it holds up
 // to the fault. Walked along the table itself: a walk that stops quietly at a free cluster would hide it.
@@ -169,23 +178,55 @@ size_t RemoveLaterFolderClaimants(KoFolder* root, const std::vector<BadFolderRec
   return removed;
 }
 
-bool FindLostClusterList(ArchiveVolume& volume, const KoFolder* root, std::vector<uint32_t>& out) {
+bool FindLostClusterList(ArchiveVolume& volume, const KoFolder* root, std::vector<uint32_t>& out,
+                         std::vector<std::string>* kept) {
   out.clear();
+  if (kept) kept->clear();
   if (!root) return false;
-  if (HasDamagedFolder(root)) {
-    SetLastErrorId(kIdsInvalidFolderEntry);
-    return false;
-  }
   if (volume.fatStale && !volume.LoadFat()) return false;
   ClusterMarks marks(volume);
   marks.MarkChain(RootFirstCluster(root));
-  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string&, const std::u16string&) {
-    marks.MarkChain(child.entries.FirstCluster());
+  // A deposit whose chain ends before its size (a link lost or turned into a loop) may have the rest of its
+  // data in the lost clusters.
+  std::vector<std::string> shortDeposits;
+  WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
+    const uint64_t bytes = marks.MarkChain(child.entries.FirstCluster());
+    if (child.kind != kFolderKind && child.entries.Size() > bytes) {
+      shortDeposits.push_back(Utf16ToUtf8(ChildPath(parent, name)) + " holds " + Number(bytes) + " of its " +
+                              Number(child.entries.Size()) + " bytes: the lost clusters may hold the rest");
+    }
     return true;
   });
+  std::vector<uint32_t> lost;
   for (uint32_t c = kFirstCluster; c < volume.ClusterCount(); ++c) {
-    if (volume.fat[c] != kFatFree && !marks.IsMarked(c)) out.push_back(c);
+    if (volume.fat[c] != kFatFree && !marks.IsMarked(c)) lost.push_back(c);
   }
+  // What a listing that cannot be read holds is unknown, and a lost chain that holds a folder's records means
+  // a folder lost its listing: either way the lost clusters may be a folder's files, and all of them are kept;
+// so too while a deposit is short of its size.
+  std::vector<std::string> why;
+  const bool damaged = HasDamagedFolder(root);
+  if (damaged && !lost.empty()) {
+    if (root->damaged) why.push_back("the listing of \\ cannot be read");
+    WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
+      if (const KoFolder* folder = AsFolder(&child); folder && folder->damaged) {
+        why.push_back("the listing of " + Utf16ToUtf8(ChildPath(parent, name)) + " cannot be read");
+      }
+      return true;
+    });
+  }
+  if (!lost.empty()) {
+    for (const LostFolderChain& chain : FindLostFolderChains(volume, marks.Marks())) {
+      why.push_back(LostFolderChainText(chain));
+    }
+    why.insert(why.end(), shortDeposits.begin(), shortDeposits.end());
+  }
+  if (!why.empty()) {
+    if (kept) *kept = std::move(why);
+    SetLastErrorId(damaged ? kIdsInvalidFolderEntry : kIdsLostClustersKept);
+    return false;
+  }
+  out = std::move(lost);
   return true;
 }
 
@@ -200,6 +241,9 @@ void FindBrokenEntries(ArchiveVolume& volume, const KoFolder* root, std::vector<
     out.push_back({u"\\", "the root listing: " + problem});
   }
   if (root->damaged) out.push_back({u"\\", "the folder's listing cannot be read"});
+  for (const LostFolderChain& chain : FindLostFolderChains(volume, *root)) {
+    out.push_back({u"\\", LostFolderChainText(chain)});
+  }
   WalkBreadthFirst(root, [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
     const std::u16string path = ChildPath(parent, name);
     if (!IsListedNameSound(name)) {

@@ -40,10 +40,14 @@ void FindBadFolders(const KoFolder* root, std::vector<BadFolderRecord>& out);
 // Removes the listed folders that claim a first cluster an earlier folder in the walk (or the root) already has;
 // the first claimant always stays, so nothing it lists becomes unreachable. Returns the count removed.
 size_t RemoveLaterFolderClaimants(KoFolder* root, const std::vector<BadFolderRecord>& records);
-// Used clusters that no chain reachable from the root holds, ascending. Refuses (false, 550, nothing listed)
-// while a listing could not be read: what it lists is unknown, and freeing it would destroy it.
-bool FindLostClusterList(ArchiveVolume& volume, const KoFolder* root, std::vector<uint32_t>& out);
-// Listings that cannot be read; chains that leave the table, loop or reach a free cluster; deposits whose size
+// Used clusters that no chain reachable from the root holds, ascending. Refuses (false, nothing listed) while a
+// listing could not be read (550: what it lists is unknown, and freeing it would destroy it), and while a lost
+// chain holds a folder's records or a deposit's chain ends before its size (799: the lost clusters may be a
+// folder's files or the rest of that deposit);
+// `kept`, when given, gets why, one line per folder or chain.
+bool FindLostClusterList(ArchiveVolume& volume, const KoFolder* root, std::vector<uint32_t>& out,
+                         std::vector<std::string>* kept = nullptr);
+// Listings that cannot be read; lost chains that hold a folder's records; chains that leave the table, loop or reach a free cluster; deposits whose size
 // runs past their chain; item details that do not hold the records their count names; listed names that cannot
 // be used as names (kept in the archive, never written to the disk).
 void FindBrokenEntries(ArchiveVolume& volume, const KoFolder* root, std::vector<EntryFinding>& out);

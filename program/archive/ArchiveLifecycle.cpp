@@ -328,8 +328,17 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
     }
     checked();
     std::vector<uint32_t> lost;
-    if (checks.lostClusters && repairable && fs.FindLostClusters(lost) && !lost.empty() &&
-        agreed(kLostClustersFound)) {
+    std::vector<std::string> kept;
+    const bool lostFound = checks.lostClusters && repairable && fs.FindLostClusters(lost, &kept);
+    if (!kept.empty()) {
+        // Lost clusters that may hold a folder's files are never offered for deletion: the user is told why.
+        wxString why;
+        for (const std::string& line : kept) why += "\n" + wxString::FromUTF8(line);
+        ctx.ui.CallFor([&] {
+            return m_app.Prompt().ResMessage(IDS_LOST_CLUSTERS_KEPT, mb::kIconExclamation, {WxArg(why)});
+        });
+    }
+    if (lostFound && !lost.empty() && agreed(kLostClustersFound)) {
         for (uint32_t cluster : lost) fs.volume->FreeRun({cluster, cluster});
         fs.allocator->Rebuild();
         if (!fs.Flush()) return CheckOutcome::kFailed;
