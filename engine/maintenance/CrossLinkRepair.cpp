@@ -30,7 +30,10 @@ void CutLoop(ArchiveVolume& v, const std::vector<uint32_t>& chain) {
   }
 }
 
-bool RepairOne(ArchiveFileSystem& fs, const CrossLinkRecord& record) {
+// Clusters copied between two asks whether to go on: a large deposit's copy stops soon too.
+constexpr uint32_t kClustersPerAsk = 256;
+
+bool RepairOne(ArchiveFileSystem& fs, const CrossLinkRecord& record, const std::function<bool()>& keepGoing) {
   ArchiveVolume& v = *fs.volume;
   FolderItemNode* node = FindNode(fs.root.get(), record.path);
   if (node == nullptr || node == fs.root.get()) return SetLastErrorId(kIdsInvalidFolderEntry), false;
@@ -63,6 +66,11 @@ bool RepairOne(ArchiveFileSystem& fs, const CrossLinkRecord& record) {
   size_t from = shared;
   for (const ClusterRun& r : copies) {
     for (uint32_t c = r.first; c <= r.last && c >= r.first; ++c, ++from) {
+      // Stopped, the entry still points where it did: the copies are given back unused.
+      if ((from - shared) % kClustersPerAsk == kClustersPerAsk - 1 && !keepGoing()) {
+        fs.allocator->ReleaseRuns(copies);
+        return SetLastErrorId(0), false;
+      }
       if (!v.ReadClusterCached(buffer.data(), chain[from]) || !v.WriteClusterCached(buffer.data(), c)) {
         fs.allocator->ReleaseRuns(copies);
         return SetLastErrorId(kIdsCannotCreateDeposit), false;
@@ -93,8 +101,9 @@ bool RepairCrossLinks(ArchiveFileSystem& fs, const std::vector<CrossLinkRecord>&
   }
   fs.DropFolderDetailCache();  // keyed by first clusters, which may change here
   for (size_t i = 0; i < records.size(); ++i) {
-    if (proceed && !proceed(i, records.size())) return SetLastErrorId(0), false;
-    if (!RepairOne(fs, records[i])) return false;
+    const auto keepGoing = [&] { return !proceed || proceed(i, records.size()); };
+    if (!keepGoing()) return SetLastErrorId(0), false;
+    if (!RepairOne(fs, records[i], keepGoing)) return false;
   }
   if (proceed) proceed(records.size(), records.size());
   return true;

@@ -5,10 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <wx/filename.h>
@@ -71,6 +75,14 @@ constexpr uint64_t kOpenCheckCount = 3;  // cross links, folder structure, lost 
 constexpr uint64_t kUnitsPerCheck = 100;
 
 bool IsOnlineType(uint8_t type) { return type == kAuthOnlineOpen || type == kAuthOnlineLock; }
+
+// A pause before each record of the open's cross-link repair, for the real runs that send a signal in the middle
+// of it (a repair otherwise ends in milliseconds): COFRIX_TEST_REPAIR_PAUSE_MS. None when unset.
+std::chrono::milliseconds RepairPauseForTests()
+{
+    const char* value = std::getenv("COFRIX_TEST_REPAIR_PAUSE_MS");
+    return std::chrono::milliseconds(value ? std::strtol(value, nullptr, 10) : 0);
+}
 
 }  // namespace
 
@@ -304,10 +316,13 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
     const auto checked = [&] { advanceTo(++checksDone * kUnitsPerCheck); };
     // The repair moves the bar through its check's part and stops at the record it is on when the program is
     // asked to end: nothing of it is flushed then, so the archive stays as it was before.
+    const std::chrono::milliseconds pause = RepairPauseForTests();
     const auto repairing = [&](size_t done, size_t total) {
-        if (ctx.StopRequested()) return false;
         advanceTo(checksDone * kUnitsPerCheck + (total ? done * kUnitsPerCheck / total : 0));
-        return true;
+        for (const auto until = std::chrono::steady_clock::now() + pause;
+             !ctx.StopRequested() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !ctx.StopRequested();
     };
     // A check that cannot run (a listing it cannot read) leaves the archive as it is: the engine never writes
     // a damaged listing, and the lost-cluster search refuses then rather than free what it cannot see.
