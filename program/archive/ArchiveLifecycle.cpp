@@ -318,6 +318,8 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
     // asked to end: nothing of it is flushed then, so the archive stays as it was before.
     const std::chrono::milliseconds pause = RepairPauseForTests();
     const auto repairing = [&](size_t done, size_t total) {
+        // The bar shows from the repair's start, even while its first record is at work.
+        if (done == 0 && checks.progress) m_app.Worker().StepProgress(0);
         advanceTo(checksDone * kUnitsPerCheck + (total ? done * kUnitsPerCheck / total : 0));
         for (const auto until = std::chrono::steady_clock::now() + pause;
              !ctx.StopRequested() && std::chrono::steady_clock::now() < until;)
@@ -347,11 +349,9 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
     const bool lostFound = checks.lostClusters && repairable && fs.FindLostClusters(lost, &kept);
     if (!kept.empty()) {
         // Lost clusters that may hold a folder's files are never offered for deletion: the user is told why.
-        wxString why;
-        for (const std::string& line : kept) why += "\n" + wxString::FromUTF8(line);
-        ctx.ui.CallFor([&] {
-            return m_app.Prompt().ResMessage(IDS_LOST_CLUSTERS_KEPT, mb::kIconExclamation, {WxArg(why)});
-        });
+        wxString text = FormatResString(IDS_LOST_CLUSTERS_KEPT, {});
+        for (const std::string& line : kept) text += "\n" + wxString::FromUTF8(line);
+        ctx.ui.CallFor([&] { return m_app.Prompt().Message(text, mb::kIconExclamation); });
     }
     if (lostFound && !lost.empty() && agreed(kLostClustersFound)) {
         for (uint32_t cluster : lost) fs.volume->FreeRun({cluster, cluster});
