@@ -194,8 +194,7 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
   }
   v.superblockStale = true;
   ArchiveSuperblock sb;
-  // The superblock's digest proves the password of an offline archive; only a key nothing proves is tested on
-  // the root listing below.
+  // Given the password of an offline archive, the open checks it against the superblock's digest itself.
   const bool digestChecked = keyBytes && header.authType == kAuthOfflineOpen && !header.passwordEmpty;
   const bool sound = v.GetSuperblock(sb) && sb.marker == kSuperblockMarker && v.volumeInfo.marker == kVolumeInfoMarker;
   if (!sound || (digestChecked && sb.PasswordDigest() != Md5Hex(*keyBytes))) {
@@ -216,6 +215,11 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
     v.dataCipher->key = header.passwordEmpty ? std::string() : *keyBytes;
     v.dataCipher->iv = IvString(sb.dataIv);
   }
+  // The data key of an offline archive is its password's, which the digest proves; here, or in the caller that
+  // set the ciphers up (the shell's authentication).
+  const std::string& dataKey = v.dataCipher->key;
+  const bool keyProven = header.authType == kAuthOfflineOpen && !header.passwordEmpty && !dataKey.empty() &&
+                         sb.PasswordDigest() == Md5Hex(dataKey);
   // The table must fit in the file before it is allocated, so a damaged count cannot claim gigabytes.
   const uint32_t n = sb.clusterCount;
   if (n < 3) {
@@ -253,8 +257,8 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
   bool rootDamaged = false;
   if (!DataKeyFitsRootListing()) {
     // A root listing the file does not hold says nothing about the key; one that does not parse is a wrong
-    // key unless the digest proved the key, and damage then.
-    if (GetLastErrorId() == kIdsClusterPastEnd || !digestChecked) {
+    // key unless the digest proves the key, and damage then.
+    if (GetLastErrorId() == kIdsClusterPastEnd || !keyProven) {
       CloseFailed(GetLastErrorId() == kIdsClusterPastEnd ? kIdsArchiveCutOff : kIdsAuthenticateFailed);
       return false;
     }
