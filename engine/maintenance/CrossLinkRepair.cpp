@@ -1,6 +1,8 @@
 #include "engine/maintenance/CrossLinkRepair.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/base/LastError.h"
@@ -100,10 +102,15 @@ bool RepairCrossLinks(ArchiveFileSystem& fs, const std::vector<CrossLinkRecord>&
     fs.treeStale = false;
   }
   fs.DropFolderDetailCache();  // keyed by first clusters, which may change here
+  // Chains only merge, so an entry's first record (in its chain's order) covers every later one of it: those
+  // are passed over rather than each walking the entry's chain again, which a long merged chain makes slow.
+  std::set<std::u16string> copied;
   for (size_t i = 0; i < records.size(); ++i) {
     const auto keepGoing = [&] { return !proceed || proceed(i, records.size()); };
     if (!keepGoing()) return SetLastErrorId(0), false;
-    if (!RepairOne(fs, records[i], keepGoing)) return false;
+    const CrossLinkRecord& record = records[i];
+    if (!record.loops && !copied.insert(record.path).second) continue;
+    if (!RepairOne(fs, record, keepGoing)) return false;
   }
   if (proceed) proceed(records.size(), records.size());
   return true;
