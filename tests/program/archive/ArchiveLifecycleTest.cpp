@@ -350,6 +350,47 @@ TEST_F(ArchiveFixture, LostClustersAreOfferedOnlyWhenAskedForAndFreedOnYes)
     }
 }
 
+// A deposit whose chain was cut short (its second cluster left lost): the lost-cluster search keeps every lost
+// cluster, asks nothing and says why, and the archive still opens with the cluster in use.
+TEST_F(ArchiveFixture, LostClustersThatMayHoldADepositsRestAreKeptAndSaidSo)
+{
+    NewArchive("short.cxa", "");
+    ASSERT_TRUE(Archives().CloseArchive());
+    uint32_t tail = 0;
+    {
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path16("short.cxa"), std::string()));
+        std::vector<uint8_t> data(20000, 0x5A);
+        DepositInfo info;
+        info.name = u"short.bin";
+        info.path = u"\\short.bin";
+        info.data = data.data();
+        info.size = data.size();
+        ASSERT_TRUE(fs.AddFileAt(info.path, info));
+        ASSERT_TRUE(fs.Flush());
+        DirectoryEntrySet entry;
+        ASSERT_TRUE(GetEntryByPath(fs.root.get(), u"\\short.bin", entry));
+        tail = fs.volume->fat[entry.FirstCluster()];
+        fs.volume->fat[entry.FirstCluster()] = kFatEndOfChain;
+        fs.volume->fatDirty = true;
+        ASSERT_TRUE(fs.Flush());
+        fs.Close();
+    }
+    App().Settings().m_bCheckLostCluster = 1;
+    m_prompt->messageResult = IDYES;
+    m_prompt->asked.clear();
+    ASSERT_TRUE(OpenArchive(PathOf("short.cxa")));
+    // Then come the offer of the thumbnails the engine alone did not make, and its end.
+    ASSERT_EQ(m_prompt->Messages().size(), 3u);
+    EXPECT_EQ(m_prompt->Messages().front(),
+              FormatResString(IDS_LOST_CLUSTERS_KEPT, {}) +
+                  "\n\\short.bin holds 16384 of its 20000 bytes: the lost clusters may hold the rest");
+    EXPECT_EQ(m_prompt->Messages()[1], LoadResString(IDS_LOST_THUMBS_FOUND));
+    EXPECT_NE(Fs().volume->fat[tail], kFatFree) << "the deposit's lost tail was freed";
+    ASSERT_TRUE(Archives().CloseArchive());
+    App().Settings().m_bCheckLostCluster = 0;
+}
+
 // An archive that cannot be written opens read only: the title says so and the commands that would change it
 // are disabled, whichever handler would enable them; browsing and extracting stay.
 TEST_F(ArchiveFixture, AReadOnlyArchiveSaysSoAndDisablesWhatWouldChangeIt)
