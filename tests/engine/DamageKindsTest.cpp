@@ -621,3 +621,48 @@ TEST_F(DamageKindsTest, EachDamageIsToldForWhatItIsAndNoRepairMakesItWorse) {
 
   }
 }
+
+// A repair told to stop while it copies a large cross-linked deposit gives its copies back and leaves the entry
+// pointing where it did: the archive, flushed or not, holds what it held before the repair (the file may have
+// taken the part copied so far, in clusters that are free again).
+TEST_F(DamageKindsTest, ARepairStoppedInTheMiddleOfACopyLeavesTheArchiveAsItWas) {
+  const StoredBytes stored = MakeSmallArchive(path_, 2, 600 * kClusterSize);
+  uint32_t f1 = 0, f0 = 0;
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    f0 = FindNode(fs.root.get(), u"\\f0.bin")->entries.FirstCluster();
+    f1 = FindNode(fs.root.get(), u"\\f1.bin")->entries.FirstCluster();
+    fs.Abandon();
+  }
+  PatchTable(path_, f1, f0);  // f1.bin runs from its first cluster into all of f0.bin
+  const std::string before = ReadBack(path_, 0, std::filesystem::file_size(path_));
+  std::vector<uint32_t> lostBefore;  // f1.bin's own clusters after its first
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    ASSERT_TRUE(fs.FindLostClusters(lostBefore));
+    std::vector<CrossLinkRecord> found;
+    ASSERT_TRUE(fs.CheckCrossLinks(found));
+    ASSERT_FALSE(found.empty());
+    size_t asks = 0;
+    EXPECT_FALSE(RepairCrossLinks(fs, found, [&](size_t, size_t) { return ++asks < 2; }));
+    EXPECT_EQ(asks, 2u) << "the copy did not ask again";
+    EXPECT_EQ(GetLastErrorId(), 0u);
+    EXPECT_EQ(fs.volume->fat[f1], f0);
+    EXPECT_TRUE(fs.Close());
+  }
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+  std::vector<CrossLinkRecord> found;
+  ASSERT_TRUE(fs.CheckCrossLinks(found));
+  EXPECT_FALSE(found.empty()) << "the stopped repair took effect";
+  std::vector<uint8_t> back;
+  EXPECT_EQ(fs.ReadDeposit(u"\\f0.bin", back), stored.at(u"\\f0.bin").size());
+  EXPECT_TRUE(back == stored.at(u"\\f0.bin"));
+  std::vector<uint32_t> lost;
+  ASSERT_TRUE(fs.FindLostClusters(lost));
+  EXPECT_EQ(lost, lostBefore) << "the copies were not given back";
+  fs.Abandon();
+  EXPECT_LE(std::filesystem::file_size(path_), before.size() + 600 * kClusterSize);
+}
