@@ -666,3 +666,25 @@ TEST_F(DamageKindsTest, ARepairStoppedInTheMiddleOfACopyLeavesTheArchiveAsItWas)
   fs.Abandon();
   EXPECT_LE(std::filesystem::file_size(path_), before.size() + 600 * kClusterSize);
 }
+
+// The file system object outlives its archives: after one whose root listing was damaged, the next archive it
+// creates is sound and takes changes.
+TEST_F(DamageKindsTest, AfterADamagedRootTheNextArchiveIsCreatedSound) {
+  MakeSmallArchive(path_, 1, 100);
+  uint64_t at = 0;
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    at = ClusterOffset(fs.volume->ClusterCount(), kRootCluster) + 40;
+    fs.Abandon();
+  }
+  Overwrite(path_, at, std::string(1, static_cast<char>(ReadBack(path_, at, 1)[0] ^ 0x5A)));
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+  ASSERT_TRUE(fs.volume->rootListingDamaged);
+  EXPECT_TRUE(fs.Close());
+  ASSERT_TRUE(fs.Create(Utf8ToUtf16(dir_ + "/next.cxa"), kDefaultArchiveSize)) << GetLastErrorId();
+  EXPECT_FALSE(fs.volume->readOnly);
+  EXPECT_TRUE(fs.CreateFolder(u"\\new\\"));
+  EXPECT_TRUE(fs.Close());
+}
