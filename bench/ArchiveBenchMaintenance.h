@@ -5,6 +5,8 @@
 //   passwd ARCHIVE --password OLD --new-password NEW   (an empty value for no password)
 #include <cstdio>
 #include <string>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "bench/ErrorText.h"
@@ -27,7 +29,7 @@ inline constexpr char kMaintenanceUsage[] =
 namespace archive_bench {
 
 inline int MaintenanceFailed(const char* what) {
-  std::fprintf(stderr, "archive_bench: %s failed (%s)\n", what, LastErrorText().c_str());
+  std::fprintf(stderr, "archive_bench: %s failed (%s)\n", what, FailureText(what).c_str());
   return 1;
 }
 
@@ -45,6 +47,7 @@ inline int PrintDamage(ArchiveFileSystem& fs, FILE* out) {
   std::vector<EntryFinding> broken;
   if (!fs.CheckCrossLinks(crossLinks) || !fs.CheckFolderStructure(badFolders) || !fs.CheckEntries(broken)) return -1;
   for (const CrossLinkRecord& r : crossLinks) {
+    if (r.loops) continue;  // the broken-entry line of that entry says where it loops and what is missing
     std::fprintf(out, "cross link: %s run %llu cluster %u\n", Utf16ToUtf8(r.path).c_str(),
                  static_cast<unsigned long long>(r.runIndex), r.cluster);
   }
@@ -55,6 +58,29 @@ inline int PrintDamage(ArchiveFileSystem& fs, FILE* out) {
     std::fprintf(out, "broken entry: %s: %s\n", PrintableName(Utf16ToUtf8(f.path)).c_str(), f.problem.c_str());
   }
   return static_cast<int>(crossLinks.size() + badFolders.size() + broken.size());
+}
+
+// Per entry path, what the checks found wrong with it: the extract names it for an entry it cannot read, and
+// leaves out a deposit whose chain runs on into clusters an earlier entry holds (its bytes from there are that
+// entry's). The live tree is read again afterwards, as the checks leave it stale.
+inline std::map<std::u16string, std::string> DamageByPath(ArchiveFileSystem& fs, std::set<std::u16string>& crossLinked) {
+  std::map<std::u16string, std::string> reasons;
+  std::vector<CrossLinkRecord> crossLinks;
+  std::vector<EntryFinding> broken;
+  if (fs.CheckEntries(broken)) {
+    for (const EntryFinding& f : broken) reasons.emplace(f.path, f.problem);
+  }
+  if (fs.CheckCrossLinks(crossLinks)) {
+    for (const CrossLinkRecord& r : crossLinks) {
+      if (r.loops) continue;
+      crossLinked.insert(r.path);
+      reasons.emplace(r.path, "its chain runs into cluster " + std::to_string(r.cluster) +
+                                  ", which an earlier entry holds (a cross link: open the archive in cofrix, which "
+                                  "repairs it)");
+    }
+  }
+  if (fs.treeStale && fs.RebuildFolderTree(fs.root)) fs.treeStale = false;
+  return reasons;
 }
 
 // Before a command writes: a damaged archive is left as it is (a write could land on clusters that another entry
@@ -100,9 +126,13 @@ inline int RunMaintenanceCommand(ArchiveFileSystem& fs, const std::string& comma
     std::vector<uint32_t> lost;
     const int damage = PrintDamage(fs, stdout);
     if (damage < 0) return MaintenanceFailed("check");
-    const bool lostChecked = fs.FindLostClusters(lost);
+    std::vector<std::string> kept;
+    const bool lostChecked = fs.FindLostClusters(lost, &kept);
     for (uint32_t c : lost) std::printf("lost cluster: %u\n", c);
-    if (!lostChecked) std::printf("lost clusters not checked: a listing cannot be read (%s)\n", LastErrorText().c_str());
+    if (!lostChecked) {
+      std::printf("lost clusters kept, none may be freed (%s)\n", LastErrorText().c_str());
+      for (const std::string& why : kept) std::printf("kept: %s\n", PrintableName(why).c_str());
+    }
     status = damage == 0 && lost.empty() && lostChecked ? 0 : 1;
   } else if (command == "defrag") {
     if (!RefuseDamaged(fs, "defrag")) return 1;

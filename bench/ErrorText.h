@@ -44,4 +44,12 @@ inline std::string LastErrorText() {
   return text + ": " + Utf16ToUtf8(message);
 }
 
+// A failed step as archive_bench prints it: its error, and for an open the engine refused for the password, that
+// the password is wrong (not the archive).
+inline std::string FailureText(const char* what) {
+  std::string text = LastErrorText();
+  if (std::strcmp(what, "open") == 0 && GetLastErrorId() == kIdsAuthenticateFailed) text += ": the password is wrong";
+  return text;
+}
+
 }  // namespace archive_bench

@@ -1,11 +1,12 @@
 #pragma once
 // What archive_bench says after an open that put the journal beside the archive aside unapplied, or found none
-// where the archive asks for one. Every command that opens an archive says it; the command then exits 1, as
+// where the archive asks for one, or that opened read only for a damaged root listing. Every command that opens an archive says it; the command then exits 1, as
 // something may be missing.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "engine/base/LastError.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveVolume.h"
 #include "engine/volume/VolumeJournal.h"
@@ -15,6 +16,11 @@ namespace archive_bench {
 inline bool g_journalSetAside = false;
 
 inline void ReportJournalNotice(const ArchiveFileSystem& fs, const std::string& archive) {
+  // Not the journal's, but said at the same place: the open turned read only for damage the password rules out.
+  if (fs.volume->rootListingDamaged) {
+    std::fprintf(stderr, "archive_bench: the root folder's listing is damaged (the password is right); opened read "
+                 "only (error %u)\n", kIdsRootListingDamaged);
+  }
   const uint32_t notice = fs.volume->journalNotice;
   if (!notice) return;
   g_journalSetAside = true;

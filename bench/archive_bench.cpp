@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,7 @@ struct Options {
 };
 
 int Fail(const char* what) {
-  std::fprintf(stderr, "archive_bench: %s failed (%s)\n", what, archive_bench::LastErrorText().c_str());
+  std::fprintf(stderr, "archive_bench: %s failed (%s)\n", what, archive_bench::FailureText(what).c_str());
   return 1;
 }
 
@@ -113,6 +115,12 @@ int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, u
     std::u16string path;
     std::shared_ptr<FolderFd> disk;
   };
+  std::set<std::u16string> crossLinked;
+  const std::map<std::u16string, std::string> damage = archive_bench::DamageByPath(fs, crossLinked);
+  const auto damageOf = [&](const std::u16string& path) {
+    const auto found = damage.find(path);
+    return found != damage.end() ? found->second : archive_bench::LastErrorText();
+  };
   std::vector<Frame> pending{{fs.root.get(), u"\\", top}};
   DepositCopier copier;
   while (!pending.empty()) {
@@ -147,6 +155,10 @@ int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, u
         continue;
       }
       const uint64_t size = child->entries.Size();
+      if (crossLinked.count(path)) {
+        report(path, damageOf(path).c_str());
+        continue;
+      }
       const int fd = ::openat(at, disk.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd < 0) {
         report(path, "the disk file cannot be made");
@@ -160,7 +172,7 @@ int Extract(ArchiveFileSystem& fs, const std::string& outdir, uint64_t& files, u
         // No partial copy is left looking like the deposit.
         ::unlinkat(at, disk.c_str(), 0);
         const std::string why = copy == DepositCopy::kReadFailed
-                                    ? "the deposit cannot be read whole (" + archive_bench::LastErrorText() + ")"
+                                    ? "the deposit cannot be read whole (" + damageOf(path) + ")"
                                     : std::string("the disk file cannot be written: ") + std::strerror(writeError);
         report(path, why.c_str());
         continue;

@@ -440,6 +440,9 @@
 #define IDS_EXTERNAL_READ_ONLY_KEPT              794
 #define IDS_FOLDER_LISTING_UNREADABLE            795
 #define IDS_JOURNAL_MISSING_READ_ONLY            796
+#define IDS_ROOT_LISTING_DAMAGED_OPENED          797
+#define IDS_ROOT_LISTING_READ_ONLY               798
+#define IDS_LOST_CLUSTERS_KEPT                   799
 #define IDS_ARCHIVE_WRITE_FAILED_OPEN            1590
 #define IDS_STALE_COPIES_FOUND                   760
 #define IDS_STALE_COPIES_MORE                    761

@@ -45,21 +45,38 @@ while IFS=: read -r file line text; do
   fi
 done < <(grep -rnE "${sources[@]}" "$include" engine | sort -t: -k1,1 -k2,2n)
 
-# Written any other way (relative, bare, or in angle brackets), an include would pass the test above unseen:
-# in quotes only engine/ and imaging/ headers, in angle brackets only the system's and libraries'.
-quoted='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)"'
-angled='^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]*)>'
+# Written any other way (relative, bare, climbing with "..", through a macro, with a comment before the name, or
+# in angle brackets), an include would pass the test above unseen: every include line has one of the two plain
+# forms, at most a // comment after it; in quotes only engine/ and imaging/ headers, none with a "." or ".."
+# step; in angle brackets only the system's and libraries' headers.
+quoted='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)"[[:space:]]*(//.*)?$'
+angled='^[[:space:]]*#[[:space:]]*include[[:space:]]*<([^>]*)>[[:space:]]*(//.*)?$'
 ours='^(\.\.?/|(app|bench|browsers|engine|imaging|online|pictures|platform|program|resources|tests|tools)/)'
+climbs='(^|/)\.\.?(/|$)'
 while IFS=: read -r file line text; do
+  text=${text%$'\r'}
   if [[ $text =~ $quoted ]]; then
     target=${BASH_REMATCH[1]}
+    if [[ $target =~ $climbs ]]; then
+      echo "$file:$line: includes \"$target\": no \".\" or \"..\" steps; write the path from the top"
+      status=1
+      continue
+    fi
     [[ $target == engine/* || $target == imaging/* ]] && continue
     echo "$file:$line: includes \"$target\": write engine and imaging headers from the top (\"engine/...\")"
     status=1
   elif [[ $text =~ $angled ]]; then
     target=${BASH_REMATCH[1]}
+    if [[ $target =~ $climbs ]]; then
+      echo "$file:$line: includes <$target>: no \".\" or \"..\" steps"
+      status=1
+      continue
+    fi
     [[ $target =~ $ours ]] || continue
     echo "$file:$line: includes <$target>: the program's own headers go in quotes, from the top"
+    status=1
+  else
+    echo "$file:$line: an include of another form: $text"
     status=1
   fi
 done < <(grep -rnE "${sources[@]}" '^[[:space:]]*#[[:space:]]*include' engine | sort -t: -k1,1 -k2,2n)

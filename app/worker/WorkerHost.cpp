@@ -168,12 +168,12 @@ bool WorkerHost::TakeProgress(uint64_t total) {
   return true;
 }
 
-void WorkerHost::StepProgress() {
+void WorkerHost::StepProgress(uint64_t units) {
   if (!progress_.busy.load()) return;
   const uint64_t total = progress_.total.load();
   uint64_t done = progress_.done.load();
   if (done != total) {
-    done = std::min(done + 1, total);
+    done = std::min(done + std::min(units, total - done), total);
     progress_.done.store(done);
     progress_.percent.store(ProgressPercent(done, total));
   }

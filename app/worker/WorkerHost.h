@@ -89,10 +89,10 @@ class WorkerHost {
   void Shutdown();
 
   // Progress, for operations outside the worker. TakeProgress claims the counters with `total` units and
-  // returns true when the caller now owns the run (then it calls StepProgress per unit and FinishProgress).
-  // StepProgress and FinishProgress are callable on any thread.
+  // returns true when the caller now owns the run (then it calls StepProgress per unit, or per `units`, and
+  // FinishProgress). StepProgress and FinishProgress are callable on any thread.
   bool TakeProgress(uint64_t total);
-  void StepProgress();
+  void StepProgress(uint64_t units = 1);
   void FinishProgress();
 
   // The progress timer: the program arms it for the given delay (none = stop); when it fires it calls

@@ -34,3 +34,6 @@ inline constexpr uint32_t kIdsBelowMinimumSize = 727;
 inline constexpr uint32_t kIdsNameUnusable = 728;
 inline constexpr uint32_t kIdsCutOffReadOnly = 791;        // read only because the file is cut off
 inline constexpr uint32_t kIdsFolderListingUnreadable = 795;  // a change inside a folder whose listing is damaged
+inline constexpr uint32_t kIdsRootListingDamaged = 797;       // opened read only: the root listing does not parse
+inline constexpr uint32_t kIdsRootListingReadOnly = 798;      // a change refused on such an archive
+inline constexpr uint32_t kIdsLostClustersKept = 799;         // the lost clusters are kept: a folder lost its listing

@@ -139,7 +139,8 @@ class ArchiveFileSystem {
   bool CheckCrossLinks(std::vector<CrossLinkRecord>& out);
   bool CheckFolderStructure(std::vector<BadFolderRecord>& out);
   bool RepairFolderStructure(const std::vector<BadFolderRecord>& records);
-  bool FindLostClusters(std::vector<uint32_t>& out);
+  // Refused (false) while a listing cannot be read or a lost chain holds a folder's records; `kept` says why.
+  bool FindLostClusters(std::vector<uint32_t>& out, std::vector<std::string>* kept = nullptr);
   // Broken chains, sizes past their chains, item details short of their count, names that cannot be used.
   bool CheckEntries(std::vector<EntryFinding>& out);
   bool ComputeFragmentation(FragmentationStats& stats);

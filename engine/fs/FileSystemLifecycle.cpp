@@ -7,10 +7,20 @@
 #include "engine/volume/ClusterAllocator.h"
 #include "engine/volume/PasswordNormalize.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
+
+// The enciphered superblock block is all zeros (or cannot be read): overwritten, not a wrong key.
+bool SecureBlockBlank(const ArchiveVolume& v) {
+  uint8_t raw[kSecureBlockSize] = {};
+  if (::pread(v.file, raw, sizeof raw, kSecureBlockOffset) != static_cast<ssize_t>(sizeof raw)) return true;
+  return std::all_of(std::begin(raw), std::end(raw), [](uint8_t b) { return b == 0; });
+}
 
 std::string IvString(const std::array<uint8_t, 16>& iv) {
   return std::string(reinterpret_cast<const char*>(iv.data()), iv.size());
@@ -184,13 +194,20 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
   }
   v.superblockStale = true;
   ArchiveSuperblock sb;
-  if (!v.GetSuperblock(sb) || sb.marker != kSuperblockMarker || v.volumeInfo.marker != kVolumeInfoMarker ||
-      (keyBytes && header.authType == kAuthOfflineOpen && !header.passwordEmpty &&
-       sb.PasswordDigest() != Md5Hex(*keyBytes))) {
-    v.errorCode = kIdsInvalidArchiveHeader;
+  // Given the password of an offline archive, the open checks it against the superblock's digest itself.
+  const bool digestChecked = keyBytes && header.authType == kAuthOfflineOpen && !header.passwordEmpty;
+  const bool sound = v.GetSuperblock(sb) && sb.marker == kSuperblockMarker && v.volumeInfo.marker == kVolumeInfoMarker;
+  if (!sound || (digestChecked && sb.PasswordDigest() != Md5Hex(*keyBytes))) {
+    // A wrong key garbles every block of the superblock, so both markers come out wrong; damage rarely hits
+    // both of theirs. Intact markers beside another digest are damage too: a wrong key keeps both markers about
+    // once in 2^32 tries.
+    const bool bothMarkersWrong =
+        sb.marker != kSuperblockMarker && v.volumeInfo.marker != kVolumeInfoMarker && !SecureBlockBlank(v);
+    const uint32_t reason = digestChecked && bothMarkersWrong ? kIdsAuthenticateFailed : kIdsInvalidArchiveHeader;
+    v.errorCode = reason;
     v.superblock = ArchiveSuperblock();
     v.volumeInfo = VolumeInfo();
-    CloseFailed(kIdsInvalidArchiveHeader);
+    CloseFailed(reason);
     return false;
   }
   if (keyBytes) {
@@ -198,6 +215,11 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
     v.dataCipher->key = header.passwordEmpty ? std::string() : *keyBytes;
     v.dataCipher->iv = IvString(sb.dataIv);
   }
+  // The data key of an offline archive is its password's, which the digest proves; here, or in the caller that
+  // set the ciphers up (the shell's authentication).
+  const std::string& dataKey = v.dataCipher->key;
+  const bool keyProven = header.authType == kAuthOfflineOpen && !header.passwordEmpty && !dataKey.empty() &&
+                         sb.PasswordDigest() == Md5Hex(dataKey);
   // The table must fit in the file before it is allocated, so a damaged count cannot claim gigabytes.
   const uint32_t n = sb.clusterCount;
   if (n < 3) {
@@ -232,10 +254,15 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
     }
   }
   SetLastErrorId(0);
+  bool rootDamaged = false;
   if (!DataKeyFitsRootListing()) {
-    // A root listing the file does not hold says nothing about the key.
-    CloseFailed(GetLastErrorId() == kIdsClusterPastEnd ? kIdsArchiveCutOff : kIdsAuthenticateFailed);
-    return false;
+    // A root listing the file does not hold says nothing about the key; one that does not parse is a wrong
+    // key unless the digest proves the key, and damage then.
+    if (GetLastErrorId() == kIdsClusterPastEnd || !keyProven) {
+      CloseFailed(GetLastErrorId() == kIdsClusterPastEnd ? kIdsArchiveCutOff : kIdsAuthenticateFailed);
+      return false;
+    }
+    rootDamaged = true;
   }
   allocator->deferFrees = true;
   allocator->Rebuild();
@@ -254,6 +281,10 @@ bool ArchiveFileSystem::OpenCommon(std::u16string_view path, const std::string* 
     return false;
   }
   v.clustersPastEnd = pastEnd;
+  if (rootDamaged) {
+    v.BecomeReadOnly();
+    v.rootListingDamaged = true;
+  }
   SetLastErrorId(0);
   return true;
 }

@@ -5,6 +5,7 @@
 #include "engine/base/LastError.h"
 #include "engine/details/ItemDetails.h"
 #include "engine/fs/ItemName.h"
+#include "engine/fs/LostFolderRecords.h"
 #include "engine/volume/ArchiveVolume.h"
 #include "engine/volume/ClusterAllocator.h"
 
@@ -24,49 +25,6 @@ std::u16string TrimBlank(std::u16string_view text) {
   return std::u16string(text.substr(a, b - a + 1));
 }
 
-
-// A listing overwritten with zeros reads as an empty one. Every folder lists its own item details, so a folder
-// listing nothing at all is suspect, and it is taken as damaged when the archive also holds item details that
-// name children in a chain no listing reaches. Without such details nothing tells it from a sound empty folder.
-bool HoldsLostDetailsNamingChildren(ArchiveVolume& volume, const KoFolder& root) {
-  const uint32_t n = volume.ClusterCount();
-  std::vector<uint8_t> reached(n, 0), pointedTo(n, 0);
-  const auto mark = [&](uint32_t c) {
-    while (volume.IsCluster(c) && !reached[c]) {
-      reached[c] = 1;
-      c = volume.fat[c];
-    }
-  };
-  mark(root.entries.FirstCluster());
-  std::deque<const KoFolder*> folders{&root};
-  while (!folders.empty()) {
-    const KoFolder* folder = folders.front();
-    folders.pop_front();
-    for (const auto& [name, child] : folder->children) {
-      mark(child->entries.FirstCluster());
-      if (const KoFolder* sub = AsFolder(child.get())) folders.push_back(sub);
-    }
-  }
-  for (uint32_t c = kFirstCluster; c < n; ++c) {
-    if (volume.fat[c] != kFatFree && volume.IsCluster(volume.fat[c])) pointedTo[volume.fat[c]] = 1;
-  }
-  for (uint32_t c = kFirstCluster; c < n; ++c) {
-    if (volume.fat[c] == kFatFree || reached[c] || pointedTo[c]) continue;
-    ClusterRuns runs;
-    bool broken = false;
-    const uint64_t capacity = volume.ChainToRuns(c, runs, &broken);
-    FolderDetailHeader header;
-    if (broken || capacity < kFolderDetailHeaderSize ||
-        !volume.StreamRunsIn(runs, 0, header.bytes.data(), kFolderDetailHeaderSize)) {
-      continue;
-    }
-    if (header.Marker() == kFolderDetailMarker && header.Count() > 0 &&
-        uint64_t{header.Count()} * kItemDetailRecordSize <= capacity - kFolderDetailHeaderSize) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // After a folder's listing was read, its children's listedAt set from where they were read.
 void NoteListingAsRead(KoFolder& folder, uint32_t cluster, uint64_t childBytes, size_t listed, uint64_t capacity) {
@@ -391,8 +349,12 @@ bool ArchiveFileSystem::RebuildFolderTree(FolderTree& tree) {
       }
     }
   }
+  // A listing overwritten with zeros reads as an empty one. Every folder lists its own item details, so a folder
+  // listing nothing at all is suspect, and it is taken as damaged when a chain no listing reaches holds a
+  // folder's records (a listing, or item details) by their markers: a folder's children then lost their place.
+  // Without such records nothing tells it from a sound empty folder.
   if (!listingNothing.empty() && (!volume->fatStale || volume->LoadFat()) &&
-      HoldsLostDetailsNamingChildren(*volume, *tree)) {
+      !FindLostFolderChains(*volume, *tree).empty()) {
     for (KoFolder* folder : listingNothing) folder->damaged = true;
   }
   return true;

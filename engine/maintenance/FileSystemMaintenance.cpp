@@ -62,12 +62,13 @@ bool ArchiveFileSystem::RepairFolderStructure(const std::vector<BadFolderRecord>
   return true;
 }
 
-bool ArchiveFileSystem::FindLostClusters(std::vector<uint32_t>& out) {
+bool ArchiveFileSystem::FindLostClusters(std::vector<uint32_t>& out, std::vector<std::string>* kept) {
   SetLastErrorId(0);
   out.clear();
+  if (kept) kept->clear();
   FolderTree check;
   if (!PrepareCheckTree(*this, check)) return false;
-  return FindLostClusterList(*volume, check.get(), out);
+  return FindLostClusterList(*volume, check.get(), out, kept);
 }
 
 bool ArchiveFileSystem::CheckEntries(std::vector<EntryFinding>& out) {

@@ -220,6 +220,8 @@ void ClearFolderTree(KoFolder* root) {
   if (!root) return;
   root->children.clear();
   root->listingWhole = true;
+  // An empty tree has no listing that failed to read: a new archive made in it may write its root listing.
+  root->damaged = false;
 }
 
 void DeleteFolderNode(std::unique_ptr<FolderItemNode>& node) { node.reset(); }

@@ -50,6 +50,7 @@ bool ArchiveVolume::Writable() const {
   SetLastErrorId(mustReplay_                             ? kIdsArchiveNeedsReplay
                  : clustersPastEnd                       ? kIdsCutOffReadOnly
                  : journalNotice == kIdsJournalMissing ? kIdsJournalMissingReadOnly
+                 : rootListingDamaged                  ? kIdsRootListingReadOnly
                                                        : kIdsArchiveReadOnly);
   return false;
 }
@@ -84,6 +85,7 @@ bool ArchiveVolume::OpenFile(const std::string& path, bool create, bool holdJour
   CloseFile();
   readOnly = false;
   clustersPastEnd = 0;
+  rootListingDamaged = false;
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
   // Read-only media, or a folder that cannot take the journal: the archive can still be read.
   if (!create && (fd < 0 ? errno == EROFS || errno == EACCES || errno == EPERM : !canWrite(path))) {

@@ -81,6 +81,9 @@ class ArchiveVolume {
   // Clusters in use that lie past the end of the file, as the open found them: a cut-off file opens read only,
   // since any write would grow it back over the missing clusters with zeros that then pass for data.
   uint32_t clustersPastEnd = 0;
+  // The root listing does not parse though the superblock's digest proved the key: damage, so the archive opens
+  // read only (a rewrite of the root listing would lose what it still holds).
+  bool rootListingDamaged = false;
   // A writable open turns read only (the journal already applied is checkpointed away first; after a failed
   // write it stays for the next open to replay, and every change and commit is refused with
   // kIdsArchiveNeedsReplay).
@@ -149,8 +152,10 @@ class ArchiveVolume {
   bool LinkRange(uint32_t first, uint32_t last);
   bool LinkRuns(const ClusterRuns& runs);
   // Follows a chain into runs and returns its byte size. The walk ends at 1, at 0 (the open run is dropped), and,
-  // reported through `damaged`, at an entry outside 2..N-1 or after N steps (a loop); runs closed so far are kept.
-  uint64_t ChainToRuns(uint32_t first, ClusterRuns& out, bool* damaged = nullptr);
+  // reported through `damaged`, at an entry outside 2..N-1 (runs closed so far are kept) or at the first cluster
+  // the chain reaches a second time (a loop: every cluster before it is kept, once; `loopsTo` gets that cluster,
+  // 0 when the chain does not loop).
+  uint64_t ChainToRuns(uint32_t first, ClusterRuns& out, bool* damaged = nullptr, uint32_t* loopsTo = nullptr);
   bool BuildReverseFat(std::vector<ReverseFatEntry>& out);
   void CollectUsedAndFreeRuns(ClusterRuns& freeRuns, ClusterRuns& usedRuns);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/volume/ArchiveVolumeShared.h"
 
@@ -37,9 +38,22 @@ bool ArchiveVolume::LinkRuns(const ClusterRuns& runs) {
   return true;
 }
 
-uint64_t ArchiveVolume::ChainToRuns(uint32_t first, ClusterRuns& out, bool* damaged) {
+namespace {
+
+void AppendCluster(ClusterRuns& runs, uint32_t c) {
+  if (!runs.empty() && runs.back().last + 1 == c) {
+    runs.back().last = c;
+  } else {
+    runs.push_back({c, c});
+  }
+}
+
+}  // namespace
+
+uint64_t ArchiveVolume::ChainToRuns(uint32_t first, ClusterRuns& out, bool* damaged, uint32_t* loopsTo) {
   out.clear();
   if (damaged) *damaged = false;
+  if (loopsTo) *loopsTo = 0;
   if (!ReadFatIfStale()) {
     if (damaged) *damaged = true;
     return 0;
@@ -59,8 +73,22 @@ uint64_t ArchiveVolume::ChainToRuns(uint32_t first, ClusterRuns& out, bool* dama
       break;
     }
     if (next == kFatFree) break;
-    if (next >= n || ++steps >= n) {  // outside the table, or more links than clusters: a loop
+    if (next >= n) {
       if (damaged) *damaged = true;
+      break;
+    }
+    if (++steps >= n) {
+      // More links than clusters: the chain loops. Walked again with a mark per cluster (only such a chain pays
+      // for them), so that it ends where it first comes back and no cluster is counted twice.
+      if (damaged) *damaged = true;
+      out.clear();
+      std::vector<bool> seen(n, false);
+      for (uint32_t c = first; !seen[c]; c = fat[c]) {
+        seen[c] = true;
+        AppendCluster(out, c);
+        if (!IsCluster(fat[c])) break;  // cannot happen in a loop; keeps the walk inside the table
+        if (seen[fat[c]] && loopsTo) *loopsTo = fat[c];
+      }
       break;
     }
     if (next == current + 1) {

@@ -5,10 +5,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <wx/filename.h>
@@ -68,8 +72,18 @@ constexpr uint32_t kAuthenticating = 530;
 constexpr uint32_t kCrossLinkFound = 545, kWrongFolderStructure = 546, kLostClustersFound = 552;
 constexpr uint32_t kUninitializedArchive = 548, kConfirmNewArchive = 520;
 constexpr uint64_t kOpenCheckCount = 3;  // cross links, folder structure, lost clusters
+// Units of the bar per check, so that a repair inside a check moves it too.
+constexpr uint64_t kUnitsPerCheck = 100;
 
 bool IsOnlineType(uint8_t type) { return type == kAuthOnlineOpen || type == kAuthOnlineLock; }
+
+// A pause before each record of the open's cross-link repair, for the real runs that send a signal in the middle
+// of it (a repair otherwise ends in milliseconds): COFRIX_TEST_REPAIR_PAUSE_MS. None when unset.
+std::chrono::milliseconds RepairPauseForTests()
+{
+    const char* value = std::getenv("COFRIX_TEST_REPAIR_PAUSE_MS");
+    return std::chrono::milliseconds(value ? std::strtol(value, nullptr, 10) : 0);
+}
 
 }  // namespace
 
@@ -202,6 +216,8 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& name, std::function<voi
         if (const uint32_t pastEnd = fs.volume->clustersPastEnd)
             prompt.ResMessage(IDS_CUT_OFF_OPENED_READ_ONLY, mb::kIconExclamation,
                               {WxArg(path), WxArg(wxString::Format("%u", unsigned(pastEnd)))});
+        if (fs.volume->rootListingDamaged)
+            prompt.ResMessage(IDS_ROOT_LISTING_DAMAGED_OPENED, mb::kIconExclamation, {WxArg(path)});
     } catch (...) {
         // Nothing shows an archive the open gave up on, so none stays open behind the views.
         fs.Abandon();
@@ -214,7 +230,7 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& name, std::function<voi
     auto checks = std::make_shared<OpenChecks>();
     checks->lostClusters = m_app.Settings().m_bCheckLostCluster == 1;
     // Claimed here, so the bar follows the checks and its end does not refill views the open fills itself.
-    checks->progress = m_app.Worker().TakeProgress(kOpenCheckCount);
+    checks->progress = m_app.Worker().TakeProgress(kOpenCheckCount * kUnitsPerCheck);
     m_checks = checks;
     const bool started = m_app.Worker().Start(kOpOpenChecks, [this, checks, done] {
         m_checks.reset();
@@ -293,8 +309,23 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
             ctx.ui.CallFor([&] { return m_app.Prompt().ResMessage(id, mb::kYesNo | mb::kIconExclamation); });
         return answer && *answer == IDYES;
     };
-    const auto checked = [&] {
-        if (checks.progress) m_app.Worker().StepProgress();
+    uint64_t shown = 0, checksDone = 0;
+    const auto advanceTo = [&](uint64_t units) {
+        if (checks.progress && units > shown) m_app.Worker().StepProgress(units - shown);
+        shown = std::max(shown, units);
+    };
+    const auto checked = [&] { advanceTo(++checksDone * kUnitsPerCheck); };
+    // The repair moves the bar through its check's part and stops at the record it is on when the program is
+    // asked to end: nothing of it is flushed then, so the archive stays as it was before.
+    const std::chrono::milliseconds pause = RepairPauseForTests();
+    const auto repairing = [&](size_t done, size_t total) {
+        // The bar shows from the repair's start, even while its first record is at work.
+        if (done == 0 && checks.progress) m_app.Worker().StepProgress(0);
+        advanceTo(checksDone * kUnitsPerCheck + (total ? done * kUnitsPerCheck / total : 0));
+        for (const auto until = std::chrono::steady_clock::now() + pause;
+             !ctx.StopRequested() && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return !ctx.StopRequested();
     };
     // A check that cannot run (a listing it cannot read) leaves the archive as it is: the engine never writes
     // a damaged listing, and the lost-cluster search refuses then rather than free what it cannot see.
@@ -303,7 +334,9 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
     std::vector<CrossLinkRecord> crossLinks;
     if (repairable && fs.CheckCrossLinks(crossLinks) && !crossLinks.empty()) {
         if (!agreed(kCrossLinkFound)) return CheckOutcome::kDeclined;
-        if (!RepairCrossLinks(fs, crossLinks) || !fs.Flush()) return CheckOutcome::kFailed;
+        if (!RepairCrossLinks(fs, crossLinks, repairing))
+            return ctx.StopRequested() ? CheckOutcome::kDeclined : CheckOutcome::kFailed;
+        if (!fs.Flush()) return CheckOutcome::kFailed;
     }
     checked();
     std::vector<BadFolderRecord> badFolders;
@@ -313,8 +346,15 @@ CArchiveLifecycle::CheckOutcome CArchiveLifecycle::CheckArchive(ArchiveFileSyste
     }
     checked();
     std::vector<uint32_t> lost;
-    if (checks.lostClusters && repairable && fs.FindLostClusters(lost) && !lost.empty() &&
-        agreed(kLostClustersFound)) {
+    std::vector<std::string> kept;
+    const bool lostFound = checks.lostClusters && repairable && fs.FindLostClusters(lost, &kept);
+    if (!kept.empty()) {
+        // Lost clusters that may hold a folder's files are never offered for deletion: the user is told why.
+        wxString text = FormatResString(IDS_LOST_CLUSTERS_KEPT, {});
+        for (const std::string& line : kept) text += "\n" + wxString::FromUTF8(line);
+        ctx.ui.CallFor([&] { return m_app.Prompt().Message(text, mb::kIconExclamation); });
+    }
+    if (lostFound && !lost.empty() && agreed(kLostClustersFound)) {
         for (uint32_t cluster : lost) fs.volume->FreeRun({cluster, cluster});
         fs.allocator->Rebuild();
         if (!fs.Flush()) return CheckOutcome::kFailed;

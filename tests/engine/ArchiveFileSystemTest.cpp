@@ -99,7 +99,7 @@ TEST_F(ArchiveFileSystemTest, PasswordArchiveRoundTrip) {
   }
   ArchiveFileSystem fs;
   ASSERT_FALSE(fs.Open(Path(), NormalizePassword(u"passwort")));
-  EXPECT_EQ(GetLastErrorId(), kIdsInvalidArchiveHeader);
+  EXPECT_EQ(GetLastErrorId(), kIdsAuthenticateFailed);
   EXPECT_FALSE(fs.IsOpen());
   ASSERT_TRUE(fs.Open(Path(), key));
   std::vector<uint8_t> out;

@@ -8,12 +8,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 
 #include "BenchCommand.h"
 #include "SmallArchive.h"
 #include "engine/base/LastError.h"
 #include "engine/maintenance/ConsistencyChecks.h"
+#include "engine/maintenance/CrossLinkRepair.h"
 #include "engine/tree/FolderTree.h"
+#include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/ClusterAllocator.h"
 #include "engine/volume/FileChanges.h"
 #include "engine/volume/PasswordNormalize.h"
 #include "engine/volume/VolumeJournal.h"
@@ -122,7 +127,9 @@ class DamageKindsTest : public VolumeFixture {
     std::filesystem::remove_all(out);
     std::string output;
     const int status = RunArchiveBench("extract " + QuotedPath(path) + " " + QuotedPath(out) + " --password pw", &output);
-    if (someLost) EXPECT_EQ(status, 1) << output;
+    if (someLost) {
+      EXPECT_EQ(status, 1) << output;
+    }
     for (const auto& [where, data] : stored) {
       std::string disk = Utf16ToUtf8(where);
       std::replace(disk.begin(), disk.end(), '\\', '/');
@@ -199,7 +206,9 @@ TEST_F(DamageKindsTest, EachDamageEndsReadOnlyOrRefusedWithItsOwnMessage) {
         EXPECT_EQ(fs.volume->readOnly, want.readOnly);
         EXPECT_EQ(fs.volume->clustersPastEnd > 0, want.cut);
         EXPECT_EQ(fs.volume->journalNotice, want.notice);
-        if (want.notice == kIdsJournalMissing) EXPECT_EQ(fs.volume->missingJournal, open + kJournalSuffix);
+        if (want.notice == kIdsJournalMissing) {
+          EXPECT_EQ(fs.volume->missingJournal, open + kJournalSuffix);
+        }
         SetLastErrorId(0);
         EXPECT_FALSE(fs.CreateFolder(u"\\new\\"));
         EXPECT_EQ(GetLastErrorId(), want.cut ? kIdsCutOffReadOnly : kIdsJournalMissingReadOnly);
@@ -252,7 +261,7 @@ TEST_F(DamageKindsTest, CommandsThatWriteRefuseACrossLinkedArchive) {
   const std::vector<char> bytes((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
   const std::string source = dir_ + "/new.bin";
   std::ofstream(source, std::ios::binary) << std::string(3 * kClusterSize, 'n');
-  for (const std::string args : {"add " + QuotedPath(path_) + " " + QuotedPath(source), "delete " + QuotedPath(path_) + " f2.bin",
+  for (const std::string& args : {"add " + QuotedPath(path_) + " " + QuotedPath(source), "delete " + QuotedPath(path_) + " f2.bin",
                                  "resize " + QuotedPath(path_) + " 8589934592", "defrag " + QuotedPath(path_)}) {
     SCOPED_TRACE(args);
     std::string output;
@@ -372,4 +381,310 @@ TEST_F(DamageKindsTest, AZeroedListingWhoseDetailsNameChildrenIsMarkedDamaged) {
   std::string output;
   EXPECT_EQ(RunArchiveBench("extract " + QuotedPath(path_) + " " + QuotedPath(dir_ + "/out"), &output), 1) << output;
   EXPECT_NE(output.find("not extracted: \\dir\\: the folder's listing cannot be read"), std::string::npos) << output;
+}
+
+namespace {
+
+// What one kind of damage must come to at each step a user meets it: the open, check, the repair the open runs
+// (cross links copied, lost clusters freed only where nothing may be lost) and Extract.
+struct DamageRow {
+  const char* name;
+  bool plain = false;  // an archive without a password, whose zeroed clusters read as zeros
+  // Damages the closed archive; `first` gives an entry's first cluster as stored, `n` the table's size.
+  std::function<void(const std::string& path, const std::function<uint32_t(const std::u16string&)>& first,
+                     uint32_t n)>
+      damage{};
+  bool opens = true;
+  uint32_t openError = 0;
+  bool readOnly = false;
+  std::vector<std::pair<std::u16string, std::string>> checkFinds{};  // path, words of its finding
+  size_t crossLinks = 0;         // records the open's check finds
+  bool loops = false;            // and they are loops
+  std::string lostKeptWhy{};     // the lost-cluster search keeps everything, saying this ("" when it may free)
+  std::vector<std::u16string> readAfterRepair{};  // deposits that must read back whole once the repair is done
+  std::vector<std::pair<std::u16string, std::string>> notExtracted{};  // path, words of its extract line
+  std::pair<std::u16string, std::string> checkAfterRepair{};  // what check says once the repair is done
+};
+
+void PatchTable(const std::string& path, uint32_t cluster, uint32_t value) {
+  const uint8_t link[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                           static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  Overwrite(path, kFatOffset + 4ull * cluster, std::string(reinterpret_cast<const char*>(link), sizeof link));
+}
+
+std::set<uint32_t> UsedClusters(const ArchiveFileSystem& fs) {
+  std::set<uint32_t> used;
+  for (uint32_t c = kFirstCluster; c < fs.volume->fat.size(); ++c)
+    if (fs.volume->fat[c] != kFatFree) used.insert(c);
+  return used;
+}
+
+bool Finds(const std::vector<EntryFinding>& findings, const std::u16string& path, const std::string& words) {
+  return std::any_of(findings.begin(), findings.end(), [&](const EntryFinding& f) {
+    return f.path == path && f.problem.find(words) != std::string::npos;
+  });
+}
+
+// Some line of `output` starts with `lead` and holds `words`.
+bool SaysOf(const std::string& output, const std::string& lead, const std::string& words) {
+  for (size_t at = output.find(lead); at != std::string::npos; at = output.find(lead, at + 1)) {
+    if ((at == 0 || output[at - 1] == '\n') && output.substr(at, output.find('\n', at) - at).find(words) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST_F(DamageKindsTest, EachDamageIsToldForWhatItIsAndNoRepairMakesItWorse) {
+  const auto zeroCluster = [](const std::string& p, uint32_t n, uint32_t c) {
+    Overwrite(p, ClusterOffset(n, c), std::string(kClusterSize, '\0'));
+  };
+  const std::vector<DamageRow> rows = {
+      {.name = "a chain that loops on itself",
+       .damage = [](const std::string& p, const auto& first, uint32_t) { PatchTable(p, first(u"\\f0.bin"), first(u"\\f0.bin")); },
+       .checkFinds = {{u"\\f0.bin", "its chain loops back to cluster"}, {u"\\f0.bin", "runs past its chain of 16384 bytes"}},
+       .crossLinks = 1,
+       .loops = true,
+       .lostKeptWhy = "\\f0.bin holds 16384 of its 20000 bytes",
+       .readAfterRepair = {u"\\f1.bin", u"\\f2.bin", u"\\sub\\g.bin"},
+       .notExtracted = {{u"\\f0.bin", "its chain loops back to cluster"}},
+       .checkAfterRepair = {u"\\f0.bin", "its size of 20000 bytes runs past its chain of 16384 bytes"}},
+      {.name = "a chain that runs on into another file",
+       .damage = [](const std::string& p, const auto& first, uint32_t) { PatchTable(p, first(u"\\f0.bin") + 1, first(u"\\f1.bin")); },
+       .checkFinds = {},
+       .crossLinks = 2,
+       .readAfterRepair = {u"\\f0.bin", u"\\f1.bin", u"\\f2.bin", u"\\sub\\g.bin"},
+       .notExtracted = {{u"\\f1.bin", "which an earlier entry holds (a cross link"}}},
+      {.name = "a byte of the root listing",
+       .damage = [](const std::string& p, const auto&, uint32_t n) {
+         const uint64_t at = ClusterOffset(n, kRootCluster) + 40;
+         Overwrite(p, at, std::string(1, static_cast<char>(ReadBack(p, at, 1)[0] ^ 0x5A)));
+       },
+       .readOnly = true,
+       .checkFinds = {{u"\\", "the folder's listing cannot be read"}},
+       .notExtracted = {{u"\\", "the folder's listing cannot be read"}}},
+      {.name = "a listing zeroed alone",
+       .plain = true,
+       .damage = [zeroCluster](const std::string& p, const auto& first, uint32_t n) { zeroCluster(p, n, first(u"\\dir")); },
+       .checkFinds = {{u"\\dir", "the folder's listing cannot be read"}},
+       .lostKeptWhy = "the listing of \\dir cannot be read",
+       .readAfterRepair = {u"\\top.bin"},
+       .notExtracted = {{u"\\dir\\", "the folder's listing cannot be read"}}},
+      {.name = "a listing zeroed with its item details",
+       .plain = true,
+       .damage = [zeroCluster](const std::string& p, const auto& first, uint32_t n) {
+         zeroCluster(p, n, first(u"\\dir"));
+         zeroCluster(p, n, first(u"\\dir\\pelio_item_detail.deposit"));
+       },
+       .checkFinds = {{u"\\dir", "the folder's listing cannot be read"}, {u"\\", "holds listing records: a folder lost its listing"}},
+       .lostKeptWhy = "holds listing records",
+       .readAfterRepair = {u"\\top.bin"},
+       .notExtracted = {{u"\\dir\\", "the folder's listing cannot be read"}}},
+      {.name = "a cut inside the root listing",
+       .damage = [](const std::string& p, const auto&, uint32_t n) { Cut(p, ClusterOffset(n, kRootCluster) + 1000); },
+       .opens = false,
+       .openError = kIdsArchiveCutOff},
+      {.name = "a cut inside a deposit",
+       .damage = [](const std::string& p, const auto& first, uint32_t n) { Cut(p, ClusterOffset(n, first(u"\\f2.bin")) + 1000); },
+       .readOnly = true,
+       .checkFinds = {{u"\\f2.bin", "lies past the end of the file"}},
+       .notExtracted = {{u"\\f2.bin", "lies past the end of the file"}}},
+  };
+  for (const DamageRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directory(dir_);
+    const char16_t* password = row.plain ? u"" : u"pw";
+    StoredBytes stored;
+    if (row.plain) {
+      ArchiveFileSystem fs;
+      ASSERT_TRUE(fs.Create(Utf8ToUtf16(path_), kDefaultArchiveSize) && fs.SetPassword(u""));
+      // The inner folder is empty: its item details count nothing, only its listing's records are left to tell.
+      ASSERT_TRUE(fs.CreateFolder(u"\\dir\\") && fs.CreateFolder(u"\\dir\\inner\\"));
+      for (const char16_t* where : {u"\\top.bin", u"\\dir\\a.bin", u"\\dir\\b.bin"}) {
+        stored[where] = RandomBytes(20000, static_cast<uint32_t>(stored.size() + 7));
+        ASSERT_TRUE(fs.AddFileAt(where, StoredDepositInfo(where, stored[where])));
+      }
+      ASSERT_TRUE(fs.Close());
+    } else {
+      stored = MakeSmallArchive(path_, 3, 20000);
+    }
+    {
+      ArchiveFileSystem fs;
+      ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(password)));
+      std::map<std::u16string, uint32_t> firsts;
+      WalkBreadthFirst(fs.root.get(), [&](const FolderItemNode& child, const std::u16string& name, const std::u16string& parent) {
+        firsts[ChildPath(parent, name)] = child.entries.FirstCluster();
+        return true;
+      });
+      const auto first = [&](const std::u16string& entry) {
+        EXPECT_EQ(firsts.count(entry), 1u) << Utf16ToUtf8(entry);
+        return firsts.count(entry) ? firsts.at(entry) : 0;
+      };
+      const uint32_t n = fs.volume->ClusterCount();
+      fs.Abandon();
+      row.damage(path_, first, n);
+    }
+    const uint64_t damagedLength = std::filesystem::file_size(path_);
+    const std::string copy = dir_ + "/damaged.cxa";
+    std::filesystem::copy_file(path_, copy);
+    // Extract, of the damaged archive as a user finds it: only stored bytes reach the disk, the rest is named with
+    // why. It runs on a copy, as the repair below changes the archive.
+    const std::string out = dir_ + "/out";
+    std::string output;
+    const std::string pw = row.plain ? "" : " --password pw";
+    const int status = RunArchiveBench("extract " + QuotedPath(copy) + " " + QuotedPath(out) + pw, &output);
+    EXPECT_EQ(status, row.notExtracted.empty() && row.opens ? 0 : 1) << output;
+    EXPECT_EQ(output.find("error 0"), std::string::npos) << output;
+    for (const auto& [path, words] : row.notExtracted) {
+      EXPECT_TRUE(SaysOf(output, "not extracted: " + Utf16ToUtf8(path) + ": ", words)) << output;
+    }
+    for (const auto& [where, data] : stored) {
+      std::string disk = Utf16ToUtf8(where);
+      std::replace(disk.begin(), disk.end(), '\\', '/');
+      std::ifstream in(out + disk, std::ios::binary);
+      if (!in.is_open()) continue;
+      const std::vector<uint8_t> back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_TRUE(back == data) << disk << " was extracted with other bytes";
+    }
+
+    // The open, check and the repair the open runs.
+    uint64_t repairedBytes = 0;
+    {
+      ArchiveFileSystem fs;
+      SetLastErrorId(0);
+      const bool opened = fs.Open(Utf8ToUtf16(path_), NormalizePassword(password));
+      ASSERT_EQ(opened, row.opens) << GetLastErrorId();
+      if (!opened) {
+        EXPECT_EQ(GetLastErrorId(), row.openError);
+      } else {
+        EXPECT_EQ(fs.volume->readOnly, row.readOnly);
+        std::vector<EntryFinding> findings;
+        ASSERT_TRUE(fs.CheckEntries(findings));
+        for (const auto& [path, words] : row.checkFinds) {
+          EXPECT_TRUE(Finds(findings, path, words)) << "check does not say of " << Utf16ToUtf8(path) << ": " << words;
+        }
+        std::vector<CrossLinkRecord> crossLinks;
+        ASSERT_TRUE(fs.CheckCrossLinks(crossLinks));
+        EXPECT_EQ(crossLinks.size(), row.crossLinks);
+        for (const CrossLinkRecord& r : crossLinks) EXPECT_EQ(r.loops, row.loops);
+        const std::set<uint32_t> usedBefore = UsedClusters(fs);
+        if (!fs.volume->readOnly) {
+          std::set<std::u16string> repaired;
+          for (const CrossLinkRecord& r : crossLinks) {
+            if (!r.loops && repaired.insert(r.path).second) repairedBytes += (r.entry.Size() + kClusterSize - 1) / kClusterSize * kClusterSize;
+          }
+          ASSERT_TRUE(RepairCrossLinks(fs, crossLinks));
+          ASSERT_TRUE(fs.Flush());
+          std::vector<uint32_t> lost;
+          std::vector<std::string> kept;
+          const bool mayFree = fs.FindLostClusters(lost, &kept);
+          if (row.lostKeptWhy.empty()) {
+            EXPECT_TRUE(mayFree) << (kept.empty() ? "" : kept.front());
+          } else {
+            EXPECT_FALSE(mayFree);
+            EXPECT_TRUE(lost.empty());
+            EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                                    [&](const std::string& why) { return why.find(row.lostKeptWhy) != std::string::npos; }))
+                << (kept.empty() ? "nothing said" : kept.front());
+          }
+          for (uint32_t c : lost) fs.volume->FreeRun({c, c});
+          fs.allocator->Rebuild();
+          ASSERT_TRUE(fs.Flush());
+          std::vector<CrossLinkRecord> after;
+          ASSERT_TRUE(fs.CheckCrossLinks(after));
+          EXPECT_TRUE(after.empty()) << "the repair left a cross link";
+        }
+        const std::set<uint32_t> usedAfter = UsedClusters(fs);
+        EXPECT_TRUE(std::includes(usedAfter.begin(), usedAfter.end(), usedBefore.begin(), usedBefore.end()))
+            << "the repair freed clusters";
+        EXPECT_TRUE(fs.Close());
+      }
+    }
+    EXPECT_LE(std::filesystem::file_size(path_), damagedLength + repairedBytes) << "the archive grew past what was repaired";
+    if (row.opens && !row.readOnly) {
+      ArchiveFileSystem fs;
+      ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(password)));
+      if (!row.checkAfterRepair.first.empty()) {
+        std::vector<EntryFinding> findings;
+        ASSERT_TRUE(fs.CheckEntries(findings));
+        EXPECT_TRUE(Finds(findings, row.checkAfterRepair.first, row.checkAfterRepair.second));
+      }
+      for (const std::u16string& where : row.readAfterRepair) {
+        std::vector<uint8_t> back;
+        EXPECT_EQ(fs.ReadDeposit(where, back), stored.at(where).size()) << Utf16ToUtf8(where);
+        EXPECT_TRUE(back == stored.at(where)) << Utf16ToUtf8(where) << " changed";
+      }
+      fs.Abandon();
+    }
+
+
+  }
+}
+
+// A repair told to stop while it copies a large cross-linked deposit gives its copies back and leaves the entry
+// pointing where it did: the archive, flushed or not, holds what it held before the repair (the file may have
+// taken the part copied so far, in clusters that are free again).
+TEST_F(DamageKindsTest, ARepairStoppedInTheMiddleOfACopyLeavesTheArchiveAsItWas) {
+  const StoredBytes stored = MakeSmallArchive(path_, 2, 600 * kClusterSize);
+  uint32_t f1 = 0, f0 = 0;
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    f0 = FindNode(fs.root.get(), u"\\f0.bin")->entries.FirstCluster();
+    f1 = FindNode(fs.root.get(), u"\\f1.bin")->entries.FirstCluster();
+    fs.Abandon();
+  }
+  PatchTable(path_, f1, f0);  // f1.bin runs from its first cluster into all of f0.bin
+  const std::string before = ReadBack(path_, 0, std::filesystem::file_size(path_));
+  std::vector<uint32_t> lostBefore;  // f1.bin's own clusters after its first
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    ASSERT_TRUE(fs.FindLostClusters(lostBefore));
+    std::vector<CrossLinkRecord> found;
+    ASSERT_TRUE(fs.CheckCrossLinks(found));
+    ASSERT_FALSE(found.empty());
+    size_t asks = 0;
+    EXPECT_FALSE(RepairCrossLinks(fs, found, [&](size_t, size_t) { return ++asks < 2; }));
+    EXPECT_EQ(asks, 2u) << "the copy did not ask again";
+    EXPECT_EQ(GetLastErrorId(), 0u);
+    EXPECT_EQ(fs.volume->fat[f1], f0);
+    EXPECT_TRUE(fs.Close());
+  }
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+  std::vector<CrossLinkRecord> found;
+  ASSERT_TRUE(fs.CheckCrossLinks(found));
+  EXPECT_FALSE(found.empty()) << "the stopped repair took effect";
+  std::vector<uint8_t> back;
+  EXPECT_EQ(fs.ReadDeposit(u"\\f0.bin", back), stored.at(u"\\f0.bin").size());
+  EXPECT_TRUE(back == stored.at(u"\\f0.bin"));
+  std::vector<uint32_t> lost;
+  ASSERT_TRUE(fs.FindLostClusters(lost));
+  EXPECT_EQ(lost, lostBefore) << "the copies were not given back";
+  fs.Abandon();
+  EXPECT_LE(std::filesystem::file_size(path_), before.size() + 600 * kClusterSize);
+}
+
+// The file system object outlives its archives: after one whose root listing was damaged, the next archive it
+// creates is sound and takes changes.
+TEST_F(DamageKindsTest, AfterADamagedRootTheNextArchiveIsCreatedSound) {
+  MakeSmallArchive(path_, 1, 100);
+  uint64_t at = 0;
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+    at = ClusterOffset(fs.volume->ClusterCount(), kRootCluster) + 40;
+    fs.Abandon();
+  }
+  Overwrite(path_, at, std::string(1, static_cast<char>(ReadBack(path_, at, 1)[0] ^ 0x5A)));
+  ArchiveFileSystem fs;
+  ASSERT_TRUE(fs.Open(Utf8ToUtf16(path_), NormalizePassword(u"pw")));
+  ASSERT_TRUE(fs.volume->rootListingDamaged);
+  EXPECT_TRUE(fs.Close());
+  ASSERT_TRUE(fs.Create(Utf8ToUtf16(dir_ + "/next.cxa"), kDefaultArchiveSize)) << GetLastErrorId();
+  EXPECT_FALSE(fs.volume->readOnly);
+  EXPECT_TRUE(fs.CreateFolder(u"\\new\\"));
+  EXPECT_TRUE(fs.Close());
 }

@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "VolumeFixture.h"
 
 namespace {
@@ -75,4 +78,51 @@ TEST_F(PasswordDigestTest, WrongPasswordWithMatchingMarkersIsRefused) {
   EXPECT_FALSE(fs.Open(Path(), wrong));
   EXPECT_EQ(GetLastErrorId(), kIdsInvalidArchiveHeader);
   EXPECT_FALSE(fs.IsOpen());
+}
+
+// A wrong password garbles both markers of the superblock block and says so; damage to the block (one byte, or
+// the block overwritten with zeros) under the right password is a damaged header, never a wrong password.
+TEST_F(PasswordDigestTest, AWrongPasswordIsToldFromADamagedSuperblock) {
+  {
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Create(Path(), kDefaultArchiveSize));
+    ASSERT_TRUE(fs.SetPassword(u"pw"));
+    ASSERT_TRUE(fs.Close());
+  }
+  const std::string good = path_ + ".good";
+  std::filesystem::copy_file(path_, good);
+  struct Case {
+    const char* what;
+    uint64_t at;
+    std::vector<uint8_t> bytes;
+    const char16_t* password;
+    uint32_t error;
+  };
+  const std::vector<Case> cases = {
+      {"a wrong password", 0, {}, u"wrong", kIdsAuthenticateFailed},
+      {"a byte of the superblock marker", kSecureBlockOffset + 206, {0x5A}, u"pw", kIdsInvalidArchiveHeader},
+      {"a byte of the volume information's marker", kSecureBlockOffset + kSuperblockSize + 46, {0x5A}, u"pw",
+       kIdsInvalidArchiveHeader},
+      {"a byte of the digest", kSecureBlockOffset + 20, {0x5A}, u"pw", kIdsInvalidArchiveHeader},
+      {"the block zeroed", kSecureBlockOffset, std::vector<uint8_t>(kSecureBlockSize, 0), u"pw",
+       kIdsInvalidArchiveHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::copy_file(good, path_, std::filesystem::copy_options::overwrite_existing);
+    if (!c.bytes.empty()) {
+      const int fd = ::open(path_.c_str(), O_RDWR);
+      ASSERT_GE(fd, 0);
+      uint8_t old = 0;
+      ASSERT_EQ(::pread(fd, &old, 1, static_cast<off_t>(c.at)), 1);
+      std::vector<uint8_t> bytes = c.bytes;
+      if (bytes.size() == 1) bytes[0] ^= old;  // a flip, whatever the byte was
+      ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(c.at)), static_cast<ssize_t>(bytes.size()));
+      ::close(fd);
+    }
+    ArchiveFileSystem fs;
+    SetLastErrorId(0);
+    EXPECT_FALSE(fs.Open(Path(), NormalizePassword(c.password)));
+    EXPECT_EQ(GetLastErrorId(), c.error);
+  }
 }

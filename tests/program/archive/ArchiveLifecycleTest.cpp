@@ -363,6 +363,47 @@ TEST_F(ArchiveFixture, LostClustersAreOfferedOnlyWhenAskedForAndFreedOnYes)
     }
 }
 
+// A deposit whose chain was cut short (its second cluster left lost): the lost-cluster search keeps every lost
+// cluster, asks nothing and says why, and the archive still opens with the cluster in use.
+TEST_F(ArchiveFixture, LostClustersThatMayHoldADepositsRestAreKeptAndSaidSo)
+{
+    NewArchive("short.cxa", "");
+    ASSERT_TRUE(Archives().CloseArchive());
+    uint32_t tail = 0;
+    {
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path16("short.cxa"), std::string()));
+        std::vector<uint8_t> data(20000, 0x5A);
+        DepositInfo info;
+        info.name = u"short.bin";
+        info.path = u"\\short.bin";
+        info.data = data.data();
+        info.size = data.size();
+        ASSERT_TRUE(fs.AddFileAt(info.path, info));
+        ASSERT_TRUE(fs.Flush());
+        DirectoryEntrySet entry;
+        ASSERT_TRUE(GetEntryByPath(fs.root.get(), u"\\short.bin", entry));
+        tail = fs.volume->fat[entry.FirstCluster()];
+        fs.volume->fat[entry.FirstCluster()] = kFatEndOfChain;
+        fs.volume->fatDirty = true;
+        ASSERT_TRUE(fs.Flush());
+        fs.Close();
+    }
+    App().Settings().m_bCheckLostCluster = 1;
+    m_prompt->messageResult = IDYES;
+    m_prompt->asked.clear();
+    ASSERT_TRUE(OpenArchive(PathOf("short.cxa")));
+    // Then come the offer of the thumbnails the engine alone did not make, and its end.
+    ASSERT_EQ(m_prompt->Messages().size(), 3u);
+    EXPECT_EQ(m_prompt->Messages().front(),
+              FormatResString(IDS_LOST_CLUSTERS_KEPT, {}) +
+                  "\n\\short.bin holds 16384 of its 20000 bytes: the lost clusters may hold the rest");
+    EXPECT_EQ(m_prompt->Messages()[1], LoadResString(IDS_LOST_THUMBS_FOUND));
+    EXPECT_NE(Fs().volume->fat[tail], kFatFree) << "the deposit's lost tail was freed";
+    ASSERT_TRUE(Archives().CloseArchive());
+    App().Settings().m_bCheckLostCluster = 0;
+}
+
 // An archive that cannot be written opens read only: the title says so and the commands that would change it
 // are disabled, whichever handler would enable them; browsing and extracting stay.
 TEST_F(ArchiveFixture, AReadOnlyArchiveSaysSoAndDisablesWhatWouldChangeIt)
@@ -468,7 +509,9 @@ TEST_F(ArchiveFixture, NewArchiveAsksBeforeReplacingTheFileTheAddedExtensionName
                   std::vector<wxString>{FormatResString(IDS_REPLACE_DEPOSIT_QUESTION, {WxArg(PathOf("kept.cxa"))})});
         EXPECT_EQ(Asked("files"), c.replaced ? 1u : 2u);
         EXPECT_EQ(App().IsArchiveOpen(), c.replaced);
-        if (App().IsArchiveOpen()) ASSERT_TRUE(Archives().CloseArchive());
+        if (App().IsArchiveOpen()) {
+            ASSERT_TRUE(Archives().CloseArchive());
+        }
         EXPECT_FALSE(std::filesystem::exists(m_folder / "kept"));
 
         ArchiveFileSystem fs;
@@ -494,7 +537,9 @@ TEST_F(ArchiveFixture, ArchivesTheToolCreatesOpenWithAndWithoutPassword)
         if (*password) Answer(IDOK, password);
         EXPECT_TRUE(OpenArchive(PathOf(name.c_str())));
             EXPECT_EQ(Asked("password"), *password ? 1u : 0u);
-        if (App().IsArchiveOpen()) ASSERT_TRUE(Archives().CloseArchive());
+        if (App().IsArchiveOpen()) {
+            ASSERT_TRUE(Archives().CloseArchive());
+        }
     }
 }
 
@@ -739,6 +784,38 @@ TEST_F(ArchiveFixture, ACutOffArchiveOpensReadOnlySaysWhyAndMarksTheLostFolder)
     ExpectMarkedInTree(*GetFolderView(App()), "lost", "kept");
     ASSERT_TRUE(Archives().CloseArchive());
     EXPECT_EQ(std::filesystem::file_size(m_folder / "cut.cxa"), cut);
+}
+
+// A byte of the root listing changed: the password's digest proves the password, so the open says the archive
+// is damaged (not that the password is wrong), opens it read only and writes nothing to it.
+TEST_F(ArchiveFixture, ADamagedRootListingOpensReadOnlyAndSaysSo)
+{
+    NewArchive("root.cxa", "pw");
+    ASSERT_TRUE(Archives().CloseArchive());
+    uint64_t at = 0;
+    {
+        ArchiveFileSystem fs;
+        ASSERT_TRUE(fs.Open(Path16("root.cxa"), "pw"));
+        at = ClusterOffset(fs.volume->ClusterCount(), kRootCluster) + 40;
+        fs.Abandon();
+    }
+    {
+        std::fstream file(m_folder / "root.cxa", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(at));
+        const char old = static_cast<char>(file.get());
+        file.seekp(static_cast<std::streamoff>(at));
+        file.put(static_cast<char>(old ^ 0x5A));
+    }
+    const std::vector<uint8_t> before = FileBytes(m_folder / "root.cxa");
+    m_prompt->asked.clear();
+    Answer(IDOK, "pw");
+    ASSERT_TRUE(OpenArchive(PathOf("root.cxa"))) << (m_prompt->Messages().empty() ? "" : m_prompt->Messages().front().utf8_string());
+    EXPECT_TRUE(Fs().volume->readOnly);
+    EXPECT_EQ(m_prompt->Messages(),
+              std::vector<wxString>{FormatResString(IDS_ROOT_LISTING_DAMAGED_OPENED, {WxArg(PathOf("root.cxa"))})});
+    EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle("root.cxa", true) + u"[read only]");
+    ASSERT_TRUE(Archives().CloseArchive());
+    EXPECT_TRUE(FileBytes(m_folder / "root.cxa") == before) << "the damaged archive was written to";
 }
 
 TEST_F(ArchiveFixture, TheRecentListNamesAnArchiveOpenedByARelativeNameByItsFullPath)
