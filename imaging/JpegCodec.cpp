@@ -12,9 +12,11 @@
 #include <jerror.h>
 
 #include "imaging/CodecSupport.h"
+#include "imaging/MetadataSegments.h"
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureOptions.h"
 #include "imaging/PictureRows.h"
+#include "imaging/ProfileFit.h"
 
 // libjpeg reports errors through error_exit, which jumps back here by longjmp. The functions holding a setjmp
 // keep only trivially destructible locals; what they allocate is owned by their callers.
@@ -161,7 +163,7 @@ bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* pic
   jpeg_create_compress(info);
   jpeg_mem_dest(info, buffer, length);
   const uint32_t bpp = picture->GetBpp();
-  const bool gray = picture->IsGrayScale() && bpp == 8;
+  const bool gray = JpegWritesGrey(*picture);
   info->image_width = picture->GetWidth();
   info->image_height = picture->GetHeight();
   info->input_components = gray ? 1 : 3;
@@ -182,9 +184,16 @@ bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* pic
     info->Y_density = uint16_t(picture->GetYDpi());
   }
   jpeg_start_compress(info, TRUE);
-  for (const RawSegment& segment : picture->RawSegments())
-    if (segment.marker != 0 && segment.bytes.size() <= 65533)
+  const bool profileFits = ProfileFitsPixels(*picture, kFormatJpeg);
+  const auto write = [info](const RawSegment& segment) {
+    if (segment.bytes.size() <= 65533)
       jpeg_write_marker(info, segment.marker, segment.bytes.data(), unsigned(segment.bytes.size()));
+  };
+  for (const RawSegment& segment : picture->RawSegments()) {
+    const SegmentKind kind = KindOfSegment(segment);
+    if (segment.marker == 0 || (kind == SegmentKind::kIcc && !profileFits)) continue;
+    write(segment);
+  }
   const uint32_t width = picture->GetWidth();
   for (uint32_t y = 0; y < picture->GetHeight(); ++y) {
     JSAMPROW row = nullptr;
@@ -271,3 +280,5 @@ bool EncodeJpeg(const CPicture& picture, float quality, uint32_t options, std::v
   std::free(buffer);
   return ok && !out.empty();
 }
+
+bool JpegWritesGrey(const CPicture& picture) { return picture.IsGrayScale() && picture.GetBpp() == 8; }

@@ -11,6 +11,7 @@
 #include "imaging/CodecSupport.h"
 #include "imaging/MetadataSegments.h"
 #include "imaging/PictureFormat.h"
+#include "imaging/ProfileFit.h"
 #include "imaging/TiffDirectory.h"
 
 namespace {
@@ -316,6 +317,7 @@ bool WriteMetadata(const CPicture& picture, std::vector<uint8_t>& out) {
       case SegmentKind::kIcc: {
         if (profileDone) break;
         profileDone = true;
+        if (!ProfileFitsPixels(picture, kFormatTiff)) break;
         std::vector<uint8_t> profile = IccProfile(picture.RawSegments());
         if (!profile.empty()) first.Set(BlobEntry(kTagIcc, TIFF_UNDEFINED, std::move(profile)));
         break;
@@ -338,14 +340,19 @@ bool IsBlackWhite(const CPicture& page, bool& minIsWhite) {
   return (a == black && b == white) || minIsWhite;
 }
 
+// Eight-bit grey levels in their own order, written without a colour map.
+bool IsGreyRamp(const CPicture& page) {
+  bool ramp = page.IsIndexed() && page.IsGrayScale() && page.GetBpp() == 8 && !page.HasAlpha();
+  for (size_t i = 0; ramp && i < 256; ++i) ramp = page.Palette()[i].red == i;
+  return ramp;
+}
+
 bool WritePage(TIFF* tiff, MemoryFile& file, const CPicture& page, uint32_t compression, int quality,
                uint32_t pageIndex, uint32_t pageCount) {
   const uint32_t width = page.GetWidth(), height = page.GetHeight(), bpp = page.GetBpp();
   bool minIsWhite = false;
   const bool blackWhite = IsBlackWhite(page, minIsWhite);
-  const bool grey = page.IsIndexed() && page.IsGrayScale() && bpp == 8 && !page.HasAlpha();
-  bool greyRamp = grey;
-  for (size_t i = 0; greyRamp && i < 256; ++i) greyRamp = page.Palette()[i].red == i;
+  const bool greyRamp = IsGreyRamp(page);
   const bool fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
                    compression == COMPRESSION_CCITTFAX4;
   uint32_t coding = compression == 0 ? COMPRESSION_LZW : compression;
@@ -465,4 +472,9 @@ bool EncodeTiff(const CPicture& picture, uint32_t compression, int jpegQuality, 
   TIFFClose(tiff);
   if (ok && !file.error.empty()) ok = LibraryFail(file, "cannot write");
   return ok && WriteMetadata(picture, out);
+}
+
+bool TiffWritesGrey(const CPicture& page) {
+  bool minIsWhite = false;
+  return IsBlackWhite(page, minIsWhite) || IsGreyRamp(page);
 }
