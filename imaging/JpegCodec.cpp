@@ -12,6 +12,7 @@
 #include <jerror.h>
 
 #include "imaging/CodecSupport.h"
+#include "imaging/JpegExtendedXmp.h"
 #include "imaging/MetadataSegments.h"
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureOptions.h"
@@ -145,6 +146,7 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* i
   for (jpeg_saved_marker_ptr m = info->marker_list; ok && m != nullptr; m = m->next)
     if (!DescribesOldStream(m))
       picture->RawSegments().push_back(RawSegment{uint8_t(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
+  JoinExtendedXmp(picture->RawSegments());
   if (info->density_unit == 1) picture->SetResolution(info->X_density, info->Y_density);
   if (info->density_unit == 2)
     picture->SetResolution(uint32_t(info->X_density * 254 / 100), uint32_t(info->Y_density * 254 / 100));
@@ -192,7 +194,11 @@ bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* pic
   for (const RawSegment& segment : picture->RawSegments()) {
     const SegmentKind kind = KindOfSegment(segment);
     if (segment.marker == 0 || (kind == SegmentKind::kIcc && !profileFits)) continue;
-    write(segment);
+    if (kind == SegmentKind::kXmp) {
+      for (const RawSegment& part : JpegXmpSegments(SegmentPayload(segment))) write(part);
+    } else {
+      write(segment);
+    }
   }
   const uint32_t width = picture->GetWidth();
   for (uint32_t y = 0; y < picture->GetHeight(); ++y) {
