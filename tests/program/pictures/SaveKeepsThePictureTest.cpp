@@ -103,6 +103,9 @@ std::vector<SaveCase> Cases() {
                               "-ResolutionUnit=inches in";
   const std::string icc = " && exiftool -q -overwrite_original '-ICC_Profile<=profile.icc' in";
   const std::string cmykJpeg = gradient + "-colorspace CMYK -quality 92 in.jpg" + icc + ".jpg";
+  const std::string longXmp = " && head -c 100000 /dev/zero | tr '\\0' 'a' > long.txt && exiftool -q "
+                              "-overwrite_original '-XMP-dc:Title=" + std::string(kTitle) +
+                              "' '-XMP-dc:Description<=long.txt' in";
   const std::string greyJpeg = "convert -size 64x48 gradient: -colorspace Gray in.jpg" + icc + ".jpg";
   Expected jpeg444, jpeg422, dpi300, dropped, greyKept, upright, turned, xmp;
   jpeg444.sampling = "1x1,1x1,1x1", jpeg422.sampling = "2x1,1x1,1x1";
@@ -131,11 +134,12 @@ std::vector<SaveCase> Cases() {
                                                          "-Make=Camera -Model=One -Orientation#=6 in.jpg",
        {{ID_CXIMAGE_NEGATIVE, u"\\c.tif", upright}, {ID_CXIMAGE_NEGATIVE, u"\\c2.jpg", upright},
         {ID_CXIMAGE_ROTATER, u"\\c3.tif", turned}}},
-      {"PngWith100KbXmpToJpegAndBack", "\\x.png",
-       gradient + "in.png && head -c 100000 /dev/zero | tr '\\0' 'a' > long.txt && exiftool -q -overwrite_original "
-                  "'-XMP-dc:Title=" + std::string(kTitle) + "' '-XMP-dc:Description<=long.txt' in.png",
+      {"PngWith100KbXmpToJpegAndBack", "\\x.png", gradient + "in.png" + longXmp + ".png",
        {{ID_CXIMAGE_NEGATIVE, u"\\x.jpg", xmp}, {ID_CXIMAGE_NEGATIVE, u"\\x2.png", xmp},
         {ID_CXIMAGE_NEGATIVE, u"\\x3.jpg", xmp}}},
+      // exiftool splits the XMP itself, with the title in the main packet.
+      {"JpegWith100KbXmpOfExiftoolToPng", "\\e.jpg", gradient + "in.jpg" + longXmp + ".jpg",
+       {{ID_CXIMAGE_NEGATIVE, u"\\e.png", xmp}}},
   };
 }
 
