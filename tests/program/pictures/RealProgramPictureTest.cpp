@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "MinimalIccProfile.h"
 #include "tests/app/support/WaitLimit.h"
 
 #if defined(COFRIX_PROGRAM) && defined(COFRIX_ARCHIVE_BENCH)
@@ -561,16 +562,13 @@ TEST_F(RealProgramPictureTest, ContextMenuOperationThenSaveKeepsWhatThePictureMe
                        "-Orientation#=6 portrait.jpg",
        {200, 40, 40}, true, "portrait.tif", "exiftool -s3 -n -Orientation saved", "6\n"},
   };
-  // A CMYK profile as far as the tools read one: its header and tag table.
-  {
-    std::string icc(132, '\0');
-    icc[3] = char(132), icc[8] = 2, icc.replace(12, 4, "prtr"), icc.replace(16, 4, "CMYK");
-    icc.replace(20, 4, "XYZ "), icc.replace(36, 4, "acsp");
-    std::ofstream(dir_ / "cmyk.icc", std::ios::binary) << icc;
-  }
+  std::ofstream(dir_ / "cmyk.icc", std::ios::binary) << MinimalIccProfile("CMYK");
   for (const Photo& photo : photos) {
     SCOPED_TRACE(photo.name);
     ASSERT_EQ(Shell("cd " + Quoted(Source().string()) + " && " + photo.make), 0) << photo.make;
+    if (photo.name == std::string("print.jpg")) {
+      ASSERT_EQ(Output("exiftool -s3 -ICC_Profile:ColorSpaceData " + Quoted((Source() / photo.name).string())), "CMYK\n");
+    }
     fs::remove(Archive());
     ASSERT_NO_FATAL_FAILURE(MakeArchive(Source() / photo.name));
     ASSERT_NO_FATAL_FAILURE(StartAndUnlock());

@@ -3,6 +3,7 @@
 // sampling, resolution and orientation stay over the options; a colour profile goes only where it fits the
 // pixels written, and XMP of any size survives JPEG.
 #include "AppTestEnvironment.h"
+#include "MinimalIccProfile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,42 +32,6 @@ std::string Output(const std::string& command) {
     pclose(pipe);
   }
   return out;
-}
-
-void PutBe32(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += char(value >> shift);
-}
-
-// A small ICC profile of colour space `space` ("CMYK", "GRAY", "RGB "): the header, a description and a white
-// point, which is all the tools read of it.
-std::string IccProfile(const std::string& space) {
-  std::string header(128, '\0');
-  header.replace(8, 4, std::string("\x02\x10\x00\x00", 4));
-  header.replace(12, 4, space == "CMYK" ? "prtr" : "mntr");
-  header.replace(16, 4, space);
-  header.replace(20, 4, "XYZ ");
-  header.replace(36, 4, "acsp");
-  header.replace(68, 12, std::string("\x00\x00\xF6\xD6\x00\x01\x00\x00\x00\x00\xD3\x2D", 12));
-  std::string desc = "desc";
-  desc.append(4, '\0');
-  PutBe32(desc, 5);
-  desc += std::string("test", 5);
-  desc.append(4 + 4 + 2 + 1 + 67, '\0');
-  std::string wtpt = "XYZ ";
-  wtpt.append(4, '\0');
-  wtpt += std::string("\x00\x00\xF6\xD6\x00\x01\x00\x00\x00\x00\xD3\x2D", 12);
-  std::string table;
-  PutBe32(table, 2);
-  const uint32_t first = 128 + 4 + 2 * 12;
-  const uint32_t second = first + uint32_t((desc.size() + 3) / 4 * 4);
-  table += "desc", PutBe32(table, first), PutBe32(table, uint32_t(desc.size()));
-  table += "wtpt", PutBe32(table, second), PutBe32(table, uint32_t(wtpt.size()));
-  desc.resize((desc.size() + 3) / 4 * 4, '\0');
-  std::string profile = header + table + desc + wtpt;
-  std::string size;
-  PutBe32(size, uint32_t(profile.size()));
-  profile.replace(0, 4, size);
-  return profile;
 }
 
 // What the saved file must show; an unset field is not looked at.
@@ -238,10 +203,15 @@ TEST_P(SaveKeepsThePictureTest, ASaveKeepsWhatThePictureMeans) {
   ASSERT_TRUE(Start());
   fs::create_directories(Folder());
   std::ofstream(Folder() / "profile.icc", std::ios::binary)
-      << IccProfile(std::string(c.name).find("Cmyk") != std::string::npos ? "CMYK" : "GRAY");
+      << MinimalIccProfile(std::string(c.name).find("Cmyk") != std::string::npos ? "CMYK" : "GRAY");
   ASSERT_EQ(std::system(("cd " + Quoted(Folder().string()) + " && " + c.make).c_str()), 0) << c.make;
   const std::string source = ReadFile(Folder() / ("in" + fs::path(c.source).extension().string()));
   ASSERT_FALSE(source.empty());
+  if (c.steps.front().expected.profile) {
+    const fs::path in = Folder() / ("in" + fs::path(c.source).extension().string());
+    ASSERT_FALSE(JsonValue(Output("exiftool -j -G -ColorSpaceData " + Quoted(in.string())), "ICC_Profile:ColorSpaceData").empty())
+        << "the file made holds no profile";
+  }
   ArchiveFileSystem& archive = App().GetArchive();
   ASSERT_TRUE(archive.Create(Utf8ToUtf16((m_configHome.parent_path() / "p.cxa").string()), kMinArchiveSize));
   DepositInfo info;
