@@ -18,6 +18,7 @@
 #include "imaging/PictureOptions.h"
 #include "imaging/PictureRows.h"
 #include "imaging/ProfileFit.h"
+#include "imaging/TiffDirectory.h"
 
 // libjpeg reports errors through error_exit, which jumps back here by longjmp. The functions holding a setjmp
 // keep only trivially destructible locals; what they allocate is owned by their callers.
@@ -80,6 +81,38 @@ struct JpegInput {
 // has none of them there.
 bool DescribesOldStream(jpeg_saved_marker_ptr m) {
   return m->marker == JPEG_APP0 + 2 && m->data_length >= 4 && std::memcmp(m->data, "MPF", 4) == 0;
+}
+
+// A file without a JFIF density (a camera's) may give its resolution in its Exif: that is the file's own too.
+void ResolutionFromExif(CPicture& picture) {
+  for (const RawSegment& segment : picture.RawSegments()) {
+    if (KindOfSegment(segment) != SegmentKind::kExif) continue;
+    const std::vector<uint8_t> structure = SegmentPayload(segment);
+    CTiffReader tiff(structure.data(), structure.size());
+    TiffDirectory first;
+    if (!tiff.Start() || !ReadTiffDirectory(tiff, tiff.FirstIfd(), first)) return;
+    const auto number = [&](const std::vector<uint8_t>& b, size_t at) {
+      return tiff.IsLittleEndian() ? uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24)
+                                   : uint32_t(uint32_t(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
+    };
+    const auto dpi = [&](uint16_t tag, double scale) -> uint32_t {
+      const TiffEntry* entry = first.Find(tag);
+      if (entry == nullptr || entry->type != 5 || entry->count != 1 || entry->value.size() < 8) return 0;
+      const uint32_t denominator = number(entry->value, 4);
+      const double value = denominator == 0 ? 0 : number(entry->value, 0) * scale / denominator;
+      return value >= 1 && value <= 65535 ? uint32_t(std::lround(value)) : 0;
+    };
+    const TiffEntry* unit = first.Find(0x0128);
+    const uint16_t unitValue = unit != nullptr && unit->type == 3 && unit->count == 1 && unit->value.size() >= 2
+                                   ? uint16_t(tiff.IsLittleEndian() ? unit->value[0] | unit->value[1] << 8
+                                                                    : unit->value[0] << 8 | unit->value[1])
+                                   : 2;
+    if (unitValue != 2 && unitValue != 3) return;
+    const double scale = unitValue == 3 ? 2.54 : 1.0;
+    const uint32_t x = dpi(0x011A, scale), y = dpi(0x011B, scale);
+    if (x != 0 && y != 0) picture.SetResolution(x, y);
+    return;
+  }
 }
 
 // Into `sink`; the metadata into `picture` when there is one.
@@ -150,6 +183,7 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* i
   if (info->density_unit == 1) picture->SetResolution(info->X_density, info->Y_density);
   if (info->density_unit == 2)
     picture->SetResolution(uint32_t(info->X_density * 254 / 100), uint32_t(info->Y_density * 254 / 100));
+  if (info->density_unit != 1 && info->density_unit != 2) ResolutionFromExif(*picture);
   return ok;
 }
 

@@ -84,6 +84,10 @@ std::vector<SaveCase> Cases() {
       {"Jpeg422", "\\p.jpg", gradient + "-sampling-factor 2x1 -density 300 -units PixelsPerInch -quality 92 in.jpg" +
                                  exif300 + ".jpg",
        {{ID_CXIMAGE_MIRROR, u"\\p.jpg", jpeg422}}},
+      // A camera's JPEG gives its resolution in its Exif only (no JFIF segment).
+      {"JpegWithExifResolutionOnly", "\\p.jpg", gradient + "-quality 92 in.jpg && exiftool -q -overwrite_original "
+                                                          "-JFIF:All= in.jpg" + exif300 + ".jpg",
+       {{ID_CXIMAGE_MIRROR, u"\\p.jpg", dpi300}}},
       {"Png300", "\\p.png", gradient + "-density 300 -units PixelsPerInch in.png",
        {{ID_CXIMAGE_MIRROR, u"\\p.png", dpi300}}},
       {"Tiff300", "\\p.tif", gradient + "-density 300 -units PixelsPerInch -compress lzw in.tif",
