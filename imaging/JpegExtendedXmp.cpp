@@ -128,10 +128,10 @@ std::vector<RawSegment> JpegXmpSegments(const std::vector<uint8_t>& packet) {
   const std::string guid = Md5Guid(extended);
   const std::string main =
       "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-      " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-      "  <rdf:Description rdf:about=\"\" xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"" +
-      guid + "\"/>\n </rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"" +
+      guid + "\"/></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  // Nothing between the tags, so that a packet joined and split again comes out the same.
   std::vector<RawSegment> segments{MakeXmpSegment(reinterpret_cast<const uint8_t*>(main.data()), main.size())};
   for (size_t offset = 0; offset < extended.size(); offset += kExtensionPiece) {
     RawSegment piece{0xE1, std::vector<uint8_t>(kExtensionSignature, kExtensionSignature + sizeof kExtensionSignature)};
