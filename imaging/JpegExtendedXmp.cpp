@@ -76,8 +76,9 @@ bool RemovePointer(std::string& packet, size_t at) {
     packet.erase(name - 1, end + close.size() - (name - 1));
     return true;
   }
+  // The attribute must stand in the start tag of an rdf:Description.
   const size_t open = packet.rfind("<rdf:Description", name), tagEnd = packet.find('>', at);
-  if (open == std::string::npos || tagEnd == std::string::npos) return false;
+  if (open == std::string::npos || tagEnd == std::string::npos || packet.find('>', open) < name) return false;
   const size_t quote = packet.find_first_of("\"'", at);
   if (quote == std::string::npos) return false;
   const size_t quoteEnd = packet.find(packet[quote], quote + 1);

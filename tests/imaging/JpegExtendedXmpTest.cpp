@@ -71,6 +71,11 @@ TEST(JpegExtendedXmp, DamagedOrForeignPiecesLeaveTheSegmentsAsTheyWere) {
          for (size_t i = 1; i < s.size(); ++i) s[i].bytes[kLength] = 0xFF;
        }},
       {"a piece cut to its header", [](std::vector<RawSegment>& s) { s[1].bytes.resize(kOffset + 4); }},
+      {"the pointer outside a description's start tag", [](std::vector<RawSegment>& s) {
+         std::string main = XmpText(s);
+         main.replace(main.find("<rdf:Description rdf:about=\"\" "), 31, "<rdf:Description rdf:about=\"\"><x:y ");
+         s[0] = MakeXmpSegment(reinterpret_cast<const uint8_t*>(main.data()), main.size());
+       }},
       {"no digest in the main packet", [](std::vector<RawSegment>& s) {
          s[0] = MakeXmpSegment(reinterpret_cast<const uint8_t*>("<x:xmpmeta HasExtendedXMP=\"12\"/>"), 32);
        }},
