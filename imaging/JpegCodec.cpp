@@ -174,7 +174,7 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* i
     const jpeg_component_info* c = info->comp_info;
     const bool full = c[0].h_samp_factor == c[1].h_samp_factor && c[0].v_samp_factor == c[1].v_samp_factor;
     const bool half = c[0].h_samp_factor == 2 * c[1].h_samp_factor && c[0].v_samp_factor == c[1].v_samp_factor;
-    picture->SetCodecOption(kFormatJpeg, full ? kJpegSubsample444 : half ? kJpegSubsample422 : kJpegSubsample420);
+    picture->SetCodecOption(kFormatJpeg, kJpegSamplingOwn | (full ? kJpegSubsample444 : half ? kJpegSubsample422 : 0));
   }
   for (jpeg_saved_marker_ptr m = info->marker_list; ok && m != nullptr; m = m->next)
     if (!DescribesOldStream(m))

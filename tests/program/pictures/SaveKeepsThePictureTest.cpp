@@ -56,6 +56,9 @@ struct SaveCase {
   const char* source;           // the deposit's name
   std::string make;             // the shell commands that make the file `in` in the folder
   std::vector<Step> steps;      // each step after the first opens the deposit the step before saved
+  // The options the user sets once the picture is open (0: as they were), which stand in for what it lacks.
+  int32_t optionsJpeg = 0;
+  int32_t optionsDpi = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const SaveCase& c) { return out << c.name; }
@@ -72,12 +75,13 @@ std::vector<SaveCase> Cases() {
                               "-overwrite_original '-XMP-dc:Title=" + std::string(kTitle) +
                               "' '-XMP-dc:Description<=long.txt' in";
   const std::string greyJpeg = "convert -size 64x48 gradient: -colorspace Gray in.jpg" + icc + ".jpg";
-  Expected jpeg444, jpeg422, dpi300, dropped, greyKept, upright, turned, xmp;
+  Expected jpeg444, jpeg422, jpeg420, dpi300, dropped, greyKept, upright, turned, xmp;
   jpeg444.sampling = "1x1,1x1,1x1", jpeg422.sampling = "2x1,1x1,1x1";
-  jpeg444.dpi = jpeg422.dpi = dpi300.dpi = 300;
+  jpeg420.sampling = "2x2,1x1,1x1";
+  jpeg444.dpi = jpeg422.dpi = jpeg420.dpi = dpi300.dpi = 300;
   dropped.profile = "", dropped.profileNamed = true, greyKept.profile = "GRAY";
   upright.orientation = 6, turned.orientation = 1, xmp.xmp = true;
-  return {
+  std::vector<SaveCase> cases = {
       {"Jpeg444", "\\p.jpg", gradient + "-sampling-factor 1x1 -density 300 -units PixelsPerInch -quality 92 in.jpg" +
                                  exif300 + ".jpg",
        {{ID_CXIMAGE_MIRROR, u"\\p.jpg", jpeg444}}},
@@ -110,6 +114,18 @@ std::vector<SaveCase> Cases() {
       {"JpegWith100KbXmpOfExiftoolToPng", "\\e.jpg", gradient + "in.jpg" + longXmp + ".jpg",
        {{ID_CXIMAGE_NEGATIVE, u"\\e.png", xmp}}},
   };
+  // A picture without a sampling or a resolution of its own takes the options as they are at the save; one
+  // with them keeps its own.
+  SaveCase bare{"PngWithoutResolutionTakesTheOptionsOfNow", "\\n.png", gradient + "in.png",
+                {{ID_CXIMAGE_MIRROR, u"\\n.jpg", jpeg444}}};
+  SaveCase own{"Jpeg420KeepsItsOwnOverOtherOptions", "\\p.jpg",
+               gradient + "-sampling-factor 2x2 -density 300 -units PixelsPerInch in.jpg" + exif300 + ".jpg",
+               {{ID_CXIMAGE_MIRROR, u"\\p.jpg", jpeg420}}};
+  bare.optionsJpeg = own.optionsJpeg = 0x2000;  // 4:4:4
+  bare.optionsDpi = 300, own.optionsDpi = 150;
+  cases.push_back(bare);
+  cases.push_back(own);
+  return cases;
 }
 
 // One value of exiftool's JSON (-j -n -G) as text, without quotes; empty when the tag is missing.
@@ -131,6 +147,7 @@ class SaveKeepsThePictureTest : public AppFixture, public ::testing::WithParamIn
     AppFixture::SetUp();
   }
   void TearDown() override {
+    App().Settings().m_pictureOptions = PictureOptions{};
     if (App().m_pArchive && App().m_pArchive->IsOpen()) App().m_pArchive->Close();
     AppFixture::TearDown();
   }
@@ -180,8 +197,11 @@ class SaveKeepsThePictureTest : public AppFixture, public ::testing::WithParamIn
         EXPECT_EQ(JsonValue(json, "PNG:PixelsPerUnitX"), std::to_string(int(*expected.dpi / 0.0254 + 0.5)));
         EXPECT_EQ(JsonValue(json, "PNG:PixelUnits"), "1");
       } else {
-        // A JPEG holds its resolution twice (JFIF and Exif): both must say the same.
-        for (const char* group : ext == ".jpg" ? std::vector<const char*>{"JFIF", "EXIF"} : std::vector<const char*>{"EXIF"}) {
+        // A JPEG holds its resolution twice (JFIF, and Exif where it has one): both must say the same.
+        std::vector<const char*> groups{"EXIF"};
+        if (ext == ".jpg") groups = {"JFIF"};
+        if (ext == ".jpg" && json.find("\"EXIF:") != std::string::npos) groups.push_back("EXIF");
+        for (const char* group : groups) {
           EXPECT_EQ(JsonValue(json, std::string(group) + ":XResolution"), dpi) << group;
           EXPECT_EQ(JsonValue(json, std::string(group) + ":YResolution"), dpi) << group;
         }
@@ -232,6 +252,9 @@ TEST_P(SaveKeepsThePictureTest, ASaveKeepsWhatThePictureMeans) {
     SCOPED_TRACE(Utf16ToUtf8(open) + " to " + Utf16ToUtf8(step.target));
     CPelioDocument* document = Open(open);
     ASSERT_NE(document, nullptr);
+    PictureOptions& options = App().Settings().m_pictureOptions;
+    if (c.optionsJpeg != 0) options.jpegOptions = c.optionsJpeg;
+    if (c.optionsDpi != 0) options.resolutionX = c.optionsDpi, options.resolutionY = uint32_t(c.optionsDpi);
     ASSERT_NO_FATAL_FAILURE(Run(document, step.operation));
     const size_t before = m_prompt->Messages().size();
     if (step.target == open) ASSERT_TRUE(Command(ID_FILE_SAVE));
