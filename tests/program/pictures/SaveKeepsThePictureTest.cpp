@@ -107,6 +107,9 @@ std::vector<SaveCase> Cases() {
                                                          "-Make=Camera -Model=One -Orientation#=6 in.jpg",
        {{ID_CXIMAGE_NEGATIVE, u"\\c.tif", upright}, {ID_CXIMAGE_NEGATIVE, u"\\c2.jpg", upright},
         {ID_CXIMAGE_ROTATER, u"\\c3.tif", turned}}},
+      {"PortraitTiffToJpeg", "\\t.tif", gradient + "-depth 8 -compress lzw in.tif && exiftool -q -overwrite_original "
+                                                  "-Orientation#=6 in.tif",
+       {{ID_CXIMAGE_NEGATIVE, u"\\t.jpg", upright}}},
       {"PngWith100KbXmpToJpegAndBack", "\\x.png", gradient + "in.png" + longXmp + ".png",
        {{ID_CXIMAGE_NEGATIVE, u"\\x.jpg", xmp}, {ID_CXIMAGE_NEGATIVE, u"\\x2.png", xmp},
         {ID_CXIMAGE_NEGATIVE, u"\\x3.jpg", xmp}}},
