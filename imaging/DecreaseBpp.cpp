@@ -89,7 +89,7 @@ bool DecreaseBpp(CPicture& picture, uint32_t bpp, bool errorDiffusion, const std
   CPicture result;
   if (!result.Create(width, height, bpp)) return false;
   result.SetType(picture.GetType());
-  result.SetResolution(picture.GetXDpi(), picture.GetYDpi());
+  result.CopyResolution(picture);
   result.SetBackgroundColor(picture.GetBackgroundColor());
   result.SetTransparentIndex(picture.GetTransparentIndex());
   result.Palette() = colors;

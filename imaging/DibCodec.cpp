@@ -217,7 +217,7 @@ bool DecodeDib(const uint8_t* data, size_t size, size_t bitsOffset, bool iconIma
     if (outBpp == 32 && !anyAlpha && !fields) {
       CPicture opaque;
       if (!CreatePicture(kName, opaque, width, height, 24, options)) return false;
-      opaque.SetResolution(picture.GetXDpi(), picture.GetYDpi());
+      opaque.CopyResolution(picture);
       for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) std::memcpy(opaque.GetRow(y) + 3 * x, picture.GetRow(y) + 4 * x, 3);
       picture = std::move(opaque);

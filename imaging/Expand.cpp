@@ -37,7 +37,7 @@ bool ExpandPicture(CPicture& picture, uint32_t left, uint32_t top, uint32_t righ
   if (!result.Create(uint32_t(newWidth), uint32_t(newHeight), bpp)) return false;
   result.Palette() = picture.Palette();
   result.SetType(picture.GetType());
-  result.SetResolution(picture.GetXDpi(), picture.GetYDpi());
+  result.CopyResolution(picture);
   result.SetTransparentIndex(picture.GetTransparentIndex());
   result.SetBackgroundColor(picture.GetBackgroundColor());
 

@@ -8,7 +8,7 @@ bool IncreaseBpp(CPicture& picture, uint32_t bpp) {
   CPicture result;
   if (!result.Create(picture.GetWidth(), picture.GetHeight(), bpp)) return false;
   result.SetType(picture.GetType());
-  result.SetResolution(picture.GetXDpi(), picture.GetYDpi());
+  result.CopyResolution(picture);
   const uint32_t width = picture.GetWidth(), height = picture.GetHeight();
   if (result.IsIndexed()) {
     std::vector<RgbQuad>& palette = result.Palette();

@@ -12,9 +12,13 @@
 #include <jerror.h>
 
 #include "imaging/CodecSupport.h"
+#include "imaging/JpegExtendedXmp.h"
+#include "imaging/MetadataSegments.h"
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureOptions.h"
 #include "imaging/PictureRows.h"
+#include "imaging/ProfileFit.h"
+#include "imaging/TiffDirectory.h"
 
 // libjpeg reports errors through error_exit, which jumps back here by longjmp. The functions holding a setjmp
 // keep only trivially destructible locals; what they allocate is owned by their callers.
@@ -94,6 +98,38 @@ size_t TrailerBytes(j_decompress_ptr info, const JpegInput& input) {
   return padding ? 0 : input.size - end;
 }
 
+// A file without a JFIF density (a camera's) may give its resolution in its Exif: that is the file's own too.
+void ResolutionFromExif(CPicture& picture) {
+  for (const RawSegment& segment : picture.RawSegments()) {
+    if (KindOfSegment(segment) != SegmentKind::kExif) continue;
+    const std::vector<uint8_t> structure = SegmentPayload(segment);
+    CTiffReader tiff(structure.data(), structure.size());
+    TiffDirectory first;
+    if (!tiff.Start() || !ReadTiffDirectory(tiff, tiff.FirstIfd(), first)) return;
+    const auto number = [&](const std::vector<uint8_t>& b, size_t at) {
+      return tiff.IsLittleEndian() ? uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24)
+                                   : uint32_t(uint32_t(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
+    };
+    const auto dpi = [&](uint16_t tag, double scale) -> uint32_t {
+      const TiffEntry* entry = first.Find(tag);
+      if (entry == nullptr || entry->type != 5 || entry->count != 1 || entry->value.size() < 8) return 0;
+      const uint32_t denominator = number(entry->value, 4);
+      const double value = denominator == 0 ? 0 : number(entry->value, 0) * scale / denominator;
+      return value >= 1 && value <= 65535 ? uint32_t(std::lround(value)) : 0;
+    };
+    const TiffEntry* unit = first.Find(0x0128);
+    const uint16_t unitValue = unit != nullptr && unit->type == 3 && unit->count == 1 && unit->value.size() >= 2
+                                   ? uint16_t(tiff.IsLittleEndian() ? unit->value[0] | unit->value[1] << 8
+                                                                    : unit->value[0] << 8 | unit->value[1])
+                                   : 2;
+    if (unitValue != 2 && unitValue != 3) return;
+    const double scale = unitValue == 3 ? 2.54 : 1.0;
+    const uint32_t x = dpi(0x011A, scale), y = dpi(0x011B, scale);
+    if (x != 0 && y != 0) picture.SetResolution(x, y);
+    return;
+  }
+}
+
 // Into `sink`; the metadata into `picture` when there is one.
 bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* input, CPictureRowSink* sink,
               CPicture* picture, const DecodeOptions* options, PictureSize* storedSize, std::vector<uint8_t>* cmykRow,
@@ -153,15 +189,17 @@ bool ReadJpeg(jpeg_decompress_struct* info, JpegError* error, const JpegInput* i
     const jpeg_component_info* c = info->comp_info;
     const bool full = c[0].h_samp_factor == c[1].h_samp_factor && c[0].v_samp_factor == c[1].v_samp_factor;
     const bool half = c[0].h_samp_factor == 2 * c[1].h_samp_factor && c[0].v_samp_factor == c[1].v_samp_factor;
-    picture->SetCodecOption(kFormatJpeg, full ? kJpegSubsample444 : half ? kJpegSubsample422 : 0);
+    picture->SetCodecOption(kFormatJpeg, kJpegSamplingOwn | (full ? kJpegSubsample444 : half ? kJpegSubsample422 : 0));
   }
   for (jpeg_saved_marker_ptr m = info->marker_list; ok && m != nullptr; m = m->next)
     if (!DescribesOldStream(m))
       picture->RawSegments().push_back(RawSegment{uint8_t(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
   if (ok && !error->truncated) picture->SetUnheldFileData(UnheldFileData{0, TrailerBytes(info, *input)});
+  JoinExtendedXmp(picture->RawSegments());
   if (info->density_unit == 1) picture->SetResolution(info->X_density, info->Y_density);
   if (info->density_unit == 2)
     picture->SetResolution(uint32_t(info->X_density * 254 / 100), uint32_t(info->Y_density * 254 / 100));
+  if (info->density_unit != 1 && info->density_unit != 2) ResolutionFromExif(*picture);
   return ok;
 }
 
@@ -177,7 +215,7 @@ bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* pic
   jpeg_create_compress(info);
   jpeg_mem_dest(info, buffer, length);
   const uint32_t bpp = picture->GetBpp();
-  const bool gray = picture->IsGrayScale() && bpp == 8;
+  const bool gray = JpegWritesGrey(*picture);
   info->image_width = picture->GetWidth();
   info->image_height = picture->GetHeight();
   info->input_components = gray ? 1 : 3;
@@ -198,9 +236,20 @@ bool WriteJpeg(jpeg_compress_struct* info, JpegError* error, const CPicture* pic
     info->Y_density = uint16_t(picture->GetYDpi());
   }
   jpeg_start_compress(info, TRUE);
-  for (const RawSegment& segment : picture->RawSegments())
-    if (segment.marker != 0 && segment.bytes.size() <= 65533)
+  const bool profileFits = ProfileFitsPixels(*picture, kFormatJpeg);
+  const auto write = [info](const RawSegment& segment) {
+    if (segment.bytes.size() <= 65533)
       jpeg_write_marker(info, segment.marker, segment.bytes.data(), unsigned(segment.bytes.size()));
+  };
+  for (const RawSegment& segment : picture->RawSegments()) {
+    const SegmentKind kind = KindOfSegment(segment);
+    if (segment.marker == 0 || (kind == SegmentKind::kIcc && !profileFits)) continue;
+    if (kind == SegmentKind::kXmp) {
+      for (const RawSegment& part : JpegXmpSegments(SegmentPayload(segment))) write(part);
+    } else {
+      write(segment);
+    }
+  }
   const uint32_t width = picture->GetWidth();
   for (uint32_t y = 0; y < picture->GetHeight(); ++y) {
     JSAMPROW row = nullptr;
@@ -287,3 +336,5 @@ bool EncodeJpeg(const CPicture& picture, float quality, uint32_t options, std::v
   std::free(buffer);
   return ok && !out.empty();
 }
+
+bool JpegWritesGrey(const CPicture& picture) { return picture.IsGrayScale() && picture.GetBpp() == 8; }

@@ -20,3 +20,5 @@ bool DecodeJpegRows(std::FILE* file, CPictureRowSink& sink, const DecodeOptions&
 // 0..100 with its fraction, `options` the JPEG option word (kJpegOptimize ...). The picture's kept segments are
 // written back.
 bool EncodeJpeg(const CPicture& picture, float quality, uint32_t options, std::vector<uint8_t>& out);
+// Whether EncodeJpeg writes the picture as greyscale.
+bool JpegWritesGrey(const CPicture& picture);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imaging/PictureFormat.h"
+#include "imaging/ProfileFit.h"
 #include "imaging/TiffDirectory.h"
 
 namespace {
@@ -153,7 +154,8 @@ std::vector<SegmentKind> SegmentsLostIn(const CPicture& picture, int format) {
     const SegmentKind kind = KindOfSegment(segment);
     // A GIF's repeat count means nothing to a format of still pictures.
     const bool own = kind == SegmentKind::kOwn && (segment.format == format || segment.format == kFormatGif);
-    const bool held = Holds(format, kind) && (format != kFormatGif || GifCanHold(segment));
+    const bool held = Holds(format, kind) && (format != kFormatGif || GifCanHold(segment)) &&
+                      (kind != SegmentKind::kIcc || ProfileFitsPixels(picture, format));
     if (!own && !held && std::find(lost.begin(), lost.end(), kind) == lost.end()) lost.push_back(kind);
   }
   std::sort(lost.begin(), lost.end());

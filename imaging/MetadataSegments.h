@@ -31,8 +31,8 @@ std::vector<uint8_t> IccProfile(const std::vector<RawSegment>& segments);
 // A piece of a format's own (a PNG text chunk) kept as read, for that format's codec alone.
 RawSegment MakeOwnSegment(int format, const uint8_t* bytes, size_t size);
 
-// What a save into `format` leaves out: the kinds of the picture's segments that format cannot hold, each once,
-// in the order of SegmentKind.
+// What a save into `format` leaves out: the kinds of the picture's segments that format cannot hold (and an ICC
+// profile that does not fit the pixels written, ProfileFit.h), each once, in the order of SegmentKind.
 std::vector<SegmentKind> SegmentsLostIn(const CPicture& picture, int format);
 // The kind's name in every language: "Exif", "IPTC", "ICC", "PNG chunks", ...
 const char* SegmentKindName(SegmentKind kind);

@@ -32,6 +32,8 @@ void CPicture::CopySettings(const CPicture& other) {
   m_type = other.m_type;
   m_xDpi = other.m_xDpi;
   m_yDpi = other.m_yDpi;
+  m_standInXDpi = other.m_standInXDpi;
+  m_standInYDpi = other.m_standInYDpi;
   m_transparentIndex = other.m_transparentIndex;
   m_background = other.m_background;
   m_jpegQuality = other.m_jpegQuality;
@@ -107,7 +109,7 @@ void CPicture::Destroy() {
   m_width = m_height = m_bpp = 0;
   m_stride = 0;
   m_type = 0;
-  m_xDpi = m_yDpi = 0;
+  m_xDpi = m_yDpi = m_standInXDpi = m_standInYDpi = 0;
   m_transparentIndex = -1;
   WipeSideData();
   m_bits.clear();

@@ -127,10 +127,18 @@ class CPicture {
   int GetType() const { return m_type; }
   void SetType(int type) { m_type = type; }
 
-  // Resolution in dots per inch; 0 when unknown.
-  uint32_t GetXDpi() const { return m_xDpi; }
-  uint32_t GetYDpi() const { return m_yDpi; }
+  // Resolution in dots per inch; 0 when unknown. The picture's own (its file's, kept through operations) comes
+  // first; a stand-in (the options') only fills in where the picture has none, and may change at any time.
+  uint32_t GetXDpi() const { return HasOwnResolution() ? m_xDpi : m_standInXDpi; }
+  uint32_t GetYDpi() const { return HasOwnResolution() ? m_yDpi : m_standInYDpi; }
+  bool HasOwnResolution() const { return m_xDpi != 0 && m_yDpi != 0; }
   void SetResolution(uint32_t xDpi, uint32_t yDpi) { m_xDpi = xDpi; m_yDpi = yDpi; }
+  void SetStandInResolution(uint32_t xDpi, uint32_t yDpi) { m_standInXDpi = xDpi; m_standInYDpi = yDpi; }
+  // Takes `other`'s own resolution and its stand-in, each as what it is.
+  void CopyResolution(const CPicture& other) {
+    SetResolution(other.m_xDpi, other.m_yDpi);
+    SetStandInResolution(other.m_standInXDpi, other.m_standInYDpi);
+  }
 
   // Palette index shown as transparent, -1 for none.
   int GetTransparentIndex() const { return m_transparentIndex; }
@@ -200,6 +208,8 @@ class CPicture {
   int m_type = 0;
   uint32_t m_xDpi = 0;
   uint32_t m_yDpi = 0;
+  uint32_t m_standInXDpi = 0;
+  uint32_t m_standInYDpi = 0;
   int m_transparentIndex = -1;
   RgbQuad m_background{255, 255, 255, 0};
   float m_jpegQuality = 90;

@@ -82,7 +82,7 @@ bool GrayScalePicture(CPicture& picture) {
   CPicture result;
   if (!result.Create(picture.GetWidth(), picture.GetHeight(), 8)) return false;
   result.SetType(picture.GetType());
-  result.SetResolution(picture.GetXDpi(), picture.GetYDpi());
+  result.CopyResolution(picture);
   const std::vector<uint8_t> grey = GreyValues(picture);
   for (uint32_t y = 0; y < result.GetHeight(); ++y)
     std::memcpy(result.GetRow(y), grey.data() + size_t(y) * result.GetWidth(), result.GetWidth());
@@ -95,7 +95,7 @@ bool ThresholdPicture(CPicture& picture, uint8_t level) {
   CPicture result;
   if (!result.Create(picture.GetWidth(), picture.GetHeight(), 1)) return false;
   result.SetType(picture.GetType());
-  result.SetResolution(picture.GetXDpi(), picture.GetYDpi());
+  result.CopyResolution(picture);
   SetBlackWhite(result);
   const std::vector<uint8_t> grey = GreyValues(picture);
   for (uint32_t y = 0; y < result.GetHeight(); ++y)
@@ -268,7 +268,7 @@ bool AlphaStrip(CPicture& picture) {
   CPicture result;
   if (!result.Create(picture.GetWidth(), picture.GetHeight(), 24)) return false;
   result.SetType(picture.GetType());
-  result.SetResolution(picture.GetXDpi(), picture.GetYDpi());
+  result.CopyResolution(picture);
   result.SetBackgroundColor(picture.GetBackgroundColor());
   const RgbQuad back = picture.GetBackgroundColor();
   for (uint32_t y = 0; y < picture.GetHeight(); ++y) {
@@ -333,7 +333,7 @@ bool AdaptiveThreshold(CPicture& picture, const CPicture* contrastMask, float ba
   CPicture result;
   if (!result.Create(w, h, 1)) return false;
   result.SetType(picture.GetType());
-  result.SetResolution(picture.GetXDpi(), picture.GetYDpi());
+  result.CopyResolution(picture);
   SetBlackWhite(result);
   constexpr int32_t kRadius = 7;
   for (uint32_t y = 0; y < h; ++y) {

@@ -12,7 +12,7 @@ constexpr size_t kCopyPiece = size_t(1) << 20;
 
 void CopyPictureSettings(const CPicture& from, CPicture& to) {
   to.SetType(from.GetType());
-  to.SetResolution(from.GetXDpi(), from.GetYDpi());
+  to.CopyResolution(from);
   to.SetTransparentIndex(from.GetTransparentIndex());
   to.SetBackgroundColor(from.GetBackgroundColor());
   to.SetJpegQuality(from.GetJpegQuality());
@@ -63,7 +63,7 @@ CPictureKeep::CPictureKeep(CPicture& picture)
 
 void CPictureKeep::Restore(CPicture& picture, bool turned) {
   picture.SetType(settings_.GetType());
-  picture.SetResolution(settings_.GetXDpi(), settings_.GetYDpi());
+  picture.CopyResolution(settings_);
   picture.SetBackgroundColor(settings_.GetBackgroundColor());
   picture.SetJpegQuality(settings_.GetJpegQuality());
   for (int format = 0; format < 32; ++format) picture.SetCodecOption(format, settings_.GetCodecOption(format));

@@ -16,7 +16,7 @@ bool CreateLike(const CPicture& source, uint32_t width, uint32_t height, uint32_
   if (!out.Create(width, height, bpp)) return false;
   if (out.IsIndexed() && source.IsIndexed()) out.Palette() = source.Palette();
   out.SetType(source.GetType());
-  out.SetResolution(source.GetXDpi(), source.GetYDpi());
+  out.CopyResolution(source);
   out.SetTransparentIndex(source.GetTransparentIndex());
   out.SetBackgroundColor(source.GetBackgroundColor());
   return true;

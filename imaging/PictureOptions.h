@@ -17,16 +17,19 @@ struct PictureOptions {
   uint32_t backgroundColor = 0;
 };
 
-// Bits of the JPEG option word. Without either subsampling bit the colour planes are halved both ways.
+// Bits of the JPEG option word. Without either subsampling bit the colour planes are halved both ways. A decoded
+// JPEG marks its sampling as its own (kJpegSamplingOwn), which the options then leave alone.
 inline constexpr uint32_t kJpegOptimize = 8;
 inline constexpr uint32_t kJpegProgressive = 16;
 inline constexpr uint32_t kJpegSubsample422 = 0x1000;
 inline constexpr uint32_t kJpegSubsample444 = 0x2000;
+inline constexpr uint32_t kJpegSamplingOwn = 0x4000;
+inline constexpr uint32_t kJpegSamplingBits = kJpegSamplingOwn | kJpegSubsample422 | kJpegSubsample444;
 // The PNG option word: 1 writes interlaced files.
 inline constexpr uint32_t kPngInterlaced = 1;
 // The RAW option word: the demosaicing, 0 linear, 1 VNG, 2 PPG, 3 AHD.
 
 class CPicture;
-// The codec words of TIFF, GIF, JPEG, PNG and RAW, the JPEG quality (0 when not above 0) and the resolutions (a
-// value below 1 meaning 96).
+// The codec words of TIFF, GIF, JPEG, PNG and RAW and the JPEG quality (0 when not above 0). The JPEG sampling and
+// the resolutions (a value below 1 meaning 96) only stand in for what the picture does not carry itself.
 void ApplyPictureOptions(CPicture& picture, const PictureOptions& options);

@@ -13,6 +13,7 @@
 #include "imaging/MetadataSegments.h"
 #include "imaging/PictureFormat.h"
 #include "imaging/PictureOptions.h"
+#include "imaging/ProfileFit.h"
 
 // libpng reports errors by longjmp back into the function that called setjmp. The functions that do so below
 // keep only trivially destructible locals, and everything they allocate is owned by their callers.
@@ -230,6 +231,7 @@ void SegmentChunks(const CPicture& picture, std::vector<png_unknown_chunk>& chun
       case SegmentKind::kIcc: {
         if (profileDone) break;
         profileDone = true;
+        if (!ProfileFitsPixels(picture, kFormatPng)) break;
         const std::vector<uint8_t> profile = IccProfile(picture.RawSegments());
         const std::vector<uint8_t> packed = profile.empty() ? profile : Deflate(profile);
         if (!packed.empty()) AddChunk(chunks, store, "iCCP", KeywordText("ICC Profile", "\0", 1, packed));

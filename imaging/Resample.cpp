@@ -148,7 +148,7 @@ bool ResamplePicture(CPicture& picture, uint32_t newWidth, uint32_t newHeight) {
     for (size_t i = 0; i < rowBytes; ++i) out[i] = Clamp(sums[i]);
   }
   result.SetType(picture.GetType());
-  result.SetResolution(picture.GetXDpi(), picture.GetYDpi());
+  result.CopyResolution(picture);
   picture = std::move(result);
   return true;
 }

@@ -11,6 +11,7 @@
 #include "imaging/CodecSupport.h"
 #include "imaging/MetadataSegments.h"
 #include "imaging/PictureFormat.h"
+#include "imaging/ProfileFit.h"
 #include "imaging/TiffDirectory.h"
 
 namespace {
@@ -163,7 +164,9 @@ void Unpremultiply(uint8_t* row, uint32_t width) {
   }
 }
 
-bool ReadPage(TIFF* tiff, MemoryFile& file, CPicture& page, const DecodeOptions& options) {
+// `asStored` tells whether the rows came as the file holds them, or turned upright by the library.
+bool ReadPage(TIFF* tiff, MemoryFile& file, CPicture& page, const DecodeOptions& options, bool& asStored) {
+  asStored = true;
   uint32_t width = 0, height = 0;
   uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
   uint16_t extraCount = 0;
@@ -214,6 +217,7 @@ bool ReadPage(TIFF* tiff, MemoryFile& file, CPicture& page, const DecodeOptions&
         !codec::CreatePicture(kName, page, width, height, alpha ? 32 : 24, options))
       return false;
     std::vector<uint32_t> raster(size_t(width) * height);
+    asStored = false;
     if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 1)
       return LibraryFail(file, "damaged image data");
     for (uint32_t y = 0; y < height; ++y) {
@@ -249,9 +253,15 @@ bool IsDescriptiveTag(uint16_t tag) {
   }
 }
 
+bool IsPlainOrientation(const CTiffReader& tiff, const TiffEntry& entry) {
+  return entry.type != TIFF_SHORT || entry.count != 1 || entry.value.size() < 2 ||
+         (tiff.IsLittleEndian() ? entry.value[0] | entry.value[1] << 8 : entry.value[0] << 8 | entry.value[1]) <= 1;
+}
+
 // The metadata of the file's first directory as segments: its descriptive tags with the Exif and GPS
-// directories as an Exif segment, and the XMP, IPTC and ICC tags.
-void ReadMetadata(const uint8_t* data, size_t size, CPicture& picture) {
+// directories as an Exif segment, and the XMP, IPTC and ICC tags. The orientation goes along when the first
+// page's rows are kept as stored and it is not the plain one.
+void ReadMetadata(const uint8_t* data, size_t size, CPicture& picture, bool asStored) {
   CTiffReader tiff(data, size);
   TiffDirectory first;
   if (!tiff.Start() || !ReadTiffDirectory(tiff, tiff.FirstIfd(), first)) return;
@@ -262,7 +272,8 @@ void ReadMetadata(const uint8_t* data, size_t size, CPicture& picture) {
     if (entry.tag == kTagIptc) picture.RawSegments().push_back(MakeIptcSegment(value.data(), value.size()));
     if (entry.tag == kTagIcc)
       for (RawSegment& part : MakeIccSegments(value.data(), value.size())) picture.RawSegments().push_back(std::move(part));
-    if (IsDescriptiveTag(entry.tag)) exif.entries.push_back(std::move(entry));
+    const bool turned = entry.tag == TIFFTAG_ORIENTATION && asStored && !IsPlainOrientation(tiff, entry);
+    if (IsDescriptiveTag(entry.tag) || turned) exif.entries.push_back(std::move(entry));
   }
   if (exif.entries.empty()) return;
   const std::vector<uint8_t> structure = MakeTiffStructure(exif, tiff.IsLittleEndian());
@@ -304,8 +315,11 @@ bool WriteMetadata(const CPicture& picture, std::vector<uint8_t>& out) {
         if (!exif.Start() || exif.IsLittleEndian() != tiff.IsLittleEndian() ||
             !ReadTiffDirectory(exif, exif.FirstIfd(), tags))
           break;
+        // The pixels are written as they are, so the turn they need to show upright stays the same.
         for (TiffEntry& entry : tags.entries)
-          if (IsDescriptiveTag(entry.tag) && first.Find(entry.tag) == nullptr) first.Set(std::move(entry));
+          if ((IsDescriptiveTag(entry.tag) && first.Find(entry.tag) == nullptr) ||
+              (entry.tag == TIFFTAG_ORIENTATION && entry.type == TIFF_SHORT && entry.count == 1))
+            first.Set(std::move(entry));
         break;
       }
       case SegmentKind::kXmp: first.Set(BlobEntry(kTagXmp, TIFF_BYTE, SegmentPayload(segment))); break;
@@ -317,6 +331,7 @@ bool WriteMetadata(const CPicture& picture, std::vector<uint8_t>& out) {
       case SegmentKind::kIcc: {
         if (profileDone) break;
         profileDone = true;
+        if (!ProfileFitsPixels(picture, kFormatTiff)) break;
         std::vector<uint8_t> profile = IccProfile(picture.RawSegments());
         if (!profile.empty()) first.Set(BlobEntry(kTagIcc, TIFF_UNDEFINED, std::move(profile)));
         break;
@@ -339,14 +354,19 @@ bool IsBlackWhite(const CPicture& page, bool& minIsWhite) {
   return (a == black && b == white) || minIsWhite;
 }
 
+// Eight-bit grey levels in their own order, written without a colour map.
+bool IsGreyRamp(const CPicture& page) {
+  bool ramp = page.IsIndexed() && page.IsGrayScale() && page.GetBpp() == 8 && !page.HasAlpha();
+  for (size_t i = 0; ramp && i < 256; ++i) ramp = page.Palette()[i].red == i;
+  return ramp;
+}
+
 bool WritePage(TIFF* tiff, MemoryFile& file, const CPicture& page, uint32_t compression, int quality,
                uint32_t pageIndex, uint32_t pageCount) {
   const uint32_t width = page.GetWidth(), height = page.GetHeight(), bpp = page.GetBpp();
   bool minIsWhite = false;
   const bool blackWhite = IsBlackWhite(page, minIsWhite);
-  const bool grey = page.IsIndexed() && page.IsGrayScale() && bpp == 8 && !page.HasAlpha();
-  bool greyRamp = grey;
-  for (size_t i = 0; greyRamp && i < 256; ++i) greyRamp = page.Palette()[i].red == i;
+  const bool greyRamp = IsGreyRamp(page);
   const bool fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3 ||
                    compression == COMPRESSION_CCITTFAX4;
   uint32_t coding = compression == 0 ? COMPRESSION_LZW : compression;
@@ -427,18 +447,21 @@ bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const Decod
   if (closer.tiff == nullptr || !file.error.empty()) return LibraryFail(file, "bad header");
   std::vector<CPicture> pages;
   DecodeOptions left = options;
+  bool firstAsStored = true;
   do {
     if (pages.size() >= options.maxFrames)
       return codec::Fail(kName, "more than " + std::to_string(options.maxFrames) + " pages");
     CPicture page;
     if (!file.error.empty()) return LibraryFail(file, "damaged page");
-    if (!ReadPage(closer.tiff, file, page, left)) {
+    bool asStored = true;
+    if (!ReadPage(closer.tiff, file, page, left, asStored)) {
       if (!pages.empty()) SetPictureError(GetPictureError() + " (page " + std::to_string(pages.size() + 1) + ")");
       return false;
     }
     left.maxPixels -= std::min<uint64_t>(left.maxPixels, uint64_t(page.GetWidth()) * page.GetHeight());
     left.maxBytes -= std::min<uint64_t>(left.maxBytes, page.GetBitsSize());
     page.SetType(kFormatTiff);
+    if (pages.empty()) firstAsStored = asStored;
     pages.push_back(std::move(page));
     file.error.clear();
   } while (TIFFReadDirectory(closer.tiff) == 1);
@@ -451,7 +474,7 @@ bool DecodeTiff(const uint8_t* data, size_t size, CPicture& picture, const Decod
   picture = pages.front();
   picture.SetUnheldFileData(unheld);
   if (pages.size() > 1) picture.Frames() = std::move(pages);
-  ReadMetadata(data, size, picture);
+  ReadMetadata(data, size, picture, firstAsStored);
   return true;
 }
 
@@ -472,4 +495,9 @@ bool EncodeTiff(const CPicture& picture, uint32_t compression, int jpegQuality, 
   TIFFClose(tiff);
   if (ok && !file.error.empty()) ok = LibraryFail(file, "cannot write");
   return ok && WriteMetadata(picture, out);
+}
+
+bool TiffWritesGrey(const CPicture& page) {
+  bool minIsWhite = false;
+  return IsBlackWhite(page, minIsWhite) || IsGreyRamp(page);
 }

@@ -91,12 +91,7 @@ bool CPelioDoc::OnOpenDocument(std::u16string_view path) {
   }
   // A cut file decodes as far as it goes; the user must know before saving it over the whole original.
   const std::string warning = GetPictureError();
-  // A JPEG is saved again with its own chroma sampling; the rest of the encoding follows the options.
-  const uint32_t sampling = picture->GetCodecOption(kFormatJpeg) & (kJpegSubsample422 | kJpegSubsample444);
   ::ApplyPictureOptions(*picture, options);
-  if (picture->GetType() == kFormatJpeg)
-    picture->SetCodecOption(kFormatJpeg, (picture->GetCodecOption(kFormatJpeg) & ~(kJpegSubsample422 | kJpegSubsample444)) |
-                                             sampling);
   AttachPicture(std::move(picture), path, FileNamePart(path));
   if (!warning.empty())
     m_host.ShowMessage(IDS_PICTURE_INCOMPLETE, DocMessageIcon::kExclamation, {name, Utf8ToUtf16(warning)});

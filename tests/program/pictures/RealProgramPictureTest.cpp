@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "MinimalIccProfile.h"
 #include "tests/app/support/WaitLimit.h"
 
 #if defined(COFRIX_PROGRAM) && defined(COFRIX_ARCHIVE_BENCH)
@@ -565,6 +566,97 @@ TEST_F(QuartersSelected, CopyPutsTheSelectionOnTheClipboard) {
         << Output("identify -format '%w x %h' " + Quoted(pasted.string()) + " 2>&1");
   }
   Keep("copy-2-copied");
+}
+
+// An operation chosen from the picture's context menu and a save, each in the running program, on three photos:
+// a 4:4:4 JPEG at 300 dpi keeps its sampling and resolution, a CMYK JPEG loses the CMYK profile that no longer
+// fits its RGB pixels (and the message before the save names it), and a portrait camera JPEG saved as TIFF
+// keeps its orientation. exiftool and ImageMagick read the saved deposits.
+TEST_F(RealProgramPictureTest, ContextMenuOperationThenSaveKeepsWhatThePictureMeans) {
+  if (Shell("command -v exiftool > /dev/null") != 0) GTEST_SKIP() << "exiftool is needed";
+  struct Photo {
+    const char* name;
+    std::string make;   // with the picture's left half in `left`, the right half in another colour
+    Rgb left;
+    bool negative;       // Negative (Picture, N) rather than Mirror (M), which would make the orientation upright
+    const char* saveAs;  // nullptr: Ctrl+S in place
+    std::string check;   // a shell command on the saved file "saved" that prints what must be
+    std::string expected;
+  };
+  const std::string halves = "-fill 'rgb(40,170,60)' -draw 'rectangle 150,0 299,199' ";
+  const std::vector<Photo> photos = {
+      {"fine.jpg", "convert -size 300x200 xc:'rgb(200,40,40)' " + halves +
+                   "-sampling-factor 1x1 -density 300 -units PixelsPerInch -quality 95 fine.jpg && exiftool -q "
+                   "-overwrite_original -XResolution=300 -YResolution=300 -ResolutionUnit=inches fine.jpg",
+       {200, 40, 40}, false, nullptr,
+       "identify -format '%[jpeg:sampling-factor] ' saved && exiftool -s3 -n -JFIF:XResolution -EXIF:XResolution saved",
+       "1x1,1x1,1x1 300\n300\n"},
+      {"print.jpg", "convert -size 300x200 xc:'cmyk(0,255,255,0)' -fill 'cmyk(255,0,255,0)' -draw 'rectangle 150,0 "
+                    "299,199' -quality 95 print.jpg && exiftool -q -overwrite_original '-ICC_Profile<=" +
+                    (dir_ / "cmyk.icc").string() + "' print.jpg",
+       {255, 0, 0}, false, nullptr, "exiftool -s3 -ICC_Profile:ColorSpaceData saved; echo end", "end\n"},
+      {"portrait.jpg", "convert -size 300x200 xc:'rgb(200,40,40)' " + halves +
+                       "-quality 95 portrait.jpg && exiftool -q -overwrite_original -Make=Camera -Model=One "
+                       "-Orientation#=6 portrait.jpg",
+       {200, 40, 40}, true, "portrait.tif", "exiftool -s3 -n -Orientation saved", "6\n"},
+  };
+  std::ofstream(dir_ / "cmyk.icc", std::ios::binary) << MinimalIccProfile("CMYK");
+  for (const Photo& photo : photos) {
+    SCOPED_TRACE(photo.name);
+    ASSERT_EQ(Shell("cd " + Quoted(Source().string()) + " && " + photo.make), 0) << photo.make;
+    if (photo.name == std::string("print.jpg")) {
+      ASSERT_EQ(Output("exiftool -s3 -ICC_Profile:ColorSpaceData " + Quoted((Source() / photo.name).string())), "CMYK\n");
+    }
+    fs::remove(Archive());
+    ASSERT_NO_FATAL_FAILURE(MakeArchive(Source() / photo.name));
+    ASSERT_NO_FATAL_FAILURE(StartAndUnlock());
+    Screenshot shot;
+    std::optional<Box> thumb, left;
+    ASSERT_NO_FATAL_FAILURE(FindThumbnail(shot, photo.left, thumb));
+    ASSERT_TRUE(DoubleClick(*thumb));
+    ASSERT_TRUE(WaitFor([&] { return Shoot(shot) && (left = shot.LargestArea(photo.left, 16, 5000, *thumb)); }))
+        << "no picture tab";
+    Keep(std::string("meaning-1-") + photo.name);
+    // Mirror puts the left half's colour on the right; Negative turns it into its opposite.
+    const int oldCentre = left->CenterX();
+    const Rgb opposite{255 - photo.left.r, 255 - photo.left.g, 255 - photo.left.b};
+    ASSERT_TRUE(XdotoolSteps({"mousemove " + std::to_string(left->CenterX()) + " " + std::to_string(left->CenterY()),
+                              "click 3", photo.negative ? "key u n" : "key m"}));
+    ASSERT_TRUE(WaitFor([&] {
+      if (!Shoot(shot)) return false;
+      if (photo.negative) return bool(shot.LargestArea(opposite, 16, 5000, *thumb));
+      return (left = shot.LargestArea(photo.left, 16, 5000, *thumb)) && left->CenterX() > oldCentre + 20;
+    })) << "the operation from the context menu did not change the picture";
+    Keep(std::string("meaning-2-mirrored-") + photo.name);
+    if (photo.saveAs) {
+      ASSERT_TRUE(Xdotool("key ctrl+shift+s"));
+      ASSERT_TRUE(WaitFor([&] { return WindowNames().size() >= 2; })) << "Ctrl+Shift+S asked for no name";
+      ASSERT_TRUE(WaitUntilIdle());
+      ASSERT_TRUE(Xdotool(std::string("key ctrl+a type --delay 40 ") + photo.saveAs));
+      ASSERT_TRUE(Xdotool("key Return"));
+    } else {
+      ASSERT_TRUE(Xdotool("key ctrl+s"));
+    }
+    // A message before the save (a profile left out) takes its default button.
+    ASSERT_TRUE(WaitUntilIdle());
+    ASSERT_TRUE(WaitFor([&] {
+      if (WindowNames().size() > 1) Xdotool("key Return");
+      return WindowNames().size() == 1;
+    })) << "the save left a window open";
+    Keep(std::string("meaning-3-saved-") + photo.name);
+    ASSERT_TRUE(Xdotool("key --delay 300 F10 f x"));
+    ASSERT_TRUE(WaitForExit()) << "File Exit did not end the program (the picture was not saved?)";
+    const fs::path out = dir_ / "out";
+    fs::remove_all(out);
+    ASSERT_EQ(Shell(std::string(COFRIX_ARCHIVE_BENCH) + " extract " + Quoted(Archive().string()) + " " +
+                    Quoted(out.string()) + " --password pw > /dev/null"),
+              0);
+    const fs::path saved = out / (photo.saveAs ? photo.saveAs : photo.name);
+    ASSERT_TRUE(fs::exists(saved));
+    std::string check = photo.check;
+    for (size_t at; (at = check.find("saved")) != std::string::npos;) check.replace(at, 5, Quoted(saved.string()));
+    EXPECT_EQ(Output(check), photo.expected) << check;
+  }
 }
 
 }  // namespace
