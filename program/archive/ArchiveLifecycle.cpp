@@ -233,28 +233,31 @@ bool CArchiveLifecycle::RunOpenChecks(WorkerContext& ctx)
 {
     const std::shared_ptr<OpenChecks> checks = m_checks;
     if (!checks) return true;
+    ArchiveFileSystem& fs = m_app.GetArchive();
     try {
-        checks->outcome = CheckArchive(m_app.GetArchive(), ctx, *checks);
+        checks->outcome = CheckArchive(fs, ctx, *checks);
     } catch (...) {
         checks->error = std::current_exception();
     }
     if (checks->progress) m_app.Worker().FinishProgress();
-    return true;
+    // A read-only archive cannot take the thumbnails it lacks. The restore runs here, off the window's
+    // thread, so a close stops it between two items.
+    bool written = true;
+    if (!checks->error && checks->outcome == CheckOutcome::kPassed && fs.IsOpen() && !fs.volume->readOnly) {
+        try {
+            written = RestoreLostThumbnails(m_app, ctx);
+        } catch (...) {
+            checks->error = std::current_exception();
+        }
+    }
+    return written;
 }
 
 bool CArchiveLifecycle::FinishOpen(const OpenChecks& checks)
 {
     ArchiveFileSystem& fs = m_app.GetArchive();
     IUserPrompt& prompt = m_app.Prompt();
-    std::exception_ptr error = checks.error;
-    // A read-only archive cannot take the thumbnails it lacks.
-    if (!error && checks.outcome == CheckOutcome::kPassed && fs.IsOpen() && !fs.volume->readOnly) {
-        try {
-            RestoreLostThumbnails(m_app);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }
+    const std::exception_ptr error = checks.error;
     WaitCursor(-1);
     if (error || checks.outcome != CheckOutcome::kPassed || !fs.IsOpen()) {
         fs.Abandon();

@@ -191,20 +191,20 @@ class LostThumbnailsTest : public DepositFixture {
 };
 
 TEST_F(LostThumbnailsTest, AsksOnlyWhenSomethingLacksDetailsAndRebuildsOnYes) {
-  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 0u);
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).rebuilt, 0u);
   EXPECT_TRUE(questions_.messages.empty());
   EXPECT_EQ(finished_, 1);
 
   AddBare(u"\\bare.txt");
   questions_.messageResult = kAnswerNo;
-  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 0u);
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).rebuilt, 0u);
   ASSERT_EQ(questions_.messages.size(), 1u);
   EXPECT_EQ(questions_.messages[0].id, kIdsLostThumbsFound);
   EXPECT_EQ(fs_.GetItemDetail(u"\\bare.txt")->IconLength(), 0u);
   EXPECT_EQ(finished_, 2);
 
   questions_.messageResult = kAnswerYes;
-  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 1u);
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).rebuilt, 1u);
   EXPECT_EQ(total_, 1u);
   EXPECT_EQ(steps_, 1);
   ASSERT_EQ(questions_.messages.size(), 3u);
@@ -226,14 +226,14 @@ TEST_F(LostThumbnailsTest, TheArchivesOwnDepositsAndEmptyFoldersLackNothing) {
   ASSERT_TRUE(records_.CreateFolderEntry(fs_, u"\\Holiday\\"));
   ASSERT_TRUE(fs_.Flush());
   Reopen();
-  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 0u);
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).rebuilt, 0u);
   EXPECT_TRUE(questions_.messages.empty());
   EXPECT_EQ(total_, 0u);
   EXPECT_EQ(finished_, 1);
 
   AddBare(u"\\Holiday\\bare.txt");
   questions_.messageResult = kAnswerYes;
-  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 1u);
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).rebuilt, 1u);
   EXPECT_EQ(total_, 1u);
   ASSERT_EQ(questions_.messages.size(), 2u);
   EXPECT_EQ(questions_.messages[0].id, kIdsLostThumbsFound);
