@@ -20,6 +20,7 @@
 #include "program/archive/DocumentStrings.h"
 #include "program/deposits/DepositCommands.h"
 #include "app/dialogs/OnlinePasswordDlg.h"
+#include "app/dialogs/OnlineRequestBox.h"
 #include "app/external/ExternalEdits.h"
 #include "program/frame/MainFrame.h"
 #include "app/helpers/EngineErrorText.h"
@@ -150,9 +151,15 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& name, std::function<voi
     client.m_authType = header.authType;
     SecretWxString password;
     std::string checkCode;
+    CMainFrame* frame = m_app.GetMainFrame();
+    // The service's requests run off the window's thread, each with a please-wait box and its Cancel.
+    bool cancelled = false;
+    const auto online = [&](const std::function<bool()>& request) {
+        return RunOnlineRequest(frame, LoadResString(kAuthenticating), client.m_cancel, request, cancelled);
+    };
     if (IsOnlineType(header.authType)) {
-        if (!client.CheckConnect()) {
-            prompt.ResMessage(kCannotConnectServer, mb::kIconExclamation);
+        if (!online([&client] { return client.CheckConnect(); })) {
+            if (!cancelled) prompt.ResMessage(kCannotConnectServer, mb::kIconExclamation);
             return done(false);
         }
         if (!m_onlinePassword) {
@@ -167,16 +174,20 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& name, std::function<voi
     SecretKey key;
     key.bytes = KeyBytesOf(password.text);
     WaitCursor(1);
-    CMainFrame* frame = m_app.GetMainFrame();
-    CPromptDlg* box = frame ? frame->OnPromptDialog(kAuthenticating, nullptr) : nullptr;
-    const bool authenticated = client.Authenticate(archivePath, key.bytes, checkCode);
-    if (frame) frame->OnPromptDialog(0, box);
+    bool authenticated = false;
+    if (IsOnlineType(header.authType)) {
+        authenticated = online([&] { return client.Authenticate(archivePath, key.bytes, checkCode); });
+    } else {
+        CPromptDlg* box = frame ? frame->OnPromptDialog(kAuthenticating, nullptr) : nullptr;
+        authenticated = client.Authenticate(archivePath, key.bytes, checkCode);
+        if (frame) frame->OnPromptDialog(0, box);
+    }
     key.Wipe();
     if (!authenticated) {
         fs.volume->headerCipher->Wipe();
         fs.volume->dataCipher->Wipe();
         WaitCursor(-1);
-        ShowAuthenticationFailure(client.m_lastError, kAuthenticateFailed);
+        if (!cancelled) ShowAuthenticationFailure(client.m_lastError, kAuthenticateFailed);
         return done(false);
     }
 
