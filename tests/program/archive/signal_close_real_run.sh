@@ -32,6 +32,30 @@ for i in $(seq 1 300); do cp "$work/many/p000.jpg" "$work/many/p$(printf %03d "$
 "${bench[@]}" create "$pristine_many" --password 'pass word' >/dev/null 2>&1 || fail "the many-photo archive was not made"
 "${bench[@]}" add "$pristine_many" "$work/many" --password 'pass word' >/dev/null 2>&1 || fail "the photos were not added"
 rm -rf "$work/many"
+# An archive that names the online-lock service (its header's type byte made "online open"), and a service that
+# takes the connection and never answers; it notes each connection the program gives up.
+pristine_online="$work/pristine-online.cxa"
+cp "$pristine" "$pristine_online"
+printf '\x02' | dd of="$pristine_online" bs=1 seek=54 conv=notrunc status=none
+python3 -c '
+import select, socket, sys
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(16)
+print(s.getsockname()[1], flush=True)
+held = [s]
+while True:
+    for c in select.select(held, [], [])[0]:
+        if c is s:
+            held.append(s.accept()[0])
+        elif not c.recv(4096):
+            held.remove(c)
+            print("given up", file=sys.stderr, flush=True)
+' >"$work/port.txt" 2>>"$work/given-up.txt" &
+pids+=($!)
+until_ok "the silent service did not start" test -s "$work/port.txt"
+printf '[OnlineServices]\nOnlineLockAddress=http://127.0.0.1:%s\n' "$(cat "$work/port.txt")" \
+  >>"$XDG_CONFIG_HOME/TALWICK/cofrix.conf"
 archive="$work/photos.cxa"
 
 # A click on a thumbnail: the pointer leaves first, since a move with --sync onto the place it stands waits
@@ -137,6 +161,19 @@ state_resize() {
   until_ok "the move's please-wait box did not show" box_up '^Prompt$'
   expect_rename=yes
 }
+# The open of the online archive waits for the service in its please-wait box, the window live behind it.
+state_online() {
+  # Each earlier run gave its one connection up as it ended.
+  until_ok "an earlier run's connection is still held" given_up "$online_runs"
+  launch_program
+  until_ok "the service's please-wait box did not show" question_up
+  # The box is the request's, not a message after it: the request still waits for the answer.
+  given_up "$online_runs" || fail "the request gave up before the signal"
+  online_runs=$((online_runs + 1))
+  expect_rename=no
+}
+online_runs=0
+given_up() { [ "$(wc -l <"$work/given-up.txt")" -eq "$1" ]; }
 launch_program() {
   (cd "$work" && exec "$build/program/cofrix" "$archive" 2>>"$work/stderr.txt") &
   program=$!
@@ -161,17 +198,23 @@ signal_and_wait() {
 results=()
 for case in password:TERM password:HUP password:INT question:TERM question:HUP question:INT message:TERM \
   message:HUP message:INT progress:TERM progress:HUP progress:INT sheet:TERM sheet:HUP sheet:INT restore:TERM \
-  restore:HUP resize:INT resize:TERM; do
+  restore:HUP resize:INT resize:TERM online:TERM online:HUP online:INT; do
     state=${case%%:*} signal=${case#*:}
     case $state in
       progress | resize) cp "$pristine_big" "$archive" ;;
       restore) cp "$pristine_many" "$archive" ;;
+      online) cp "$pristine_online" "$archive" ;;
       *) cp "$pristine" "$archive" ;;
     esac
     rm -f "$archive-journal"
     frame=""
     "state_$state"
     signal_and_wait "$signal" "$state"
+    if [ "$state" = online ]; then
+      cmp -s "$archive" "$pristine_online" || fail "the online archive changed after SIG$signal"
+      results+=("$state SIG$signal ${ms} ms")
+      continue
+    fi
     check_clean "$archive"
     "${bench[@]}" list "$archive" --password 'pass word' >"$work/list.txt" 2>&1 || fail "the archive does not open"
     if [ "$expect_rename" = yes ]; then
@@ -185,6 +228,25 @@ for case in password:TERM password:HUP password:INT question:TERM question:HUP q
     fi
     results+=("$state SIG$signal ${ms} ms")
 done
+
+# Cancel in the service's please-wait box gives the request up and ends the open without a message; the window
+# goes on and Exit ends it.
+cp "$pristine_online" "$archive"
+state_online
+wait_box=$(questions)
+import -window root "${COFRIX_SHOT_DIR:-$work}/signal-close-online-wait.png"
+xdotool windowactivate --sync "$wait_box" 2>/dev/null
+sleep 0.3
+xdotool key Return
+until_ok "Cancel did not give the request up" given_up "$online_runs"
+box_gone() { ! questions | grep -qxF "$wait_box"; }
+until_ok "the please-wait box stayed after its Cancel" box_gone
+sleep 1
+question_up && fail "a message followed the Cancel"
+frame=$(first_window '^cofrix - $')
+[ -n "$frame" ] || fail "the frame did not stay after the Cancel"
+exit_program
+results+=("online: Cancel gives the request up, no message")
 
 # The restore's end is on the disk when it is said: SIGKILL as its count shows, and the next start opens the
 # archive without offering anything.
