@@ -42,7 +42,7 @@ RestoreResult RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& reco
     return result;
   }
   std::optional<CImportCheckpoints> checkpoint;
-  if (control.checkpoints) checkpoint.emplace(fs, *control.checkpoints);
+  if (control.checkpoints) checkpoint.emplace(fs, *control.checkpoints, false);
   // Between two items: false ends the run (a stop, or a checkpoint that did not reach the disk).
   auto step = [&] {
     if (took && progress.step) progress.step();

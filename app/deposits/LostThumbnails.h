@@ -21,7 +21,8 @@ struct ProgressSteps {
 };
 
 // A raised stop ends the run after the item in hand. With checkpoints, what was rebuilt reaches the disk at
-// each one that is due and at the end, before the count is said.
+// each one that is due and at the end, before the count is said; the archive alone is written (the run comes
+// before the open loads the archive's tag store and category tree).
 struct RestoreControl {
   std::function<bool()> stopRequested;
   std::optional<ImportCheckpointRule> checkpoints;

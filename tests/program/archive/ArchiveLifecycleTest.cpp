@@ -174,6 +174,47 @@ TEST_F(ArchiveFixture, AnEmptyFileBecomesANewArchiveAfterYes)
     EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle("empty.cxa", true));
 }
 
+// The open's restore of lost details is written as it goes, before the open loads the archive's tags: its
+// writes keep the archive's own tag deposit, not the empty store the last close left in memory, and what it
+// said it restored is there after a close that writes nothing (a kill).
+TEST_F(ArchiveFixture, TheRestoreAtOpenIsOnTheDiskWhenItSaysSoAndKeepsTheTags)
+{
+    NewArchive("tagged.cxa", "");
+    g_tagStore.tags.push_back({u"Holiday", {{u"\\", u"bare.txt"}}});
+    g_tagStore.modified = true;
+    const std::string text = "bare";
+    DepositInfo bare;
+    bare.data = reinterpret_cast<const uint8_t*>(text.data());
+    bare.size = text.size();
+    ASSERT_TRUE(Fs().AddFileAt(u"\\bare.txt", bare));
+    ASSERT_TRUE(Archives().CloseArchive());
+    struct EndRule {
+        CPelioApp& app;
+        ~EndRule() { app.SetChangeFlushRule({}); }
+    } end{App()};
+    App().SetChangeFlushRule({std::chrono::milliseconds(0)});
+    m_prompt->asked.clear();
+    m_prompt->messageResult = IDYES;
+    ASSERT_TRUE(OpenArchive(PathOf("tagged.cxa")));
+    EXPECT_EQ(m_prompt->Messages(), (std::vector<wxString>{LoadResString(IDS_LOST_THUMBS_FOUND),
+                                                           FormatResString(IDS_DETAILS_RESTORED, {WxArg(wxString("1"))})}));
+    ASSERT_EQ(g_tagStore.tags.size(), 1u);
+    Fs().Abandon();
+    ASSERT_TRUE(Archives().CloseArchive());  // nothing open: the views and stores are emptied
+
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Path16("tagged.cxa"), std::string()));
+    std::unique_ptr<ItemDetailRecord> record = fs.GetItemDetail(u"\\bare.txt");
+    ASSERT_TRUE(record);
+    EXPECT_NE(record->IconLength(), 0u);
+    std::vector<uint8_t> tags;
+    fs.ReadDeposit(u"\\" + std::u16string(kTagDepositName), tags);
+    TagStore stored;
+    ASSERT_TRUE(stored.Deserialize(tags.data(), tags.size()));
+    ASSERT_EQ(stored.tags.size(), 1u);
+    EXPECT_EQ(stored.tags[0].name, u"Holiday");
+}
+
 TEST_F(ArchiveFixture, ADamagedTagDepositIsKeptThroughOpenAndClose)
 {
     NewArchive("tags.cxa", "");
