@@ -90,7 +90,7 @@ RestoreResult RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& reco
     }
     fs.TrimFolderDetailCache();
   }
-  // A stopped run keeps what it rebuilt too: the close that stopped it writes the archive as it is.
+  // The end is a checkpoint; a stopped run takes none of its own, the close that stopped it writes the archive.
   if (result.end == RestoreEnd::kDone && checkpoint && !checkpoint->Take()) result.end = RestoreEnd::kWriteFailed;
   finish();
   if (result.end == RestoreEnd::kDone)

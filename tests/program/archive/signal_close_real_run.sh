@@ -12,7 +12,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/../real_run_steps.sh"
-real_run_begin signal-close-real-run
+real_run_begin signal-close-real-run python3
 bench=("$build/bench/archive_bench")
 
 # The archive every case starts from: two photos; the paste's cases also hold a file big enough that pasting
