@@ -117,7 +117,10 @@ struct SavedCipher {
 
 OnlineLockClient::OnlineLockClient() : OnlineLockClient(nullptr) {}
 
-OnlineLockClient::OnlineLockClient(std::shared_ptr<const ServiceSettings> settings) : m_http(std::move(settings)) {}
+OnlineLockClient::OnlineLockClient(std::shared_ptr<const ServiceSettings> settings) : m_http(std::move(settings))
+{
+    m_http.SetCancel(&m_cancel);
+}
 
 OnlineLockClient::~OnlineLockClient()
 {

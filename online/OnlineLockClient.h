@@ -4,6 +4,7 @@
 
 #include "engine/volume/ArchiveLayout.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,8 @@ public:
     bool ReadJsonResponse(Json::Value& out);
 
     std::string m_lastError;
+    // Raised from any thread, it ends the request under way and fails every later one (W3Failure::Cancelled).
+    std::atomic<bool> m_cancel{false};
     ArchiveVolume* m_volume = nullptr;
     CW3Client m_http;
     int m_authType = kAuthNotSet;

@@ -15,6 +15,7 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 
 namespace {
 
@@ -312,11 +313,21 @@ void CW3Client::FreeMultipartBody(std::vector<uint8_t>& body)
     std::vector<uint8_t>().swap(body);
 }
 
+static_assert(std::is_same_v<curl_off_t, long>, "the transfer callback's counts are curl_off_t");
+
+int CW3Client::OnTransferInfo(void* client, long, long, long, long)
+{
+    const std::atomic<bool>* cancel = static_cast<CW3Client*>(client)->m_cancel;
+    return cancel && cancel->load() ? 1 : 0;
+}
+
 bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
                      const std::vector<uint8_t>* body, const char* contentType)
 {
     if (!m_pSession || !m_pConnection)
         return Fail(W3Failure::NotConnected);
+    if (m_cancel && m_cancel->load())
+        return Fail(W3Failure::Cancelled);
     std::string target;
     std::string refererText;
     if (!ToPrintableAscii(path, target) || target.empty() || target.front() != '/' ||
@@ -380,6 +391,10 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
     set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(connectMs, 1L)));
     set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(totalMs, 1L)));
     set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list));
+    // The cancel is asked while the request waits for the connection or the reply.
+    set(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, m_cancel ? 0L : 1L));
+    set(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CW3Client::OnTransferInfo));
+    set(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this));
     set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink));
     set(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink));
     set(curl_easy_setopt(curl, CURLOPT_REFERER, refererText.empty() ? nullptr : refererText.c_str()));
@@ -404,6 +419,8 @@ bool CW3Client::Send(const std::u16string& path, const std::u16string& referer,
         switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
             return Fail(W3Failure::TimedOut);
+        case CURLE_ABORTED_BY_CALLBACK:
+            return Fail(W3Failure::Cancelled);
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
             return Fail(W3Failure::Unreachable);

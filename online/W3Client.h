@@ -2,6 +2,7 @@
 
 #include "online/ServiceSettings.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -45,6 +46,7 @@ enum class W3Failure {
     ReplyTooLarge,
     HttpStatus,         // the server answered with a status outside 2xx (a redirect of a POST included)
     Transport,
+    Cancelled,          // the caller's cancel was raised while the request waited
 };
 
 inline constexpr size_t kW3ReadChunk = 1024;
@@ -92,6 +94,9 @@ public:
     bool IsConnected() const { return m_pConnection != nullptr; }
     bool HasRequest() const { return m_pRequest != nullptr; }
     W3Failure GetLastFailure() const { return m_lastFailure; }
+    // Raised from any thread, it ends a request under way within about a second (libcurl asks at least that
+    // often) and every later one at once, as Cancelled. Null: none.
+    void SetCancel(const std::atomic<bool>* cancel) { m_cancel = cancel; }
     const ServiceSettings& Settings() const { return *m_settings; }
 
 protected:
@@ -118,7 +123,9 @@ private:
     bool Send(const std::u16string& path, const std::u16string& referer,
               const std::vector<uint8_t>* body, const char* contentType);
     bool Fail(W3Failure failure);
+    static int OnTransferInfo(void* client, long total, long now, long totalUp, long nowUp);
 
     std::shared_ptr<const ServiceSettings> m_settings;
     W3Failure m_lastFailure = W3Failure::None;
+    const std::atomic<bool>* m_cancel = nullptr;
 };

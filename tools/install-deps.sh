@@ -18,7 +18,7 @@ packages=(
   xvfb xauth x11-apps x11-utils xdotool xclip imagemagick netpbm libopenjp2-tools
   libjpeg-turbo-progs libtiff-tools gifsicle libgs-common
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
-  ccache openbox gdb mold
+  ccache openbox gdb mold python3
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(7zip libvips-tools hyperfine exiv2)

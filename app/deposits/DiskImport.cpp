@@ -144,13 +144,19 @@ bool CDiskImport::ImportDiskEntry(const std::string& disk, const std::string& na
 
 void CDiskImport::ImportDiskFolder(const std::string& disk, const std::u16string& archivePath, size_t depth,
                                    ImportLists& lists, uint64_t& total) {
-  if (listed_.insert(disk + "/").second) lists.folders.push_back({disk, archivePath, 0});
   std::vector<std::string> names;
   int error = 0;
-  if (!ListDiskFolder(disk, names, error)) {
-    lists.refused.push_back({PrintableName(disk), std::string("the folder cannot be read: ") + std::strerror(error)});
-    if (names.empty()) return;
+  const bool listed = ListDiskFolder(disk, names, error);
+  // A folder that cannot be listed is left out: stored empty it would pass for a copy of it.
+  if (!listed && names.empty()) {
+    lists.failed.push_back(
+        {PrintableName(disk), std::string("the folder cannot be read (") + std::strerror(error) + "); it is left out"});
+    return;
   }
+  if (!listed)
+    lists.failed.push_back({PrintableName(disk), std::string("the folder could be read only in part (") +
+                                                     std::strerror(error) + "); what was read is stored"});
+  if (listed_.insert(disk + "/").second) lists.folders.push_back({disk, archivePath, 0});
   TakenNames taken;
   const std::u16string folder = archivePath + u"\\";
   for (const std::string& name : names) {
@@ -192,7 +198,9 @@ bool CDiskImport::ImportPaths(const std::vector<std::string>& paths, std::option
   ImportLists lists;
   const uint64_t total = PrepareImport(paths, folder, lists);
   report_.refused = lists.refused;
+  report_.failed = lists.failed;
   report_.filesListed = lists.files.size();
+  report_.foldersListed = lists.folders.size();
   fs_.progressPercent = 0;
   fs_.progressDone = 0;
   fs_.progressTotal = total;
@@ -240,9 +248,13 @@ bool CDiskImport::ImportPaths(const std::vector<std::string>& paths, std::option
   std::vector<std::u16string> pending;
   bool written = !checkpoint.Due(0) || TakeCheckpoint(checkpoint, pending);
   std::u16string_view folderOfLast;
+  std::vector<const ImportItem*> storedFiles;
+  size_t reached = 0;  // files the import came to
   for (const ImportItem& item : lists.files) {
     if (!written) break;
+    ++reached;
     if (report_.stopped || Stopped()) {
+      --reached;
       report_.stopped = true;
       break;
     }
@@ -274,12 +286,36 @@ bool CDiskImport::ImportPaths(const std::vector<std::string>& paths, std::option
     }
     ++report_.filesStored;
     report_.bytesStored += entry.info.size;
+    storedFiles.push_back(&item);
     pending.push_back(item.archivePath);
     if (checkpoint.Due(entry.info.size)) written = TakeCheckpoint(checkpoint, pending);
   }
   if (written) TakeCheckpoint(checkpoint, pending);
+  // A failed write ends the import: the files it did not come to are not in the archive either.
+  if (!written)
+    for (size_t i = reached; i < lists.files.size(); ++i)
+      report_.failed.push_back({PrintableName(lists.files[i].disk), "not imported: the import ended at the failed write"});
+  CountKept(made, storedFiles);
   if (showSummary) ShowSummary();
   return report_.Complete();
+}
+
+void CDiskImport::CountKept(const std::vector<const ImportItem*>& folders, const std::vector<const ImportItem*>& files) {
+  // Without a failed write everything stored is kept; after one the tree shows the saved state.
+  const bool saved = report_.needsReplay;
+  const auto held = [&](const ImportItem& item, int32_t kind) {
+    if (!saved) return true;
+    const FolderItemNode* node = FindNode(fs_.root.get(), item.archivePath);
+    return node && node->kind == kind;
+  };
+  for (const ImportItem* folder : folders)
+    if (held(*folder, kFolderKind)) ++report_.foldersKept;
+  for (const ImportItem* file : files) {
+    if (held(*file, kDepositKind))
+      ++report_.filesKept;
+    else
+      report_.lost.push_back({PrintableName(file->disk), "stored, then lost with the failed write"});
+  }
 }
 
 bool CDiskImport::TakeCheckpoint(CImportCheckpoints& checkpoint, std::vector<std::u16string>& pending) {
@@ -303,21 +339,42 @@ bool CDiskImport::TakeCheckpoint(CImportCheckpoints& checkpoint, std::vector<std
   return true;
 }
 
+std::string ImportSummaryText(const ImportReport& report) {
+  const auto count = [](uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::string text;
+  if (report.filesKept == 0 && report.foldersKept == 0) {
+    text = "The archive holds none of this import.\n";
+  } else {
+    text = "The archive holds " + std::to_string(report.filesKept) + " of the " +
+           count(report.filesListed, "file", "files") + " and " + std::to_string(report.foldersKept) + " of the " +
+           count(report.foldersListed, "folder", "folders") + " of this import.\n";
+  }
+  if (report.stopped) text += "The import was stopped before the rest.\n";
+  // Each reason once, with the names it holds for below it, in the order they were met.
+  std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+  for (const std::vector<ImportProblem>* problems : {&report.lost, &report.failed, &report.refused}) {
+    for (const ImportProblem& p : *problems) {
+      auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == p.reason; });
+      if (group == groups.end()) group = groups.insert(groups.end(), {p.reason, {}});
+      group->second.push_back(p.disk);
+    }
+  }
+  for (const auto& [reason, names] : groups) {
+    text += "\n" + reason + ":\n";
+    for (const std::string& name : names) text += "    " + name + "\n";
+  }
+  return text;
+}
+
 void CDiskImport::ShowSummary() {
   if (report_.Complete()) return;
-  std::string text;
-  auto add = [&](const std::vector<ImportProblem>& problems) {
-    for (const ImportProblem& p : problems) text += p.disk + ": " + p.reason + "\n";
-  };
   if (report_.failed.empty() && !report_.stopped) {
-    add(report_.refused);
+    std::string text;
+    for (const ImportProblem& p : report_.refused) text += p.disk + ": " + p.reason + "\n";
     questions_.Message(kIdsRefusedNames, {Utf8ToUtf16(text)}, kStyleExclamation);
     return;
   }
-  if (report_.stopped)
-    text += "stopped: " + std::to_string(report_.filesStored) + " of " + std::to_string(report_.filesListed) +
-            " files were stored\n";
-  add(report_.failed);
-  add(report_.refused);
-  questions_.Message(kIdsImportIncomplete, {Utf8ToUtf16(text)}, kStyleExclamation);
+  questions_.Message(kIdsImportIncomplete, {Utf8ToUtf16(ImportSummaryText(report_))}, kStyleExclamation);
 }

@@ -34,6 +34,7 @@ struct ImportLists {
   std::vector<ImportItem> folders;  // parents before their children
   std::vector<ImportItem> files;
   std::vector<ImportProblem> refused;
+  std::vector<ImportProblem> failed;  // folders that cannot be read
 };
 
 struct ImportReport {
@@ -44,6 +45,11 @@ struct ImportReport {
   std::vector<ImportProblem> failed;   // unreadable, not stored, growth
   bool stopped = false;
   uint64_t filesListed = 0;
+  uint64_t foldersListed = 0;
+  // What the archive holds of the import once it ended: after a failed write, what its saved state holds.
+  uint64_t filesKept = 0;
+  uint64_t foldersKept = 0;
+  std::vector<ImportProblem> lost;  // stored, then lost with a write that failed
   bool needsReplay = false;  // a failed write left the archive to its journal; the summary says so
 
   bool Complete() const { return refused.empty() && failed.empty() && !stopped; }
@@ -87,6 +93,8 @@ class CDiskImport {
   bool Stopped() const { return stopRequested && stopRequested(); }
   // A checkpoint; a failed one ends the import.
   bool TakeCheckpoint(CImportCheckpoints& checkpoint, std::vector<std::u16string>& pending);
+  // Counts what the archive holds of what was stored; what a failed write took along is listed as lost.
+  void CountKept(const std::vector<const ImportItem*>& folders, const std::vector<const ImportItem*>& files);
 
   ArchiveFileSystem& fs_;
   CDepositRecords& records_;
@@ -96,6 +104,9 @@ class CDiskImport {
   bool allFiles_ = false;
   bool allFolders_ = false;
 };
+
+// The import's summary: what the archive holds of it, then each reason once with the names it holds for.
+std::string ImportSummaryText(const ImportReport& report);
 
 // Adds the entries below a disk folder that are not folders (symbolic links not followed) to this thread's
 // counter, set to 0 first with `reset`, and returns the counter.

@@ -3,8 +3,8 @@
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/fs/ArchiveTagsAndCategories.h"
 
-CImportCheckpoints::CImportCheckpoints(ArchiveFileSystem& fs, const ImportCheckpointRule& rule)
-    : fs_(fs), rule_(rule), last_(rule.now()) {}
+CImportCheckpoints::CImportCheckpoints(ArchiveFileSystem& fs, const ImportCheckpointRule& rule, bool withStores)
+    : fs_(fs), rule_(rule), last_(rule.now()), withStores_(withStores) {}
 
 bool CImportCheckpoints::Due(uint64_t storedBytes) {
   bytes_ += storedBytes;
@@ -12,7 +12,7 @@ bool CImportCheckpoints::Due(uint64_t storedBytes) {
 }
 
 bool CImportCheckpoints::Take() {
-  const bool ok = FlushArchiveWithStores(fs_);
+  const bool ok = withStores_ ? FlushArchiveWithStores(fs_) : fs_.Flush();
   last_ = rule_.now();
   bytes_ = 0;
   return ok;

@@ -17,7 +17,9 @@ struct ImportCheckpointRule {
 
 class CImportCheckpoints {
  public:
-  CImportCheckpoints(ArchiveFileSystem& fs, const ImportCheckpointRule& rule);
+  // Without `withStores` a checkpoint writes the archive alone: during an open, before the archive's own tag
+  // store and category tree are loaded, the ones in memory are not its own.
+  CImportCheckpoints(ArchiveFileSystem& fs, const ImportCheckpointRule& rule, bool withStores = true);
   // Counts bytes just stored; true when a checkpoint is due.
   bool Due(uint64_t storedBytes);
   // Flushes with the stores; interval and bytes count afresh. False when anything did not reach the disk.
@@ -28,6 +30,7 @@ class CImportCheckpoints {
   const ImportCheckpointRule& rule_;
   ImportCheckpointRule::Clock::time_point last_;
   uint64_t bytes_ = 0;
+  bool withStores_ = true;
 };
 
 // The tag store and the category tree written when they changed, then the archive flushed; false when any of

@@ -11,8 +11,8 @@
 #include "engine/fs/ItemName.h"
 #include "engine/tree/FolderTree.h"
 
-uint64_t RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, DepositQuestions& questions,
-                               const ProgressSteps& progress) {
+RestoreResult RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, DepositQuestions& questions,
+                                    const ProgressSteps& progress, const RestoreControl& control) {
   std::vector<std::u16string> deposits, folders;
   fs.FindDepositsWithoutDetails(deposits, folders);
   // The archive's own deposits (tags, categories, item details) never carry details of their own, so they are
@@ -31,15 +31,33 @@ uint64_t RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, 
   auto finish = [&] {
     if (took && progress.finish) progress.finish();
   };
-  if ((deposits.empty() && folders.empty()) ||
-      questions.Message(kIdsLostThumbsFound, {}, kStyleYesNo) != kAnswerYes) {
+  RestoreResult result;
+  if (deposits.empty() && folders.empty()) {
     finish();
-    return 0;
+    return result;
   }
+  if (questions.Message(kIdsLostThumbsFound, {}, kStyleYesNo) != kAnswerYes) {
+    finish();
+    result.end = RestoreEnd::kDeclined;
+    return result;
+  }
+  std::optional<CImportCheckpoints> checkpoint;
+  if (control.checkpoints) checkpoint.emplace(fs, *control.checkpoints, false);
+  // Between two items: false ends the run (a stop, or a checkpoint that did not reach the disk).
   auto step = [&] {
     if (took && progress.step) progress.step();
+    if (checkpoint && checkpoint->Due(0) && !checkpoint->Take()) {
+      result.end = RestoreEnd::kWriteFailed;
+      return false;
+    }
+    if (control.stopRequested && control.stopRequested()) {
+      result.end = RestoreEnd::kStopped;
+      return false;
+    }
+    return true;
   };
-  uint64_t rebuilt = 0;
+  uint64_t& rebuilt = result.rebuilt;
+  result.end = RestoreEnd::kDone;
   // Each folder's restored records are written back as they come; the cache lets go of a folder once it is
   // done, so a large archive's pictures are not all held at once.
   std::u16string lastFolder;
@@ -48,10 +66,11 @@ uint64_t RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, 
     if (folder != lastFolder) fs.TrimFolderDetailCache();
     lastFolder = std::move(folder);
     if (records.RebuildItemDetails(fs, path)) ++rebuilt;
-    step();
+    if (!step()) break;
   }
   fs.TrimFolderDetailCache();
   for (const std::u16string& folder : folders) {
+    if (result.end != RestoreEnd::kDone) break;
     EntryMap children;
     if (!ListChildren(fs.root.get(), folder, children)) continue;
     if (!children.empty()) {
@@ -67,11 +86,14 @@ uint64_t RestoreLostThumbnails(ArchiveFileSystem& fs, CDepositRecords& records, 
     for (const auto& [name, entries] : children) {
       if (IsReservedItemName(name)) continue;
       if (records.RebuildItemDetails(fs, ChildPath(parent, name))) ++rebuilt;
-      step();
+      if (!step()) break;
     }
     fs.TrimFolderDetailCache();
   }
+  // The end is a checkpoint; a stopped run takes none of its own, the close that stopped it writes the archive.
+  if (result.end == RestoreEnd::kDone && checkpoint && !checkpoint->Take()) result.end = RestoreEnd::kWriteFailed;
   finish();
-  questions.Message(kIdsDetailsRestored, {Utf8ToUtf16(std::to_string(units))}, kStylePlain);
-  return rebuilt;
+  if (result.end == RestoreEnd::kDone)
+    questions.Message(kIdsDetailsRestored, {Utf8ToUtf16(std::to_string(units))}, kStylePlain);
+  return result;
 }

@@ -1,5 +1,6 @@
 #include "app/dialogs/OnlinePasswordDlg.h"
 
+#include "app/dialogs/OnlineRequestBox.h"
 #include "app/dialogs/TitleWidth.h"
 
 #include <algorithm>
@@ -51,7 +52,15 @@ void COnlinePasswordDlg::DoDataExchange(CDataExchange& dx)
 bool COnlinePasswordDlg::ShowNewCaptcha()
 {
     CPicture picture;
-    if (!m_client.LoadCaptcha(picture) || picture.GetWidth() == 0 || picture.GetHeight() == 0) return false;
+    // Fetched off the window's thread; a Cancel of the fetch, or the program's close, ends the dialog too.
+    bool cancelled = false;
+    const bool loaded = RunOnlineRequest(IsShown() ? this : GetParent(), LoadResString(IDS_AUTHENTICATING),
+                                         m_client.m_cancel, [&] { return m_client.LoadCaptcha(picture); }, cancelled);
+    if (cancelled) {
+        m_fetchCancelled = true;
+        return false;
+    }
+    if (!loaded || picture.GetWidth() == 0 || picture.GetHeight() == 0) return false;
     auto* image = dynamic_cast<wxStaticBitmap*>(GetDlgItem(IDC_ONLINE_CHECK_IMAGE));
     if (!image) return false;
     KeepTemplateRects();
@@ -110,13 +119,8 @@ void COnlinePasswordDlg::LayOutAround(const wxSize& picture)
 bool COnlinePasswordDlg::OnInitDialog()
 {
     CResourceDialog::OnInitDialog();
-    bool shown = false;
-    {
-        wxBusyCursor wait;  // the fetch blocks until the service answers
-        shown = ShowNewCaptcha();
-    }
-    if (!shown) {
-        if (m_message) m_message(LoadResString(IDS_CANNOT_GET_CAPTCHA), mb::kIconExclamation);
+    if (!ShowNewCaptcha()) {
+        if (m_message && !m_fetchCancelled) m_message(LoadResString(IDS_CANNOT_GET_CAPTCHA), mb::kIconExclamation);
         return false;
     }
     if (!m_strTitle.empty()) {
@@ -134,6 +138,11 @@ void COnlinePasswordDlg::OnCommand(int controlId)
         return;
     }
     if (!ShowNewCaptcha()) {
+        // The service's client takes no more requests after a cancel: the dialog ends with it.
+        if (m_fetchCancelled) {
+            EndDialog(IDCANCEL);
+            return;
+        }
         if (m_message) m_message(LoadResString(IDS_CANNOT_GET_CAPTCHA), mb::kIconExclamation);
         return;
     }

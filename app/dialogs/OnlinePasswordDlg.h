@@ -37,4 +37,5 @@ private:
     std::map<int, wxRect> m_templateRects;  // the controls as the template placed them
     wxSize m_templateClient;
     wxSize m_pictureSize;
+    bool m_fetchCancelled = false;
 };

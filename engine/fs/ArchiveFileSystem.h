@@ -147,8 +147,9 @@ class ArchiveFileSystem {
   // Sets and advances the progress counters; false (nothing changed) on failure.
   bool Defragment();
   // The archive space: pending changes first, then the table's new size with the data area moved behind it;
-  // sets and advances the progress counters by portions of the move.
-  bool Resize(uint64_t requestedSize);
+  // sets and advances the progress counters by portions of the move. A raised stop ends the move after the
+  // portion in hand (false; the next open finishes it).
+  bool Resize(uint64_t requestedSize, const std::function<bool()>& stopRequested = {});
   // The password change: new digest, flag, header key and (offline) data key reach the disk at once.
   bool ChangePassword(const std::string& newKey);
 

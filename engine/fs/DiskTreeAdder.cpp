@@ -85,6 +85,15 @@ bool DiskTreeAdder::AddEntry(const std::string& disk, const std::string& name, c
     return true;
   }
   const bool isFolder = S_ISDIR(st.st_mode);
+  // A folder that cannot be listed is left out: stored empty it would pass for a copy of it.
+  if (isFolder) {
+    DIR* dir = ::opendir(disk.c_str());
+    if (!dir) {
+      Skip(disk, std::string("the folder cannot be read: ") + std::strerror(errno) + "; it is left out");
+      return true;
+    }
+    ::closedir(dir);
+  }
   const std::u16string stored = ArchiveName(disk, name, folder, isFolder, taken);
   if (stored.empty()) return true;
   const std::u16string path = folder + stored;

@@ -110,7 +110,7 @@ bool ArchiveFileSystem::Defragment() {
   return ok;
 }
 
-bool ArchiveFileSystem::Resize(uint64_t requestedSize) {
+bool ArchiveFileSystem::Resize(uint64_t requestedSize, const std::function<bool()>& stopRequested) {
   if (IsOpen() && !volume->Writable()) return false;
   SetLastErrorId(0);
   if (!IsOpen()) {
@@ -121,8 +121,10 @@ bool ArchiveFileSystem::Resize(uint64_t requestedSize) {
   SetCounters(*this, 0, 100);
   // Pending frees reach the disk first, so a shrink sees the archive as it is.
   if (!Flush()) return false;
-  return allocator->ResizeArchive(requestedSize,
-                                  [this](uint64_t done, uint64_t total) { SetCounters(*this, done, total); });
+  return allocator->ResizeArchive(requestedSize, [this, &stopRequested](uint64_t done, uint64_t total) {
+    SetCounters(*this, done, total);
+    return !stopRequested || !stopRequested();
+  });
 }
 
 bool ArchiveFileSystem::ChangePassword(const std::string& newKey) {

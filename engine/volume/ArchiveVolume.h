@@ -208,8 +208,9 @@ class ArchiveVolume {
   // Changes the table size for a requested archive size and moves the data area; false when shrinking below
   // the high-water cluster or when the file cannot be rewritten. Pending changes are committed first (frees
   // held back); a kill during the move leaves a journal with which the next open finishes it. `moved` hears
-  // (portions done, portions in all) after each portion of the move.
-  using MoveProgress = std::function<void(uint64_t done, uint64_t total)>;
+  // (portions done, portions in all) after each portion of the move; its false stops the move there, as a kill
+  // would: the archive then takes no more changes (NeedsReplay) and its next open finishes the move.
+  using MoveProgress = std::function<bool(uint64_t done, uint64_t total)>;
   bool Resize(uint64_t requestedSize, const MoveProgress& moved = {});
   bool Reencrypt(const std::string& newKey);  // every used cluster under a new data key, crash-safe
 

@@ -48,9 +48,7 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount, const MoveProgress& moved) {
   move.length = fileLength > move.from ? std::min(used, fileLength - move.from) : 0;  // the rest reads as zeros
   move.portion = std::min(move.to > move.from ? move.to - move.from : move.from - move.to, kMovePortionLimit);
   const uint64_t portions = move.PortionCount();
-  const auto report = [&](uint64_t done) {
-    if (moved) moved(done, portions);
-  };
+  const auto report = [&](uint64_t done) { return !moved || moved(done, portions); };
 
   // What finishes the move: the table's new entries free, the new count, a shorter file when shrinking.
   ArchiveSuperblock sb;
@@ -60,7 +58,7 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount, const MoveProgress& moved) {
   if (!EncipherSecureBlock(sb, enc)) return CipherFailed();
 
   if (journalPath_.empty()) {  // a file that is not the archive yet: nobody opens it halfway
-    if (!RunMove(file, move, 0, [&](uint64_t done) { return report(done), true; })) return ChangeFailed();
+    if (!RunMove(file, move, 0, [&](uint64_t done) { return (void)report(done), true; })) return ChangeFailed();
     if (newCount > count) {
       const std::vector<uint8_t> zeros(4ull * (newCount - count), 0);
       if (!WriteAt(kFatOffset + 4ull * count, zeros.data(), zeros.size())) return false;
@@ -76,8 +74,18 @@ bool ArchiveVolume::MoveDataArea(uint32_t newCount, const MoveProgress& moved) {
   journal.AddBytes(kSecureBlockOffset, enc.data(), kSecureBlockSize);
   if (move.to < move.from) journal.AddTruncate(move.to + move.length);
   if (!journal.Commit()) return ChangeFailed();
-  const auto recorded = [&](uint64_t done) { return journal.RecordProgress(done) && (report(done), true); };
-  if (!RunMove(file, move, 0, recorded)) return ChangeFailed();
+  bool stopped = false;
+  const auto recorded = [&](uint64_t done) {
+    if (!journal.RecordProgress(done)) return false;
+    stopped = !report(done) && done < portions;
+    return !stopped;
+  };
+  if (!RunMove(file, move, 0, recorded)) {
+    if (!stopped) return ChangeFailed();
+    // The journal holds the rest of the move, as after a kill.
+    mustReplay_ = true;
+    return false;
+  }
   if (ApplyJournal(journalPath_, file) != JournalOutcome::kApplied) return file_changes::Stopped() || ChangeFailed();
   if (!headerStale) header.reserved[kJournalExpectedOffset - kJournalStampOffset] = 0;  // the apply cleared it
   return true;

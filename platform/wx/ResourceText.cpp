@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "platform/LanguageLibrary.h"
+#include "platform/wx/LongMessageBox.h"
 #include "platform/wx/ModalLoops.h"
 #include "resources/resource.h"
 
@@ -88,6 +89,11 @@ int ShowMessageText(const wxString& text, long style, wxWindow* parent)
         }
     };
     if (ModalLoopsEnding()) return unanswered();
+    // A message box grows with its text past the screen's edge, its button out of reach.
+    if (buttons == mb::kOk && MessageTooTall(text, parent)) {
+        ShowLongMessage(text, LoadResString(kAppTitleString), wxStyle, parent);
+        return IDOK;
+    }
     wxMessageDialog dialog(parent, text, LoadResString(kAppTitleString), wxStyle);
     // The toolkit has no stock Abort, Retry or Ignore: the library's words, which its messages name.
     const auto label = [](uint32_t id, const char* english) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <exception>
@@ -127,11 +128,14 @@ public:
     void ForgetArchiveChanges();
     // Tests give the flush their own clock and interval; before OnInit.
     void SetChangeFlushRule(const ImportCheckpointRule& rule) { m_changeFlushRule = rule; }
+    const ImportCheckpointRule& ChangeFlushRule() const { return m_changeFlushRule; }
     bool ChangesPending() const;
     // SIGTERM, SIGHUP and SIGINT: every open question ends unanswered, the archive is closed as Exit closes it,
     // without a question (copies open in other programs stay for the next start, as after a crash), and the
     // program ends.
     void CloseOnSignal();
+    // A signal's close has begun. Any thread: work that only a close may cut short asks it between its units.
+    bool ClosingOnSignal() const { return m_signalClosing.load(); }
     wxString OnlineHelpAddress() const { return m_strOnlineHelpAddress; }
     void OpenOnlineHelp();
 
@@ -207,7 +211,7 @@ private:
     std::unique_ptr<CChangeFlush> m_changeFlush;
     std::unique_ptr<wxTimer> m_changeTimer;
     bool m_flushFailureShown = false;  // one message per run of failed flushes
-    bool m_signalClosing = false;
+    std::atomic<bool> m_signalClosing{false};
     std::unique_ptr<wxTimer> m_signalCloseTimer;
     unsigned m_generation = 0;  // a start-up's callbacks never reach the next one (tests start several)
 };

@@ -24,6 +24,7 @@
 #include "program/archive/DocumentStrings.h"
 #include "program/deposits/DepositCommands.h"
 #include "app/dialogs/OnlinePasswordDlg.h"
+#include "app/dialogs/OnlineRequestBox.h"
 #include "app/external/ExternalEdits.h"
 #include "program/frame/MainFrame.h"
 #include "app/helpers/EngineErrorText.h"
@@ -165,9 +166,15 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& name, std::function<voi
     client.m_authType = header.authType;
     SecretWxString password;
     std::string checkCode;
+    CMainFrame* frame = m_app.GetMainFrame();
+    // The service's requests run off the window's thread, each with a please-wait box and its Cancel.
+    bool cancelled = false;
+    const auto online = [&](const std::function<bool()>& request) {
+        return RunOnlineRequest(frame, LoadResString(kAuthenticating), client.m_cancel, request, cancelled);
+    };
     if (IsOnlineType(header.authType)) {
-        if (!client.CheckConnect()) {
-            prompt.ResMessage(kCannotConnectServer, mb::kIconExclamation);
+        if (!online([&client] { return client.CheckConnect(); })) {
+            if (!cancelled) prompt.ResMessage(kCannotConnectServer, mb::kIconExclamation);
             return done(false);
         }
         if (!m_onlinePassword) {
@@ -182,16 +189,20 @@ void CArchiveLifecycle::OpenDocumentFile(const wxString& name, std::function<voi
     SecretKey key;
     key.bytes = KeyBytesOf(password.text);
     WaitCursor(1);
-    CMainFrame* frame = m_app.GetMainFrame();
-    CPromptDlg* box = frame ? frame->OnPromptDialog(kAuthenticating, nullptr) : nullptr;
-    const bool authenticated = client.Authenticate(archivePath, key.bytes, checkCode);
-    if (frame) frame->OnPromptDialog(0, box);
+    bool authenticated = false;
+    if (IsOnlineType(header.authType)) {
+        authenticated = online([&] { return client.Authenticate(archivePath, key.bytes, checkCode); });
+    } else {
+        CPromptDlg* box = frame ? frame->OnPromptDialog(kAuthenticating, nullptr) : nullptr;
+        authenticated = client.Authenticate(archivePath, key.bytes, checkCode);
+        if (frame) frame->OnPromptDialog(0, box);
+    }
     key.Wipe();
     if (!authenticated) {
         fs.volume->headerCipher->Wipe();
         fs.volume->dataCipher->Wipe();
         WaitCursor(-1);
-        ShowAuthenticationFailure(client.m_lastError, kAuthenticateFailed);
+        if (!cancelled) ShowAuthenticationFailure(client.m_lastError, kAuthenticateFailed);
         return done(false);
     }
 
@@ -250,28 +261,31 @@ bool CArchiveLifecycle::RunOpenChecks(WorkerContext& ctx)
 {
     const std::shared_ptr<OpenChecks> checks = m_checks;
     if (!checks) return true;
+    ArchiveFileSystem& fs = m_app.GetArchive();
     try {
-        checks->outcome = CheckArchive(m_app.GetArchive(), ctx, *checks);
+        checks->outcome = CheckArchive(fs, ctx, *checks);
     } catch (...) {
         checks->error = std::current_exception();
     }
     if (checks->progress) m_app.Worker().FinishProgress();
-    return true;
+    // A read-only archive cannot take the thumbnails it lacks. The restore runs here, off the window's
+    // thread, so a close stops it between two items.
+    bool written = true;
+    if (!checks->error && checks->outcome == CheckOutcome::kPassed && fs.IsOpen() && !fs.volume->readOnly) {
+        try {
+            written = RestoreLostThumbnails(m_app, ctx);
+        } catch (...) {
+            checks->error = std::current_exception();
+        }
+    }
+    return written;
 }
 
 bool CArchiveLifecycle::FinishOpen(const OpenChecks& checks)
 {
     ArchiveFileSystem& fs = m_app.GetArchive();
     IUserPrompt& prompt = m_app.Prompt();
-    std::exception_ptr error = checks.error;
-    // A read-only archive cannot take the thumbnails it lacks.
-    if (!error && checks.outcome == CheckOutcome::kPassed && fs.IsOpen() && !fs.volume->readOnly) {
-        try {
-            RestoreLostThumbnails(m_app);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    }
+    const std::exception_ptr error = checks.error;
     WaitCursor(-1);
     if (error || checks.outcome != CheckOutcome::kPassed || !fs.IsOpen()) {
         fs.Abandon();

@@ -169,8 +169,12 @@ bool ChangeArchiveSpace(CPelioApp& app, WorkerContext& ctx)
     if (size == 0) return true;
     WaitCursorFromWorker(app, ctx, 1);
     // The allocator follows the new table: it hands out exactly the free clusters below the new count.
-    const bool resized = WithWaitBox(app, ctx, IDS_CHANGING_SPACE, [&] { return app.GetArchive().Resize(size); });
+    // Only a signal's close stops it between two portions: the program ends, and the next open finishes the
+    // move from its journal. Exit waits for its end.
+    const auto stop = [&app] { return app.ClosingOnSignal(); };
+    const bool resized = WithWaitBox(app, ctx, IDS_CHANGING_SPACE, [&] { return app.GetArchive().Resize(size, stop); });
     WaitCursorFromWorker(app, ctx, -1);
+    if (!resized && app.ClosingOnSignal()) return true;
     OutcomeFromWorker(app, ctx, resized, kChangeSpaceDone, kChangeSpaceFailed, mb::kOk);
     return true;
 }

@@ -21,6 +21,7 @@
 #include "browsers/views/FolderView.h"
 #include "app/shell/BitmapPicture.h"
 #include "app/worker/WorkerHost.h"
+#include "engine/base/LastError.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "imaging/ImageTypeTable.h"
 #include "imaging/Picture.h"
@@ -73,6 +74,7 @@ bool AddFiles(CPelioApp& app, WorkerContext& ctx) {
   CWorkerDepositQuestions questions(ctx.ui, app.Prompt(), ProgramDepositRecords());
   CDiskImport import(fs, ProgramDepositRecords(), questions);
   import.stopRequested = [&ctx] { return ctx.StopRequested(); };
+  import.checkpoints = app.ChangeFlushRule();
   // The summary waits until the box is gone, so it is not shown under it.
   import.showSummary = false;
   CImportWaitBox* box = nullptr;
@@ -97,13 +99,18 @@ bool Extract(CPelioApp& app, WorkerContext& ctx) {
 
 }  // namespace
 
-void RestoreLostThumbnails(CPelioApp& app) {
-  if (!app.m_pArchive->IsOpen() || app.Worker().IsBusy()) return;
+bool RestoreLostThumbnails(CPelioApp& app, WorkerContext& ctx) {
+  if (!app.m_pArchive->IsOpen()) return true;
   WorkerHost& worker = app.Worker();
-  CWorkerDepositQuestions questions(worker.Ui(), app.Prompt(), ProgramDepositRecords());
+  CWorkerDepositQuestions questions(ctx.ui, app.Prompt(), ProgramDepositRecords());
   ProgressSteps progress{[&worker](uint64_t total) { return worker.TakeProgress(total); },
                          [&worker] { worker.StepProgress(); }, [&worker] { worker.FinishProgress(); }};
-  RestoreLostThumbnails(*app.m_pArchive, ProgramDepositRecords(), questions, progress);
+  RestoreControl control{[&ctx] { return ctx.StopRequested(); }, app.ChangeFlushRule()};
+  SetLastErrorId(0);
+  const RestoreResult result = RestoreLostThumbnails(*app.m_pArchive, ProgramDepositRecords(), questions, progress, control);
+  if (result.end != RestoreEnd::kWriteFailed) return true;
+  ctx.pendingMessageId = GetLastErrorId() != 0 ? GetLastErrorId() : uint32_t(IDS_ARCHIVE_NEEDS_REPLAY);
+  return false;
 }
 
 void BindDepositCommands(CPelioApp& app) {

@@ -125,3 +125,35 @@ TEST_F(DiskTreeAdderTest, BenchAddReportsAndExtractsWhatWasStored) {
   std::string checked;
   EXPECT_EQ(run("check " + archive, &checked), 0) << checked;
 }
+
+// A folder the process cannot list is left out, not stored as an empty folder that would pass for a copy of it:
+// add names it as skipped and exits 1, and the archive holds the rest. Root's override of file modes is dropped
+// for the add, so the folder is unreadable to it as well.
+TEST_F(DiskTreeAdderTest, BenchAddLeavesOutAFolderItCannotRead) {
+  const std::string top = dir_ + "/closed-tree", closed = top + "/closed";
+  ASSERT_EQ(::mkdir(top.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(closed.c_str(), 0700), 0);
+  WriteFile(top + "/open.txt", "open");
+  WriteFile(closed + "/inside.txt", "unseen");
+  ASSERT_EQ(::chmod(closed.c_str(), 0), 0);
+  const std::string archive = "'" + path_ + "'";
+  ASSERT_EQ(RunArchiveBench("create " + archive), 0);
+  const std::string asUser = ::geteuid() == 0 ? "--bounding-set=-dac_override,-dac_read_search " : "";
+  std::string added;
+  const std::string command = "setpriv " + asUser + "'" + ArchiveBenchPath() + "' add " + archive + " '" + top + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) added.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ::chmod(closed.c_str(), 0700);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << added;
+  EXPECT_NE(added.find("skipped: " + closed + ": the folder cannot be read: Permission denied; it is left out"),
+            std::string::npos)
+      << added;
+  EXPECT_NE(added.find("1 files and 1 folders stored, 0 renamed, 1 skipped"), std::string::npos) << added;
+  std::string listed;
+  EXPECT_EQ(RunArchiveBench("list " + archive, &listed), 0) << listed;
+  EXPECT_NE(listed.find("open.txt"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("\\closed-tree\\closed"), std::string::npos) << listed;
+}

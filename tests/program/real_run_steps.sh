@@ -64,9 +64,9 @@ first_window() { windows "$1" | sed -n 1p; }
 questions() { comm -23 <(windows '^cofrix$') <(windows '^cofrix - '); }
 # Whether one of them is up: a condition for until_ok, which runs it again at every poll.
 question_up() { [ -n "$(questions)" ]; }
-# Opens the archive the program was started with; the frame's title matches TITLE (default photos.cxa).
-open_with_password() {
-  local dialog candidate title=${1:-'^cofrix - photos\.cxa'} until
+# Types the password into the program's password dialog once that has the focus.
+give_password() {
+  local dialog candidate until
   timeout "$wait_limit" xdotool search --sync --onlyvisible --pid "$program" --name '^Password$' >/dev/null ||
     fail "no password dialog"
   # The search can list the frame too, and a busy window manager may give the focus late: the password is typed
@@ -85,6 +85,11 @@ open_with_password() {
   sleep 0.3
   xdotool type --delay 30 "${password:-pass word}"
   xdotool key Return
+}
+# Opens the archive the program was started with; the frame's title matches TITLE (default photos.cxa).
+open_with_password() {
+  local title=${1:-'^cofrix - photos\.cxa'} until
+  give_password
   until=$(wait_deadline)
   while waiting "$until"; do
     for question in $(questions); do

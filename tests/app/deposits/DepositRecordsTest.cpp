@@ -191,20 +191,20 @@ class LostThumbnailsTest : public DepositFixture {
 };
 
 TEST_F(LostThumbnailsTest, AsksOnlyWhenSomethingLacksDetailsAndRebuildsOnYes) {
-  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 0u);
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).rebuilt, 0u);
   EXPECT_TRUE(questions_.messages.empty());
   EXPECT_EQ(finished_, 1);
 
   AddBare(u"\\bare.txt");
   questions_.messageResult = kAnswerNo;
-  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 0u);
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).rebuilt, 0u);
   ASSERT_EQ(questions_.messages.size(), 1u);
   EXPECT_EQ(questions_.messages[0].id, kIdsLostThumbsFound);
   EXPECT_EQ(fs_.GetItemDetail(u"\\bare.txt")->IconLength(), 0u);
   EXPECT_EQ(finished_, 2);
 
   questions_.messageResult = kAnswerYes;
-  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 1u);
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).rebuilt, 1u);
   EXPECT_EQ(total_, 1u);
   EXPECT_EQ(steps_, 1);
   ASSERT_EQ(questions_.messages.size(), 3u);
@@ -213,6 +213,41 @@ TEST_F(LostThumbnailsTest, AsksOnlyWhenSomethingLacksDetailsAndRebuildsOnYes) {
   std::unique_ptr<ItemDetailRecord> record = fs_.GetItemDetail(u"\\bare.txt");
   EXPECT_NE(record->IconLength(), 0u);
   EXPECT_NE(record->ThumbnailLength(), 0u);
+}
+
+// The restore is written as it goes: with a checkpoint due at every item, a stop after the third leaves the
+// first three on the disk (the archive given up unwritten, as a killed program leaves it) and says nothing; a
+// whole run is on the disk before its count is said.
+TEST_F(LostThumbnailsTest, TheRestoreIsWrittenAsItGoesAndAStopEndsItBetweenTwoItems) {
+  for (const char16_t* path : {u"\\a.txt", u"\\b.txt", u"\\c.txt", u"\\d.txt", u"\\e.txt"}) AddBare(path);
+  ASSERT_TRUE(fs_.Flush());
+  questions_.messageResult = kAnswerYes;
+  int items = 0;
+  RestoreControl control{[&] { return ++items >= 3; }, ImportCheckpointRule{std::chrono::milliseconds(0)}};
+  const RestoreResult stopped = RestoreLostThumbnails(fs_, records_, questions_, Counting(), control);
+  EXPECT_EQ(stopped.end, RestoreEnd::kStopped);
+  EXPECT_EQ(stopped.rebuilt, 3u);
+  ASSERT_EQ(questions_.messages.size(), 1u);  // the offer alone
+  fs_.Abandon();
+  ASSERT_TRUE(fs_.Open(Utf8ToUtf16(archiveFile_)));
+  int kept = 0;
+  for (const char16_t* path : {u"\\a.txt", u"\\b.txt", u"\\c.txt", u"\\d.txt", u"\\e.txt"})
+    if (fs_.GetItemDetail(path)->IconLength() != 0) ++kept;
+  EXPECT_EQ(kept, 3);
+
+  // The rest, with checkpoints that are never due: the end is one.
+  questions_.messages.clear();
+  const RestoreResult whole = RestoreLostThumbnails(fs_, records_, questions_, Counting(),
+                                                    {{}, ImportCheckpointRule{std::chrono::hours(1)}});
+  EXPECT_EQ(whole.end, RestoreEnd::kDone);
+  EXPECT_EQ(whole.rebuilt, 2u);
+  ASSERT_EQ(questions_.messages.size(), 2u);
+  EXPECT_EQ(questions_.messages[1].id, kIdsDetailsRestored);
+  fs_.Abandon();
+  ASSERT_TRUE(fs_.Open(Utf8ToUtf16(archiveFile_)));
+  questions_.messages.clear();
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).end, RestoreEnd::kNothingLost);
+  EXPECT_TRUE(questions_.messages.empty());
 }
 
 // What the archive keeps for itself (tags, categories) carries no details, and an empty folder has lost none:
@@ -226,14 +261,14 @@ TEST_F(LostThumbnailsTest, TheArchivesOwnDepositsAndEmptyFoldersLackNothing) {
   ASSERT_TRUE(records_.CreateFolderEntry(fs_, u"\\Holiday\\"));
   ASSERT_TRUE(fs_.Flush());
   Reopen();
-  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 0u);
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).rebuilt, 0u);
   EXPECT_TRUE(questions_.messages.empty());
   EXPECT_EQ(total_, 0u);
   EXPECT_EQ(finished_, 1);
 
   AddBare(u"\\Holiday\\bare.txt");
   questions_.messageResult = kAnswerYes;
-  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()), 1u);
+  EXPECT_EQ(RestoreLostThumbnails(fs_, records_, questions_, Counting()).rebuilt, 1u);
   EXPECT_EQ(total_, 1u);
   ASSERT_EQ(questions_.messages.size(), 2u);
   EXPECT_EQ(questions_.messages[0].id, kIdsLostThumbsFound);

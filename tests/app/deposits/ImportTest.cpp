@@ -47,6 +47,10 @@ TEST_F(ImportTest, RefusalsAndFailuresEndInOneSummaryAndNothingElseIsLost) {
   WriteFile(disk_ + "/t/sub/deeper/last", "last");
   WriteFile(disk_ + "/t/locked", "secret");
   ASSERT_EQ(::chmod((disk_ + "/t/locked").c_str(), 0), 0);
+  // A folder that cannot be listed is left out, not stored empty.
+  MakeFolders({"t/closed"});
+  WriteFile(disk_ + "/t/closed/inside", "unseen");
+  ASSERT_EQ(::chmod((disk_ + "/t/closed").c_str(), 0), 0);
   ASSERT_EQ(::symlink("..", (disk_ + "/t/sub/loop").c_str()), 0);
   ASSERT_EQ(::mkfifo((disk_ + "/t/pipe").c_str(), 0600), 0);
 
@@ -55,11 +59,12 @@ TEST_F(ImportTest, RefusalsAndFailuresEndInOneSummaryAndNothingElseIsLost) {
     NoFileAccessOverride asUser;
     ok = import_.ImportPaths({disk_ + "/t"}, u"\\");
   }
+  ::chmod((disk_ + "/t/closed").c_str(), 0700);
   EXPECT_FALSE(ok);
   EXPECT_EQ(Deposit(u"\\t\\A.txt"), "upper");
   EXPECT_EQ(Deposit(u"\\t\\sub\\kept.bin"), std::string(70000, 'k'));
   EXPECT_EQ(Deposit(u"\\t\\sub\\deeper\\last"), "last");
-  for (const char16_t* absent : {u"\\t\\locked", u"\\t\\pipe", u"\\t\\sub\\loop"})
+  for (const char16_t* absent : {u"\\t\\locked", u"\\t\\pipe", u"\\t\\sub\\loop", u"\\t\\closed"})
     EXPECT_FALSE(HasEntry(absent)) << Utf16ToUtf8(absent);
   const ImportReport& report = import_.Report();
   EXPECT_EQ(report.filesStored, 3u);
@@ -68,10 +73,15 @@ TEST_F(ImportTest, RefusalsAndFailuresEndInOneSummaryAndNothingElseIsLost) {
   ASSERT_EQ(questions_.messages.size(), 1u);
   EXPECT_EQ(questions_.messages[0].id, kIdsImportIncomplete);
   const std::string text = Utf16ToUtf8(questions_.messages[0].args.at(0));
-  for (const char* named : {"/t/PELIO_ITEM_DETAIL.DEPOSIT", "/t/a.txt", "/t/locked: cannot be read", "/t/pipe",
-                            "/t/sub/loop: a symbolic link"}) {
-    EXPECT_NE(text.find(disk_ + named), std::string::npos) << named << " in\n" << text;
-  }
+  EXPECT_EQ(text.find("The archive holds 3 of the 4 files and 3 of the 3 folders of this import.\n"), 0u) << text;
+  for (const char* named : {"/t/PELIO_ITEM_DETAIL.DEPOSIT", "/t/a.txt", "/t/pipe", "/t/sub/loop"})
+    EXPECT_NE(text.find("    " + disk_ + named + "\n"), std::string::npos) << named << " in\n" << text;
+  // Each reason once, above the names it holds for.
+  for (const std::string& group : {"\ncannot be read:\n    " + disk_ + "/t/locked\n",
+                                   "\nthe folder cannot be read (Permission denied); it is left out:\n    " + disk_ +
+                                       "/t/closed\n",
+                                   std::string("\na symbolic link, not followed:\n")})
+    EXPECT_NE(text.find(group), std::string::npos) << group << " in\n" << text;
   EXPECT_EQ(text.find("A.txt"), std::string::npos) << text;
 
   Reopen();
@@ -141,7 +151,9 @@ TEST_F(ImportTest, StopLeavesExactlyTheReportedFiles) {
   EXPECT_TRUE(report.stopped);
   EXPECT_EQ(report.filesStored, 7u);
   ASSERT_EQ(questions_.messages.size(), 1u);
-  EXPECT_NE(Utf16ToUtf8(questions_.messages[0].args[0]).find("7 of 20 files"), std::string::npos);
+  EXPECT_NE(Utf16ToUtf8(questions_.messages[0].args[0])
+                .find("The archive holds 7 of the 20 files and 1 of the 1 folder of this import.\nThe import was stopped"),
+            std::string::npos);
   Reopen();
   for (int i = 0; i < 20; ++i) {
     const std::u16string path = u"\\t\\f" + Utf8ToUtf16(std::to_string(100 + i));

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 
 #include <wx/stdpaths.h>
 
@@ -184,6 +185,47 @@ TEST_F(ArchiveFixture, AnEmptyFileBecomesANewArchiveAfterYes)
     EXPECT_TRUE(OpenArchive(PathOf("empty.cxa")));
     EXPECT_TRUE(App().IsArchiveOpen());
     EXPECT_EQ(FromWx(Frame().GetTitle()), ExpectedTitle("empty.cxa", true));
+}
+
+// The open's restore of lost details is written as it goes, before the open loads the archive's tags: its
+// writes keep the archive's own tag deposit, not the empty store the last close left in memory, and what it
+// said it restored is there after a close that writes nothing (a kill).
+TEST_F(ArchiveFixture, TheRestoreAtOpenIsOnTheDiskWhenItSaysSoAndKeepsTheTags)
+{
+    NewArchive("tagged.cxa", "");
+    g_tagStore.tags.push_back({u"Holiday", {{u"\\", u"bare.txt"}}});
+    g_tagStore.modified = true;
+    const std::string text = "bare";
+    DepositInfo bare;
+    bare.data = reinterpret_cast<const uint8_t*>(text.data());
+    bare.size = text.size();
+    ASSERT_TRUE(Fs().AddFileAt(u"\\bare.txt", bare));
+    ASSERT_TRUE(Archives().CloseArchive());
+    struct EndRule {
+        CPelioApp& app;
+        ~EndRule() { app.SetChangeFlushRule({}); }
+    } end{App()};
+    App().SetChangeFlushRule({std::chrono::milliseconds(0)});
+    m_prompt->asked.clear();
+    m_prompt->messageResult = IDYES;
+    ASSERT_TRUE(OpenArchive(PathOf("tagged.cxa")));
+    EXPECT_EQ(m_prompt->Messages(), (std::vector<wxString>{LoadResString(IDS_LOST_THUMBS_FOUND),
+                                                           FormatResString(IDS_DETAILS_RESTORED, {WxArg(wxString("1"))})}));
+    ASSERT_EQ(g_tagStore.tags.size(), 1u);
+    Fs().Abandon();
+    ASSERT_TRUE(Archives().CloseArchive());  // nothing open: the views and stores are emptied
+
+    ArchiveFileSystem fs;
+    ASSERT_TRUE(fs.Open(Path16("tagged.cxa"), std::string()));
+    std::unique_ptr<ItemDetailRecord> record = fs.GetItemDetail(u"\\bare.txt");
+    ASSERT_TRUE(record);
+    EXPECT_NE(record->IconLength(), 0u);
+    std::vector<uint8_t> tags;
+    fs.ReadDeposit(u"\\" + std::u16string(kTagDepositName), tags);
+    TagStore stored;
+    ASSERT_TRUE(stored.Deserialize(tags.data(), tags.size()));
+    ASSERT_EQ(stored.tags.size(), 1u);
+    EXPECT_EQ(stored.tags[0].name, u"Holiday");
 }
 
 TEST_F(ArchiveFixture, ADamagedTagDepositIsKeptThroughOpenAndClose)
@@ -933,6 +975,71 @@ TEST_F(FullDiskImport, AnImportThatFailsOnAFullDiskSaysSoInOneBox)
         EXPECT_FALSE(Fs().volume->NeedsReplay());
         ASSERT_TRUE(Archives().CloseArchive());
     }
+}
+
+// Wherever a full disk stops an import's writes, its summary says exactly what the archive holds of it (the
+// next open finds that many of its files) and names each reason once.
+TEST_F(FullDiskImport, TheSummarySaysWhatTheArchiveHoldsOfTheImportAndEachReasonOnce)
+{
+    const std::filesystem::path disk = m_folder.parent_path() / "many";
+    std::filesystem::create_directories(disk / "album");
+    constexpr int kFiles = 12;
+    for (int i = 0; i < kFiles; ++i)
+        std::ofstream(disk / "album" / ("f" + std::to_string(10 + i))) << std::string(40000, char('a' + i));
+    struct EndFailures {
+        CPelioApp& app;
+        ~EndFailures()
+        {
+            file_changes::FailAt(-1, 0);
+            app.SetChangeFlushRule({});
+        }
+    } end{App()};
+    std::set<size_t> kinds;  // how many files each failure left in the archive
+    for (const int failing : {0, 2, 5, 9, 14}) {
+        SCOPED_TRACE(failing);
+        const std::string name = "many" + std::to_string(failing) + ".cxa";
+        NewArchive(name.c_str(), "");
+        // A checkpoint after every file, so a failure in the middle keeps the files before it.
+        App().SetChangeFlushRule({std::chrono::milliseconds(0)});
+        ASSERT_NO_FATAL_FAILURE(AddFolderFailingAt(disk / "album", failing));
+        const std::vector<wxString> said = m_prompt->Messages();
+        ASSERT_EQ(said.size(), 1u);
+        const std::string text = said[0].utf8_string();
+        size_t held = 0;
+        if (text.find("The archive holds none of this import.\n") == std::string::npos) {
+            const size_t at = text.find("The archive holds ");
+            ASSERT_NE(at, std::string::npos) << text;
+            held = std::stoul(text.substr(at + 18));
+            EXPECT_NE(text.find(" of the " + std::to_string(kFiles) + " files"), std::string::npos) << text;
+        }
+        // No reason heads two groups.
+        std::set<std::string> heads;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line[0] != ' ' && line.back() == ':') {
+                EXPECT_TRUE(heads.insert(line).second) << text;
+            }
+        }
+        // Every file of the folder is named under a reason or held.
+        for (int i = 0; i < kFiles; ++i) {
+            const bool named = text.find("album/f" + std::to_string(10 + i) + "\n") != std::string::npos;
+            EXPECT_TRUE(named || held > 0) << i << "\n" << text;
+        }
+
+        m_prompt->asked.clear();
+        Archives().CloseArchive();
+        file_changes::FailAt(-1, 0);
+        m_prompt->asked.clear();
+        ASSERT_TRUE(OpenArchive(PathOf(name.c_str())));
+        size_t found = 0;
+        for (int i = 0; i < kFiles; ++i)
+            if (FindNode(Fs().root.get(), u"\\album\\f" + Utf8ToUtf16(std::to_string(10 + i)))) ++found;
+        EXPECT_EQ(found, held) << text;
+        kinds.insert(found);
+        ASSERT_TRUE(Archives().CloseArchive());
+    }
+    // Failures that kept none of the import and some of it were both met.
+    EXPECT_TRUE(kinds.count(0u) && kinds.size() > 1) << kinds.size();
 }
 
 namespace {
