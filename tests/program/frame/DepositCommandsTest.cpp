@@ -212,7 +212,10 @@ TEST_F(DepositCommandsFixture, TheWaitBoxStopsTheImportAndLeavesBeforeTheSummary
     EXPECT_FALSE(boxDuringSummary);
     EXPECT_EQ(Deposit(u"\\a.txt"), "ay");
     ASSERT_EQ(m_prompt->Messages().size(), 1u);
-    EXPECT_NE(m_prompt->Messages()[0].Find("stopped: 0 of 1"), wxNOT_FOUND) << m_prompt->Messages()[0];
+    EXPECT_NE(m_prompt->Messages()[0].Find("The archive holds none of this import.\n"
+                                           "The import was stopped before the rest."),
+              wxNOT_FOUND)
+        << m_prompt->Messages()[0];
     Pump();
     EXPECT_EQ(ShownWaitBox(), nullptr);
     Stop();
