@@ -166,6 +166,9 @@ class ArchiveFileSystem {
   bool SaveListingImage(const std::vector<uint8_t>& image, const ClusterRuns& runs);
   // Writes the listings of folders marked through ListingChanged, or of every folder when treeDirty is set.
   bool SaveDirectories();
+  // Listing patches that read back wrong and were written whole instead, in this process: none unless the
+  // patch is at fault.
+  static uint64_t RefusedListingPatches();
   void ListingChanged(KoFolder* folder);  // its whole listing; null: the folder is unknown, every listing is written
   // The item at that path, or the child `key` of `folder`, was added or changed, or is about to go (call it
   // before erasing); its folder's listing is then written from that child on. An item not found marks the whole
@@ -258,6 +261,7 @@ class ArchiveFileSystem {
   enum class ListingWrite { kWritten, kWhole, kFailed };
   ListingWrite SaveListingPatch(KoFolder& folder);
   bool SaveWholeListing(KoFolder& folder);
+  bool ListedAsPlaced(const KoFolder& folder);
   void RenewListingWalk();
   // The folder whose item details are asked for (null: the current one), null when there is no such folder.
   const KoFolder* DetailFolder(OptionalFolder folderPath);

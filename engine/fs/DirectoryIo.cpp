@@ -1,11 +1,14 @@
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/base/LastError.h"
 #include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/FileChanges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -133,31 +136,123 @@ void NoteWritten(KoFolder& folder, uint64_t childBytes, uint64_t capacity) {
 
 namespace {
 
-// A child given a place in the listing by a patch.
+// A child's place in the listing.
 struct Placed {
   uint32_t at;
   FolderItemNode* node;
 };
 
-// The listed children in their order in the listing.
-std::vector<Placed> ListedOrder(const KoFolder& folder) {
-  std::vector<Placed> order;
-  order.reserve(folder.children.size());
-  for (const auto& [name, child] : folder.children) {
-    if (child->listedAt != kNotListed) order.push_back({child->listedAt, child.get()});
-  }
-  std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
-  return order;
-}
-
 uint32_t BytesOf(const FolderItemNode& node) { return static_cast<uint32_t>(node.entries.FlatSize()); }
+
+std::atomic<uint64_t> g_refusedListingPatches{0};
+
+// New places for the children of a listing whose last write put its `listedBytes` of children where their
+// `listedAt` say. Children not touched since keep their places; what lies between them are holes. A child to be
+// written takes a hole of its size, else goes to the end; while a hole remains below the end, the last child
+// moves out (into a hole of its size, else to the end), so the children stay packed without a gap. Fills
+// `written` with the children whose bytes at their new place differ from what the disk holds there and returns
+// the end of the last child; false when the places last written cannot be trusted.
+bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& written, uint64_t& end) {
+  std::unordered_set<const FolderItemNode*> touched;
+  for (const std::u16string& name : folder.touchedNames) {
+    const auto it = folder.children.find(name);
+    if (it != folder.children.end()) touched.insert(it->second.get());
+  }
+  std::vector<Placed> kept;  // by place
+  std::vector<FolderItemNode*> toPlace;
+  kept.reserve(folder.children.size());
+  for (const auto& [name, child] : folder.children) {
+    if (child->listedAt == kNotListed || touched.count(child.get()) != 0) toPlace.push_back(child.get());
+    else kept.push_back({child->listedAt, child.get()});
+  }
+  std::sort(kept.begin(), kept.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
+  std::map<uint32_t, uint32_t> holes;  // start, bytes
+  uint64_t at = 0;
+  for (const Placed& placed : kept) {
+    if (placed.at < at) return false;  // two children claim the same bytes
+    if (placed.at > at) holes.emplace(static_cast<uint32_t>(at), static_cast<uint32_t>(placed.at - at));
+    at = uint64_t{placed.at} + BytesOf(*placed.node);
+  }
+  if (at > listedBytes) return false;
+  if (at < listedBytes) holes.emplace(static_cast<uint32_t>(at), static_cast<uint32_t>(listedBytes - at));
+  std::multimap<uint32_t, uint32_t> bySize;  // bytes, start
+  for (const auto& [start, bytes] : holes) bySize.emplace(bytes, start);
+  const auto fill = [&](uint32_t bytes) -> std::optional<uint32_t> {
+    const auto it = bySize.find(bytes);
+    if (it == bySize.end()) return std::nullopt;
+    const uint32_t start = it->second;
+    bySize.erase(it);
+    holes.erase(start);
+    return start;
+  };
+
+  std::map<uint32_t, FolderItemNode*> filled;  // children put into holes, by place
+  std::deque<FolderItemNode*> tail;            // children going after the last
+  for (FolderItemNode* node : toPlace) {
+    if (const auto start = fill(BytesOf(*node))) filled.emplace(*start, node);
+    else tail.push_back(node);
+  }
+  end = listedBytes;
+  std::vector<FolderItemNode*> leftKept;  // kept children that left their places
+  while (true) {
+    // A hole at the end is no hole: the listing ends before it.
+    while (!holes.empty() && uint64_t{holes.rbegin()->first} + holes.rbegin()->second == end) {
+      const auto last = std::prev(holes.end());
+      end = last->first;
+      auto [it, sameSize] = bySize.equal_range(last->second);
+      while (it != sameSize && it->second != last->first) ++it;
+      if (it != sameSize) bySize.erase(it);
+      holes.erase(last);
+    }
+    if (holes.empty()) break;
+    // The last child moves out of its place.
+    const bool lastKept = !kept.empty() && (filled.empty() || kept.back().at > filled.rbegin()->first);
+    FolderItemNode* node = nullptr;
+    uint32_t from = 0;
+    if (lastKept) {
+      from = kept.back().at;
+      node = kept.back().node;
+      kept.pop_back();
+      leftKept.push_back(node);
+    } else if (!filled.empty()) {
+      from = filled.rbegin()->first;
+      node = filled.rbegin()->second;
+      filled.erase(std::prev(filled.end()));
+    } else {
+      return false;
+    }
+    if (uint64_t{from} + BytesOf(*node) != end) return false;
+    end = from;
+    if (const auto start = fill(BytesOf(*node))) filled.emplace(*start, node);
+    else tail.push_front(node);
+  }
+  for (const auto& [start, node] : filled) node->listedAt = start;
+  for (FolderItemNode* node : tail) {
+    if (end + BytesOf(*node) >= kNotListed) return false;
+    node->listedAt = static_cast<uint32_t>(end);
+    end += BytesOf(*node);
+  }
+  // A kept child that left its place and came back to it keeps its bytes there; every other moved or touched
+  // child is written.
+  std::unordered_set<const FolderItemNode*> stayed;
+  for (const Placed& placed : kept) stayed.insert(placed.node);
+  written.clear();
+  for (const auto& item : folder.children) {
+    FolderItemNode* child = item.second.get();
+    if (stayed.count(child) == 0) written.push_back({child->listedAt, child});
+  }
+  std::sort(written.begin(), written.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
+  return true;
+}
 
 }  // namespace
 
-// The listing keeps every child where the last write put it: a changed child of the same size is written over
-// its old records, a new one takes a gap of its size or goes to the end, and the children at the end move into
-// the gaps that remain. A change in a large folder then writes a few records, not the listing from it on. The
-// children end up out of name order; readers take them in any order.
+uint64_t ArchiveFileSystem::RefusedListingPatches() { return g_refusedListingPatches.load(); }
+
+// The listing keeps every child where the last write put it (PlanListing): a change in a large folder then
+// writes a few records, not the listing from it on. The children end up out of name order; readers take them
+// in any order. The patched listing is read back before the flush commits it and written whole when it does not
+// list exactly the folder's children, each at its place with its records.
 ArchiveFileSystem::ListingWrite ArchiveFileSystem::SaveListingPatch(KoFolder& folder) {
   if (folder.listingWhole || folder.listedBytes == kNotListed || folder.entries.FirstCluster() != folder.listedCluster) {
     return ListingWrite::kWhole;
@@ -166,103 +261,12 @@ ArchiveFileSystem::ListingWrite ArchiveFileSystem::SaveListingPatch(KoFolder& fo
   bool damaged = false;
   const uint64_t capacity = volume->ChainToRuns(folder.listedCluster, runs, &damaged);
   if (damaged || runs.empty() || capacity != folder.listedCapacity) return ListingWrite::kWhole;
-
-  // Gaps: places of touched children that no child holds any more.
-  std::map<uint32_t, uint32_t> gaps(folder.touchedSlots.begin(), folder.touchedSlots.end());
-  std::vector<FolderItemNode*> dirty, newcomers;
-  std::unordered_set<const FolderItemNode*> seen;
-  for (const std::u16string& name : folder.touchedNames) {
-    const auto it = folder.children.find(name);
-    if (it == folder.children.end() || !seen.insert(it->second.get()).second) continue;
-    FolderItemNode* child = it->second.get();
-    if (child->listedAt == kNotListed) {
-      newcomers.push_back(child);
-    } else if (const auto gap = gaps.find(child->listedAt); gap != gaps.end()) {
-      if (gap->second != BytesOf(*child)) return ListingWrite::kWhole;
-      dirty.push_back(child);
-      gaps.erase(gap);
-    }
-  }
-  // A child that came or went without its name being noted would be missed: then the listing is written whole.
-  if (folder.listedCount < gaps.size() || folder.listedCount - gaps.size() + newcomers.size() != folder.children.size()) {
-    return ListingWrite::kWhole;
-  }
-  // Every listed child changed here shows its place; a gap left over once the listed children are placed
-  // belongs to one that went, so the places below stay as written.
-  uint64_t end = folder.listedBytes;
-  const auto take = [&](FolderItemNode* node, uint32_t at) {
-    node->listedAt = at;
-    dirty.push_back(node);
-  };
-  std::vector<FolderItemNode*> appended;
-  for (FolderItemNode* node : newcomers) {
-    auto gap = std::find_if(gaps.begin(), gaps.end(), [&](const auto& g) { return g.second == BytesOf(*node); });
-    if (gap == gaps.end()) {
-      appended.push_back(node);
-      continue;
-    }
-    take(node, gap->first);
-    gaps.erase(gap);
-  }
-  if (!gaps.empty()) {
-    std::vector<Placed> order = ListedOrder(folder);
-    while (!gaps.empty()) {
-      const auto last = std::prev(gaps.end());
-      if (uint64_t{last->first} + last->second == end) {
-        end = last->first;
-        gaps.erase(last);
-        continue;
-      }
-      if (order.empty() || uint64_t{order.back().at} + BytesOf(*order.back().node) != end) return ListingWrite::kWhole;
-      // The last child of the gap's size moves into it; the few after it (the item-detail deposit, say, whose
-      // name is longer) close up behind.
-      size_t mover = order.size();
-      uint64_t behind = 0;
-      while (mover > 0 && order[mover - 1].at > last->first && behind <= kListingPortion) {
-        --mover;
-        if (BytesOf(*order[mover].node) == last->second) break;
-        behind += BytesOf(*order[mover].node);
-      }
-      if (mover == order.size() || order[mover].at <= last->first || BytesOf(*order[mover].node) != last->second) break;
-      uint64_t at = order[mover].at;
-      take(order[mover].node, last->first);
-      gaps.erase(last);
-      for (size_t k = mover + 1; k < order.size(); ++k) {
-        take(order[k].node, static_cast<uint32_t>(at));
-        order[k].at = static_cast<uint32_t>(at);
-        at += BytesOf(*order[k].node);
-      }
-      order.erase(order.begin() + static_cast<std::ptrdiff_t>(mover));
-      end = at;
-    }
-    if (!gaps.empty()) {
-      // No child at the end fits a gap left: everything from the first one on closes up.
-      const uint32_t first = gaps.begin()->first;
-      std::vector<Placed> rest;
-      for (const Placed& placed : ListedOrder(folder)) {
-        if (placed.at >= first) rest.push_back(placed);
-      }
-      uint64_t at = first;
-      for (const Placed& placed : rest) {
-        take(placed.node, static_cast<uint32_t>(at));
-        at += BytesOf(*placed.node);
-      }
-      end = at;
-      gaps.clear();
-    }
-  }
-  for (FolderItemNode* node : appended) {
-    if (end + BytesOf(*node) >= kNotListed) return ListingWrite::kWhole;
-    take(node, static_cast<uint32_t>(end));
-    end += BytesOf(*node);
-  }
+  std::vector<Placed> written;
+  uint64_t end = 0;
   // A chain that must grow is written whole.
-  const uint64_t oldEnd = uint64_t{folder.listedBytes} + 1;
-  if (end + 1 > capacity) return ListingWrite::kWhole;
+  if (!PlanListing(folder, folder.listedBytes, written, end) || end + 1 > capacity) return ListingWrite::kWhole;
 
   // Neighbouring records go out in one write.
-  std::sort(dirty.begin(), dirty.end(), [](const FolderItemNode* a, const FolderItemNode* b) { return a->listedAt < b->listedAt; });
-  dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
   SetLastErrorId(0);
   std::vector<uint8_t> span;
   uint64_t spanAt = 0;
@@ -271,22 +275,53 @@ ArchiveFileSystem::ListingWrite ArchiveFileSystem::SaveListingPatch(KoFolder& fo
     span.clear();
     return ok;
   };
-  for (const FolderItemNode* node : dirty) {
-    if (node->listedAt >= end) continue;  // moved into a gap since
-    if (!span.empty() && spanAt + span.size() != node->listedAt && !flushSpan()) return ListingWrite::kFailed;
-    if (span.empty()) spanAt = node->listedAt;
+  for (const Placed& placed : written) {
+    if (!span.empty() && spanAt + span.size() != placed.at && !flushSpan()) return ListingWrite::kFailed;
+    if (span.empty()) spanAt = placed.at;
     const size_t at = span.size();
-    span.resize(at + node->entries.FlatSize());
-    node->entries.Flatten(span.data() + at);
+    span.resize(at + placed.node->entries.FlatSize());
+    placed.node->entries.Flatten(span.data() + at);
   }
   if (!flushSpan()) return ListingWrite::kFailed;
   // The closing 0 byte, and zeros where the old listing was longer, as a whole write pads the chain.
+  const uint64_t oldEnd = uint64_t{folder.listedBytes} + 1;
   std::vector<uint8_t> close(static_cast<size_t>(std::max<uint64_t>(oldEnd, end + 1) - end), 0);
   if (!volume->WriteRunsAt(runs, end, close.data(), close.size(), false, true)) return ListingWrite::kFailed;
   volume->errorCode = 0;
   if (volume->fatStale) volume->LoadFat();
+  if (!ListedAsPlaced(folder)) {
+    // After a simulated kill the file keeps none of the later changes: then the disk may differ rightly.
+    if (!file_changes::Stopped()) g_refusedListingPatches.fetch_add(1);
+    return ListingWrite::kWhole;
+  }
   NoteWritten(folder, end, capacity);
   return ListingWrite::kWritten;
+}
+
+// Reads the listing back (the patch's writes wait in the cache) and tells whether it lists exactly the
+// folder's children, each at its listedAt with its records.
+bool ArchiveFileSystem::ListedAsPlaced(const KoFolder& folder) {
+  uint64_t at = 0;
+  size_t matched = 0;
+  bool same = true;
+  std::vector<uint8_t> listed, held;
+  const bool read = ReadListing(folder.listedCluster, [&](DirectoryEntrySet&& set, std::u16string&& name) {
+    const auto it = folder.children.find(name);
+    const size_t bytes = set.FlatSize();
+    if (same && it != folder.children.end() && it->second->listedAt == at && BytesOf(*it->second) == bytes) {
+      listed.resize(bytes);
+      held.resize(bytes);
+      set.Flatten(listed.data());
+      it->second->entries.Flatten(held.data());
+      same = listed == held;
+      ++matched;
+    } else {
+      same = false;
+    }
+    at += bytes;
+  });
+  SetLastErrorId(0);
+  return read && same && matched == folder.children.size();
 }
 
 bool ArchiveFileSystem::SaveWholeListing(KoFolder& folder) {

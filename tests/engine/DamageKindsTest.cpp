@@ -14,6 +14,7 @@
 #include "engine/base/LastError.h"
 #include "engine/maintenance/ConsistencyChecks.h"
 #include "engine/tree/FolderTree.h"
+#include "engine/volume/ClusterAllocator.h"
 #include "engine/volume/FileChanges.h"
 #include "engine/volume/PasswordNormalize.h"
 #include "engine/volume/VolumeJournal.h"
