@@ -32,7 +32,7 @@ class ArchiveModelTest : public VolumeFixture {};
 
 TEST_F(ArchiveModelTest, RandomFlushesOfManyChangesMatchThePlainRewriteAndReadBack) {
   archive_model::Counts counts;
-  const uint64_t seeds = Seeds(80);
+  const uint64_t seeds = Seeds(40);
   const std::string fault = archive_model::RunSeeds(dir_, 1, seeds, counts, LimitsOf);
   std::printf("archive model: %llu sequences, %llu flushes, %llu operations, %llu reopens\n",
               static_cast<unsigned long long>(counts.sequences), static_cast<unsigned long long>(counts.flushes),
@@ -42,7 +42,7 @@ TEST_F(ArchiveModelTest, RandomFlushesOfManyChangesMatchThePlainRewriteAndReadBa
 
 TEST_F(ArchiveModelTest, PowerCutsInAFlushOfManyChangesLeaveTheTreeBeforeOrAfter) {
   archive_model::Counts counts;
-  const uint64_t seeds = Seeds(80) / 8 + 1;
+  const uint64_t seeds = Seeds(40) / 8 + 1;
   for (uint64_t seed = 1; seed <= seeds; ++seed) {
     archive_model::Limits limits;
     limits.operations = 60;

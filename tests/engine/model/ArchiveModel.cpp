@@ -191,6 +191,8 @@ std::u16string Sequence::NewName(int length) {
 }
 
 std::u16string Sequence::PickFolder() {
+  // Most changes of a flush go to one folder, so that they meet in its listing.
+  if (!focus_.empty() && (focus_ == u"\\" || items_.count(focus_)) && choices_.Below(4) != 0) return focus_;
   std::vector<std::u16string> folders{u"\\"};
   for (const auto& [path, item] : items_) {
     if (item.folder) folders.push_back(path);
@@ -201,13 +203,16 @@ std::u16string Sequence::PickFolder() {
 }
 
 std::optional<std::u16string> Sequence::PickItem(bool deposit, bool folder) {
-  std::vector<const std::u16string*> paths;
-  const bool big = limits_.bigFolderEntries > 0 && choices_.Below(2) == 0;
+  const std::u16string in = PickFolder();
+  std::vector<const std::u16string*> paths, there;
   for (const auto& [path, item] : items_) {
-    if ((item.folder ? folder : deposit) && (!big || ParentOf(path) == u"\\big")) paths.push_back(&path);
+    if (!(item.folder ? folder : deposit)) continue;
+    paths.push_back(&path);
+    if (CompareNoCase(ParentOf(path), in) == 0) there.push_back(&path);
   }
-  if (paths.empty()) return std::nullopt;
-  return *paths[choices_.Below(static_cast<uint32_t>(paths.size()))];
+  const std::vector<const std::u16string*>& from = there.empty() ? paths : there;
+  if (from.empty()) return std::nullopt;
+  return *from[choices_.Below(static_cast<uint32_t>(from.size()))];
 }
 
 std::string Sequence::Store(const std::u16string& path, Item item) {
@@ -341,8 +346,11 @@ std::string Sequence::RandomStep() {
   const uint32_t kind = choices_.Below(100);
   const int length = 1 + static_cast<int>(choices_.Below(60));
   if (kind < 28 || items_.empty()) {
+    // One choice a statement: the order in which a call's arguments are made differs between compilers.
     const size_t bytes = choices_.Below(8) == 0 ? 0 : choices_.Below(5000);
-    return AddDeposit(Join(PickFolder(), NewName(length) + u".bin"), bytes, choices_.Below(1200));
+    const std::u16string folder = PickFolder();
+    const uint32_t thumbnail = choices_.Below(1200);
+    return AddDeposit(Join(folder, NewName(length) + u".bin"), bytes, thumbnail);
   }
   if (kind < 33) return AddFolder(Join(PickFolder(), NewName(length)));
   if (kind < 49) {
@@ -481,7 +489,8 @@ std::string Sequence::Run(Counts& counts) {
   if (limits_.bigFolderEntries > 0) {
     fault = AddFolder(u"\\big");
     for (int i = 0; fault.empty() && i < limits_.bigFolderEntries; ++i) {
-      fault = AddDeposit(u"\\big\\" + NewName(1 + static_cast<int>(choices_.Below(40))) + u".jpg", choices_.Below(300), 1000);
+      const std::u16string name = NewName(1 + static_cast<int>(choices_.Below(40)));
+      fault = AddDeposit(u"\\big\\" + name + u".jpg", choices_.Below(300), 1000);
     }
     if (fault.empty()) fault = FlushAndCheck(true);
     ++counts.flushes;
@@ -507,6 +516,8 @@ std::string Sequence::Run(Counts& counts) {
 }
 
 std::string Sequence::Steps(int operations, Counts& counts) {
+  focus_.clear();
+  focus_ = PickFolder();
   for (int i = 0; i < operations; ++i) {
     ++counts.operations;
     if (std::string fault = RandomStep(); !fault.empty()) return fault;

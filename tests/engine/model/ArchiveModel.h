@@ -117,6 +117,7 @@ class Sequence {
   std::map<std::u16string, Item, NoCaseLess> items_;  // full paths without a trailing separator
   std::vector<uint8_t> tags_, categories_;            // the tag and category deposits as saved
   uint64_t nextName_ = 0;
+  std::u16string focus_;  // the folder most changes of the flush go to
   uint64_t refusedAtStart_ = 0;
 };
 
