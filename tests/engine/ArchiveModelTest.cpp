@@ -40,7 +40,7 @@ TEST_F(ArchiveModelTest, RandomFlushesOfManyChangesMatchThePlainRewriteAndReadBa
   EXPECT_EQ(fault, "");
 }
 
-TEST_F(ArchiveModelTest, PowerCutsInAFlushOfManyChangesLeaveTheTreeBeforeOrAfter) {
+TEST_F(ArchiveModelTest, KillsAndPowerCutsInAFlushOfManyChangesLeaveTheTreeBeforeOrAfter) {
   archive_model::Counts counts;
   const uint64_t seeds = Seeds(40) / 8 + 1;
   for (uint64_t seed = 1; seed <= seeds; ++seed) {
@@ -50,7 +50,7 @@ TEST_F(ArchiveModelTest, PowerCutsInAFlushOfManyChangesLeaveTheTreeBeforeOrAfter
     const std::string fault = archive_model::CutLastFlush(dir_ + "/cut.cxa", seed, limits, 6, counts);
     ASSERT_EQ(fault, "") << "seed " << seed;
   }
-  std::printf("archive model: %llu flushes cut short in %llu sequences\n",
+  std::printf("archive model: %llu flushes killed or cut short in %llu sequences\n",
               static_cast<unsigned long long>(counts.flushes), static_cast<unsigned long long>(counts.sequences));
 }
 

@@ -566,15 +566,18 @@ std::string CutLastFlush(const std::string& path, uint64_t seed, Limits limits, 
     SeededChoices choices(seed);
     Sequence sequence(path, choices, limits);
     if (std::string fault = upToTheLastFlush(choices, sequence, before); !fault.empty()) return fault;
-    file_changes::StopAfter(static_cast<int64_t>(at), false, true);
+    // A kill after the change, a kill in the middle of it, or the power going with part of what was not synced.
+    const int how = static_cast<int>(rng() % 3);
+    file_changes::StopAfter(static_cast<int64_t>(at), how == 1 && at > 0, how == 2);
     sequence.Fs().Flush();  // cut short: whatever it says
     sequence.Fs().Abandon();
-    file_changes::LoseUnsynced(keep);
+    if (how == 2) file_changes::LoseUnsynced(keep);
     file_changes::StopAfter(-1);
     ++counts.flushes;
     if (std::string fault = sequence.ReopenedAsBeforeOrNow(before); !fault.empty()) {
-      return "power cut after " + std::to_string(at) + " of " + std::to_string(changes) + " changes, unsynced pieces kept by " +
-             std::to_string(keep) + ": " + fault;
+      const char* what[] = {"kill", "kill tearing the last change", "power cut"};
+      return std::string(what[how]) + " after " + std::to_string(at) + " of " + std::to_string(changes) +
+             " changes (unsynced pieces kept by " + std::to_string(keep) + "): " + fault;
     }
   }
   return "";

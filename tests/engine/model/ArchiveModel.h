@@ -121,7 +121,7 @@ class Sequence {
   uint64_t refusedAtStart_ = 0;
 };
 
-// A seeded sequence's last flush, of many changes, killed with a power cut at random changes of it (`cuts`
+// A seeded sequence's last flush, of many changes, killed or cut by a power cut at random changes of it (`cuts`
 // times): the archive must then open with nothing worse than lost clusters and hold the tree of the flush
 // before or the tree of this one.
 std::string CutLastFlush(const std::string& path, uint64_t seed, Limits limits, int cuts, Counts& counts);
