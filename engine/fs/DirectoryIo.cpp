@@ -193,7 +193,7 @@ bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& wr
     else tail.push_back(node);
   }
   end = listedBytes;
-  std::vector<FolderItemNode*> leftKept;  // kept children that left their places
+  std::vector<Placed> leftKept;  // kept children that left their places, with those places
   while (true) {
     // A hole at the end is no hole: the listing ends before it.
     while (!holes.empty() && uint64_t{holes.rbegin()->first} + holes.rbegin()->second == end) {
@@ -213,7 +213,7 @@ bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& wr
       from = kept.back().at;
       node = kept.back().node;
       kept.pop_back();
-      leftKept.push_back(node);
+      leftKept.push_back({from, node});
     } else if (!filled.empty()) {
       from = filled.rbegin()->first;
       node = filled.rbegin()->second;
@@ -232,14 +232,11 @@ bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& wr
     node->listedAt = static_cast<uint32_t>(end);
     end += BytesOf(*node);
   }
-  // A kept child that left its place and came back to it keeps its bytes there; every other moved or touched
-  // child is written.
-  std::unordered_set<const FolderItemNode*> stayed;
-  for (const Placed& placed : kept) stayed.insert(placed.node);
+  // What the disk holds at a kept child's place is its records: only one that moved elsewhere is written.
   written.clear();
-  for (const auto& item : folder.children) {
-    FolderItemNode* child = item.second.get();
-    if (stayed.count(child) == 0) written.push_back({child->listedAt, child});
+  for (FolderItemNode* node : toPlace) written.push_back({node->listedAt, node});
+  for (const Placed& left : leftKept) {
+    if (left.node->listedAt != left.at) written.push_back({left.node->listedAt, left.node});
   }
   std::sort(written.begin(), written.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
   return true;
