@@ -378,7 +378,10 @@ std::string Sequence::RandomStep() {
     return item ? Resize(*item, choices_.Below(4000)) : "";
   }
   if (kind < 98) return ChangeTags();
-  return ChangeCategories();
+  if (kind == 98 || choices_.Below(4) != 0) return ChangeCategories();
+  // The archive grows or shrinks back: its data area moves under the listings.
+  grown_ = !grown_;
+  return fs_->Resize(grown_ ? 2 * kDefaultArchiveSize : kDefaultArchiveSize) ? "" : "the archive resize failed";
 }
 
 std::string Sequence::CheckImages() {
@@ -390,7 +393,7 @@ std::string Sequence::CheckImages() {
   return "";
 }
 
-std::string Sequence::CheckDiskTree(const std::map<std::u16string, Item, NoCaseLess>& items) {
+std::string Sequence::CheckDiskTree(const std::map<std::u16string, Item, NoCaseLess>& items, bool sampled) {
   FolderTree disk;
   MakeRootFolder(disk);
   if (!fs_->RebuildFolderTree(disk)) return "the tree cannot be read from the disk";
@@ -416,7 +419,7 @@ std::string Sequence::CheckDiskTree(const std::map<std::u16string, Item, NoCaseL
       if (item.folder != child->entries.IsFolder()) return Text(full) + " is of the wrong kind";
       if (item.folder) continue;
       if (child->entries.Size() != item.data.size()) return Text(full) + " has the wrong size";
-      if (!item.data.empty() && choices_.Below(10) == 0) {
+      if (!item.data.empty() && (!sampled || choices_.Below(10) == 0)) {
         std::vector<uint8_t> data(item.data.size());
         if (fs_->ReadDepositOnce(child->entries, data.data(), data.size(), 0) != data.size() || data != item.data) {
           return Text(full) + " holds other bytes";
@@ -463,7 +466,7 @@ std::string Sequence::FlushAndCheck(bool reopen) {
   if (!fs_->Flush()) return "the flush failed";
   if (ArchiveFileSystem::RefusedListingPatches() != refusedAtStart_) return "a listing patch read back wrong";
   std::string fault = CheckImages();
-  if (fault.empty()) fault = CheckDiskTree();
+  if (fault.empty()) fault = CheckDiskTree(true);
   if (!fault.empty() || !reopen) return fault;
   if (!fs_->Close()) return "the close failed";
   fs_ = std::make_unique<ArchiveFileSystem>();
@@ -477,7 +480,7 @@ std::string Sequence::FlushAndCheck(bool reopen) {
     return "the categories read back otherwise";
   }
   fault = CheckConsistency();
-  if (fault.empty()) fault = CheckDiskTree();
+  if (fault.empty()) fault = CheckDiskTree(false);
   if (fault.empty()) fault = CheckImages();
   return fault;
 }
@@ -530,8 +533,8 @@ std::string Sequence::ReopenedAsBeforeOrNow(const std::map<std::u16string, Item,
   if (!fs_->Open(Utf8ToUtf16(path_), std::string())) return "the archive does not open after the cut";
   std::string fault = CheckConsistency(true);
   if (!fault.empty()) return fault;
-  const std::string asBefore = CheckDiskTree(before);
-  const std::string asNow = asBefore.empty() ? "" : CheckDiskTree(items_);
+  const std::string asBefore = CheckDiskTree(before, false);
+  const std::string asNow = asBefore.empty() ? "" : CheckDiskTree(items_, false);
   return asBefore.empty() || asNow.empty() ? "" : "neither the tree before (" + asBefore + ") nor after (" + asNow + ")";
 }
 

@@ -104,9 +104,10 @@ class Sequence {
   std::vector<uint8_t> Bytes(size_t size);
   // (a) the listings and item-detail deposits on disk against the plain images of the tree in memory
   std::string CheckImages();
-  // (b) a tree read from the disk against the model; contents and details too
-  std::string CheckDiskTree() { return CheckDiskTree(items_); }
-  std::string CheckDiskTree(const std::map<std::u16string, Item, NoCaseLess>& items);
+  // (b) a tree read from the disk against the model; sizes and details, and the contents of every deposit or
+  // (`sampled`) of one in ten
+  std::string CheckDiskTree(bool sampled) { return CheckDiskTree(items_, sampled); }
+  std::string CheckDiskTree(const std::map<std::u16string, Item, NoCaseLess>& items, bool sampled);
   // (c) the consistency checks
   std::string CheckConsistency(bool lostAllowed = false);
 
@@ -117,6 +118,7 @@ class Sequence {
   std::map<std::u16string, Item, NoCaseLess> items_;  // full paths without a trailing separator
   std::vector<uint8_t> tags_, categories_;            // the tag and category deposits as saved
   uint64_t nextName_ = 0;
+  bool grown_ = false;    // the archive was resized to twice its first size
   std::u16string focus_;  // the folder most changes of the flush go to
   uint64_t refusedAtStart_ = 0;
 };
