@@ -261,7 +261,6 @@ class ArchiveFileSystem {
   enum class ListingWrite { kWritten, kWhole, kFailed };
   ListingWrite SaveListingPatch(KoFolder& folder);
   bool SaveWholeListing(KoFolder& folder);
-  bool ListedAsPlaced(const KoFolder& folder);
   void RenewListingWalk();
   // The folder whose item details are asked for (null: the current one), null when there is no such folder.
   const KoFolder* DetailFolder(OptionalFolder folderPath);

@@ -150,22 +150,33 @@ std::atomic<uint64_t> g_refusedListingPatches{0};
 // `listedAt` say. Children not touched since keep their places; what lies between them are holes. A child to be
 // written takes a hole of its size, else goes to the end; while a hole remains below the end, the last child
 // moves out (into a hole of its size, else to the end), so the children stay packed without a gap. Fills
-// `written` with the children whose bytes at their new place differ from what the disk holds there and returns
-// the end of the last child; false when the places last written cannot be trusted.
-bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& written, uint64_t& end) {
-  std::unordered_set<const FolderItemNode*> touched;
+// `order` with every child by its new place, `written` with those whose bytes at their new place differ from what
+// the disk holds there, and `end` with the end of the last; false when the places last written cannot be trusted.
+bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& order, std::vector<Placed>& written,
+                 uint64_t& end) {
+  // A touched child's old place is left to the holes: it is placed anew like a child not listed before.
   for (const std::u16string& name : folder.touchedNames) {
     const auto it = folder.children.find(name);
-    if (it != folder.children.end()) touched.insert(it->second.get());
+    if (it != folder.children.end()) it->second->listedAt = kNotListed;
+  }
+  // Places are whole records: the children kept are put in order by a table of record places, not a sort.
+  std::vector<FolderItemNode*> byRecord(static_cast<size_t>(listedBytes / kDirectoryRecordSize), nullptr);
+  std::vector<FolderItemNode*> toPlace;
+  for (const auto& [name, child] : folder.children) {
+    if (child->listedAt == kNotListed) {
+      toPlace.push_back(child.get());
+      continue;
+    }
+    const size_t record = child->listedAt / kDirectoryRecordSize;
+    if (child->listedAt % kDirectoryRecordSize != 0 || record >= byRecord.size() || byRecord[record]) return false;
+    byRecord[record] = child.get();
   }
   std::vector<Placed> kept;  // by place
-  std::vector<FolderItemNode*> toPlace;
-  kept.reserve(folder.children.size());
-  for (const auto& [name, child] : folder.children) {
-    if (child->listedAt == kNotListed || touched.count(child.get()) != 0) toPlace.push_back(child.get());
-    else kept.push_back({child->listedAt, child.get()});
+  kept.reserve(folder.children.size() - toPlace.size());
+  for (FolderItemNode* node : byRecord) {
+    if (node) kept.push_back({node->listedAt, node});
   }
-  std::sort(kept.begin(), kept.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
+  std::vector<FolderItemNode*>().swap(byRecord);
   std::map<uint32_t, uint32_t> holes;  // start, bytes
   uint64_t at = 0;
   for (const Placed& placed : kept) {
@@ -238,8 +249,63 @@ bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& wr
   for (const Placed& left : leftKept) {
     if (left.node->listedAt != left.at) written.push_back({left.node->listedAt, left.node});
   }
-  std::sort(written.begin(), written.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
-  return true;
+  const auto byPlace = [](const Placed& a, const Placed& b) { return a.at < b.at; };
+  std::sort(written.begin(), written.end(), byPlace);
+  // The kept ones and those put into holes lie before the end's; the end's follow in their order.
+  order.clear();
+  order.reserve(folder.children.size());
+  std::vector<Placed> holed;
+  holed.reserve(filled.size());
+  for (const auto& [start, node] : filled) holed.push_back({start, node});
+  std::merge(kept.begin(), kept.end(), holed.begin(), holed.end(), std::back_inserter(order), byPlace);
+  for (FolderItemNode* node : tail) order.push_back({node->listedAt, node});
+  return order.size() == folder.children.size();
+}
+
+
+// The bytes of a chain read forwards a portion at a time.
+class ListingReader {
+ public:
+  ListingReader(ArchiveVolume& volume, const ClusterRuns& runs) : volume_(volume), runs_(runs) {}
+  // The `count` bytes at `at`, never before the last asked for; null when they cannot be read.
+  const uint8_t* At(uint64_t at, size_t count) {
+    if (at < from_ || at + count > from_ + window_.size()) {
+      const uint64_t capacity = RunsByteSize(runs_);
+      if (at + count > capacity) return nullptr;
+      const uint64_t start = at - at % kClusterSize;
+      const uint64_t size = std::min<uint64_t>(std::max<uint64_t>(at + count - start, kListingPortion), capacity - start);
+      window_.resize(static_cast<size_t>(size));
+      if (!volume_.StreamRunsIn(runs_, start, window_.data(), size)) return nullptr;
+      from_ = start;
+    }
+    return window_.data() + (at - from_);
+  }
+
+ private:
+  ArchiveVolume& volume_;
+  const ClusterRuns& runs_;
+  std::vector<uint8_t> window_;
+  uint64_t from_ = 0;
+};
+
+// Reads the patched listing back (its writes wait in the cache) and tells whether it is exactly the records of
+// `order`, packed from the start and closed by the 0 byte at `end`: what the parse of it gives is then the
+// folder's children, each at its place.
+bool ListedAsPlaced(ArchiveVolume& volume, const ClusterRuns& runs, const std::vector<Placed>& order, uint64_t end) {
+  ListingReader reader(volume, runs);
+  std::vector<uint8_t> held;
+  uint64_t at = 0;
+  for (const Placed& placed : order) {
+    const size_t bytes = placed.node->entries.FlatSize();
+    if (placed.at != at || placed.node->listedAt != at) return false;
+    held.resize(bytes);
+    placed.node->entries.Flatten(held.data());
+    const uint8_t* listed = reader.At(at, bytes);
+    if (!listed || std::memcmp(listed, held.data(), bytes) != 0) return false;
+    at += bytes;
+  }
+  const uint8_t* close = reader.At(at, 1);
+  return at == end && close && *close == 0;
 }
 
 }  // namespace
@@ -258,10 +324,10 @@ ArchiveFileSystem::ListingWrite ArchiveFileSystem::SaveListingPatch(KoFolder& fo
   bool damaged = false;
   const uint64_t capacity = volume->ChainToRuns(folder.listedCluster, runs, &damaged);
   if (damaged || runs.empty() || capacity != folder.listedCapacity) return ListingWrite::kWhole;
-  std::vector<Placed> written;
+  std::vector<Placed> order, written;
   uint64_t end = 0;
   // A chain that must grow is written whole.
-  if (!PlanListing(folder, folder.listedBytes, written, end) || end + 1 > capacity) return ListingWrite::kWhole;
+  if (!PlanListing(folder, folder.listedBytes, order, written, end) || end + 1 > capacity) return ListingWrite::kWhole;
 
   // Neighbouring records go out in one write.
   SetLastErrorId(0);
@@ -286,39 +352,13 @@ ArchiveFileSystem::ListingWrite ArchiveFileSystem::SaveListingPatch(KoFolder& fo
   if (!volume->WriteRunsAt(runs, end, close.data(), close.size(), false, true)) return ListingWrite::kFailed;
   volume->errorCode = 0;
   if (volume->fatStale) volume->LoadFat();
-  if (!ListedAsPlaced(folder)) {
+  if (!ListedAsPlaced(*volume, runs, order, end)) {
     // After a simulated kill the file keeps none of the later changes: then the disk may differ rightly.
     if (!file_changes::Stopped()) g_refusedListingPatches.fetch_add(1);
     return ListingWrite::kWhole;
   }
   NoteWritten(folder, end, capacity);
   return ListingWrite::kWritten;
-}
-
-// Reads the listing back (the patch's writes wait in the cache) and tells whether it lists exactly the
-// folder's children, each at its listedAt with its records.
-bool ArchiveFileSystem::ListedAsPlaced(const KoFolder& folder) {
-  uint64_t at = 0;
-  size_t matched = 0;
-  bool same = true;
-  std::vector<uint8_t> listed, held;
-  const bool read = ReadListing(folder.listedCluster, [&](DirectoryEntrySet&& set, std::u16string&& name) {
-    const auto it = folder.children.find(name);
-    const size_t bytes = set.FlatSize();
-    if (same && it != folder.children.end() && it->second->listedAt == at && BytesOf(*it->second) == bytes) {
-      listed.resize(bytes);
-      held.resize(bytes);
-      set.Flatten(listed.data());
-      it->second->entries.Flatten(held.data());
-      same = listed == held;
-      ++matched;
-    } else {
-      same = false;
-    }
-    at += bytes;
-  });
-  SetLastErrorId(0);
-  return read && same && matched == folder.children.size();
 }
 
 bool ArchiveFileSystem::SaveWholeListing(KoFolder& folder) {
