@@ -378,7 +378,7 @@ std::string Sequence::RandomStep() {
     return item ? Resize(*item, choices_.Below(4000)) : "";
   }
   if (kind < 98) return ChangeTags();
-  if (kind == 98 || choices_.Below(4) != 0) return ChangeCategories();
+  if (kind == 98 || choices_.Below(4) != 0 || !limits_.archiveResizes) return ChangeCategories();
   // The archive grows or shrinks back: its data area moves under the listings.
   grown_ = !grown_;
   return fs_->Resize(grown_ ? 2 * kDefaultArchiveSize : kDefaultArchiveSize) ? "" : "the archive resize failed";
@@ -539,6 +539,7 @@ std::string Sequence::ReopenedAsBeforeOrNow(const std::map<std::u16string, Item,
 }
 
 std::string CutLastFlush(const std::string& path, uint64_t seed, Limits limits, int cuts, Counts& counts) {
+  limits.archiveResizes = false;
   // The sequence up to its last flush, made again from the seed the same each time; `before` gets the tree of
   // the flush before.
   const auto upToTheLastFlush = [&](SeededChoices& choices, Sequence& sequence,

@@ -59,6 +59,7 @@ struct Limits {
   int operations = 400;       // operations in one sequence
   int bigFolderEntries = 0;   // when set, one folder gets about this many deposits at the start
   int maxFlushChanges = 300;  // the most operations one flush carries
+  bool archiveResizes = true;  // an archive resize commits what is pending: not within a flush that is cut
 };
 
 struct Counts {
