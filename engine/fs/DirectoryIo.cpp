@@ -262,7 +262,6 @@ bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& or
   return order.size() == folder.children.size();
 }
 
-
 // The bytes of a chain read forwards a portion at a time.
 class ListingReader {
  public:
