@@ -139,6 +139,7 @@ namespace {
 // A child's place in the listing.
 struct Placed {
   uint32_t at;
+  uint32_t bytes;  // of its records
   FolderItemNode* node;
 };
 
@@ -160,7 +161,7 @@ bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& or
     if (it != folder.children.end()) it->second->listedAt = kNotListed;
   }
   // Places are whole records: the children kept are put in order by a table of record places, not a sort.
-  std::vector<FolderItemNode*> byRecord(static_cast<size_t>(listedBytes / kDirectoryRecordSize), nullptr);
+  std::vector<Placed> byRecord(static_cast<size_t>(listedBytes / kDirectoryRecordSize), Placed{0, 0, nullptr});
   std::vector<FolderItemNode*> toPlace;
   for (const auto& [name, child] : folder.children) {
     if (child->listedAt == kNotListed) {
@@ -168,21 +169,21 @@ bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& or
       continue;
     }
     const size_t record = child->listedAt / kDirectoryRecordSize;
-    if (child->listedAt % kDirectoryRecordSize != 0 || record >= byRecord.size() || byRecord[record]) return false;
-    byRecord[record] = child.get();
+    if (child->listedAt % kDirectoryRecordSize != 0 || record >= byRecord.size() || byRecord[record].node) return false;
+    byRecord[record] = {child->listedAt, BytesOf(*child), child.get()};
   }
   std::vector<Placed> kept;  // by place
   kept.reserve(folder.children.size() - toPlace.size());
-  for (FolderItemNode* node : byRecord) {
-    if (node) kept.push_back({node->listedAt, node});
+  for (const Placed& placed : byRecord) {
+    if (placed.node) kept.push_back(placed);
   }
-  std::vector<FolderItemNode*>().swap(byRecord);
+  std::vector<Placed>().swap(byRecord);
   std::map<uint32_t, uint32_t> holes;  // start, bytes
   uint64_t at = 0;
   for (const Placed& placed : kept) {
     if (placed.at < at) return false;  // two children claim the same bytes
     if (placed.at > at) holes.emplace(static_cast<uint32_t>(at), static_cast<uint32_t>(placed.at - at));
-    at = uint64_t{placed.at} + BytesOf(*placed.node);
+    at = uint64_t{placed.at} + placed.bytes;
   }
   if (at > listedBytes) return false;
   if (at < listedBytes) holes.emplace(static_cast<uint32_t>(at), static_cast<uint32_t>(listedBytes - at));
@@ -224,7 +225,7 @@ bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& or
       from = kept.back().at;
       node = kept.back().node;
       kept.pop_back();
-      leftKept.push_back({from, node});
+      leftKept.push_back({from, BytesOf(*node), node});
     } else if (!filled.empty()) {
       from = filled.rbegin()->first;
       node = filled.rbegin()->second;
@@ -245,9 +246,9 @@ bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& or
   }
   // What the disk holds at a kept child's place is its records: only one that moved elsewhere is written.
   written.clear();
-  for (FolderItemNode* node : toPlace) written.push_back({node->listedAt, node});
+  for (FolderItemNode* node : toPlace) written.push_back({node->listedAt, BytesOf(*node), node});
   for (const Placed& left : leftKept) {
-    if (left.node->listedAt != left.at) written.push_back({left.node->listedAt, left.node});
+    if (left.node->listedAt != left.at) written.push_back({left.node->listedAt, left.bytes, left.node});
   }
   const auto byPlace = [](const Placed& a, const Placed& b) { return a.at < b.at; };
   std::sort(written.begin(), written.end(), byPlace);
@@ -256,9 +257,9 @@ bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& or
   order.reserve(folder.children.size());
   std::vector<Placed> holed;
   holed.reserve(filled.size());
-  for (const auto& [start, node] : filled) holed.push_back({start, node});
+  for (const auto& [start, node] : filled) holed.push_back({start, BytesOf(*node), node});
   std::merge(kept.begin(), kept.end(), holed.begin(), holed.end(), std::back_inserter(order), byPlace);
-  for (FolderItemNode* node : tail) order.push_back({node->listedAt, node});
+  for (FolderItemNode* node : tail) order.push_back({node->listedAt, BytesOf(*node), node});
   return order.size() == folder.children.size();
 }
 
