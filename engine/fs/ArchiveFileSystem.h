@@ -169,6 +169,9 @@ class ArchiveFileSystem {
   bool SaveListingImage(const std::vector<uint8_t>& image, const ClusterRuns& runs);
   // Writes the listings of folders marked through ListingChanged, or of every folder when treeDirty is set.
   bool SaveDirectories();
+  // Listing patches that read back wrong and were written whole instead, in this process: none unless the
+  // patch is at fault.
+  static uint64_t RefusedListingPatches();
   void ListingChanged(KoFolder* folder);  // its whole listing; null: the folder is unknown, every listing is written
   // The item at that path, or the child `key` of `folder`, was added or changed, or is about to go (call it
   // before erasing); its folder's listing is then written from that child on. An item not found marks the whole

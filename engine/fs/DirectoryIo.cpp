@@ -1,11 +1,14 @@
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/base/LastError.h"
 #include "engine/volume/ArchiveVolume.h"
+#include "engine/volume/FileChanges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -133,31 +136,186 @@ void NoteWritten(KoFolder& folder, uint64_t childBytes, uint64_t capacity) {
 
 namespace {
 
-// A child given a place in the listing by a patch.
+// A child's place in the listing.
 struct Placed {
   uint32_t at;
+  uint32_t bytes;  // of its records
   FolderItemNode* node;
 };
 
-// The listed children in their order in the listing.
-std::vector<Placed> ListedOrder(const KoFolder& folder) {
-  std::vector<Placed> order;
-  order.reserve(folder.children.size());
-  for (const auto& [name, child] : folder.children) {
-    if (child->listedAt != kNotListed) order.push_back({child->listedAt, child.get()});
+uint32_t BytesOf(const FolderItemNode& node) { return static_cast<uint32_t>(node.entries.FlatSize()); }
+
+std::atomic<uint64_t> g_refusedListingPatches{0};
+
+// New places for the children of a listing whose last write put its `listedBytes` of children where their
+// `listedAt` say. Children not touched since keep their places; what lies between them are holes. A child to be
+// written takes a hole of its size, else goes to the end; while a hole remains below the end, the last child
+// moves out (into a hole of its size, else to the end), so the children stay packed without a gap. Fills
+// `order` with every child by its new place, `written` with those whose bytes at their new place differ from what
+// the disk holds there, and `end` with the end of the last; false when the places last written cannot be trusted.
+bool PlanListing(KoFolder& folder, uint64_t listedBytes, std::vector<Placed>& order, std::vector<Placed>& written,
+                 uint64_t& end) {
+  // A touched child's old place is left to the holes: it is placed anew like a child not listed before.
+  for (const std::u16string& name : folder.touchedNames) {
+    const auto it = folder.children.find(name);
+    if (it != folder.children.end()) it->second->listedAt = kNotListed;
   }
-  std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
-  return order;
+  // Places are whole records: the children kept are put in order by a table of record places, not a sort.
+  std::vector<Placed> byRecord(static_cast<size_t>(listedBytes / kDirectoryRecordSize), Placed{0, 0, nullptr});
+  std::vector<FolderItemNode*> toPlace;
+  for (const auto& [name, child] : folder.children) {
+    if (child->listedAt == kNotListed) {
+      toPlace.push_back(child.get());
+      continue;
+    }
+    const size_t record = child->listedAt / kDirectoryRecordSize;
+    if (child->listedAt % kDirectoryRecordSize != 0 || record >= byRecord.size() || byRecord[record].node) return false;
+    byRecord[record] = {child->listedAt, BytesOf(*child), child.get()};
+  }
+  std::vector<Placed> kept;  // by place
+  kept.reserve(folder.children.size() - toPlace.size());
+  for (const Placed& placed : byRecord) {
+    if (placed.node) kept.push_back(placed);
+  }
+  std::vector<Placed>().swap(byRecord);
+  std::map<uint32_t, uint32_t> holes;  // start, bytes
+  uint64_t at = 0;
+  for (const Placed& placed : kept) {
+    if (placed.at < at) return false;  // two children claim the same bytes
+    if (placed.at > at) holes.emplace(static_cast<uint32_t>(at), static_cast<uint32_t>(placed.at - at));
+    at = uint64_t{placed.at} + placed.bytes;
+  }
+  if (at > listedBytes) return false;
+  if (at < listedBytes) holes.emplace(static_cast<uint32_t>(at), static_cast<uint32_t>(listedBytes - at));
+  std::multimap<uint32_t, uint32_t> bySize;  // bytes, start
+  for (const auto& [start, bytes] : holes) bySize.emplace(bytes, start);
+  const auto fill = [&](uint32_t bytes) -> std::optional<uint32_t> {
+    const auto it = bySize.find(bytes);
+    if (it == bySize.end()) return std::nullopt;
+    const uint32_t start = it->second;
+    bySize.erase(it);
+    holes.erase(start);
+    return start;
+  };
+
+  std::map<uint32_t, FolderItemNode*> filled;  // children put into holes, by place
+  std::deque<FolderItemNode*> tail;            // children going after the last
+  for (FolderItemNode* node : toPlace) {
+    if (const auto start = fill(BytesOf(*node))) filled.emplace(*start, node);
+    else tail.push_back(node);
+  }
+  end = listedBytes;
+  std::vector<Placed> leftKept;  // kept children that left their places, with those places
+  while (true) {
+    // A hole at the end is no hole: the listing ends before it.
+    while (!holes.empty() && uint64_t{holes.rbegin()->first} + holes.rbegin()->second == end) {
+      const auto last = std::prev(holes.end());
+      end = last->first;
+      auto [it, sameSize] = bySize.equal_range(last->second);
+      while (it != sameSize && it->second != last->first) ++it;
+      if (it != sameSize) bySize.erase(it);
+      holes.erase(last);
+    }
+    if (holes.empty()) break;
+    // The last child moves out of its place.
+    const bool lastKept = !kept.empty() && (filled.empty() || kept.back().at > filled.rbegin()->first);
+    FolderItemNode* node = nullptr;
+    uint32_t from = 0;
+    if (lastKept) {
+      from = kept.back().at;
+      node = kept.back().node;
+      kept.pop_back();
+      leftKept.push_back({from, BytesOf(*node), node});
+    } else if (!filled.empty()) {
+      from = filled.rbegin()->first;
+      node = filled.rbegin()->second;
+      filled.erase(std::prev(filled.end()));
+    } else {
+      return false;
+    }
+    if (uint64_t{from} + BytesOf(*node) != end) return false;
+    end = from;
+    if (const auto start = fill(BytesOf(*node))) filled.emplace(*start, node);
+    else tail.push_front(node);
+  }
+  for (const auto& [start, node] : filled) node->listedAt = start;
+  for (FolderItemNode* node : tail) {
+    if (end + BytesOf(*node) >= kNotListed) return false;
+    node->listedAt = static_cast<uint32_t>(end);
+    end += BytesOf(*node);
+  }
+  // What the disk holds at a kept child's place is its records: only one that moved elsewhere is written.
+  written.clear();
+  for (FolderItemNode* node : toPlace) written.push_back({node->listedAt, BytesOf(*node), node});
+  for (const Placed& left : leftKept) {
+    if (left.node->listedAt != left.at) written.push_back({left.node->listedAt, left.bytes, left.node});
+  }
+  const auto byPlace = [](const Placed& a, const Placed& b) { return a.at < b.at; };
+  std::sort(written.begin(), written.end(), byPlace);
+  // The kept ones and those put into holes lie before the end's; the end's follow in their order.
+  order.clear();
+  order.reserve(folder.children.size());
+  std::vector<Placed> holed;
+  holed.reserve(filled.size());
+  for (const auto& [start, node] : filled) holed.push_back({start, BytesOf(*node), node});
+  std::merge(kept.begin(), kept.end(), holed.begin(), holed.end(), std::back_inserter(order), byPlace);
+  for (FolderItemNode* node : tail) order.push_back({node->listedAt, BytesOf(*node), node});
+  return order.size() == folder.children.size();
 }
 
-uint32_t BytesOf(const FolderItemNode& node) { return static_cast<uint32_t>(node.entries.FlatSize()); }
+// The bytes of a chain read forwards a portion at a time.
+class ListingReader {
+ public:
+  ListingReader(ArchiveVolume& volume, const ClusterRuns& runs) : volume_(volume), runs_(runs) {}
+  // The `count` bytes at `at`, never before the last asked for; null when they cannot be read.
+  const uint8_t* At(uint64_t at, size_t count) {
+    if (at < from_ || at + count > from_ + window_.size()) {
+      const uint64_t capacity = RunsByteSize(runs_);
+      if (at + count > capacity) return nullptr;
+      const uint64_t start = at - at % kClusterSize;
+      const uint64_t size = std::min<uint64_t>(std::max<uint64_t>(at + count - start, kListingPortion), capacity - start);
+      window_.resize(static_cast<size_t>(size));
+      if (!volume_.StreamRunsIn(runs_, start, window_.data(), size)) return nullptr;
+      from_ = start;
+    }
+    return window_.data() + (at - from_);
+  }
+
+ private:
+  ArchiveVolume& volume_;
+  const ClusterRuns& runs_;
+  std::vector<uint8_t> window_;
+  uint64_t from_ = 0;
+};
+
+// Reads the patched listing back (its writes wait in the cache) and tells whether it is exactly the records of
+// `order`, packed from the start and closed by the 0 byte at `end`: what the parse of it gives is then the
+// folder's children, each at its place.
+bool ListedAsPlaced(ArchiveVolume& volume, const ClusterRuns& runs, const std::vector<Placed>& order, uint64_t end) {
+  ListingReader reader(volume, runs);
+  std::vector<uint8_t> held;
+  uint64_t at = 0;
+  for (const Placed& placed : order) {
+    const size_t bytes = placed.node->entries.FlatSize();
+    if (placed.at != at || placed.node->listedAt != at) return false;
+    held.resize(bytes);
+    placed.node->entries.Flatten(held.data());
+    const uint8_t* listed = reader.At(at, bytes);
+    if (!listed || std::memcmp(listed, held.data(), bytes) != 0) return false;
+    at += bytes;
+  }
+  const uint8_t* close = reader.At(at, 1);
+  return at == end && close && *close == 0;
+}
 
 }  // namespace
 
-// The listing keeps every child where the last write put it: a changed child of the same size is written over
-// its old records, a new one takes a gap of its size or goes to the end, and the children at the end move into
-// the gaps that remain. A change in a large folder then writes a few records, not the listing from it on. The
-// children end up out of name order; readers take them in any order.
+uint64_t ArchiveFileSystem::RefusedListingPatches() { return g_refusedListingPatches.load(); }
+
+// The listing keeps every child where the last write put it (PlanListing): a change in a large folder then
+// writes a few records, not the listing from it on. The children end up out of name order; readers take them
+// in any order. The patched listing is read back before the flush commits it and written whole when it does not
+// list exactly the folder's children, each at its place with its records.
 ArchiveFileSystem::ListingWrite ArchiveFileSystem::SaveListingPatch(KoFolder& folder) {
   if (folder.listingWhole || folder.listedBytes == kNotListed || folder.entries.FirstCluster() != folder.listedCluster) {
     return ListingWrite::kWhole;
@@ -166,103 +324,12 @@ ArchiveFileSystem::ListingWrite ArchiveFileSystem::SaveListingPatch(KoFolder& fo
   bool damaged = false;
   const uint64_t capacity = volume->ChainToRuns(folder.listedCluster, runs, &damaged);
   if (damaged || runs.empty() || capacity != folder.listedCapacity) return ListingWrite::kWhole;
-
-  // Gaps: places of touched children that no child holds any more.
-  std::map<uint32_t, uint32_t> gaps(folder.touchedSlots.begin(), folder.touchedSlots.end());
-  std::vector<FolderItemNode*> dirty, newcomers;
-  std::unordered_set<const FolderItemNode*> seen;
-  for (const std::u16string& name : folder.touchedNames) {
-    const auto it = folder.children.find(name);
-    if (it == folder.children.end() || !seen.insert(it->second.get()).second) continue;
-    FolderItemNode* child = it->second.get();
-    if (child->listedAt == kNotListed) {
-      newcomers.push_back(child);
-    } else if (const auto gap = gaps.find(child->listedAt); gap != gaps.end()) {
-      if (gap->second != BytesOf(*child)) return ListingWrite::kWhole;
-      dirty.push_back(child);
-      gaps.erase(gap);
-    }
-  }
-  // A child that came or went without its name being noted would be missed: then the listing is written whole.
-  if (folder.listedCount < gaps.size() || folder.listedCount - gaps.size() + newcomers.size() != folder.children.size()) {
-    return ListingWrite::kWhole;
-  }
-  // Every listed child changed here shows its place; a gap left over once the listed children are placed
-  // belongs to one that went, so the places below stay as written.
-  uint64_t end = folder.listedBytes;
-  const auto take = [&](FolderItemNode* node, uint32_t at) {
-    node->listedAt = at;
-    dirty.push_back(node);
-  };
-  std::vector<FolderItemNode*> appended;
-  for (FolderItemNode* node : newcomers) {
-    auto gap = std::find_if(gaps.begin(), gaps.end(), [&](const auto& g) { return g.second == BytesOf(*node); });
-    if (gap == gaps.end()) {
-      appended.push_back(node);
-      continue;
-    }
-    take(node, gap->first);
-    gaps.erase(gap);
-  }
-  if (!gaps.empty()) {
-    std::vector<Placed> order = ListedOrder(folder);
-    while (!gaps.empty()) {
-      const auto last = std::prev(gaps.end());
-      if (uint64_t{last->first} + last->second == end) {
-        end = last->first;
-        gaps.erase(last);
-        continue;
-      }
-      if (order.empty() || uint64_t{order.back().at} + BytesOf(*order.back().node) != end) return ListingWrite::kWhole;
-      // The last child of the gap's size moves into it; the few after it (the item-detail deposit, say, whose
-      // name is longer) close up behind.
-      size_t mover = order.size();
-      uint64_t behind = 0;
-      while (mover > 0 && order[mover - 1].at > last->first && behind <= kListingPortion) {
-        --mover;
-        if (BytesOf(*order[mover].node) == last->second) break;
-        behind += BytesOf(*order[mover].node);
-      }
-      if (mover == order.size() || order[mover].at <= last->first || BytesOf(*order[mover].node) != last->second) break;
-      uint64_t at = order[mover].at;
-      take(order[mover].node, last->first);
-      gaps.erase(last);
-      for (size_t k = mover + 1; k < order.size(); ++k) {
-        take(order[k].node, static_cast<uint32_t>(at));
-        order[k].at = static_cast<uint32_t>(at);
-        at += BytesOf(*order[k].node);
-      }
-      order.erase(order.begin() + static_cast<std::ptrdiff_t>(mover));
-      end = at;
-    }
-    if (!gaps.empty()) {
-      // No child at the end fits a gap left: everything from the first one on closes up.
-      const uint32_t first = gaps.begin()->first;
-      std::vector<Placed> rest;
-      for (const Placed& placed : ListedOrder(folder)) {
-        if (placed.at >= first) rest.push_back(placed);
-      }
-      uint64_t at = first;
-      for (const Placed& placed : rest) {
-        take(placed.node, static_cast<uint32_t>(at));
-        at += BytesOf(*placed.node);
-      }
-      end = at;
-      gaps.clear();
-    }
-  }
-  for (FolderItemNode* node : appended) {
-    if (end + BytesOf(*node) >= kNotListed) return ListingWrite::kWhole;
-    take(node, static_cast<uint32_t>(end));
-    end += BytesOf(*node);
-  }
+  std::vector<Placed> order, written;
+  uint64_t end = 0;
   // A chain that must grow is written whole.
-  const uint64_t oldEnd = uint64_t{folder.listedBytes} + 1;
-  if (end + 1 > capacity) return ListingWrite::kWhole;
+  if (!PlanListing(folder, folder.listedBytes, order, written, end) || end + 1 > capacity) return ListingWrite::kWhole;
 
   // Neighbouring records go out in one write.
-  std::sort(dirty.begin(), dirty.end(), [](const FolderItemNode* a, const FolderItemNode* b) { return a->listedAt < b->listedAt; });
-  dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
   SetLastErrorId(0);
   std::vector<uint8_t> span;
   uint64_t spanAt = 0;
@@ -271,20 +338,25 @@ ArchiveFileSystem::ListingWrite ArchiveFileSystem::SaveListingPatch(KoFolder& fo
     span.clear();
     return ok;
   };
-  for (const FolderItemNode* node : dirty) {
-    if (node->listedAt >= end) continue;  // moved into a gap since
-    if (!span.empty() && spanAt + span.size() != node->listedAt && !flushSpan()) return ListingWrite::kFailed;
-    if (span.empty()) spanAt = node->listedAt;
+  for (const Placed& placed : written) {
+    if (!span.empty() && spanAt + span.size() != placed.at && !flushSpan()) return ListingWrite::kFailed;
+    if (span.empty()) spanAt = placed.at;
     const size_t at = span.size();
-    span.resize(at + node->entries.FlatSize());
-    node->entries.Flatten(span.data() + at);
+    span.resize(at + placed.node->entries.FlatSize());
+    placed.node->entries.Flatten(span.data() + at);
   }
   if (!flushSpan()) return ListingWrite::kFailed;
   // The closing 0 byte, and zeros where the old listing was longer, as a whole write pads the chain.
+  const uint64_t oldEnd = uint64_t{folder.listedBytes} + 1;
   std::vector<uint8_t> close(static_cast<size_t>(std::max<uint64_t>(oldEnd, end + 1) - end), 0);
   if (!volume->WriteRunsAt(runs, end, close.data(), close.size(), false, true)) return ListingWrite::kFailed;
   volume->errorCode = 0;
   if (volume->fatStale) volume->LoadFat();
+  if (!ListedAsPlaced(*volume, runs, order, end)) {
+    // After a simulated kill the file keeps none of the later changes: then the disk may differ rightly.
+    if (!file_changes::Stopped()) g_refusedListingPatches.fetch_add(1);
+    return ListingWrite::kWhole;
+  }
   NoteWritten(folder, end, capacity);
   return ListingWrite::kWritten;
 }

@@ -294,7 +294,7 @@ void FillUp(ArchiveFileSystem& fs) {
 struct OperationCases {
   std::u16string longStem;
   Stored added, grown, gone, later, streamed, reusing;
-  std::vector<Stored> logged;
+  std::vector<Stored> logged, mixed, renamedTo, fresh;
   std::vector<KillCase> list, rewrites;
 
   OperationCases() {
@@ -306,7 +306,28 @@ struct OperationCases {
     streamed = {u"\\", u"streamed.bin", Bytes(5 * (1 << 20) + 100, 11)};
     logged = Files(u"\\", u"logged", 4, 5000, 12);
     reusing = {u"\\", u"reusing.bin", Bytes(1200000, 13)};
+    mixed = Files(u"\\mix\\", u"m", 12, 3000, 14);
+    renamedTo = {{u"\\mix\\", u"renamed to a name longer than it had.bin", mixed[3].data},
+                 {u"\\mix\\", u"r.bin", mixed[5].data}};
+    fresh = Files(u"\\mix\\", u"fresh", 2, 4000, 40);
     list = {
+        // One flush of several changes in a folder: its listing is patched in several places.
+        {"one flush of deletes, renames and adds in a folder",
+         [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
+           ASSERT_TRUE(fs.CreateFolder(u"\\mix\\"));
+           StoreAll(fs, mixed, kept);
+           kept.clear();
+           for (int i : {1, 4, 6, 7, 8, 9, 10, 11}) kept.push_back(mixed[i]);
+         },
+         [&](ArchiveFileSystem& fs) {
+           return fs.DeleteDeposit(mixed[0].Path()) && fs.DeleteDeposit(mixed[2].Path()) &&
+                  fs.RenameEntry(mixed[3].Path(), renamedTo[0].name, nullptr, 0, nullptr, 0) &&
+                  fs.RenameEntry(mixed[5].Path(), renamedTo[1].name, nullptr, 0, nullptr, 0) && Add(fs, fresh[0]) &&
+                  Add(fs, fresh[1]) && fs.Flush();
+         },
+         {renamedTo[0], renamedTo[1], fresh[0], fresh[1]},
+         {mixed[0], mixed[2], mixed[3], mixed[5]},
+         ""},
         // Listing and item details of several clusters each, rewritten in place.
         {"add into a folder of 400 files",
          [&](ArchiveFileSystem& fs, std::vector<Stored>& kept) {
