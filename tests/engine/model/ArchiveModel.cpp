@@ -110,6 +110,21 @@ std::string CheckDetailDeposit(ArchiveFileSystem& fs, const std::u16string& path
   ItemDetailCacheEntry live;
   if (!fs.GetFolderDetails(OptionalFolder(FolderArg(path)), live)) return where + ": not readable";
   const uint32_t count = parsed.header.Count();
+  // A large folder's deposit keeps room: its stand-ins and spare slots read as the records they copy, so no plain
+  // image matches it; what a reader takes must be the cache's records with their pictures.
+  FolderDetailHeader stored;
+  std::copy_n(disk.begin(), kFolderDetailHeaderSize, stored.bytes.begin());
+  if (stored.Count() != parsed.records.size() && parsed.records.size() == live.records.size()) {
+    for (const auto& [name, record] : live.records) {
+      const auto read = parsed.records.find(ItemDetailKey(record.Name()));
+      if (read == parsed.records.end()) return where + ": " + Text(name) + " is not read back";
+      if (read->second.image != record.image) return where + ": the record of " + Text(name) + " differs from the cache";
+      if (read->second.thumbnail != record.thumbnail || read->second.icon != record.icon) {
+        return where + ": the pictures of " + Text(name) + " differ from the cache";
+      }
+    }
+    return "";
+  }
   if (count != live.records.size() || parsed.records.size() != count) {
     return where + ": " + std::to_string(count) + " records, the cache " + std::to_string(live.records.size());
   }
