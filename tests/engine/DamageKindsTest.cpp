@@ -122,7 +122,7 @@ class DamageKindsTest : public VolumeFixture {
     std::filesystem::remove_all(out);
     std::string output;
     const int status = RunArchiveBench("extract " + QuotedPath(path) + " " + QuotedPath(out) + " --password pw", &output);
-    if (someLost) EXPECT_EQ(status, 1) << output;
+    if (someLost) { EXPECT_EQ(status, 1) << output; }
     for (const auto& [where, data] : stored) {
       std::string disk = Utf16ToUtf8(where);
       std::replace(disk.begin(), disk.end(), '\\', '/');
@@ -199,7 +199,7 @@ TEST_F(DamageKindsTest, EachDamageEndsReadOnlyOrRefusedWithItsOwnMessage) {
         EXPECT_EQ(fs.volume->readOnly, want.readOnly);
         EXPECT_EQ(fs.volume->clustersPastEnd > 0, want.cut);
         EXPECT_EQ(fs.volume->journalNotice, want.notice);
-        if (want.notice == kIdsJournalMissing) EXPECT_EQ(fs.volume->missingJournal, open + kJournalSuffix);
+        if (want.notice == kIdsJournalMissing) { EXPECT_EQ(fs.volume->missingJournal, open + kJournalSuffix); }
         SetLastErrorId(0);
         EXPECT_FALSE(fs.CreateFolder(u"\\new\\"));
         EXPECT_EQ(GetLastErrorId(), want.cut ? kIdsCutOffReadOnly : kIdsJournalMissingReadOnly);
@@ -252,7 +252,7 @@ TEST_F(DamageKindsTest, CommandsThatWriteRefuseACrossLinkedArchive) {
   const std::vector<char> bytes((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
   const std::string source = dir_ + "/new.bin";
   std::ofstream(source, std::ios::binary) << std::string(3 * kClusterSize, 'n');
-  for (const std::string args : {"add " + QuotedPath(path_) + " " + QuotedPath(source), "delete " + QuotedPath(path_) + " f2.bin",
+  for (const std::string& args : {"add " + QuotedPath(path_) + " " + QuotedPath(source), "delete " + QuotedPath(path_) + " f2.bin",
                                  "resize " + QuotedPath(path_) + " 8589934592", "defrag " + QuotedPath(path_)}) {
     SCOPED_TRACE(args);
     std::string output;

@@ -97,7 +97,7 @@ TEST_F(FindFixture, SidecarsThatCannotHoldTheTextGiveTheHitsOfTheFullParse) {
     MatchOptions options;
     options.caseSensitive = caseSensitive;
     for (const Case& row : cases) {
-      if (caseSensitive) EXPECT_EQ(FullParseFinds(row.packet, row.text, options), row.hit) << row.name;
+      if (caseSensitive) { EXPECT_EQ(FullParseFinds(row.packet, row.text, options), row.hit) << row.name; }
       // Every case's text against every case's packet: the collector's hits are the full parse's (or the path's).
       const CTextMatcher matcher(row.text, options);
       Lines expected;

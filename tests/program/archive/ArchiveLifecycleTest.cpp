@@ -455,7 +455,7 @@ TEST_F(ArchiveFixture, NewArchiveAsksBeforeReplacingTheFileTheAddedExtensionName
                   std::vector<wxString>{FormatResString(IDS_REPLACE_DEPOSIT_QUESTION, {WxArg(PathOf("kept.cxa"))})});
         EXPECT_EQ(Asked("files"), c.replaced ? 1u : 2u);
         EXPECT_EQ(App().IsArchiveOpen(), c.replaced);
-        if (App().IsArchiveOpen()) ASSERT_TRUE(Archives().CloseArchive());
+        if (App().IsArchiveOpen()) { ASSERT_TRUE(Archives().CloseArchive()); }
         EXPECT_FALSE(std::filesystem::exists(m_folder / "kept"));
 
         ArchiveFileSystem fs;
@@ -481,7 +481,7 @@ TEST_F(ArchiveFixture, ArchivesTheToolCreatesOpenWithAndWithoutPassword)
         if (*password) Answer(IDOK, password);
         EXPECT_TRUE(OpenArchive(PathOf(name.c_str())));
             EXPECT_EQ(Asked("password"), *password ? 1u : 0u);
-        if (App().IsArchiveOpen()) ASSERT_TRUE(Archives().CloseArchive());
+        if (App().IsArchiveOpen()) { ASSERT_TRUE(Archives().CloseArchive()); }
     }
 }
 
