@@ -96,7 +96,3 @@ class CDiskImport {
   bool allFiles_ = false;
   bool allFolders_ = false;
 };
-
-// Adds the entries below a disk folder that are not folders (symbolic links not followed) to this thread's
-// counter, set to 0 first with `reset`, and returns the counter.
-uint64_t CountDiskFiles(const std::string& folder, bool reset);
