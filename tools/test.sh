@@ -6,7 +6,8 @@
 # sanitizer build for a few seconds (COFRIX_FUZZ_SECONDS, default 5). Exits non-zero when anything fails.
 # The builds leave out the benchmark programs no test runs and the release build carries line tables only; the
 # next build runs beside each test stage at the lowest priority, so it takes only the processor time the tests
-# leave while they wait on X and the disk, and at normal priority once they are done.
+# leave while they wait on X and the disk, and at normal priority once they are done. Every build treats compiler
+# warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -47,14 +48,14 @@ finish_build() {
 }
 
 stage "release build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOFRIX_BENCH=OFF \
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOFRIX_BENCH=OFF -DCOFRIX_WERROR=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build -j"$jobs"
 
 status=0
 stage "release tests, the sanitizer build beside them"
 background_build build-asan bash -c "CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOFRIX_SANITIZE=ON -DCOFRIX_GUI=OFF -DCOFRIX_BENCH=OFF && \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOFRIX_SANITIZE=ON -DCOFRIX_GUI=OFF -DCOFRIX_BENCH=OFF -DCOFRIX_WERROR=ON && \
   cmake --build build-asan -j$jobs"
 (cd build && xvfb-run -a -s "-screen 0 1600x1200x24" ctest --output-on-failure -j"$test_jobs") || status=1
 stage "sanitizer build"
@@ -65,7 +66,7 @@ finish_build
 # program is built to lend them its precompiled header).
 stage "sanitizer tests, the thread-sanitizer build beside them"
 background_build build-tsan bash -c "cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCOFRIX_TSAN=ON -DCOFRIX_GUI=OFF '-DCOFRIX_TARGETS=worker_tests;engine_thread_tests;find_thread_tests' && \
+  -DCOFRIX_TSAN=ON -DCOFRIX_WERROR=ON -DCOFRIX_GUI=OFF '-DCOFRIX_TARGETS=worker_tests;engine_thread_tests;find_thread_tests' && \
   cmake --build build-tsan -j$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$test_jobs" -LE nosanitize) || status=1
 stage "thread-sanitizer build"

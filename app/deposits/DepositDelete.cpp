@@ -139,18 +139,3 @@ bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions,
   return false;
 }
 
-bool RemoveSelectedTagItems(const std::vector<std::u16string>& items) {
-  for (const std::u16string& text : items) {
-    TagItem item;
-    if (!g_tagStore.GetItem(text, item)) continue;
-    const size_t cut = text.find_last_of(u"\\/");
-    if (cut == std::u16string::npos) continue;
-    g_tagStore.RemoveItem(std::u16string_view(text).substr(0, cut + 1), item);
-  }
-  return true;
-}
-
-bool RemoveSelectedCategoryItems(const std::vector<std::u16string>& paths) {
-  for (const std::u16string& path : paths) RemoveCategoryItem(path);
-  return true;
-}

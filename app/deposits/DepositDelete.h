@@ -28,7 +28,3 @@ bool DeleteSelectedDeposits(ArchiveFileSystem& fs, DepositQuestions& questions, 
 bool SidecarStaysBehind(ArchiveFileSystem& fs, const std::u16string& sidecar,
                         const std::set<std::u16string, NoCaseLess>& leaving);
 
-// Each selected tag-item string ("\tag\name") leaves its tag; strings that name no item are passed over.
-bool RemoveSelectedTagItems(const std::vector<std::u16string>& items);
-// Each selected category path leaves the category tree, a category with its subtree.
-bool RemoveSelectedCategoryItems(const std::vector<std::u16string>& paths);

@@ -74,25 +74,6 @@ std::string ErrorText(const char* what) {
 
 }  // namespace
 
-uint64_t CountDiskFiles(const std::string& folder, bool reset) {
-  thread_local uint64_t counter = 0;
-  if (reset) counter = 0;
-  std::vector<std::string> names;
-  int error = 0;
-  const std::string base = StripSlashes(folder);
-  ListDiskFolder(base, names, error);
-  for (const std::string& name : names) {
-    const std::string path = base + "/" + name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      CountDiskFiles(path, false);
-    } else {
-      ++counter;
-    }
-  }
-  return counter;
-}
-
 bool CDiskImport::ImportDiskEntry(const std::string& disk, const std::string& name, const std::u16string& folder,
                                   TakenNames& taken, bool topLevel, size_t depth, ImportLists& lists,
                                   uint64_t& total) {

@@ -108,6 +108,3 @@ class CDiskImport {
 // The import's summary: what the archive holds of it, then each reason once with the names it holds for.
 std::string ImportSummaryText(const ImportReport& report);
 
-// Adds the entries below a disk folder that are not folders (symbolic links not followed) to this thread's
-// counter, set to 0 first with `reset`, and returns the counter.
-uint64_t CountDiskFiles(const std::string& folder, bool reset);

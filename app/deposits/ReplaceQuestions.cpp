@@ -59,6 +59,3 @@ int ConfirmFolderReplace(DepositQuestions& questions, std::u16string_view path, 
   return questions.ConfirmFolderReplace(TrimmedFolderPath(path), false, all);
 }
 
-int ConfirmFolderMerge(DepositQuestions& questions, std::u16string_view path, bool& all) {
-  return questions.ConfirmFolderReplace(TrimmedFolderPath(path), true, all);
-}

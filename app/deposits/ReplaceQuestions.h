@@ -1,5 +1,5 @@
 #pragma once
-// The four replace confirmations of imports and pastes. Each returns the dialog's answer and sets `all` when
+// The three replace confirmations of imports and pastes. Each returns the dialog's answer and sets `all` when
 // the user pressed All.
 #include <string>
 #include <string_view>
@@ -15,6 +15,5 @@ int ConfirmDepositReplaceFromDisk(ArchiveFileSystem& fs, DepositQuestions& quest
 // A pasted deposit whose archive path exists.
 int ConfirmDepositReplace(ArchiveFileSystem& fs, DepositQuestions& questions, std::u16string_view archivePath,
                           const DepositInfo& incoming, bool& all);
-// A folder that exists (imports and pastes), and a category that exists.
+// A folder that exists (imports and pastes).
 int ConfirmFolderReplace(DepositQuestions& questions, std::u16string_view path, bool& all);
-int ConfirmFolderMerge(DepositQuestions& questions, std::u16string_view path, bool& all);

@@ -1,6 +1,6 @@
 #pragma once
-// The deposits and folders a copy, cut or drag gives: the list its blocks describe, the two descriptor blocks
-// (made at once) and the contents (made only when a target asks for them).
+// The deposits and folders a copy, cut or drag gives: the list its blocks describe, the two descriptor blocks and
+// the tag and category item block (made at once) and the contents (made only when a target asks for them).
 #include "app/transfer/TransferError.h"
 #include "engine/details/ItemDetails.h"
 
@@ -12,7 +12,8 @@ class ArchiveFileSystem;
 
 struct DepositTransferItem {
   std::u16string path;
-  ItemDetailRecord record;  // fixed part only; an item below a selected folder without details is all zero
+  ItemDetailRecord record;  // fixed part only; an item without details gets its name, size, attributes and times
+                            // from its entry
   bool isFolder = false;
 };
 
@@ -21,8 +22,9 @@ struct DepositTransferList {
   std::vector<std::u16string> selected;    // the selected paths that made it into the list
 };
 
-// A selected item without details is left out with everything below it, the root and the reserved deposits
-// are never given, and the folder mark comes from the tree, whatever a record says.
+// A selected path that names nothing is left out; an item without details stays in, described from its entry;
+// the root and the reserved deposits are never given, and the folder mark comes from the tree, whatever a
+// record says.
 DepositTransferList CollectDepositTransfer(ArchiveFileSystem& fs, const std::vector<std::u16string>& selection);
 // What a copy of the root gives in its place: the folders and deposits directly in it, in name order, the
 // archive's own deposits left out.
@@ -44,8 +46,10 @@ TransferError MakeDepositDescriptorBlocks(const DepositTransferList& list, std::
 TransferError MakeDepositItemBlock(const DepositTransferList& list, std::u16string_view sourceFolder,
                                    std::u16string_view selectionId, std::vector<uint8_t>& out);
 
-// The streams of every item in list order, back to back. False when an item has vanished or its content
-// cannot be read whole: a target must never get an empty stand-in for a deposit it may then take as moved.
+// The contents of every item in list order, back to back: the program's own format gives each item (a folder
+// as a one-byte stream with its record), the shell's the deposits' bytes alone. False when an item has vanished
+// or its content cannot be read whole: a target must never get an empty stand-in for a deposit it may then take
+// as moved.
 bool RenderDepositContents(ArchiveFileSystem& fs, const DepositTransferList& list, std::vector<uint8_t>& out);
 bool RenderShellContents(ArchiveFileSystem& fs, const DepositTransferList& list, std::vector<uint8_t>& out);
 // The size of the deposit at `path` as its entry says; false when there is no deposit there.

@@ -37,6 +37,16 @@ void CBrowserPane::SetView(wxWindow* view)
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) {
         if (m_view) m_view->SetFocus();
     });
+    // The keys go where the user clicked: a press on the toolbar, its empty part too, or on the pane's edge
+    // takes no focus of its own, and Ctrl+V would paste into the pane clicked before.
+    const auto focusView = [this](wxMouseEvent& event) {
+        if (m_view && !m_view->HasFocus()) m_view->SetFocus();
+        event.Skip();
+    };
+    for (wxWindow* window : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(m_toolbar)}) {
+        window->Bind(wxEVT_LEFT_DOWN, focusView);
+        window->Bind(wxEVT_RIGHT_DOWN, focusView);
+    }
 }
 
 void CBrowserPane::HandleCommand(int id, std::function<void()> run, std::function<void(wxUpdateUIEvent&)> update)

@@ -124,7 +124,7 @@ bool StoreText(XmpPtr xmp, const char* ns, const char* name, XmpForm form, std::
     return xmp_set_localized_text(xmp, ns, name, "", "x-default", utf8.c_str(), 0);
   const bool array = exists ? (options & XMP_PROP_VALUE_IS_ARRAY) != 0 : form == XmpForm::kBag;
   if (!array) return (!exists || !(options & XMP_PROP_COMPOSITE_MASK)) && xmp_set_property(xmp, ns, name, utf8.c_str(), 0);
-  const uint32_t arrayForm = exists ? options & XMP_PROP_ARRAY_FORM_MASK : XMP_PROP_VALUE_IS_ARRAY;
+  const uint32_t arrayForm = exists ? options & XMP_PROP_ARRAY_FORM_MASK : uint32_t(XMP_PROP_VALUE_IS_ARRAY);
   bool ok = !exists || xmp_delete_property(xmp, ns, name);
   for (size_t start = 0; ok && start <= text.size();) {
     size_t end = text.find(kArraySeparator, start);

@@ -43,9 +43,9 @@ void DrawMarchingAnts(ViewCanvas& canvas, const std::vector<PictureViewLayout::P
 }
 
 std::vector<ClientRect> TrackerHandles(const ClientRect& r) {
-  const int64_t s = kTrackerHandle;
+  constexpr int64_t s = kTrackerHandle;
   const int64_t midX = (r.left + r.right) / 2 - s / 2, midY = (r.top + r.bottom) / 2 - s / 2;
-  auto square = [s](int64_t x, int64_t y) { return ClientRect{x, y, x + s, y + s}; };
+  auto square = [](int64_t x, int64_t y) { return ClientRect{x, y, x + s, y + s}; };
   return {square(r.left - s, r.top - s), square(r.right, r.top - s), square(r.right, r.bottom),
           square(r.left - s, r.bottom), square(midX, r.top - s),   square(r.right, midY),
           square(midX, r.bottom),       square(r.left - s, midY)};

@@ -102,7 +102,9 @@ wxSize CRibbonPanel::DoGetNextLargerSize(wxOrientation direction, wxSize relativ
     if (direction != wxHORIZONTAL || Folded(relative_to)) return wxRibbonPanel::DoGetNextLargerSize(direction, relative_to);
     wxClientDC dc(const_cast<CRibbonPanel*>(this));
     const wxSize client = m_art->GetPanelClientSize(dc, this, relative_to, nullptr);
-    for (size_t stage = StageFor(client.x); stage-- > 0;) {
+    // From the narrowest stage up: a panel squeezed below even that one (as the page leaves a panel it
+    // folded for a moment) grows back to it first.
+    for (size_t stage = StageCount() + 1; stage-- > 0;) {
         const wxSize larger = PanelSize(stage, client.y);
         if (larger.x > relative_to.x) return larger;
     }

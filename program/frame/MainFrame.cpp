@@ -130,25 +130,46 @@ bool CMainFrame::LoadFrame()
     }
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
-        const bool maximized = IsMaximized();
-        if (maximized && !m_wasMaximized) CallAfter([this] { GiveDepositPaneTheRoom(); });
-        if (!maximized && m_wasMaximized) GiveTheRoomBack();
-        if (!maximized && m_wasMaximized && m_restoreOnUnmaximize) {
-            m_restoreOnUnmaximize = false;
-            const wxRect normal = m_normalRect;
-            CallAfter([this, normal] {
-                if (IsNormalPlacement()) SetSize(normal);
-            });
-        }
-        m_wasMaximized = maximized;
+        FollowMaximizedState();
         KeepNormalRect();
         RunWhenPlaced();
     });
+    // The window manager may send the restored size before the new state, and the toolkit sends no size event
+    // for the state: without this the frame would stay where the window manager put it.
+    g_signal_connect_after(GetHandle(), "window-state-event", G_CALLBACK(OnFrameStateChanged), this);
     Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
         event.Skip();
         KeepNormalRect();
     });
     return true;
+}
+
+void CMainFrame::FollowMaximizedState()
+{
+    const bool maximized = IsMaximized();
+    if (maximized == m_wasMaximized) return;
+    m_wasMaximized = maximized;
+    if (maximized) {
+        CallAfter([this] { GiveDepositPaneTheRoom(); });
+        return;
+    }
+    GiveTheRoomBack();
+    if (!m_restoreOnUnmaximize) return;
+    m_restoreOnUnmaximize = false;
+    const wxRect normal = m_normalRect;
+    CallAfter([this, normal] {
+        if (IsNormalPlacement()) SetSize(normal);
+    });
+}
+
+gboolean CMainFrame::OnFrameStateChanged(GtkWidget*, GdkEvent* event, gpointer self)
+{
+    auto* frame = static_cast<CMainFrame*>(self);
+    if (event->window_state.changed_mask & GDK_WINDOW_STATE_MAXIMIZED) {
+        frame->FollowMaximizedState();
+        frame->KeepNormalRect();
+    }
+    return FALSE;
 }
 
 bool CMainFrame::IsNormalPlacement() const

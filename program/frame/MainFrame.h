@@ -116,6 +116,10 @@ private:
     bool IsNormalPlacement() const;
     void KeepNormalRect();
     static int OnFrameMapped(struct _GtkWidget* widget, union _GdkEvent* event, void* self);
+    // Follows a change between maximised and not, from a size event or the window manager's new state,
+    // whichever comes first.
+    void FollowMaximizedState();
+    static int OnFrameStateChanged(struct _GtkWidget* widget, union _GdkEvent* event, void* self);
     void RunWhenPlaced();
 
     CPelioApp& m_app;

@@ -188,7 +188,7 @@ TEST_F(TransferChannelTest, ACutReadWholeWithoutItsReportKeepsTheItemsAndSaysSo)
         std::vector<uint8_t> out;
         ASSERT_EQ(client.Details(1, out), ChannelStatus::kOk);
       }
-      if (c.report) EXPECT_EQ(client.Report(kDropEffectMove), ChannelStatus::kOk);
+      if (c.report) { EXPECT_EQ(client.Report(kDropEffectMove), ChannelStatus::kOk); }
     }  // the paste's program ends: its connection closes
     expected += c.unreportedAfter;
     // The source's side notices the close on its own thread.
@@ -278,7 +278,7 @@ TEST_F(TransferChannelTest, SidecarsTravelAndGoWithTheMoveOnlyWhenPlaced) {
     ASSERT_EQ(DecodeTransferSidecar(out, sidecar), TransferError::kNone);
     EXPECT_EQ(std::vector<uint8_t>(sidecar.contents.data.begin(), sidecar.contents.data.end()), Bytes(700, 9));
     EXPECT_EQ(sidecar.contents.icon.size(), 4u);
-    if (c.placed) EXPECT_EQ(client.SidecarPlaced(0), ChannelStatus::kOk);
+    if (c.placed) { EXPECT_EQ(client.SidecarPlaced(0), ChannelStatus::kOk); }
     if (c.changedHere) Put(*source_, u"\\Photos\\a.xmp", Bytes(700, 8), 0, 4);
     EXPECT_EQ(client.Report(kDropEffectMove), ChannelStatus::kOk);
     EXPECT_EQ(completions, 1);

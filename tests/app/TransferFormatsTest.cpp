@@ -315,7 +315,7 @@ TEST(TransferFormats, SidecarsOfAnotherProgram) {
   for (const auto& [name, b] : bad) EXPECT_EQ(DecodeTransferSidecar(b.first, sidecar), b.second) << name;
   Hammer(bytes, [&](std::span<const uint8_t> b) {
     const TransferError e = DecodeTransferSidecar(b, sidecar);
-    if (e == TransferError::kNone) EXPECT_EQ(sidecar.contents.header.StreamSize() + kFileDescriptorSize, b.size());
+    if (e == TransferError::kNone) { EXPECT_EQ(sidecar.contents.header.StreamSize() + kFileDescriptorSize, b.size()); }
     return e;
   }, 5);
   const std::vector<uint8_t> huge(kTransferSidecarLimit + 1);

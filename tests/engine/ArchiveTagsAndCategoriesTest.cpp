@@ -50,7 +50,7 @@ class ArchiveTagsAndCategoriesTest : public testing::Test {
     info.name = FileNamePart(path);
     info.path = std::u16string(path);
     ASSERT_NE(fs_.CreateDepositEntry(path, info, 2), 0u);
-    if (!bytes.empty()) ASSERT_EQ(fs_.WriteDeposit(path, bytes.data(), bytes.size(), 0, false), bytes.size());
+    if (!bytes.empty()) { ASSERT_EQ(fs_.WriteDeposit(path, bytes.data(), bytes.size(), 0, false), bytes.size()); }
   }
 
   std::string dir_;

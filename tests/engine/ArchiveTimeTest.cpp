@@ -109,7 +109,7 @@ TEST_F(ArchiveTimeTest, ClockTimesOfEveryWriterAreSecondsSince1970) {
         EXPECT_LE(t.detail[i], after) << Utf16ToUtf8(c.path) << " " << i;
       }
     }
-    if (!c.creationFromClock) EXPECT_EQ(t.entry[0], 1000u) << Utf16ToUtf8(c.path);
+    if (!c.creationFromClock) { EXPECT_EQ(t.entry[0], 1000u) << Utf16ToUtf8(c.path); }
   }
   g_tagStore.Clear();
 }

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <string>
 
-inline std::string ArchiveBenchPath() { return std::string(COFRIX_BINARY_DIR) + "/bench/archive_bench"; }
+inline std::string ArchiveBenchPath() {
+  std::string path = COFRIX_BINARY_DIR;
+  return path += "/bench/archive_bench";
+}
 
 // The exit status (-1 when it did not exit), with stdout and stderr together in `output` when given (stdout
 // alone without `withStderr`).

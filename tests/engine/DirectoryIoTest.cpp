@@ -206,7 +206,7 @@ TEST_F(DirectoryIoTest, ListingReadInPortionsMatchesTheWholeImageAtEveryClusterB
       const bool readOk = fs.LoadDirectory(wide, read);
       ASSERT_EQ(readOk, wholeOk) << boundary << " " << delta;
       EXPECT_EQ(FlatRecords(read), FlatRecords(whole)) << boundary << " " << delta;
-      if (!readOk) EXPECT_EQ(GetLastErrorId(), kIdsInvalidFolderEntry);
+      if (!readOk) { EXPECT_EQ(GetLastErrorId(), kIdsInvalidFolderEntry); }
       refused += !readOk;
     }
   }

@@ -93,7 +93,7 @@ TEST_F(ListingPatchTest, OneFlushOfManyChangesLeavesTheFolderWhole) {
       ASSERT_TRUE(s.Start());
       ASSERT_EQ(s.AddFolder(u"\\other"), "");
       ASSERT_EQ(s.AddDeposit(u"\\other\\o0 with a longer name.bin", 100, 50), "");
-      if (folder != u"\\") ASSERT_EQ(s.AddFolder(folder), "");
+      if (folder != u"\\") { ASSERT_EQ(s.AddFolder(folder), ""); }
       for (int i = 0; i < set.children; ++i) ASSERT_EQ(s.AddDeposit(N(folder, i), 3000, 200), "");
       ASSERT_EQ(s.FlushAndCheck(true), "");
       ASSERT_EQ(set.apply(s, folder), "");

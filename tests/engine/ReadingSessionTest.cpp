@@ -21,7 +21,7 @@ TEST_F(ReadingSessionTest, ReadingAndClosingWritesNothing) {
     {
       ArchiveFileSystem fs;
       ASSERT_TRUE(fs.Create(Utf8ToUtf16(path_), kDefaultArchiveSize));
-      if (encrypted) ASSERT_TRUE(fs.SetPassword(u"pw"));
+      if (encrypted) { ASSERT_TRUE(fs.SetPassword(u"pw")); }
       ASSERT_TRUE(fs.CreateFolder(u"\\f\\"));
       ASSERT_TRUE(fs.AddFile(StoredDepositInfo(u"a.bin", data), std::u16string_view(u"\\f\\")));
       ASSERT_TRUE(fs.Close());

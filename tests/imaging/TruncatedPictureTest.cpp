@@ -36,7 +36,8 @@ std::vector<uint8_t> PackagedJpeg() {
 }
 
 int RunConvert(const std::string& arguments) {
-  const std::string command = std::string(COFRIX_BINARY_DIR) + "/bench/picture_convert " + arguments + " 2> /dev/null > /dev/null";
+  std::string command = COFRIX_BINARY_DIR;
+  command += "/bench/picture_convert " + arguments + " 2> /dev/null > /dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -76,8 +76,8 @@ TEST(PeResourceReader, EveryTruncationIsAnError) {
 TEST(PeResourceReader, HostileHeadersAndDirectoriesGiveErrors) {
     const PeTestImage base = BuildPeImage(SampleResources());
     using Edit = std::function<void(PeTestImage&)>;
-    const uint32_t root = PeTestImage::kResourceOffset;
-    const uint32_t section = PeTestImage::kSectionTable;
+    constexpr uint32_t root = PeTestImage::kResourceOffset;
+    constexpr uint32_t section = PeTestImage::kSectionTable;
     struct Case {
         const char* what;
         Edit edit;
@@ -90,20 +90,20 @@ TEST(PeResourceReader, HostileHeadersAndDirectoriesGiveErrors) {
         {"optional header too small", [](PeTestImage& i) { i.Put16(0x54, 16); }},
         {"optional header beyond the file", [](PeTestImage& i) { i.Put16(0x54, 0xFFFF); }},
         {"too many sections", [](PeTestImage& i) { i.Put16(0x46, 0xFFFF); }},
-        {"section data beyond the file", [section](PeTestImage& i) { i.Put32(section + 20, 0xFFFFFF00u); }},
-        {"huge section size", [section](PeTestImage& i) { i.Put32(section + 16, 0xFFFFFFFFu); }},
+        {"section data beyond the file", [](PeTestImage& i) { i.Put32(section + 20, 0xFFFFFF00u); }},
+        {"huge section size", [](PeTestImage& i) { i.Put32(section + 16, 0xFFFFFFFFu); }},
         {"resource directory outside every section", [](PeTestImage& i) { i.Put32(PeTestImage::kOptionalOffset + 128, 0x90000000u); }},
-        {"huge entry count", [root](PeTestImage& i) { i.Put16(root + 14, 0xFFFF); }},
-        {"type entry points to the root", [root](PeTestImage& i) { i.Put32(root + 16 + 4, 0x80000000u); }},
+        {"huge entry count", [](PeTestImage& i) { i.Put16(root + 14, 0xFFFF); }},
+        {"type entry points to the root", [](PeTestImage& i) { i.Put32(root + 16 + 4, 0x80000000u); }},
         {"name directory points to itself",
          [](PeTestImage& i) { i.Put32(i.firstNameDirectory + 16 + 4, 0x80000000u | (i.firstNameDirectory - PeTestImage::kResourceOffset)); }},
-        {"type directory offset beyond the section", [root](PeTestImage& i) { i.Put32(root + 16 + 4, 0xFFFFFFF0u); }},
-        {"type name offset beyond the section", [root](PeTestImage& i) { i.Put32(root + 16, 0xFFFFFFF0u); }},
-        {"type name longer than the section", [root](PeTestImage& i) {
+        {"type directory offset beyond the section", [](PeTestImage& i) { i.Put32(root + 16 + 4, 0xFFFFFFF0u); }},
+        {"type name offset beyond the section", [](PeTestImage& i) { i.Put32(root + 16, 0xFFFFFFF0u); }},
+        {"type name longer than the section", [](PeTestImage& i) {
              uint32_t at = root + (i.bytes[root + 16] | (i.bytes[root + 17] << 8));
              i.Put16(at, 0xFFFF);
          }},
-        {"type without a directory", [root](PeTestImage& i) { i.Put32(root + 16 + 4, 0x00000010u); }},
+        {"type without a directory", [](PeTestImage& i) { i.Put32(root + 16 + 4, 0x00000010u); }},
         {"language that is a name", [](PeTestImage& i) { i.Put32(i.firstLanguageDirectory + 16, 0x80000000u); }},
         {"data entry beyond the section", [](PeTestImage& i) { i.Put32(i.firstLanguageDirectory + 16 + 4, 0x7FFFFFF0u); }},
         {"data beyond the file", [](PeTestImage& i) { i.Put32(i.firstDataEntry, 0x7FFFFFF0u); }},

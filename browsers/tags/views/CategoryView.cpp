@@ -107,7 +107,7 @@ void CCategoryView::NewCategory()
     if (path.empty()) return;
     m_app.BroadcastUpdate(nullptr, kHintCategoriesChanged);
     SetCurrentCategoryPath(path);
-    Highlight(path, SameCategory);
+    ShowMade(path, SameCategory);
 }
 
 void CCategoryView::DeleteSelected()

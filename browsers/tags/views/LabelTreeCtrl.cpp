@@ -85,6 +85,13 @@ bool CLabelTreeCtrl::Highlight(std::u16string_view path,
     return false;
 }
 
+void CLabelTreeCtrl::ShowMade(std::u16string_view path,
+                              const std::function<bool(std::u16string_view, std::u16string_view)>& same)
+{
+    if (Highlight(path, same)) SelectItem(m_highlighted);
+    SetFocus();
+}
+
 std::u16string CLabelTreeCtrl::PathOf(const wxTreeItemId& item) const
 {
     if (!item.IsOk()) return {};

@@ -19,6 +19,8 @@ public:
     void Fill(const std::vector<FolderTreeNode>& nodes);
     // Shows the node whose path is `path` as current; false (nothing highlighted) when there is none.
     bool Highlight(std::u16string_view path, const std::function<bool(std::u16string_view, std::u16string_view)>& same);
+    // A node the user just made: current, selected, and the keyboard in this tree, so the next key acts on it.
+    void ShowMade(std::u16string_view path, const std::function<bool(std::u16string_view, std::u16string_view)>& same);
     // The selected node's path ("" for none, and for a root without a path); `selected` tells whether any is.
     std::u16string SelectedPath(bool* selected = nullptr) const;
     bool RootSelected() const;

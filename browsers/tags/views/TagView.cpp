@@ -91,7 +91,7 @@ void CTagView::NewTag()
     m_app.BroadcastUpdate(nullptr, kHintTagsChanged);
     const std::u16string path = u"\\" + name + u"\\";
     SetCurrentTagPath(path);
-    Highlight(path, SameTag);
+    ShowMade(path, SameTag);
 }
 
 void CTagView::DeleteSelected()

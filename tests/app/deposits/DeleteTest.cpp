@@ -62,22 +62,6 @@ TEST_F(DeleteTest, AcceptedDeleteLeavesNoLostCluster) {
   EXPECT_TRUE(lost.empty()) << lost.size();
 }
 
-TEST_F(DeleteTest, TagAndCategoryItemsLeaveTheirLists) {
-  g_tagStore.tags.push_back({u"t", {TagItem{u"\\f\\", u"one"}, TagItem{u"\\", u"loose"}}});
-  EXPECT_TRUE(RemoveSelectedTagItems({u"\\t\\one", u"\\t\\missing", u"loose"}));
-  ASSERT_EQ(g_tagStore.tags[0].items.size(), 1u);
-  EXPECT_EQ(g_tagStore.tags[0].items[0].depositName, u"loose");
-
-  ASSERT_TRUE(AddCategory(u"\\c"));
-  ASSERT_TRUE(AddCategory(u"\\c\\d"));
-  ASSERT_TRUE(AddCategory(u"\\c\\d\\e"));
-  ASSERT_TRUE(AddCategory(u"\\k"));
-  EXPECT_TRUE(RemoveSelectedCategoryItems({u"\\c"}));
-  EXPECT_FALSE(CategoryExists(u"\\c\\d\\e"));
-  EXPECT_FALSE(CategoryExists(u"\\c"));
-  EXPECT_TRUE(CategoryExists(u"\\k"));
-}
-
 }  // namespace
 
 namespace {

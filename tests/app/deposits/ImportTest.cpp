@@ -174,14 +174,4 @@ TEST_F(ImportTest, EnoughFreeSpaceDoesNotGrowTheArchive) {
   EXPECT_EQ(fs_.volume->ClusterCount(), clusters);
 }
 
-TEST_F(ImportTest, CountDiskFilesWalksWithoutFollowingLinks) {
-  MakeFolders({"empty", "t", "t/s"});
-  EXPECT_EQ(CountDiskFiles(disk_ + "/empty", true), 0u);
-  WriteFile(disk_ + "/t/a", "");
-  WriteFile(disk_ + "/t/s/b", "");
-  ASSERT_EQ(::symlink("..", (disk_ + "/t/s/up").c_str()), 0);
-  EXPECT_EQ(CountDiskFiles(disk_ + "/t/", true), 3u);  // a, s/b and the link itself
-  EXPECT_EQ(CountDiskFiles(disk_ + "/empty", false), 3u);
-}
-
 }  // namespace

@@ -30,6 +30,13 @@ namespace fs = std::filesystem;
 namespace {
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
+// A name of `count` x's between `head` and `tail`.
+std::u16string LongName(std::u16string_view head, size_t count, std::u16string_view tail) {
+  std::u16string name(head);
+  name.append(count, u'x');
+  return name.append(tail);
+}
+
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -442,8 +449,8 @@ TEST_F(ExternalEditsTest, HostileNamesStayOneComponentAndTheCopyIsOneArgument) {
       {u"\\a\x01" u"b.txt", "kotmp7.tmp.txt"},
       {u"\\a\x7F.png", "kotmp7.tmp.png"},
       {u"\\bad\xD800.txt", "kotmp7.tmp.txt"},
-      {u"\\" + std::u16string(256, u'x'), "kotmp7.tmp."},
-      {u"\\" + std::u16string(251, u'x') + u".txt", std::string(251, 'x') + ".txt"},
+      {LongName(u"\\", 256, u""), "kotmp7.tmp."},
+      {LongName(u"\\", 251, u".txt"), Utf16ToUtf8(LongName(u"", 251, u".txt"))},
       // The names of the note beside a copy (HomeMarks.h).
       {u"\\.home", "kotmp7.tmp.home"},
       {u"\\.home.new", "kotmp7.tmp.new"},

@@ -113,7 +113,7 @@ TEST_F(XmpSidecarTest, ReadingLeavesTheObjectAloneWithoutASidecarAndRefusesText)
     XmpObject object;
     SetTitle(object.ptr, "kept");
     EXPECT_EQ(ReadXmpSidecar(fs_, u"\\pics\\b.jpg", object.ptr), c.result) << (c.content ? c.content : "none");
-    if (c.result) EXPECT_EQ(Title(object.ptr), "kept");
+    if (c.result) { EXPECT_EQ(Title(object.ptr), "kept"); }
   }
 }
 
@@ -233,7 +233,7 @@ TEST(XmpPacketBoundsTest, HostilePacketsAreRefusedBeforeTheParse) {
     XmpPacketRefusal refusal = XmpPacketRefusal::kNone;
     const bool parsed = ParseXmpPacket(object.ptr, c.packet, &refusal);
     EXPECT_EQ(refusal, c.refusal) << c.name;
-    if (c.refusal != XmpPacketRefusal::kNone) EXPECT_FALSE(parsed) << c.name;
+    if (c.refusal != XmpPacketRefusal::kNone) { EXPECT_FALSE(parsed) << c.name; }
   }
   XmpObject object;
   ASSERT_TRUE(ParseXmpPacket(object.ptr, cases[0].packet));

@@ -69,6 +69,11 @@ TEST_F(CategoryPaste, RootStaysAndNewNamesAreUnique) {
   EXPECT_EQ(RemoveCategoryItems({u"\\", u"\\K\\y.txt"}), 1u);
   EXPECT_EQ(AddNewCategory(u"\\L", u"New Category"), u"\\L\\New Category\\");
   EXPECT_EQ(AddNewCategory(u"\\L\\", u"New Category"), u"\\L\\New Category (1)\\");
+  // A category leaves with its subtree; its neighbours stay.
+  ASSERT_TRUE(AddCategory(u"\\L\\New Category (1)\\Deep"));
+  EXPECT_EQ(RemoveCategoryItems({u"\\L\\New Category (1)\\"}), 1u);
+  EXPECT_FALSE(CategoryPathExists(u"\\L\\New Category (1)\\Deep"));
+  EXPECT_TRUE(CategoryPathExists(u"\\L\\New Category"));
   EXPECT_TRUE(DeleteCategoryChecked(u"\\L\\New Category"));
   EXPECT_FALSE(CategoryPathExists(u"\\L\\New Category"));
 }

@@ -94,7 +94,8 @@ TEST(TextMatcherTest, BacktrackingExpressionStopsAtTheLimit) {
   EXPECT_FALSE(matcher.Matches(path));
   EXPECT_EQ(matcher.LimitHits(), 1u);
   CTextMatcher nested(std::u16string(u"^(\\w+\\s?)*$"), options);
-  EXPECT_FALSE(nested.Matches(std::u16string(3000, u'a') + u"!"));
+  std::u16string longWord(3000, u'a');
+  EXPECT_FALSE(nested.Matches(longWord += u"!"));
   // The same matcher serves many texts.
   EXPECT_TRUE(matcher.Matches(u"\\x\\aaa"));
   EXPECT_EQ(matcher.LimitHits(), 1u);

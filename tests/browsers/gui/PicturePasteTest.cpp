@@ -89,7 +89,7 @@ void ExpectSamePicture(const CPicture& back, const CPicture& picture, const char
     for (uint32_t y = 0; y < picture.GetHeight(); ++y)
         for (uint32_t x = 0; x < picture.GetWidth(); ++x) {
             ASSERT_EQ(back.GetPixelColor(x, y), picture.GetPixelColor(x, y)) << name << " at " << x << "," << y;
-            if (picture.IsIndexed()) ASSERT_EQ(back.GetPixelIndex(x, y), picture.GetPixelIndex(x, y)) << name;
+            if (picture.IsIndexed()) { ASSERT_EQ(back.GetPixelIndex(x, y), picture.GetPixelIndex(x, y)) << name; }
         }
 }
 

@@ -94,7 +94,7 @@ TEST_F(PictureDocCommandsTest, BusyDocumentRefusesCommandsAndUiThreadCommandsAct
   ASSERT_TRUE(commands_->Run(ID_CXIMAGE_MIRROR));
   // While the worker runs every picture command, copy and save wait.
   for (uint32_t id : {ID_CXIMAGE_MIRROR, ID_CXIMAGE_ROTATE, ID_CXIMAGE_DECREASEBPP, ID_COLORS_COUNTCOLORS, ID_FILE_SAVE})
-    if (doc_->IsBusy()) EXPECT_FALSE(commands_->State(id).enabled) << id;
+    if (doc_->IsBusy()) { EXPECT_FALSE(commands_->State(id).enabled) << id; }
   EXPECT_FALSE(doc_->IsBusy() && commands_->Run(ID_CXIMAGE_FLIP));
   WaitForOperation(*doc_);
 

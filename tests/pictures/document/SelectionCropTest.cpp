@@ -45,9 +45,10 @@ TEST_F(SelectionCropTest, CropKeepsThePolygonsBoxOrTheTurnedRectangle) {
     ASSERT_TRUE(doc->OnCrop());
     EXPECT_EQ(doc->GetPicture()->GetWidth(), c.width);
     EXPECT_EQ(doc->GetPicture()->GetHeight(), c.height);
-    if (c.firstPixelFrom.x >= 0)
+    if (c.firstPixelFrom.x >= 0) {
       EXPECT_EQ(doc->GetPicture()->GetPixelColor(0, 0),
                 original.GetPixelColor(uint32_t(c.firstPixelFrom.x), uint32_t(c.firstPixelFrom.y)));
+    }
     EXPECT_EQ(doc->GetUndoLevel(), 1);
     EXPECT_TRUE(doc->GetSelection().points.empty());
     doc->OnEditUndo();

@@ -152,7 +152,7 @@ TEST_F(FindPictureTest, ExifBehindLargeSegmentsIsFoundInSmallAndLargePictures) {
   const std::string& tagged = made_[0].bytes;  // exiftool's EXIF with Make "Canon"
   const auto behind = [&tagged](int segments) {
     std::string bytes = tagged.substr(0, 2);
-    for (int i = 0; i < segments; ++i) bytes += std::string("\xFF\xEF\x9C\x40", 4) + std::string(0x9C40 - 2, 'x');
+    for (int i = 0; i < segments; ++i) bytes.append("\xFF\xEF\x9C\x40", 4).append(0x9C40 - 2, 'x');
     return bytes + tagged.substr(2);
   };
   ASSERT_LT(behind(1).size(), 64u * 1024);

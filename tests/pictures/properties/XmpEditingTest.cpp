@@ -119,7 +119,7 @@ TEST_F(XmpEditingTest, EveryPropertyRoundTripsThroughTheSidecar) {
   ASSERT_EQ(Model().Rows(PropertyTab::kXmp).size(), 31u);
   for (size_t k = 0; k < 31; ++k) {
     // Photoshop's city and country hold what IPTC Core's rows were given.
-    if (k != 16 && k != 17) EXPECT_EQ(Model().Rows(PropertyTab::kXmp)[k].value, u"");
+    if (k != 16 && k != 17) { EXPECT_EQ(Model().Rows(PropertyTab::kXmp)[k].value, u""); }
     ASSERT_TRUE(Model().EditXmp(k, TextFor(static_cast<int>(k)))) << k;
   }
   EXPECT_TRUE(Model().XmpModified());

@@ -107,7 +107,7 @@ TEST_F(ExternalProgramsFixture, CopiesOfEndedRunsAreTheUsersToKeepOrDelete)
         EXPECT_NE(messages[0].Find("unencrypted"), wxNOT_FOUND) << messages[0];
         EXPECT_EQ(std::filesystem::exists(copy), std::string(c.where) == "stale") << c.answer;
         EXPECT_EQ(std::filesystem::exists(kept / "kotmp1.tmp.txt"), std::string(c.where) == "kept") << c.answer;
-        if (*c.where != 's') EXPECT_FALSE(std::filesystem::exists(stale)) << c.answer;
+        if (*c.where != 's') { EXPECT_FALSE(std::filesystem::exists(stale)) << c.answer; }
         Stop();
         std::filesystem::remove_all(stale);
     }

@@ -273,9 +273,10 @@ TEST(LibraryDialogs, InitialisationDataFillsListsLinksAndImageButtons)
                 wxString tooltip = control->GetToolTipText();
                 if (auto* link = dynamic_cast<wxHyperlinkCtrl*>(control)) {
                     ++linksSeen;
-                    if (!tags[u"MFCLink_Url"].empty())
+                    if (!tags[u"MFCLink_Url"].empty()) {
                         EXPECT_EQ(link->GetURL(), ToWx(tags[u"MFCLink_UrlPrefix"] + tags[u"MFCLink_Url"]))
                             << Where(library, resource, id);
+                    }
                     EXPECT_EQ(tooltip, ToWx(tags[u"MFCLink_Tooltip"])) << Where(library, resource, id);
                 } else if (auto* button = dynamic_cast<wxButton*>(control)) {
                     long image = 0;
