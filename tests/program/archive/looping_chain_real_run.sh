@@ -50,19 +50,7 @@ open_to_question() {
   (cd "$work" && exec "$build/program/cofrix" "$archive" 2>>"$work/stderr.txt") &
   program=$!
   pids+=($program)
-  local until dialog=""
-  until=$(wait_deadline)
-  while [ -z "$dialog" ] && waiting "$until"; do
-    for candidate in $(xdotool search --onlyvisible --pid "$program" --name '^Password$' 2>/dev/null); do
-      xdotool windowactivate --sync "$candidate" 2>/dev/null
-      [ "$(xdotool getactivewindow 2>/dev/null)" = "$candidate" ] && dialog=$candidate && break
-    done
-    [ -n "$dialog" ] || sleep 0.2
-  done
-  [ -n "$dialog" ] || fail "no password dialog"
-  sleep 0.3
-  xdotool type --delay 30 'pass word'
-  xdotool key Return
+  give_password
   until_ok "the cross-link question did not show" question_up
   sleep 0.5
   import -window root "$shots/looping-chain-$1-question.png"
