@@ -18,18 +18,23 @@ frame=${frame%%$'\n'*}
 first_page='^Help: Welcome to cofrix$'
 
 # Gives the frame the keyboard, sends the keys, and waits for the viewer on the first page; no box may say
-# that the book cannot be shown.
+# that the book cannot be shown. A busy program can take a key before its key tips are up, so a user who sees
+# nothing after a while presses Escape and the keys again, until the wait limit.
 help_opens() {
-  local viewer="" until
-  xdotool windowactivate --sync "$frame"
-  until_ok "the frame did not take the focus" test "$(xdotool getactivewindow)" = "$frame"
-  for key in "$@"; do xdotool key "$key"; sleep 0.3; done
+  local viewer="" until again
   until=$(wait_deadline)
-  while waiting "$until"; do
-    question_up && fail "a box came instead of the help viewer after $*"
-    viewer=$(first_window "$first_page")
-    [ -n "$viewer" ] && break
-    sleep 0.2
+  while [ -z "$viewer" ] && waiting "$until"; do
+    xdotool windowactivate --sync "$frame"
+    until_ok "the frame did not take the focus" test "$(xdotool getactivewindow)" = "$frame"
+    for key in "$@"; do xdotool key "$key"; sleep 0.3; done
+    again=$((SECONDS + wait_limit / 8))
+    while waiting "$again" && waiting "$until"; do
+      question_up && fail "a box came instead of the help viewer after $*"
+      viewer=$(first_window "$first_page")
+      [ -n "$viewer" ] && break
+      sleep 0.2
+    done
+    [ -n "$viewer" ] || xdotool key Escape Escape Escape
   done
   [ -n "$viewer" ] || fail "$* did not open the guide's first page"
   echo "$viewer"
