@@ -11,6 +11,8 @@ class wxHtmlHelpController;
 
 // The help book in the program's data folder.
 wxString GetHelpFilePath();
+// Lets wxWidgets' file system read the pages inside the book (once for the process).
+void EnableHelpBookReading();
 
 class CHelpKit {
 public:

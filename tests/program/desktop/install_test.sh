@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what the desktop gets: the launcher, the archive's
-# file type (by name and by the header's magic), the icons, and a program that starts from the prefix
-# in English and German and ends through its own Exit command. Needs a display (run under xvfb-run).
+# file type (by name and by the header's magic), the icons, the help book, and a program that starts from the
+# prefix in English and German, opens the guide with F1 and ends through its own Exit command. Needs a display
+# (run under xvfb-run).
 set -euo pipefail
 build=$(cd "$1" && pwd)
 # The real runs' wait limit (wait_limit, wait_deadline, waiting); the rest is this test's own.
@@ -12,7 +13,8 @@ prefix=$work/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/cofrix share/cofrix/cofrixENU.dll share/cofrix/cofrixDEU.dll share/applications/cofrix.desktop \
+for f in bin/cofrix share/cofrix/cofrixENU.dll share/cofrix/cofrixDEU.dll share/cofrix/cofrix.htb \
+         share/applications/cofrix.desktop \
          share/mime/packages/cofrix-archive.xml; do
   [ -e "$prefix/$f" ] || fail "$f not installed"
 done
@@ -49,6 +51,14 @@ for run in English:x Germany:b; do
   window=$(timeout "$wait_limit" xdotool search --sync --onlyvisible --name '^cofrix - $' | head -1) || true
   if [ -z "$window" ]; then kill "$pid" 2>/dev/null || true; fail "$language: no frame"; fi
   xdotool windowfocus --sync "$window"
+  if [ "$language" = English ]; then
+    # F1 opens the installed guide on its first page.
+    sleep 0.5; xdotool key F1
+    viewer=$(timeout "$wait_limit" xdotool search --sync --onlyvisible --name '^Help: Welcome to cofrix$' | head -1) || true
+    if [ -z "$viewer" ]; then kill "$pid" 2>/dev/null || true; fail "F1 did not open the installed guide"; fi
+    xdotool windowclose "$viewer"
+    xdotool windowfocus --sync "$window"
+  fi
   sleep 0.5; xdotool key alt; sleep 0.3; xdotool key f; sleep 0.3; xdotool key "$exit_key"
   until=$(wait_deadline)
   while waiting "$until"; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

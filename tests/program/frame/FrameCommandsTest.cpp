@@ -3,6 +3,7 @@
 #include "AppTestEnvironment.h"
 
 #include <wx/filename.h>
+#include <wx/toplevel.h>
 #include <wx/listbox.h>
 
 #include "app/dialogs/AboutDlg.h"
@@ -119,13 +120,19 @@ TEST_F(FrameFixture, AboutListsTheAcknowledgementsLineByLine)
     App().SetAboutHook({});
 }
 
-TEST_F(FrameFixture, HelpWithoutItsBookSaysWhichFileIsMissing)
+TEST_F(FrameFixture, HelpCommandsOpenTheBuiltBookOnItsFirstPage)
 {
-    ASSERT_FALSE(wxFileName::FileExists(GetHelpFilePath()));
-    for (int id : {ID_HELP_FINDER, ID_HELP, ID_HELP_INDEX}) ASSERT_TRUE(Command(id));
-    std::vector<wxString> messages = m_prompt->Messages();
-    ASSERT_EQ(messages.size(), 3u);
-    for (const wxString& message : messages) EXPECT_TRUE(message.Contains(GetHelpFilePath())) << message;
+    ASSERT_TRUE(wxFileName::FileExists(GetHelpFilePath()));
+    for (int id : {ID_HELP_FINDER, ID_HELP, ID_HELP_INDEX}) {
+        ASSERT_TRUE(Command(id));
+        EXPECT_TRUE(m_prompt->Messages().empty()) << id << ": " << m_prompt->Messages().front();
+        wxTopLevelWindow* viewer = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (window->GetLabel() == "Help: Welcome to cofrix") viewer = static_cast<wxTopLevelWindow*>(window);
+        ASSERT_NE(viewer, nullptr) << id;
+        viewer->Close(true);
+        wxYield();
+    }
 }
 
 TEST_F(FrameFixture, EachFindDialogExistsOnceAndComesBackToTheFront)
