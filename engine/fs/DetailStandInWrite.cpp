@@ -5,6 +5,7 @@
 
 #include "engine/base/LastError.h"
 #include "engine/details/SpareDetailLayout.h"
+#include "engine/fs/DetailRecordSpans.h"
 #include "engine/fs/ArchiveFileSystem.h"
 #include "engine/volume/ArchiveVolume.h"
 
@@ -130,31 +131,13 @@ ArchiveFileSystem::DetailWrite ArchiveFileSystem::WriteDetailStandIns(ItemDetail
   if (wasAt != changes.writtenSize || nowAt != wasAt) return DetailWrite::kWhole;
 
   ArchiveVolume& v = *volume;
-  FolderDetailHeader header = entry.header;
-  header.SetCount(slots);
-  if (!v.WriteRunsAt(runs, 0, header.bytes.data(), kFolderDetailHeaderSize, false, true)) return DetailWrite::kFailed;
-  // Records of neighbouring slots go out in one write.
-  std::vector<uint8_t> span;
-  uint64_t spanSlot = 0;
-  const auto flushSpan = [&] {
-    const bool ok = span.empty() || v.WriteRunsAt(runs, kFolderDetailHeaderSize + spanSlot * kItemDetailRecordSize,
-                                                  span.data(), span.size(), false, true);
-    span.clear();
-    return ok;
-  };
+  CDetailRecordSpans spans(v, runs);
+  if (!spans.WriteHeader(entry.header, slots)) return DetailWrite::kFailed;
   for (uint32_t slot : records) {
-    if (!span.empty() && spanSlot + span.size() / kItemDetailRecordSize != slot && !flushSpan()) {
-      return DetailWrite::kFailed;
-    }
-    if (span.empty()) spanSlot = slot;
-    if (const ItemDetailRecord* record = bySlot[slot]) {
-      span.insert(span.end(), record->image.begin(), record->image.end());
-    } else {
-      const auto image = StandInImage(*bySlot[last], standIns.at(slot));
-      span.insert(span.end(), image.begin(), image.end());
-    }
+    const ItemDetailRecord* record = bySlot[slot];
+    if (!spans.Add(slot, record ? record->image : StandInImage(*bySlot[last], standIns.at(slot)))) return DetailWrite::kFailed;
   }
-  if (!flushSpan()) return DetailWrite::kFailed;
+  if (!spans.Flush()) return DetailWrite::kFailed;
   for (uint32_t slot : pictures) {
     const ItemDetailRecord& record = *bySlot[slot];
     if (record.thumbnail.size() != after[slot].thumbnail || record.icon.size() != after[slot].icon) {

@@ -1,4 +1,5 @@
 #include "engine/fs/ArchiveFileSystem.h"
+#include "engine/fs/DetailRecordSpans.h"
 #include "engine/base/LastError.h"
 #include "engine/volume/ArchiveVolume.h"
 #include "engine/volume/ClusterAllocator.h"
@@ -469,25 +470,13 @@ ArchiveFileSystem::DetailWrite ArchiveFileSystem::WriteDetailSpans(ItemDetailCac
     if (slot < bySlot.size()) bySlot[slot]->slot = slot;
   }
 
-  FolderDetailHeader header = entry.header;
-  header.SetCount(static_cast<uint32_t>(bySlot.size()));
-  if (!v.WriteRunsAt(runs, 0, header.bytes.data(), kFolderDetailHeaderSize, false, true)) return DetailWrite::kFailed;
-  // Records of neighbouring slots go out in one write.
-  std::vector<uint8_t> span;
-  uint64_t spanSlot = 0;
-  const auto flushSpan = [&] {
-    const bool ok = span.empty() || v.WriteRunsAt(runs, kFolderDetailHeaderSize + spanSlot * kItemDetailRecordSize,
-                                                  span.data(), span.size(), false, true);
-    span.clear();
-    return ok;
-  };
+  CDetailRecordSpans spans(v, runs);
+  if (!spans.WriteHeader(entry.header, static_cast<uint32_t>(bySlot.size()))) return DetailWrite::kFailed;
   for (uint32_t slot : changed) {
     if (slot >= bySlot.size()) break;
-    if (!span.empty() && spanSlot + span.size() / kItemDetailRecordSize != slot && !flushSpan()) return DetailWrite::kFailed;
-    if (span.empty()) spanSlot = slot;
-    span.insert(span.end(), bySlot[slot]->image.begin(), bySlot[slot]->image.end());
+    if (!spans.Add(slot, bySlot[slot]->image)) return DetailWrite::kFailed;
   }
-  if (!flushSpan()) return DetailWrite::kFailed;
+  if (!spans.Flush()) return DetailWrite::kFailed;
   if (picturesMoved) {
     std::vector<uint8_t> pictures;
     pictures.reserve(size - recordsEnd);
