@@ -82,14 +82,15 @@ for round in 1 2; do
   xdotool key Return
   until_ok "round $round: the question stays up after Return" no_question
 done
-"${bench[@]}" extract "$archive" "$work/out" --password 'pass word' >/dev/null 2>&1 || fail "the archive does not open"
-grep -qx "the text as the other program changed it (2)" "$work/out/note.txt" || fail "the change was not written back"
 
 # ---- a box raised by a key right after a restore from minimised ----
 minimise
 xdotool windowactivate --sync "$other"
 restore
-xdotool key --window "$frame" Delete
+frame_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$frame" ]; }
+until_ok "the restored frame did not take the focus" frame_active
+# The deposit list keeps the keyboard: Delete asks about the selected note.
+xdotool key Delete
 until_ok "Delete right after the restore asked nothing" one_question
 centred_over_frame "the question of Delete after the restore" "$(one_question)"
 xdotool windowactivate --sync "$(one_question)"
@@ -97,4 +98,6 @@ sleep 0.3
 xdotool key Escape
 until_ok "the question stays up after Escape" no_question
 exit_program
+"${bench[@]}" extract "$archive" "$work/out" --password 'pass word' >/dev/null 2>&1 || fail "the archive does not open"
+grep -qx "the text as the other program changed it (2)" "$work/out/note.txt" || fail "the change was not written back"
 echo "restored boxes real run passed"
