@@ -69,13 +69,26 @@ until_ok "the other program's window did not show" other_up
 other=$(first_window '^other-program$')
 xdotool windowactivate --sync "$frame"
 
-# ---- the write-back question on a return from minimised ----
-for round in 1 2; do
+# A return from minimised by way of the other program, once the question is up. The program learns that it lost
+# the focus only once its loop runs: a busy machine may give it no turn between the other program's focus and
+# the return, and a return to a program that never lost the focus asks nothing. The round then goes again.
+return_asks() {
+  question_up && return 0
   minimise
   xdotool windowactivate --sync "$other"
-  echo "the text as the other program changed it ($round)" >"$copy"
   restore
-  until_ok "round $round: the return did not ask about the changed copy" one_question
+  local again=$((SECONDS + wait_limit / 8))
+  while waiting "$again"; do
+    question_up && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# ---- the write-back question on a return from minimised ----
+for round in 1 2; do
+  echo "the text as the other program changed it ($round)" >"$copy"
+  until_ok "round $round: the return did not ask about the changed copy" return_asks
   centred_over_frame "round $round: the write-back question" "$(one_question)"
   xdotool windowactivate --sync "$(one_question)"
   sleep 0.3
