@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include "platform/LanguageLibrary.h"
+#include "platform/wx/CentredModal.h"
 #include "platform/wx/LongMessageBox.h"
 #include "platform/wx/ModalLoops.h"
 #include "resources/resource.h"
@@ -105,7 +106,7 @@ int ShowMessageText(const wxString& text, long style, wxWindow* parent)
                                     label(IDS_BUTTON_IGNORE, "&Ignore"));
     if (buttons == mb::kRetryCancel)
         dialog.SetOKCancelLabels(label(IDS_BUTTON_RETRY, "&Retry"), wxMessageDialog::ButtonLabel(wxID_CANCEL));
-    int answer = dialog.ShowModal();
+    int answer = ShowModalCentred(dialog);
     if (ModalLoopsEnding()) return unanswered();
     switch (answer) {
     case wxID_YES: return buttons == mb::kAbortRetryIgnore ? IDABORT : IDYES;

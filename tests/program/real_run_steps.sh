@@ -106,6 +106,37 @@ open_with_password() {
   fail "the archive did not open"
 }
 
+# A window's rectangle "X Y W H" on the screen, without the decorations.
+window_rect() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+# The rectangle once two reads in a row agree: the window manager is done placing it.
+settled_rect() {
+  local before after until
+  until=$(wait_deadline)
+  while waiting "$until"; do
+    before=$(window_rect "$1") || before=""
+    sleep 0.3
+    after=$(window_rect "$1") || after=""
+    [ -n "$after" ] && [ "$before" = "$after" ] && echo "$after" && return 0
+  done
+  fail "the window $1 keeps moving"
+}
+# centred_over_frame WHAT BOX: the box's centre within 40 pixels of the centre of the frame ($frame), both as they
+# settled; WHAT names the box in the failure and the screenshot kept in COFRIX_SHOT_DIR.
+centred_over_frame() {
+  local what=$1 box=$2 frame_rect box_rect fx fy fw fh bx by bw bh dx dy
+  frame_rect=$(settled_rect "$frame")
+  box_rect=$(settled_rect "$box")
+  [ -z "${COFRIX_SHOT_DIR:-}" ] || import -window root "$COFRIX_SHOT_DIR/$run_name-${what//[^a-zA-Z0-9]/-}.png"
+  read -r fx fy fw fh <<<"$frame_rect"
+  read -r bx by bw bh <<<"$box_rect"
+  dx=$((bx + bw / 2 - fx - fw / 2)) dy=$((by + bh / 2 - fy - fh / 2))
+  [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ] || fail "$what at $box_rect is not centred over the frame at $frame_rect"
+}
+
 # Starts the program ($build/program/cofrix) on ARCHIVE, opens it (the frame's title matching TITLE, see
 # open_with_password) and gives its frame the whole screen when raised. The program's standard error goes to
 # $program_stderr when that is set.

@@ -2,6 +2,7 @@
 
 #include <wx/msgdlg.h>
 
+#include "platform/wx/CentredModal.h"
 #include "platform/wx/ModalLoops.h"
 #include "platform/wx/ResourceText.h"
 #include "resources/resource.h"
@@ -14,7 +15,7 @@ void CWxExternalPrompts::ShowFailure(uint32_t messageId, uint32_t captionId, con
     return;
   }
   wxMessageDialog box(m_owner, text, LoadResString(captionId), wxOK | wxICON_ERROR);
-  box.ShowModal();
+  ShowModalCentred(box);
 }
 
 WriteBackAnswer CWxExternalPrompts::AskWriteBack(const std::u16string& archivePath) {

@@ -18,36 +18,6 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR/kotmp-ended1"
 echo "an edit an ended run left behind" >"$XDG_RUNTIME_DIR/kotmp-ended1/kotmp1.tmp.txt"
 touch "$XDG_RUNTIME_DIR/kotmp-ended1/.lock"
 
-# A window's rectangle "X Y W H" on the screen, without the decorations.
-rect() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo "$X $Y $WIDTH $HEIGHT"
-}
-# The rectangle once two reads in a row agree: the window manager is done placing it.
-settled_rect() {
-  local before after until
-  until=$(wait_deadline)
-  while waiting "$until"; do
-    before=$(rect "$1") || before=""
-    sleep 0.3
-    after=$(rect "$1") || after=""
-    [ -n "$after" ] && [ "$before" = "$after" ] && echo "$after" && return 0
-  done
-  fail "the window $1 keeps moving"
-}
-# The box's centre within 40 pixels of the frame's centre, both as they settled.
-centred_over_frame() {
-  local what=$1 box=$2 frame_rect box_rect fx fy fw fh bx by bw bh dx dy
-  frame_rect=$(settled_rect "$frame")
-  box_rect=$(settled_rect "$box")
-  [ -n "${COFRIX_SHOT_DIR:-}" ] && import -window root "$COFRIX_SHOT_DIR/$run_name-$case-$what.png"
-  read -r fx fy fw fh <<<"$frame_rect"
-  read -r bx by bw bh <<<"$box_rect"
-  dx=$((bx + bw / 2 - fx - fw / 2)) dy=$((by + bh / 2 - fy - fh / 2))
-  [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ] ||
-    fail "$case start: the $what at $box_rect is not centred over the frame at $frame_rect"
-}
 # The one box of each kind, once it is up.
 offer() { questions; }
 password_dialog() { windows '^Password$' | grep -vxF "$frame"; }
@@ -70,11 +40,11 @@ for case in first kept maximised; do
   until_ok "$case start: no offer of the copies left behind" one_box offer
   frame=$(first_window '^cofrix - ')
   [ -n "$frame" ] || fail "$case start: no frame beside the offer"
-  centred_over_frame offer "$(offer)"
+  centred_over_frame "$case start: the offer" "$(offer)"
   xdotool windowactivate --sync "$(offer)"
   xdotool key Escape
   until_ok "$case start: no password dialog" one_box password_dialog
-  centred_over_frame "password dialog" "$(password_dialog)"
+  centred_over_frame "$case start: the password dialog" "$(password_dialog)"
   # SIGTERM ends the run with the question unanswered, as a session's logout does.
   kill "$program"
   wait "$program" || fail "$case start: the program ended with status $?"
