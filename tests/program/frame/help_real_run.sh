@@ -39,8 +39,12 @@ help_opens() {
   [ -n "$viewer" ] || fail "$* did not open the guide's first page"
   echo "$viewer"
 }
+activate_window() { xdotool windowactivate --sync "$1" && [ "$(xdotool getactivewindow)" = "$1" ]; }
+# Closes the viewer as its close button does (the window manager's Alt+F4): xdotool's windowclose would destroy
+# the window under the toolkit's feet.
 close_viewer() {
-  xdotool windowclose "$1"
+  until_ok "the help viewer did not take the focus" activate_window "$1"
+  xdotool key alt+F4
   until_ok "the help viewer did not close" test -z "$(windows "$first_page")"
 }
 
