@@ -675,15 +675,30 @@ TEST_F(DepositDialogFixture, TreePropertiesAndHelp)
         EXPECT_TRUE(shownTitle.StartsWith("Photos ")) << shownTitle;
         EXPECT_EQ(shownLocation, "\\");
 
-        // F1 asks for the open dialog's topic; without a help book the user is told which book is missing.
+        // F1 asks for the open dialog's topic: the guide's viewer opens over the dialog (modal, as the dialog is,
+        // so it is closed from the loop it runs), and no box says anything.
         wxKeyEvent f1(wxEVT_KEY_DOWN);
         f1.m_keyCode = WXK_F1;
         ASSERT_TRUE(dialog.GetAcceleratorTable()->IsOk());
         EXPECT_EQ(dialog.GetAcceleratorTable()->GetCommand(f1), ID_HELP);
+        bool helpReturned = false, viewerShown = false;
+        std::function<void()> closeViewer = [&] {
+            if (helpReturned) return;
+            for (wxWindow* window : wxTopLevelWindows) {
+                if (window->IsShown() && window->GetLabel().StartsWith("Help: ")) {
+                    viewerShown = true;
+                    window->Close();
+                    return;
+                }
+            }
+            wxTheApp->CallAfter(closeViewer);
+        };
+        wxTheApp->CallAfter(closeViewer);
         wxCommandEvent help(wxEVT_MENU, ID_HELP);
         dialog.ProcessWindowEvent(help);
-        ASSERT_EQ(m_prompt->Messages().size(), 1u);
-        EXPECT_TRUE(m_prompt->Messages()[0].Contains(GetHelpFilePath())) << m_prompt->Messages()[0];
+        helpReturned = true;
+        EXPECT_TRUE(viewerShown);
+        EXPECT_TRUE(m_prompt->Messages().empty()) << m_prompt->Messages()[0];
     });
 
     // The topic is the desktop's open or save dialog's.
