@@ -314,3 +314,16 @@ rename_selected() {
   xdotool type --delay 30 "$1"
   xdotool key Return
 }
+
+# Opens note.txt, beside the photo of colour #ff00ff in the started program's list, in the stand-in program
+# that writes the path it was given to $work/opened.txt; sets copy to that path.
+open_note_in_its_program() {
+  # The list's type-ahead selects the note; Return opens it in its program.
+  click_thumbnail '#ff00ff'
+  xdotool type --delay 60 note
+  sleep 0.5
+  xdotool key Return
+  until_ok "the note was not opened in its program" test -s "$work/opened.txt"
+  copy=$(sed -n 1p "$work/opened.txt")
+  [ -f "$copy" ] || fail "the copy $copy is not there"
+}

@@ -80,14 +80,7 @@ open_note() {
   cp "$pristine" "$archive"
   rm -f "$work/opened.txt"
   start_program "$archive"
-  # The list's type-ahead selects the note; Return opens it in its program.
-  click_thumbnail '#ff00ff'
-  xdotool type --delay 60 note
-  sleep 0.5
-  xdotool key Return
-  until_ok "the note was not opened in its program" test -s "$work/opened.txt"
-  copy=$(sed -n 1p "$work/opened.txt")
-  [ -f "$copy" ] || fail "the copy $copy is not there"
+  open_note_in_its_program
 }
 
 results=()

@@ -30,14 +30,7 @@ echo "the text as the archive held it" >"$work/in/note.txt"
 "${bench[@]}" add "$archive" "$work/in/note.txt" --password 'pass word' >/dev/null 2>&1 || fail "note.txt was not added"
 
 start_program "$archive"
-# The list's type-ahead selects the note; Return opens it in its program.
-click_thumbnail '#ff00ff'
-xdotool type --delay 60 note
-sleep 0.5
-xdotool key Return
-until_ok "the note was not opened in its program" test -s "$work/opened.txt"
-copy=$(sed -n 1p "$work/opened.txt")
-[ -f "$copy" ] || fail "the copy $copy is not there"
+open_note_in_its_program
 # A frame away from the screen's centre and corners, so a box centred on the screen or at a corner shows.
 xdotool windowsize --sync "$frame" 1000 700
 xdotool windowmove --sync "$frame" 60 80
