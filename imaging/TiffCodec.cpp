@@ -253,9 +253,12 @@ bool IsDescriptiveTag(uint16_t tag) {
   }
 }
 
-bool IsPlainOrientation(const CTiffReader& tiff, const TiffEntry& entry) {
-  return entry.type != TIFF_SHORT || entry.count != 1 || entry.value.size() < 2 ||
-         (tiff.IsLittleEndian() ? entry.value[0] | entry.value[1] << 8 : entry.value[0] << 8 | entry.value[1]) <= 1;
+// The orientation an entry gives, 0 when it gives none of the eight the format knows: libtiff refuses a file
+// whose orientation is out of range, so such a value is never carried.
+int OrientationOf(bool littleEndian, const TiffEntry& entry) {
+  if (entry.type != TIFF_SHORT || entry.count != 1 || entry.value.size() < 2) return 0;
+  const int value = littleEndian ? entry.value[0] | entry.value[1] << 8 : entry.value[0] << 8 | entry.value[1];
+  return value >= ORIENTATION_TOPLEFT && value <= ORIENTATION_LEFTBOT ? value : 0;
 }
 
 // The metadata of the file's first directory as segments: its descriptive tags with the Exif and GPS
@@ -272,7 +275,7 @@ void ReadMetadata(const uint8_t* data, size_t size, CPicture& picture, bool asSt
     if (entry.tag == kTagIptc) picture.RawSegments().push_back(MakeIptcSegment(value.data(), value.size()));
     if (entry.tag == kTagIcc)
       for (RawSegment& part : MakeIccSegments(value.data(), value.size())) picture.RawSegments().push_back(std::move(part));
-    const bool turned = entry.tag == TIFFTAG_ORIENTATION && asStored && !IsPlainOrientation(tiff, entry);
+    const bool turned = entry.tag == TIFFTAG_ORIENTATION && asStored && OrientationOf(tiff.IsLittleEndian(), entry) > 1;
     if (IsDescriptiveTag(entry.tag) || turned) exif.entries.push_back(std::move(entry));
   }
   if (exif.entries.empty()) return;
@@ -318,7 +321,7 @@ bool WriteMetadata(const CPicture& picture, std::vector<uint8_t>& out) {
         // The pixels are written as they are, so the turn they need to show upright stays the same.
         for (TiffEntry& entry : tags.entries)
           if ((IsDescriptiveTag(entry.tag) && first.Find(entry.tag) == nullptr) ||
-              (entry.tag == TIFFTAG_ORIENTATION && entry.type == TIFF_SHORT && entry.count == 1))
+              (entry.tag == TIFFTAG_ORIENTATION && OrientationOf(exif.IsLittleEndian(), entry) != 0))
             first.Set(std::move(entry));
         break;
       }

@@ -176,3 +176,22 @@ TEST(GifTiffCodec, ImageMagickFilesDecode) {
       }
   }
 }
+
+// An orientation outside the eight the format knows, from a JPEG's Exif, is not written into a TIFF: libtiff (and
+// ImageMagick with it) would refuse the saved file.
+TEST(GifTiffCodec, AnOrientationOutOfRangeIsNotCarriedIntoTiff) {
+  if (std::system("command -v exiftool > /dev/null") != 0) GTEST_SKIP() << "exiftool is needed";
+  for (const char* orientation : {"0", "9", "4097", "65535"}) {
+    SCOPED_TRACE(orientation);
+    const std::string file = testpictures::TempPath("orientation.jpg");
+    const std::string command = "/usr/bin/convert -size 12x8 gradient: '" + file +
+                                "' && exiftool -q -overwrite_original -n -Orientation#=" + orientation + " '" + file +
+                                "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const CPicture picture = Decoded(kFormatJpeg, testpictures::ReadFile(file));
+    std::remove(file.c_str());
+    const CPicture back = Decoded(kFormatTiff, Encoded(picture, kFormatTiff));
+    EXPECT_EQ(back.GetWidth(), 12u);
+    EXPECT_EQ(back.GetHeight(), 8u);
+  }
+}
