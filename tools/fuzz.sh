@@ -7,7 +7,8 @@
 # that crashes a target is kept as build-fuzz/fuzz-artifacts/NAME-crash-... and its log beside it.
 # FUZZ_JOBS sets how many run at once. FUZZ_BUILD_DIR names a clang sanitizer build (-DCOFRIX_SANITIZE=ON
 # with clang) that holds the targets already, in place of build-fuzz. Exits non-zero when any target failed.
-# Replay one input: build-fuzz/tests/fuzz/NAME FILE
+# FUZZ_SEED fixes libFuzzer's seed, so that a short run makes the same inputs on every machine (the test command
+# sets it); unset, each run draws its own. Replay one input: build-fuzz/tests/fuzz/NAME FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -28,7 +29,7 @@ for f in build/data/cofrixENU.dll build/data/cofrixDEU.dll build/tests/platform/
   [ -f "$f" ] && libraries+=("$PWD/$f")
 done
 mkdir -p "$fuzzdir/fuzz-corpus" "$fuzzdir/fuzz-artifacts"
-export fuzzdir
+export fuzzdir FUZZ_SEED
 
 run_target() {
   local name=$1 seconds=$2
@@ -36,7 +37,9 @@ run_target() {
   local program=$fuzzdir/tests/fuzz/$name corpus=$fuzzdir/fuzz-corpus/$name
   local log=$fuzzdir/fuzz-artifacts/$name.log
   "$program" --write-seeds "$corpus" "$@"
-  if "$program" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+  local seed=()
+  [ -z "${FUZZ_SEED:-}" ] || seed=(-seed="$FUZZ_SEED")
+  if "$program" "${seed[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$fuzzdir/fuzz-artifacts/$name-" "$corpus" >"$log" 2>&1; then
     echo "$name: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs, no fault"
   else

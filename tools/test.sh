@@ -76,6 +76,6 @@ stage "thread-sanitizer tests"
 
 # Every fuzz target for a few seconds (bash tools/fuzz.sh SECONDS runs them longer).
 stage "fuzz targets"
-FUZZ_BUILD_DIR=build-asan bash tools/fuzz.sh "${COFRIX_FUZZ_SECONDS:-5}" || status=1
+FUZZ_SEED=${FUZZ_SEED:-1} FUZZ_BUILD_DIR=build-asan bash tools/fuzz.sh "${COFRIX_FUZZ_SECONDS:-5}" || status=1
 stage "done"
 exit $status
