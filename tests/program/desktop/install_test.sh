@@ -2,15 +2,12 @@
 # Installs the build into a fresh prefix and checks what the desktop gets: the launcher, the archive's
 # file type (by name and by the header's magic), the icons, the help book, and a program that starts from the
 # prefix in English and German, opens the guide with F1 and ends through its own Exit command. Needs a display
-# (run under xvfb-run).
+# (run under xvfb-run); starts a window manager on it, which closes the guide's viewer as a user does.
 set -euo pipefail
 build=$(cd "$1" && pwd)
-# The real runs' wait limit (wait_limit, wait_deadline, waiting); the rest is this test's own.
 source "$(dirname "${BASH_SOURCE[0]}")/../real_run_steps.sh"
-work=$(mktemp -d /tmp/cofrix-install-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+real_run_begin install
 prefix=$work/prefix
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/cofrix share/cofrix/cofrixENU.dll share/cofrix/cofrixDEU.dll share/cofrix/cofrix.htb \
@@ -48,22 +45,26 @@ for run in English:x Germany:b; do
   printf '[Options]\nUILanguage=%s\n' "$language" > "$XDG_CONFIG_HOME/TALWICK/cofrix.conf"
   (cd / && exec "$prefix/bin/cofrix") &
   pid=$!
+  pids+=($pid)
   window=$(timeout "$wait_limit" xdotool search --sync --onlyvisible --name '^cofrix - $' | head -1) || true
   if [ -z "$window" ]; then kill "$pid" 2>/dev/null || true; fail "$language: no frame"; fi
-  xdotool windowfocus --sync "$window"
+  until_ok "$language: the frame did not take the focus" xdotool windowactivate --sync "$window"
   if [ "$language" = English ]; then
     # F1 opens the installed guide on its first page.
     sleep 0.5; xdotool key F1
     viewer=$(timeout "$wait_limit" xdotool search --sync --onlyvisible --name '^Help: Welcome to cofrix$' | head -1) || true
     if [ -z "$viewer" ]; then kill "$pid" 2>/dev/null || true; fail "F1 did not open the installed guide"; fi
-    xdotool windowclose "$viewer"
-    xdotool windowfocus --sync "$window"
+    # Its close button's way (xdotool's windowclose would destroy the window under the toolkit's feet).
+    active() { xdotool windowactivate --sync "$1" && [ "$(xdotool getactivewindow)" = "$1" ]; }
+    until_ok "the guide's viewer did not take the focus" active "$viewer"
+    xdotool key alt+F4
+    gone() { [ -z "$(xdotool search --onlyvisible --name '^Help: ' 2>/dev/null)" ]; }
+    until_ok "the guide's viewer did not close" gone
+    until_ok "the frame did not take the focus back" active "$window"
   fi
-  sleep 0.5; xdotool key alt; sleep 0.3; xdotool key f; sleep 0.3; xdotool key "$exit_key"
-  until=$(wait_deadline)
-  while waiting "$until"; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then kill "$pid"; fail "$language: Exit did not end the program"; fi
-  wait "$pid" || fail "$language: exit status $?"
+  frame=$window program=$pid
+  file_menu "$exit_key"
+  wait_for_exit
   grep -q "UILanguage=$language" "$XDG_CONFIG_HOME/TALWICK/cofrix.conf" || fail "$language: settings not written"
 done
 echo "install test passed"
