@@ -38,12 +38,33 @@ xdotool key t
 sleep 0.6
 xdotool key o
 until_ok "the folder chooser did not show" first_window '^Select files added to archive$'
-sleep 1.5
-xdotool mousemove 365 354 click 1
-sleep 1.5
-xdotool mousemove 640 300 click 1
-sleep 1
-xdotool mousemove 1300 1017 click 1
+# Each click again a while later until what it does shows on the screen: the working folder in the side bar
+# (Open, greyed in the recent files, turns dark), the album (the list's first row, taken once the folder was
+# read), then Open until the chooser is gone.
+pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | tail -1; }
+next_click=0
+click_until() {
+  local x=$1 y=$2
+  shift 2
+  "$@" && return 0
+  ((SECONDS >= next_click)) || return 1
+  xdotool mousemove "$x" "$y" click 1
+  next_click=$((SECONDS + 3))
+  return 1
+}
+# The darkest grey of the screen's area "WxH+X+Y", 0 to 1.
+darkest() { import -window root -crop "$1" -colorspace Gray -format '%[fx:minima]' info: 2>/dev/null; }
+open_between() { awk -v v="$(darkest 70x20+1265+1007)" -v low="$1" -v high="$2" 'BEGIN { exit !(v != "" && v >= low && v < high) }'; }
+open_greyed() { open_between 0.5 0.7; }
+folder_shown() { open_between 0 0.4; }
+album_taken() { [ "$(pixel 800 302)" = "#3584E4" ]; }
+chooser_gone() { [ -z "$(first_window '^Select files added to archive$')" ]; }
+until_ok "the chooser did not show the recent files with Open greyed" open_greyed
+until_ok "the chooser did not show the working folder" click_until 365 354 folder_shown
+next_click=0
+until_ok "the chooser did not take the album" click_until 640 300 album_taken
+next_click=0
+until_ok "Open did not end the chooser" click_until 1300 1017 chooser_gone
 until_ok "no summary after the import" question_up
 box=$(questions | head -1)
 sleep 1
