@@ -45,6 +45,9 @@ constexpr int kFirstStartWidth = 1400, kFirstStartHeight = 900;
 constexpr FramePane kFramedPanes[] = {kPaneFolder, kPaneDeposit, kPaneProperties, kPaneTag,
                                       kPaneTagItem, kPaneCategory, kPaneCategoryItem};
 
+// Under a window manager the frame is mapped with a placeholder size of a few pixels first.
+bool IsPlaceholderSize(const wxSize& size) { return size.x < 64 || size.y < 64; }
+
 wxString PaneName(const FramePaneSpec& pane) { return wxString::Format("pane%d", pane.id); }
 
 // Which browser view a pane holds, for the broadcast.
@@ -132,6 +135,7 @@ bool CMainFrame::LoadFrame()
         event.Skip();
         FollowMaximizedState();
         KeepNormalRect();
+        MaximizeOncePlaced();
         RunWhenPlaced();
     });
     // The window manager may send the restored size before the new state, and the toolkit sends no size event
@@ -205,7 +209,9 @@ void CMainFrame::PlaceFrame(const FramePlacement& kept)
     m_normalRect = rect;
     // Started maximised, the window manager knows no rectangle of the frame's own to restore it to.
     m_restoreOnUnmaximize = kept.maximized != 0;
-    if (kept.maximized) Maximize(true);
+    // Maximised only once shown at its own rectangle: a window manager asked before keeps as the one to restore
+    // to wherever and however small it first put the frame.
+    m_maximizeWhenPlaced = kept.maximized != 0;
     // A window manager places a new window as it likes, whatever position the program asked for: the frame
     // moves to its place once it is mapped.
     m_mapHandler = g_signal_connect(GetHandle(), "map-event", G_CALLBACK(OnFrameMapped), this);
@@ -221,6 +227,7 @@ gboolean CMainFrame::OnFrameMapped(GtkWidget* widget, GdkEvent*, gpointer self)
         gdk_window_move(gtk_widget_get_window(widget), frame->m_normalRect.x, frame->m_normalRect.y);
     frame->m_mapped = true;
     frame->m_sizeAtMap = frame->GetSize();
+    frame->MaximizeOncePlaced();
     frame->RunWhenPlaced();
     return FALSE;
 }
@@ -236,6 +243,15 @@ void CMainFrame::WhenPlaced(std::function<void()> work)
     RunWhenPlaced();
 }
 
+void CMainFrame::MaximizeOncePlaced()
+{
+    if (!m_maximizeWhenPlaced || !m_mapped) return;
+    // A window manager that sizes the frame before it maps it gives it no other size after.
+    if (GetSize() != m_normalRect.GetSize() && IsPlaceholderSize(m_sizeAtMap)) return;
+    m_maximizeWhenPlaced = false;
+    Maximize(true);
+}
+
 void CMainFrame::RunWhenPlaced()
 {
     // Under a window manager the frame is mapped with a placeholder size of a few pixels, and has its own only
@@ -243,8 +259,9 @@ void CMainFrame::RunWhenPlaced()
     // window manager gave it since.
     if (!m_whenPlaced || !m_mapped) return;
     // A window manager that sizes the frame before it maps it (a tiling one) never changes the size after.
-    const bool placeholder = m_sizeAtMap.x < 64 || m_sizeAtMap.y < 64;
-    if (!(IsNormalPlacement() && GetSize() == m_normalRect.GetSize()) && GetSize() == m_sizeAtMap && placeholder) return;
+    if (!(IsNormalPlacement() && GetSize() == m_normalRect.GetSize()) && GetSize() == m_sizeAtMap &&
+        IsPlaceholderSize(m_sizeAtMap))
+        return;
     m_placedAnyway.Stop();
     CallAfter(std::exchange(m_whenPlaced, {}));
 }
@@ -284,7 +301,7 @@ void CMainFrame::SaveBrowserLayout()
     layout.frame.top = m_normalRect.y;
     layout.frame.width = m_normalRect.width;
     layout.frame.height = m_normalRect.height;
-    layout.frame.maximized = IsMaximized() && !m_bMaxFrame && !IsFullScreen() ? 1 : 0;
+    layout.frame.maximized = (IsMaximized() || m_maximizeWhenPlaced) && !m_bMaxFrame && !IsFullScreen() ? 1 : 0;
     if (CDepositView* view = GetDepositView(m_app)) {
         layout.depositViewMode = int(view->Mode());
         layout.depositSortColumn = int(view->Model().Sorting().column);

@@ -120,6 +120,7 @@ private:
     // whichever comes first.
     void FollowMaximizedState();
     static int OnFrameStateChanged(struct _GtkWidget* widget, union _GdkEvent* event, void* self);
+    void MaximizeOncePlaced();
     void RunWhenPlaced();
 
     CPelioApp& m_app;
@@ -134,6 +135,7 @@ private:
     bool m_wasMaximized = false;
     wxRect m_normalRect;  // the frame's rectangle when it last had a normal placement
     bool m_restoreOnUnmaximize = false;
+    bool m_maximizeWhenPlaced = false;  // started maximised, not shown yet at its own rectangle
     int m_depositDockBefore = 0;  // the deposit dock's size before the maximised frame widened it
     unsigned long m_mapHandler = 0;
     std::function<void()> m_whenPlaced;

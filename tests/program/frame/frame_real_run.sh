@@ -110,7 +110,9 @@ wait_settled >/dev/null
 close
 
 start
-maximized || fail "the frame came back unmaximised"
+# Shown first at its own rectangle, which the window manager keeps for the restore, then maximised.
+until_ok "the frame came back unmaximised" maximized
+wait_settled >/dev/null
 read -r tx ty <<<"$(title_point)"
 xdotool mousemove --sync "$tx" "$ty" sleep 0.2 click --repeat 2 --delay 80 1
 until=$(wait_deadline)
