@@ -1,0 +1,316 @@
+// Every button of every ribbon panel, in English and in German, as a user meets it under a window manager: its
+// tab clicked, the button drawn whole inside its panel on the screen, and a real click at its place issuing the
+// command the ribbon definition gives it. The frame's handlers never run: the commands are caught where the frame
+// would dispatch them (the handlers have tests of their own, and the real run of the prompts goes through them).
+#include "DesktopPanesFixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/dcclient.h>
+#include <wx/docview.h>
+#include <wx/ribbon/art.h>
+#include <wx/ribbon/page.h>
+#include <wx/tooltip.h>
+
+#include "app/settings/AppSettings.h"
+#include "imaging/Picture.h"
+#include "platform/RibbonDefinition.h"
+#include "platform/wx/RibbonBuilder.h"
+#include "platform/wx/RibbonCommandBar.h"
+#include "platform/wx/RibbonPanel.h"
+#include "browsers/views/ThumbnailList.h"
+#include "program/pictures/PelioDocument.h"
+#include "resources/resource.h"
+
+namespace {
+
+// The definition as the source tree holds it, not as the program loaded it.
+RibbonDefinition SourceDefinition(const std::string& library)
+{
+    std::ifstream in(std::string(COFRIX_SOURCE_DIR) + "/resources/" + library + "/ribbon.xml", std::ios::binary);
+    const std::string xml{std::istreambuf_iterator<char>(in), {}};
+    RibbonDefinition definition;
+    std::string error;
+    EXPECT_TRUE(ParseRibbonDefinition({reinterpret_cast<const uint8_t*>(xml.data()), xml.size()}, definition, error))
+        << library << ": " << error;
+    return definition;
+}
+
+// A panel's buttons in the order the definition lists them, its groups opened.
+void AddButtons(const std::vector<RibbonElement>& elements, std::vector<const RibbonElement*>& into)
+{
+    for (const RibbonElement& element : elements) {
+        if (element.kind == RibbonElementKind::Group) AddButtons(element.elements, into);
+        if (element.kind == RibbonElementKind::Button || element.kind == RibbonElementKind::CheckButton)
+            into.push_back(&element);
+    }
+}
+
+// Takes the menu commands sent to the frame before its own handlers see them.
+class CommandCatcher : public wxEvtHandler {
+public:
+    std::vector<int> caught;
+    CommandCatcher() { Bind(wxEVT_MENU, [this](wxCommandEvent& event) { caught.push_back(event.GetId()); }); }
+};
+
+std::string Describe(const wxRect& r)
+{
+    std::ostringstream out;
+    out << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    return out.str();
+}
+
+struct Language {
+    const char* setting;
+    const char* library;
+};
+
+class RibbonButtonsClick : public DesktopPanesFixture, public ::testing::WithParamInterface<Language> {
+protected:
+    CommandCatcher m_catcher;
+    bool m_pushed = false;
+
+    void TearDown() override
+    {
+        StopClicks();
+        DesktopPanesFixture::TearDown();
+    }
+    // The frame's own handlers back, and the program ended.
+    void StopClicks()
+    {
+        if (App().GetMainFrame()) Catch(false);
+        Stop();
+    }
+
+    CRibbonBar& Tabs() { return *Frame().GetRibbon()->GetRibbonBar(); }
+
+    static bool ClickAt(const wxPoint& screen)
+    {
+        return XdotoolSteps({"mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y), "click 1"});
+    }
+
+    // A real press and release of the left button at `screen` on `column`; true once the column has had the
+    // release: its click, when it sends one, is sent by then (the column's own handler runs right after this one).
+    static bool ClickColumn(wxWindow& column, const wxPoint& screen)
+    {
+        bool released = false;
+        const auto seen = [&released](wxMouseEvent& event) {
+            released = true;
+            event.Skip();
+        };
+        column.Bind(wxEVT_LEFT_UP, seen);
+        std::atomic<int> result{-1};
+        std::thread input([&] {
+            result = std::system(
+                ("xdotool mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click 1").c_str());
+        });
+        const bool done = PumpUntil([&] { return result >= 0 && released; });
+        input.join();
+        column.Unbind(wxEVT_LEFT_UP, seen);
+        EXPECT_TRUE(done) << "no release reached the column";
+        return done && result == 0;
+    }
+
+    // A real click on the page's tab; true once the page is the one shown.
+    bool ClickTab(size_t index)
+    {
+        const wxRect tab = Tabs().GetTabRect(index);
+        EXPECT_FALSE(tab.IsEmpty()) << "page " << index << " has no tab";
+        if (tab.IsEmpty()) return false;
+        wxRibbonPage* page = Tabs().GetPage(int(index));
+        if (!ClickAt(Tabs().ClientToScreen(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)))) return false;
+        return PumpUntil([&] { return Tabs().GetActivePage() == int(index) && page->IsShownOnScreen(); });
+    }
+
+    // The rectangle of the panel where its columns are drawn, on the screen.
+    static wxRect PanelContent(CRibbonPanel& panel)
+    {
+        wxClientDC dc(&panel);
+        wxPoint origin;
+        const wxSize client = panel.GetArtProvider()->GetPanelClientSize(dc, &panel, panel.GetSize(), &origin);
+        return wxRect(panel.ClientToScreen(origin), client);
+    }
+
+    // The panel's button columns, left to right.
+    static std::vector<CRibbonCommandBar*> Columns(CRibbonPanel& panel)
+    {
+        std::vector<CRibbonCommandBar*> columns;
+        for (wxWindow* child : panel.GetChildren())
+            if (auto* column = dynamic_cast<CRibbonCommandBar*>(child)) columns.push_back(column);
+        return columns;
+    }
+
+    static std::vector<CRibbonPanel*> Panels(wxRibbonPage& page)
+    {
+        std::vector<CRibbonPanel*> panels;
+        for (wxWindow* child : page.GetChildren())
+            if (auto* panel = dynamic_cast<CRibbonPanel*>(child)) panels.push_back(panel);
+        return panels;
+    }
+
+    // The program with an archive, a photo selected in the deposit list and a deposit copied, so that the
+    // commands that need them are enabled; the frame filling the screen's width, holding the focus.
+    void StartForClicks()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWithArchive(GetParam().setting));
+        // Two frames with a palette, between the photos: the animation's and the palette's commands, and the
+        // steps to the deposits before and after it.
+        const std::string gif = (ExternalBase() / "anim.gif").string();
+        ASSERT_EQ(std::system(("convert -size 240x160 xc:red xc:blue -loop 0 '" + gif + "'").c_str()), 0);
+        AddDeposit(u"\\Holiday\\photo1-anim.gif", ReadFile(gif), {});
+        App().BroadcastUpdate(nullptr, kHintArchiveChanged);
+        Frame().SetSize(wxRect(0, 0, 1600, 1000));
+        ASSERT_TRUE(ActivateWindow(Frame()));
+        // A tooltip stands below the pointer, where the button under the one clicked lies.
+        wxToolTip::Enable(false);
+        Deposits().ActivateRow(0);  // Holiday
+        Pump();
+        ASSERT_TRUE(PumpUntil([&] { return Deposits().Model().Find(u"photo1.png") >= 0; }));
+        Deposits().SelectRow(Deposits().Model().Find(u"photo1.png"));
+        Deposits().ThumbnailList()->SetFocus();
+        Pump();
+        ASSERT_TRUE(Command(ID_EDIT_COPY));
+        ASSERT_TRUE(PumpUntil([&] { return QueryRibbonCommandState(&Frame(), ID_EDIT_PASTE).enabled; }));
+        Catch(true);
+    }
+
+    void Catch(bool on)
+    {
+        if (on && !m_pushed) Frame().PushEventHandler(&m_catcher);
+        if (!on && m_pushed) Frame().RemoveEventHandler(&m_catcher);
+        m_pushed = on;
+    }
+
+    // The animation opened from the deposit list into a tab of the frame, in front, two changes made and one
+    // undone, and a selection: the picture commands are enabled, Undo and Redo too.
+    void OpenAnimation()
+    {
+        Catch(false);
+        App().Settings().m_bOpenInNewWnd = 0;
+        Deposits().ActivateRow(Deposits().Model().Find(u"photo1-anim.gif"));
+        ASSERT_TRUE(PumpUntil([] { return App().GetDocManager()->GetCurrentDocument() != nullptr; }));
+        auto* document = wxDynamicCast(App().GetDocManager()->GetCurrentDocument(), CPelioDocument);
+        ASSERT_NE(document, nullptr);
+        for (int id : {ID_CXIMAGE_MIRROR, ID_CXIMAGE_FLIP, ID_EDIT_UNDO}) {
+            ASSERT_TRUE(PumpUntil([&] { return QueryRibbonCommandState(&Frame(), id).enabled; })) << id;
+            ASSERT_TRUE(Command(id)) << id;
+            WaitForWorker();
+        }
+        CPicture& picture = *document->Model().GetPicture();
+        ASSERT_TRUE(picture.SelectionCreate());
+        picture.SetSelectionBox({2, 2, 10, 10});
+        Settle();
+        Catch(true);
+    }
+
+    // Every tab clicked, every panel and button checked against the definition; the buttons named in `only`
+    // clicked (all when null). Gives the buttons the click left alone as disabled.
+    std::vector<std::string> ClickEveryTab(const RibbonDefinition& definition, const std::vector<std::string>* only,
+                                           const std::string& state)
+    {
+        std::vector<std::string> disabled;
+        EXPECT_EQ(Tabs().GetPageCount(), definition.categories.size());
+        if (Tabs().GetPageCount() != definition.categories.size()) return disabled;
+        int clicked = 0;
+        for (size_t c = 0; c < definition.categories.size(); ++c) {
+            const RibbonCategory& category = definition.categories[c];
+            SCOPED_TRACE(RibbonLabel(category.name).utf8_string());
+            wxRibbonPage& page = *Tabs().GetPage(int(c));
+            EXPECT_EQ(page.GetLabel(), RibbonLabel(category.name));
+            if (!ClickTab(c)) {
+                ADD_FAILURE() << "the tab's click did not show its page";
+                continue;
+            }
+            Screenshot(std::string("ribbon-") + GetParam().library + "-" + state + "-" + std::to_string(c));
+            const wxRect pageRect =
+                page.GetScreenRect().Intersect(Frame().GetScreenRect()).Intersect(wxGetClientDisplayRect());
+            const std::vector<CRibbonPanel*> panels = Panels(page);
+            EXPECT_EQ(panels.size(), category.panels.size());
+            for (size_t p = 0; p < std::min(panels.size(), category.panels.size()); ++p)
+                CheckPanel(category.panels[p], *panels[p], pageRect, only, clicked, disabled);
+        }
+        std::string list;
+        for (const std::string& each : disabled) list += "\n  " + each;
+        std::cout << GetParam().library << ", " << state << ": " << clicked << " buttons clicked, "
+                  << disabled.size() << " disabled:" << list << std::endl;
+        return disabled;
+    }
+
+    // Checks one panel's buttons against its definition and clicks each; counts the buttons clicked and those
+    // a click leaves alone as disabled.
+    void CheckPanel(const RibbonPanel& definition, CRibbonPanel& panel, const wxRect& page,
+                    const std::vector<std::string>* only, int& clicked, std::vector<std::string>& disabled)
+    {
+        const wxString name = definition.name.empty() ? wxString(" ") : RibbonLabel(definition.name);
+        EXPECT_EQ(panel.GetLabel(), name);
+        const std::string where = panel.GetLabel().utf8_string();
+        ASSERT_FALSE(panel.IsMinimised()) << where << " is folded";
+        const wxRect content = PanelContent(panel);
+        EXPECT_TRUE(page.Contains(panel.GetScreenRect()))
+            << where << " at " << Describe(panel.GetScreenRect()) << " outside its page at " << Describe(page);
+
+        std::vector<const RibbonElement*> expected;
+        AddButtons(definition.elements, expected);
+        std::vector<std::pair<CRibbonCommandBar*, const CRibbonCommandBar::Button*>> shown;
+        for (CRibbonCommandBar* column : Columns(panel))
+            for (const CRibbonCommandBar::Button& button : column->GetButtons()) shown.emplace_back(column, &button);
+        ASSERT_EQ(shown.size(), expected.size()) << where;
+
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const RibbonElement& element = *expected[i];
+            auto [column, button] = shown[i];
+            const std::string label = RibbonLabel(element.text).utf8_string();
+            SCOPED_TRACE(where + ": " + label);
+            EXPECT_EQ(button->label, RibbonLabel(element.text));
+            EXPECT_EQ(button->command, element.id);
+            const wxRect item = column->GetItemRect(button->buttonId);
+            const wxRect onScreen(column->ClientToScreen(item.GetPosition()), item.GetSize());
+            // Drawn whole where the user sees it: inside its column, the column inside the panel's content, the
+            // panel inside its page.
+            EXPECT_FALSE(item.IsEmpty());
+            EXPECT_TRUE(wxRect(column->GetClientSize()).Contains(item))
+                << "at " << Describe(item) << " in a column of " << column->GetClientSize().x << "x"
+                << column->GetClientSize().y;
+            EXPECT_TRUE(content.Contains(onScreen))
+                << "at " << Describe(onScreen) << " outside its panel's content at " << Describe(content);
+            EXPECT_TRUE(page.Contains(onScreen)) << "at " << Describe(onScreen) << " outside its page";
+
+            const std::string key = where + ": " + label;
+            if (only && std::find(only->begin(), only->end(), key) == only->end()) continue;
+            Frame().GetRibbon()->UpdateRibbonCommandUI();
+            const bool enabled = button->enabled;
+            m_catcher.caught.clear();
+            ASSERT_TRUE(ClickColumn(*column, onScreen.GetPosition() + wxPoint(onScreen.width / 2, onScreen.height / 2)));
+            if (enabled) ++clicked;
+            else disabled.push_back(key);
+            EXPECT_EQ(m_catcher.caught, enabled ? std::vector<int>{element.id} : std::vector<int>{});
+            m_catcher.caught.clear();
+        }
+    }
+};
+
+}  // namespace
+
+// First with the deposit list in front, then with a picture in front for the buttons that were disabled: the
+// buttons disabled in both are those that need what neither gives (a selection, a picture with frames, an
+// object), and a click on them sends nothing.
+TEST_P(RibbonButtonsClick, EveryPanelShowsItsButtonsAndEachClickSendsItsOwnCommand)
+{
+    ASSERT_NO_FATAL_FAILURE(StartForClicks());
+    const RibbonDefinition definition = SourceDefinition(GetParam().library);
+    const std::vector<std::string> disabled = ClickEveryTab(definition, nullptr, "deposits");
+    ASSERT_NO_FATAL_FAILURE(OpenAnimation());
+    ClickEveryTab(definition, &disabled, "picture");
+    StopClicks();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RibbonButtonsClick,
+                         ::testing::Values(Language{"English", "cofrixENU"}, Language{"Germany", "cofrixDEU"}),
+                         [](const auto& info) { return std::string(info.param.setting); });
