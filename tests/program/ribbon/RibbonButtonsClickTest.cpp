@@ -67,10 +67,44 @@ std::string Describe(const wxRect& r)
     return out.str();
 }
 
+// The rectangle of the panel where its columns are drawn, in the panel's coordinates.
+wxRect PanelContent(CRibbonPanel& panel)
+{
+    wxClientDC dc(&panel);
+    wxPoint origin;
+    const wxSize client = panel.GetArtProvider()->GetPanelClientSize(dc, &panel, panel.GetSize(), &origin);
+    return wxRect(origin, client);
+}
+
+// Whether the button is drawn whole where the user sees it: inside its column, the column inside its panel's
+// content (a panel narrower than its columns shows a sliver of them), the panel inside its page. The places are
+// those the windows were given (the display learns of them later).
+::testing::AssertionResult ShownWhole(CRibbonCommandBar& column, const CRibbonCommandBar::Button& button,
+                                      CRibbonPanel& panel)
+{
+    const wxRect item = column.GetItemRect(button.buttonId);
+    if (item.IsEmpty()) return ::testing::AssertionFailure() << "has no place";
+    if (!wxRect(column.GetClientSize()).Contains(item))
+        return ::testing::AssertionFailure() << "at " << Describe(item) << " in a column of "
+                                             << column.GetClientSize().x << "x" << column.GetClientSize().y;
+    const wxRect inPanel(item.GetPosition() + column.GetPosition(), item.GetSize());
+    const wxRect content = PanelContent(panel);
+    if (!content.Contains(inPanel))
+        return ::testing::AssertionFailure() << "at " << Describe(inPanel) << " outside its panel's content at "
+                                             << Describe(content);
+    const wxRect page(panel.GetParent()->GetClientSize());
+    if (!page.Contains(panel.GetRect()))
+        return ::testing::AssertionFailure() << "its panel at " << Describe(panel.GetRect()) << " outside its page of "
+                                             << page.width << "x" << page.height;
+    return ::testing::AssertionSuccess();
+}
+
 struct Language {
     const char* setting;
     const char* library;
 };
+
+void PrintTo(const Language& language, std::ostream* out) { *out << language.setting; }
 
 class RibbonButtonsClick : public DesktopPanesFixture, public ::testing::WithParamInterface<Language> {
 protected:
@@ -113,7 +147,7 @@ protected:
         });
         const bool done = PumpUntil([&] { return result >= 0 && released; });
         input.join();
-        column.Unbind(wxEVT_LEFT_UP, seen);
+        EXPECT_TRUE(column.Unbind(wxEVT_LEFT_UP, seen));
         EXPECT_TRUE(done) << "no release reached the column";
         return done && result == 0;
     }
@@ -127,15 +161,6 @@ protected:
         wxRibbonPage* page = Tabs().GetPage(int(index));
         if (!ClickAt(Tabs().ClientToScreen(tab.GetPosition() + wxPoint(tab.width / 2, tab.height / 2)))) return false;
         return PumpUntil([&] { return Tabs().GetActivePage() == int(index) && page->IsShownOnScreen(); });
-    }
-
-    // The rectangle of the panel where its columns are drawn, on the screen.
-    static wxRect PanelContent(CRibbonPanel& panel)
-    {
-        wxClientDC dc(&panel);
-        wxPoint origin;
-        const wxSize client = panel.GetArtProvider()->GetPanelClientSize(dc, &panel, panel.GetSize(), &origin);
-        return wxRect(panel.ClientToScreen(origin), client);
     }
 
     // The panel's button columns, left to right.
@@ -160,8 +185,8 @@ protected:
     void StartForClicks()
     {
         ASSERT_NO_FATAL_FAILURE(StartWithArchive(GetParam().setting));
-        // Two frames with a palette, between the photos: the animation's and the palette's commands, and the
-        // steps to the deposits before and after it.
+        // Two frames, between the photos: the animation's commands, and the steps to the deposits before and
+        // after it.
         const std::string gif = (ExternalBase() / "anim.gif").string();
         ASSERT_EQ(std::system(("convert -size 240x160 xc:red xc:blue -loop 0 '" + gif + "'").c_str()), 0);
         AddDeposit(u"\\Holiday\\photo1-anim.gif", ReadFile(gif), {});
@@ -252,9 +277,6 @@ protected:
         EXPECT_EQ(panel.GetLabel(), name);
         const std::string where = panel.GetLabel().utf8_string();
         ASSERT_FALSE(panel.IsMinimised()) << where << " is folded";
-        const wxRect content = PanelContent(panel);
-        EXPECT_TRUE(page.Contains(panel.GetScreenRect()))
-            << where << " at " << Describe(panel.GetScreenRect()) << " outside its page at " << Describe(page);
 
         std::vector<const RibbonElement*> expected;
         AddButtons(definition.elements, expected);
@@ -270,17 +292,16 @@ protected:
             SCOPED_TRACE(where + ": " + label);
             EXPECT_EQ(button->label, RibbonLabel(element.text));
             EXPECT_EQ(button->command, element.id);
+            // At this width every label shows.
+            EXPECT_EQ(column->CompactLevel(), 0u);
+            const ::testing::AssertionResult whole = ShownWhole(*column, *button, panel);
+            EXPECT_TRUE(whole);
             const wxRect item = column->GetItemRect(button->buttonId);
             const wxRect onScreen(column->ClientToScreen(item.GetPosition()), item.GetSize());
-            // Drawn whole where the user sees it: inside its column, the column inside the panel's content, the
-            // panel inside its page.
-            EXPECT_FALSE(item.IsEmpty());
-            EXPECT_TRUE(wxRect(column->GetClientSize()).Contains(item))
-                << "at " << Describe(item) << " in a column of " << column->GetClientSize().x << "x"
-                << column->GetClientSize().y;
-            EXPECT_TRUE(content.Contains(onScreen))
-                << "at " << Describe(onScreen) << " outside its panel's content at " << Describe(content);
-            EXPECT_TRUE(page.Contains(onScreen)) << "at " << Describe(onScreen) << " outside its page";
+            EXPECT_TRUE(page.Contains(onScreen))
+                << "at " << Describe(onScreen) << " outside the page's part of the screen at " << Describe(page);
+            // A button the user cannot see gets no click: nothing would receive it.
+            if (!whole || !page.Contains(onScreen)) continue;
 
             const std::string key = where + ": " + label;
             if (only && std::find(only->begin(), only->end(), key) == only->end()) continue;
@@ -309,6 +330,58 @@ TEST_P(RibbonButtonsClick, EveryPanelShowsItsButtonsAndEachClickSendsItsOwnComma
     ASSERT_NO_FATAL_FAILURE(OpenAnimation());
     ClickEveryTab(definition, &disabled, "picture");
     StopClicks();
+}
+
+// The frame narrowed step by step and widened again, as a user drags its edge: at every width each panel of each
+// page either shows all its buttons whole or folds into a button of its own, never a sliver between the two, and
+// no panel covers its neighbour.
+TEST_P(RibbonButtonsClick, EveryPanelFitsOrFoldsAtEveryFrameWidth)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithArchive(GetParam().setting));
+    ASSERT_TRUE(ActivateWindow(Frame()));
+    std::vector<int> widths;
+    for (int width = 1600; width >= 700; width -= 50) widths.push_back(width);
+    for (int width = 750; width <= 1600; width += 50) widths.push_back(width);
+    size_t folded = 0;
+    for (int width : widths) {
+        SCOPED_TRACE(width);
+        Frame().SetSize(wxRect(0, 0, width, 900));
+        ASSERT_TRUE(PumpUntil([&] {
+            return Frame().GetSize().x == width && Tabs().GetSize().x == Frame().GetClientSize().x;
+        })) << "the frame is " << Frame().GetSize().x << " wide";
+        for (size_t c = 0; c < Tabs().GetPageCount(); ++c) {
+            Tabs().SetActivePage(c);
+            wxRibbonPage& page = *Tabs().GetPage(int(c));
+            ASSERT_TRUE(PumpUntil([&] { return page.IsShownOnScreen(); }));
+            Pump();
+            SCOPED_TRACE(page.GetLabel().utf8_string());
+            const wxRect onBar(Tabs().GetClientSize());
+            EXPECT_TRUE(onBar.Contains(page.GetRect())) << "the page at " << Describe(page.GetRect()) << " on a bar of "
+                                                        << onBar.width << "x" << onBar.height;
+            const wxRect pageRect(page.GetClientSize());
+            int right = 0;
+            for (CRibbonPanel* panel : Panels(page)) {
+                const std::string where = panel->GetLabel().utf8_string();
+                const wxRect box = panel->GetRect();
+                EXPECT_GE(box.x, right) << where << " covers the panel on its left";
+                right = box.GetRight() + 1;
+                if (panel->IsMinimised()) {
+                    ++folded;
+                    wxClientDC dc(panel);
+                    const wxSize least =
+                        panel->GetArtProvider()->GetMinimisedPanelMinimumSize(dc, panel, nullptr, nullptr);
+                    EXPECT_GE(box.width, least.x) << where << " folded into a sliver";
+                    EXPECT_TRUE(pageRect.Contains(box)) << where << " at " << Describe(box) << " off its page";
+                    continue;
+                }
+                for (CRibbonCommandBar* column : Columns(*panel))
+                    for (const CRibbonCommandBar::Button& button : column->GetButtons())
+                        EXPECT_TRUE(ShownWhole(*column, button, *panel)) << where << ": " << button.label;
+            }
+        }
+    }
+    // The narrow widths fold some panels: the fold is part of what was checked.
+    EXPECT_GT(folded, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, RibbonButtonsClick,
