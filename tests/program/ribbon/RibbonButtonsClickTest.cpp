@@ -22,6 +22,7 @@
 #include "app/settings/AppSettings.h"
 #include "imaging/Picture.h"
 #include "platform/RibbonDefinition.h"
+#include "platform/wx/RibbonApplicationButton.h"
 #include "platform/wx/RibbonBuilder.h"
 #include "platform/wx/RibbonCommandBar.h"
 #include "platform/wx/RibbonPanel.h"
@@ -268,6 +269,82 @@ protected:
         return disabled;
     }
 
+    // The application menu opened by a real click on its button; null when it did not open.
+    CRibbonApplicationMenu* OpenApplicationMenu()
+    {
+        CRibbonApplicationButton& button = *Frame().GetRibbon()->GetApplicationButton();
+        const wxPoint at = button.ClientToScreen(wxPoint(button.GetClientSize().x / 2, button.GetClientSize().y / 2));
+        EXPECT_TRUE(ClickAt(at));
+        EXPECT_TRUE(PumpUntil([&] { return button.GetOpenMenu() && button.GetOpenMenu()->IsShownOnScreen(); }))
+            << "the application button's click opened no menu";
+        return button.GetOpenMenu();
+    }
+
+    // Each entry of the application menu, its submenu's too, as a user chooses it: the menu opened, the submenu
+    // shown by the pointer on its entry, the entry drawn whole inside the menu, and its click sending its own
+    // command and closing the menu. A disabled entry's click sends nothing.
+    void ClickApplicationMenu(const RibbonDefinition& definition)
+    {
+        struct Entry {
+            const RibbonElement* element;
+            int submenuOf;
+        };
+        std::vector<Entry> entries;
+        const RibbonApplicationMenu& menu = definition.applicationMenu;
+        for (const auto* list : {&menu.elements, &menu.bottomElements})
+            for (const RibbonElement& element : *list) {
+                if (element.kind != RibbonElementKind::Button && element.kind != RibbonElementKind::CheckButton) continue;
+                entries.push_back({&element, 0});
+                for (const RibbonElement& inner : element.elements)
+                    if (inner.kind == RibbonElementKind::Button || inner.kind == RibbonElementKind::CheckButton)
+                        entries.push_back({&inner, element.id});
+            }
+        ASSERT_GT(entries.size(), 5u);
+        CRibbonApplicationButton& button = *Frame().GetRibbon()->GetApplicationButton();
+        int clicked = 0;
+        std::string disabled;
+        for (const Entry& entry : entries) {
+            const RibbonElement& element = *entry.element;
+            SCOPED_TRACE(RibbonLabel(element.text).utf8_string());
+            CRibbonApplicationMenu* open = OpenApplicationMenu();
+            ASSERT_NE(open, nullptr);
+            if (entry.submenuOf) {
+                wxWindow* parent = open->GetEntryWindow(entry.submenuOf);
+                ASSERT_NE(parent, nullptr);
+                const wxPoint over = parent->ClientToScreen(wxPoint(parent->GetClientSize().x / 2, parent->GetClientSize().y / 2));
+                ASSERT_TRUE(XdotoolSteps({"mousemove " + std::to_string(over.x) + " " + std::to_string(over.y)}));
+                ASSERT_TRUE(PumpUntil([&] { return open->IsSubmenuShown(entry.submenuOf); }));
+            }
+            wxWindow* row = open->GetEntryWindow(element.id);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(open->GetEntryLabel(element.id), RibbonLabel(element.text));
+            ASSERT_TRUE(PumpUntil([&] { return row->IsShownOnScreen(); }));
+            // Inside the menu, as the windows were placed in it, and the menu on the display.
+            wxRect inMenu = row->GetRect();
+            for (wxWindow* up = row->GetParent(); up && up != open; up = up->GetParent()) inMenu.Offset(up->GetPosition());
+            EXPECT_TRUE(wxRect(open->GetClientSize()).Contains(inMenu))
+                << "at " << Describe(inMenu) << " in a menu of " << open->GetClientSize().x << "x" << open->GetClientSize().y;
+            EXPECT_TRUE(wxGetClientDisplayRect().Contains(open->GetScreenRect())) << Describe(open->GetScreenRect());
+            EXPECT_GE(row->GetSize().x, row->GetBestSize().x);
+
+            const bool enabled = QueryRibbonCommandState(&Frame(), element.id).enabled;
+            m_catcher.caught.clear();
+            ASSERT_TRUE(ClickColumn(*row, row->ClientToScreen(wxPoint(row->GetClientSize().x / 2, row->GetClientSize().y / 2))));
+            EXPECT_EQ(m_catcher.caught, enabled ? std::vector<int>{element.id} : std::vector<int>{});
+            m_catcher.caught.clear();
+            if (enabled) {
+                ++clicked;
+                EXPECT_EQ(button.GetOpenMenu(), nullptr) << "the menu stayed open";
+            } else {
+                disabled += "\n  " + RibbonLabel(element.text).utf8_string();
+            }
+            button.CloseMenu();
+            ASSERT_TRUE(PumpUntil([&] { return button.GetOpenMenu() == nullptr; }));
+        }
+        std::cout << GetParam().library << ", application menu: " << clicked << " entries clicked, disabled:" << disabled
+                  << std::endl;
+    }
+
     // Checks one panel's buttons against its definition and clicks each; counts the buttons clicked and those
     // a click leaves alone as disabled.
     void CheckPanel(const RibbonPanel& definition, CRibbonPanel& panel, const wxRect& page,
@@ -329,6 +406,7 @@ TEST_P(RibbonButtonsClick, EveryPanelShowsItsButtonsAndEachClickSendsItsOwnComma
     const std::vector<std::string> disabled = ClickEveryTab(definition, nullptr, "deposits");
     ASSERT_NO_FATAL_FAILURE(OpenAnimation());
     ClickEveryTab(definition, &disabled, "picture");
+    ClickApplicationMenu(definition);
     StopClicks();
 }
 
