@@ -69,7 +69,7 @@ std::string Describe(const wxRect& r)
 }
 
 // The rectangle of the panel where its columns are drawn, in the panel's coordinates.
-wxRect PanelContent(CRibbonPanel& panel)
+wxRect PanelContent(wxRibbonPanel& panel)
 {
     wxClientDC dc(&panel);
     wxPoint origin;
@@ -81,7 +81,7 @@ wxRect PanelContent(CRibbonPanel& panel)
 // content (a panel narrower than its columns shows a sliver of them), the panel inside its page. The places are
 // those the windows were given (the display learns of them later).
 ::testing::AssertionResult ShownWhole(CRibbonCommandBar& column, const CRibbonCommandBar::Button& button,
-                                      CRibbonPanel& panel)
+                                      wxRibbonPanel& panel)
 {
     const wxRect item = column.GetItemRect(button.buttonId);
     if (item.IsEmpty()) return ::testing::AssertionFailure() << "has no place";
@@ -165,7 +165,7 @@ protected:
     }
 
     // The panel's button columns, left to right.
-    static std::vector<CRibbonCommandBar*> Columns(CRibbonPanel& panel)
+    static std::vector<CRibbonCommandBar*> Columns(wxRibbonPanel& panel)
     {
         std::vector<CRibbonCommandBar*> columns;
         for (wxWindow* child : panel.GetChildren())
@@ -418,8 +418,8 @@ TEST_P(RibbonButtonsClick, EveryPanelFitsOrFoldsAtEveryFrameWidth)
     ASSERT_NO_FATAL_FAILURE(StartWithArchive(GetParam().setting));
     ASSERT_TRUE(ActivateWindow(Frame()));
     std::vector<int> widths;
-    for (int width = 1600; width >= 700; width -= 50) widths.push_back(width);
-    for (int width = 750; width <= 1600; width += 50) widths.push_back(width);
+    for (int width = 1600; width >= 600; width -= 50) widths.push_back(width);
+    for (int width = 650; width <= 1600; width += 50) widths.push_back(width);
     size_t folded = 0;
     for (int width : widths) {
         SCOPED_TRACE(width);
@@ -459,6 +459,58 @@ TEST_P(RibbonButtonsClick, EveryPanelFitsOrFoldsAtEveryFrameWidth)
         }
     }
     // The narrow widths fold some panels: the fold is part of what was checked.
+    EXPECT_GT(folded, 0u);
+}
+
+// A frame too narrow for every panel: a real click on each folded panel opens it, its buttons show whole in what
+// opens, and a click on each sends its command.
+TEST_P(RibbonButtonsClick, AFoldedPanelOpensAtItsClickAndItsButtonsSendTheirCommands)
+{
+    ASSERT_NO_FATAL_FAILURE(StartForClicks());
+    const int width = 600;
+    Frame().SetSize(wxRect(0, 0, width, 900));
+    ASSERT_TRUE(PumpUntil([&] { return Frame().GetSize().x == width && Tabs().GetSize().x == Frame().GetClientSize().x; }));
+    size_t folded = 0, clicked = 0;
+    for (size_t c = 0; c < Tabs().GetPageCount(); ++c) {
+        wxRibbonPage& page = *Tabs().GetPage(int(c));
+        SCOPED_TRACE(page.GetLabel().utf8_string());
+        ASSERT_TRUE(ClickTab(c));
+        Screenshot(std::string("ribbon-") + GetParam().library + "-narrow-" + std::to_string(c));
+        for (CRibbonPanel* panel : Panels(page)) {
+            if (!panel->IsMinimised()) continue;
+            ++folded;
+            const std::string where = panel->GetLabel().utf8_string();
+            const std::vector<CRibbonCommandBar*> columns = Columns(*panel);
+            for (CRibbonCommandBar* column : columns)
+                for (const CRibbonCommandBar::Button& button : column->GetButtons()) {
+                    SCOPED_TRACE(where + ": " + button.label.utf8_string());
+                    // The display has the page's places once its tab's click has been handled and drawn.
+                    const wxRect box = panel->GetScreenRect();
+                    ASSERT_TRUE(ClickAt(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
+                    ASSERT_TRUE(PumpUntil([&] {
+                        wxRibbonPanel* open = panel->GetExpandedPanel();
+                        return open && open->IsShownOnScreen() && column->GetParent() == open;
+                    })) << "the click on the folded panel opened nothing";
+                    wxRibbonPanel& open = *panel->GetExpandedPanel();
+                    EXPECT_TRUE(ShownWhole(*column, button, open));
+                    EXPECT_EQ(column->CompactLevel(), 0u);
+                    EXPECT_TRUE(wxGetClientDisplayRect().Contains(open.GetScreenRect())) << Describe(open.GetScreenRect());
+                    Frame().GetRibbon()->UpdateRibbonCommandUI();
+                    const bool enabled = button.enabled;
+                    const wxRect item = column->GetItemRect(button.buttonId);
+                    m_catcher.caught.clear();
+                    ASSERT_TRUE(ClickColumn(*column, column->ClientToScreen(item.GetPosition() +
+                                                                             wxPoint(item.width / 2, item.height / 2))));
+                    EXPECT_EQ(m_catcher.caught, enabled ? std::vector<int>{button.command} : std::vector<int>{});
+                    m_catcher.caught.clear();
+                    if (enabled) ++clicked;
+                    if (panel->GetExpandedPanel()) panel->HideExpanded();
+                    ASSERT_TRUE(PumpUntil([&] { return !panel->GetExpandedPanel() && column->GetParent() == panel; }));
+                }
+        }
+    }
+    std::cout << GetParam().library << ", " << width << " wide: " << folded << " folded panels, " << clicked
+              << " buttons clicked in them" << std::endl;
     EXPECT_GT(folded, 0u);
 }
 
