@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,6 +17,8 @@
 
 #include <wx/dcclient.h>
 #include <wx/docview.h>
+#include <wx/eventfilter.h>
+#include <wx/menu.h>
 #include <wx/ribbon/art.h>
 #include <wx/ribbon/page.h>
 #include <wx/tooltip.h>
@@ -25,6 +29,7 @@
 #include "platform/wx/RibbonApplicationButton.h"
 #include "platform/wx/RibbonBuilder.h"
 #include "platform/wx/RibbonCommandBar.h"
+#include "platform/wx/QuickAccessToolbar.h"
 #include "platform/wx/RibbonPanel.h"
 #include "browsers/views/ThumbnailList.h"
 #include "program/pictures/PelioDocument.h"
@@ -99,6 +104,30 @@ wxRect PanelContent(wxRibbonPanel& panel)
                                              << page.width << "x" << page.height;
     return ::testing::AssertionSuccess();
 }
+
+// Sees the drop-down menus the program opens and where the keyboard moves in them.
+class MenuWatch : public wxEventFilter {
+public:
+    std::atomic<int> opened{0}, highlights{0};
+    // The items of the menu opened first (id and label), read on the program's thread while it is open.
+    std::vector<std::pair<int, wxString>> items;
+
+    MenuWatch() { wxEvtHandler::AddFilter(this); }
+    ~MenuWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MENU_OPEN) {
+            wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu();
+            if (menu && opened == 0)
+                for (wxMenuItem* item : menu->GetMenuItems())
+                    if (!item->IsSeparator()) items.emplace_back(item->GetSubMenu() ? 0 : item->GetId(),
+                                       wxStripMenuCodes(item->GetItemLabel(), wxStrip_Mnemonics));
+            ++opened;
+        }
+        if (event.GetEventType() == wxEVT_MENU_HIGHLIGHT) ++highlights;
+        return Event_Skip;
+    }
+};
 
 struct Language {
     const char* setting;
@@ -267,6 +296,35 @@ protected:
         std::cout << GetParam().library << ", " << state << ": " << clicked << " buttons clicked, "
                   << disabled.size() << " disabled:" << list << std::endl;
         return disabled;
+    }
+
+    // A real click at `screen` that opens a drop-down menu, then `keys` pressed one at a time, each once the menu
+    // has opened, or moved its highlight for the key before (a submenu opened by Right highlights its first
+    // item). Escape closes the menu when it never opened or stopped following. True when every step came.
+    static bool ChooseFromMenu(MenuWatch& watch, const wxPoint& screen, const std::vector<std::string>& keys)
+    {
+        std::atomic<bool> ended{false}, followed{true};
+        const auto waitFor = [](const std::function<bool()>& done) {
+            for (const auto until = WaitDeadline(); !done(); std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+                if (!InTime(until)) return false;
+            return true;
+        };
+        std::thread input([&] {
+            const auto xdotool = [](const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; };
+            followed = xdotool("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click 1") &&
+                       waitFor([&] { return watch.opened > 0; });
+            for (const std::string& key : keys) {
+                if (!followed) break;
+                const int highlights = watch.highlights;
+                followed = xdotool("key " + key) &&
+                           (key == "Return" || waitFor([&] { return watch.highlights > highlights; }));
+            }
+            if (!followed) xdotool("key Escape");
+            ended = true;
+        });
+        const bool done = PumpUntil([&] { return ended.load(); });
+        input.join();
+        return done && followed;
     }
 
     // The application menu opened by a real click on its button; null when it did not open.
@@ -460,6 +518,87 @@ TEST_P(RibbonButtonsClick, EveryPanelFitsOrFoldsAtEveryFrameWidth)
     }
     // The narrow widths fold some panels: the fold is part of what was checked.
     EXPECT_GT(folded, 0u);
+}
+
+// The quick-access toolbar above the ribbon and the tools at its tab row's right end, each clicked for real: the
+// quick-access tools send the commands the definition lists for them, in its order, About sends its own, and each
+// entry of the Style drop-down, its submenu's too, chosen with the keyboard in the menu its click opened, sends
+// its own.
+TEST_P(RibbonButtonsClick, EveryToolBesideTheTabsSendsItsOwnCommand)
+{
+    ASSERT_NO_FATAL_FAILURE(StartForClicks());
+    ASSERT_NO_FATAL_FAILURE(OpenAnimation());
+    const RibbonDefinition definition = SourceDefinition(GetParam().library);
+    CRibbonHost& ribbon = *Frame().GetRibbon();
+
+    std::vector<int> quickAccess;
+    for (const RibbonQatItem& item : definition.quickAccessItems)
+        if (item.visible) quickAccess.push_back(item.id);
+    CRibbonToolbar& tools = *ribbon.GetQuickAccessToolbar();
+    ASSERT_EQ(tools.GetCommandIds(), quickAccess);
+    size_t clicked = 0;
+    for (size_t i = 0; i < tools.GetToolCount(); ++i) {
+        SCOPED_TRACE(tools.GetToolLabel(i).utf8_string());
+        const wxRect tool = tools.GetToolRectAt(i);
+        ASSERT_TRUE(wxRect(tools.GetClientSize()).Contains(tool)) << Describe(tool);
+        ASSERT_TRUE(wxRect(ribbon.GetClientSize()).Contains(tools.GetRect())) << Describe(tools.GetRect());
+        tools.UpdateCommandUI();
+        const bool enabled = tools.IsToolEnabledAt(i);
+        m_catcher.caught.clear();
+        ASSERT_TRUE(ClickColumn(tools, tools.ClientToScreen(tool.GetPosition() + wxPoint(tool.width / 2, tool.height / 2))));
+        EXPECT_EQ(m_catcher.caught, enabled ? std::vector<int>{quickAccess[i]} : std::vector<int>{});
+        clicked += enabled;
+    }
+
+    // The tab row: Style, then About.
+    CRibbonToolbar& row = *ribbon.GetTabRowBar();
+    std::vector<const RibbonElement*> rowElements;
+    AddButtons(definition.tabElements, rowElements);
+    ASSERT_EQ(row.GetToolCount(), rowElements.size());
+    for (size_t i = 0; i < rowElements.size(); ++i) {
+        const RibbonElement& element = *rowElements[i];
+        SCOPED_TRACE(RibbonLabel(element.text).utf8_string());
+        const wxRect tool = row.GetToolRectAt(i);
+        ASSERT_TRUE(wxRect(row.GetClientSize()).Contains(tool)) << Describe(tool);
+        ASSERT_TRUE(wxRect(ribbon.GetClientSize()).Contains(row.GetRect())) << Describe(row.GetRect());
+        const wxPoint middle = row.ClientToScreen(tool.GetPosition() + wxPoint(tool.width / 2, tool.height / 2));
+        if (element.elements.empty()) {
+            m_catcher.caught.clear();
+            ASSERT_TRUE(ClickColumn(row, middle));
+            EXPECT_EQ(m_catcher.caught, std::vector<int>{element.id});
+            continue;
+        }
+        // Each entry by its place: Down to it, Right into a submenu and Down within it.
+        std::vector<const RibbonElement*> top;
+        AddButtons(element.elements, top);
+        for (size_t t = 0; t < top.size(); ++t) {
+            std::vector<const RibbonElement*> inner;
+            AddButtons(top[t]->elements, inner);
+            for (size_t n = 0; n < std::max<size_t>(inner.size(), 1); ++n) {
+                const RibbonElement& chosen = inner.empty() ? *top[t] : *inner[n];
+                SCOPED_TRACE(RibbonLabel(chosen.text).utf8_string());
+                std::vector<std::string> keys(t + 1, "Down");
+                if (!inner.empty()) {
+                    keys.push_back("Right");
+                    keys.insert(keys.end(), n, "Down");
+                }
+                keys.push_back("Return");
+                MenuWatch watch;
+                m_catcher.caught.clear();
+                ASSERT_TRUE(ChooseFromMenu(watch, middle, keys)) << "the menu did not open or follow the keys";
+                EXPECT_TRUE(PumpUntil([&] { return !m_catcher.caught.empty(); }));
+                EXPECT_EQ(m_catcher.caught, std::vector<int>{chosen.id});
+                // The menu lists the definition's entries.
+                ASSERT_EQ(watch.items.size(), top.size());
+                for (size_t k = 0; k < top.size(); ++k) {
+                    EXPECT_EQ(watch.items[k].first, top[k]->elements.empty() ? top[k]->id : 0);
+                    EXPECT_EQ(watch.items[k].second, RibbonLabel(top[k]->text));
+                }
+                ++clicked;
+            }
+        }
+    }
+    std::cout << GetParam().library << ": " << clicked << " tools and entries beside the tabs clicked" << std::endl;
 }
 
 // A frame too narrow for every panel: a real click on each folded panel opens it, its buttons show whole in what
