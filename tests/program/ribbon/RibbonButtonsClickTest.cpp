@@ -440,7 +440,7 @@ protected:
 
             const std::string key = where + ": " + label;
             if (only && std::find(only->begin(), only->end(), key) == only->end()) continue;
-            Frame().GetRibbon()->UpdateRibbonCommandUI();
+            column->UpdateCommandUI();
             const bool enabled = button->enabled;
             m_catcher.caught.clear();
             ASSERT_TRUE(ClickColumn(*column, onScreen.GetPosition() + wxPoint(onScreen.width / 2, onScreen.height / 2)));
@@ -634,7 +634,7 @@ TEST_P(RibbonButtonsClick, AFoldedPanelOpensAtItsClickAndItsButtonsSendTheirComm
                     EXPECT_TRUE(ShownWhole(*column, button, open));
                     EXPECT_EQ(column->CompactLevel(), 0u);
                     EXPECT_TRUE(wxGetClientDisplayRect().Contains(open.GetScreenRect())) << Describe(open.GetScreenRect());
-                    Frame().GetRibbon()->UpdateRibbonCommandUI();
+                    column->UpdateCommandUI();
                     const bool enabled = button.enabled;
                     const wxRect item = column->GetItemRect(button.buttonId);
                     m_catcher.caught.clear();
