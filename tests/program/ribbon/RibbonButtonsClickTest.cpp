@@ -261,7 +261,6 @@ protected:
         CPicture& picture = *document->Model().GetPicture();
         ASSERT_TRUE(picture.SelectionCreate());
         picture.SetSelectionBox({2, 2, 10, 10});
-        Settle();
         Catch(true);
     }
 
