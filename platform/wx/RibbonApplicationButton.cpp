@@ -404,6 +404,17 @@ std::vector<wxString> CRibbonApplicationMenu::GetSubmenuTexts(int command) const
     return texts;
 }
 
+wxWindow* CRibbonApplicationMenu::GetEntryWindow(int command) const
+{
+    return FindRow(command);
+}
+
+wxString CRibbonApplicationMenu::GetEntryLabel(int command) const
+{
+    const CRibbonMenuRow* row = FindRow(command);
+    return row ? wxStripMenuCodes(row->GetRowLabel(), wxStrip_Mnemonics) : wxString();
+}
+
 bool CRibbonApplicationMenu::ClickCommand(int command)
 {
     CRibbonMenuRow* row = FindRow(command);

@@ -35,6 +35,11 @@ public:
     // The labels and descriptions of the submenu that the entry `command` shows, in order.
     std::vector<wxString> GetSubmenuTexts(int command) const;
 
+    // The window of the entry `command` (left column, submenu or bottom row) and its label without access keys;
+    // null and empty when it is not there.
+    wxWindow* GetEntryWindow(int command) const;
+    wxString GetEntryLabel(int command) const;
+
     // What a click does: false for a disabled entry or one that is not there.
     bool ClickCommand(int command);
     bool ClickRecent(size_t index);
