@@ -62,9 +62,11 @@ for point in "370 1000" "460 713"; do
   xdotool key ctrl+v
   pasted() { screen; find_colour '#00ffff' "$tag_item_pane"; }
   until_ok "a paste after a click at $point did not go into the tag" pasted
-  # Nothing went into the folder: its list still shows one cyan thumbnail, not a copy beside it.
-  screen
-  read -r w h x y <<<"$(find_colour '#00ffff' "$deposit_pane")"
+  # Nothing went into the folder: its list, drawn again after the paste, still shows one cyan thumbnail, not a
+  # copy beside it.
+  folder_photos() { screen; find_colour '#00ffff' "$deposit_pane"; }
+  until_ok "the folder's photo did not show again after the paste at $point" folder_photos
+  read -r w h x y <<<"$(folder_photos)"
   [ "$w" -lt 100 ] && [ "$h" -lt 100 ] || fail "the paste after a click at $point also copied into the folder"
   stop_program
 done
