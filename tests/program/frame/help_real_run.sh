@@ -17,6 +17,10 @@ frame=$(timeout "$wait_limit" xdotool search --sync --onlyvisible --pid "$progra
 frame=${frame%%$'\n'*}
 first_page='^Help: Welcome to cofrix$'
 
+# Conditions for until_ok, which runs them again at every poll.
+activate_window() { xdotool windowactivate --sync "$1" && [ "$(xdotool getactivewindow)" = "$1" ]; }
+viewer_gone() { [ -z "$(windows "$first_page")" ]; }
+
 # Gives the frame the keyboard, sends the keys, and waits for the viewer on the first page; no box may say
 # that the book cannot be shown. A busy program can take a key before its key tips are up, so a user who sees
 # nothing after a while presses Escape and the keys again, until the wait limit.
@@ -24,8 +28,7 @@ help_opens() {
   local viewer="" until again
   until=$(wait_deadline)
   while [ -z "$viewer" ] && waiting "$until"; do
-    xdotool windowactivate --sync "$frame"
-    until_ok "the frame did not take the focus" test "$(xdotool getactivewindow)" = "$frame"
+    until_ok "the frame did not take the focus" activate_window "$frame"
     for key in "$@"; do xdotool key "$key"; sleep 0.3; done
     again=$((SECONDS + wait_limit / 8))
     while waiting "$again" && waiting "$until"; do
@@ -39,13 +42,12 @@ help_opens() {
   [ -n "$viewer" ] || fail "$* did not open the guide's first page"
   echo "$viewer"
 }
-activate_window() { xdotool windowactivate --sync "$1" && [ "$(xdotool getactivewindow)" = "$1" ]; }
 # Closes the viewer as its close button does (the window manager's Alt+F4): xdotool's windowclose would destroy
 # the window under the toolkit's feet.
 close_viewer() {
   until_ok "the help viewer did not take the focus" activate_window "$1"
   xdotool key alt+F4
-  until_ok "the help viewer did not close" test -z "$(windows "$first_page")"
+  until_ok "the help viewer did not close" viewer_gone
 }
 
 viewer=$(help_opens F1)
