@@ -103,7 +103,9 @@ TEST_F(PictureSearchThreadsTest, WholeSearchAndACancelFromAnotherThreadKeepThePa
       part = CollectPictureHits(fs_, query, cancel);
     });
     while (!started) std::this_thread::yield();
-    for (int spin = 0; spin < round * 20000; ++spin) std::this_thread::yield();
+    // Later each round, by plain work: yields would hand a busy machine's time slices away, thousands of times.
+    volatile long spin = 0;
+    while (spin < round * 20000000L) spin = spin + 1;
     cancel = true;
     search.join();
     const std::vector<std::u16string> lines = Lines(part);

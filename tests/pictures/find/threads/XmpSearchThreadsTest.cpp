@@ -103,7 +103,9 @@ TEST_F(XmpSearchThreadsTest, ParsedBesideTheWalkInPathOrderAndCancelledFromAnoth
       part = CollectXmpHits(fs_, query, cancel);
     });
     while (!started) std::this_thread::yield();
-    for (int spin = 0; spin < round * 20000; ++spin) std::this_thread::yield();
+    // Later each round, by plain work: yields would hand a busy machine's time slices away, thousands of times.
+    volatile long spin = 0;
+    while (spin < round * 20000000L) spin = spin + 1;
     cancel = true;
     search.join();
     for (const std::u16string& line : Found(part)) EXPECT_NE(std::find(expected_.begin(), expected_.end(), line), expected_.end());
