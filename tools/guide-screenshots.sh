@@ -14,14 +14,9 @@ real_run_begin guide-shots exiftool xwininfo
 mkdir -p "$out"
 # A window's rectangle "WxH+X+Y" with its decorations.
 outer() {
-  local info x y w h left right top bottom
-  info=$(xwininfo -id "$1")
-  x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
-  y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
-  w=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
-  h=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
-  read -r left right top bottom <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
-  echo "$((w + left + right))x$((h + top + bottom))+$((x - left))+$((y - top))"
+  local x y w h
+  read -r x y w h <<<"$(outer_rect "$1")"
+  echo "${w}x${h}+${x}+${y}"
 }
 # shot NAME AREA [WIDTH]: the screen's AREA, scaled to at most WIDTH pixels wide, as a small palette PNG.
 shot() {

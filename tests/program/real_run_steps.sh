@@ -46,6 +46,18 @@ fail() {
   exit 1
 }
 
+# A window's outer rectangle, its decorations included, as the window manager placed it: "X Y W H".
+outer_rect() {
+  local info x y w h left right top bottom
+  info=$(xwininfo -id "$1")
+  x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
+  w=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
+  h=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
+  read -r left right top bottom <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+  echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+
 # Polls until the command succeeds, failing with WHAT at the wait limit.
 until_ok() {
   local what=$1 until

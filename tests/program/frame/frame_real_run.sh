@@ -11,17 +11,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../real_run_steps.sh"
 real_run_begin frame-real-run xwininfo
 
 program="" frame="" run=0
-# The frame's outer rectangle, its decorations included, as the window manager placed it: "X Y W H".
-geometry() {
-  local info x y w h left right top bottom
-  info=$(xwininfo -id "$frame")
-  x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
-  y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
-  w=$(awk '/^ *Width:/ { print $2 }' <<<"$info")
-  h=$(awk '/^ *Height:/ { print $2 }' <<<"$info")
-  read -r left right top bottom <<<"$(xprop -id "$frame" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
-  echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
-}
+# The frame's outer rectangle as the window manager placed it: "X Y W H".
+geometry() { outer_rect "$frame"; }
 maximized() { xprop -id "$frame" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
 # The same geometry twice in a row: the window manager and the program are done with it.
 settled() {
